@@ -1,0 +1,414 @@
+// KW_Message: code plus ordered name/value text pairs, and its text form.
+#include "ui/core/kw_message.h"
+
+#include "foundation/kw_color.h"
+#include "foundation/kw_filestream.h"
+#include "foundation/kw_geometry.h"
+#include "foundation/kw_iostream.h"
+
+#include <charconv>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <system_error>
+
+namespace {
+
+const int32_t kInitialCapacity = 2;
+
+const char* NonNull(const char* text)
+{
+    return text != nullptr ? text : "";
+}
+
+bool IsWhite(char ch)
+{
+    return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n' || ch == '\v' || ch == '\f';
+}
+
+// One "%ld" number from *p (leading white space and a sign allowed); moves *p
+// past it. False, *p unchanged, when no number starts there.
+bool ParseLong(const char** p, long* out)
+{
+    char* end = nullptr;
+    long v = std::strtol(*p, &end, 10);
+    if (end == *p)
+        return false;
+    *out = v;
+    *p = end;
+    return true;
+}
+
+// One "%f" number, read in the C locale whatever the process locale is.
+bool ParseFloat(const char* p, float* out)
+{
+    while (IsWhite(*p))
+        p++;
+    if (*p == '+' && p[1] != '-')
+        p++;
+    float v = 0.0f;
+    std::from_chars_result r = std::from_chars(p, p + std::strlen(p), v, std::chars_format::general);
+    if (r.ec != std::errc() || r.ptr == p)
+        return false;
+    *out = v;
+    return true;
+}
+
+int ClampInt(long v)
+{
+    return v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : static_cast<int>(v);
+}
+
+uint8_t ClampByte(long v)
+{
+    return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+}
+
+// One double-quoted text of any length: skips white space, needs a '"' next
+// (consumed whatever it is) and takes every byte up to the next '"'. False at
+// the end of the data or when the text does not start with '"'.
+bool ScanQuotedText(KW_IoStream* stream, std::string* out)
+{
+    char ch = 0;
+    do {
+        if (!stream->ScanChar(&ch))
+            return false;
+    } while (IsWhite(ch));
+    if (ch != '"')
+        return false;
+    out->clear();
+    for (;;) {
+        if (!stream->ScanChar(&ch))
+            return false;
+        if (ch == '"')
+            return true;
+        if (ch != '\0') // a string cannot hold a NUL byte
+            out->push_back(ch);
+    }
+}
+
+// Appends the text in double quotes; a '"' inside it becomes '\'' so that the
+// reader never stops at it.
+void AppendQuoted(std::string& out, const char* text)
+{
+    out.push_back('"');
+    for (const char* p = text; *p; p++)
+        out.push_back(*p == '"' ? '\'' : *p);
+    out.push_back('"');
+}
+
+// "name"<TAB>"value"<LF>
+std::string Line(const char* name, const char* value)
+{
+    std::string line;
+    AppendQuoted(line, name);
+    line.push_back('\t');
+    AppendQuoted(line, value);
+    line.push_back('\n');
+    return line;
+}
+
+std::string WhatLine(int32_t what)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%ld", static_cast<long>(what));
+    return Line("what", text);
+}
+
+} // namespace
+
+KW_Message::KW_Message()
+    : KW_Message(0)
+{
+}
+
+KW_Message::KW_Message(int32_t what)
+    : fWhat(what)
+    , fCount(0)
+    , fCapacity(kInitialCapacity)
+    , fNames(new KW_String[kInitialCapacity])
+    , fValues(new KW_String[kInitialCapacity])
+{
+}
+
+KW_Message::KW_Message(const KW_Message& other)
+    : fWhat(other.fWhat)
+    , fCount(other.fCount)
+    , fCapacity(other.fCapacity)
+    , fNames(new KW_String[other.fCapacity])
+    , fValues(new KW_String[other.fCapacity])
+{
+    for (int32_t i = 0; i < fCount; i++) {
+        fNames[i] = other.fNames[i];
+        fValues[i] = other.fValues[i];
+    }
+}
+
+KW_Message& KW_Message::operator=(const KW_Message& other)
+{
+    if (this == &other)
+        return *this;
+    KW_String* names = new KW_String[other.fCapacity];
+    KW_String* values = new KW_String[other.fCapacity];
+    for (int32_t i = 0; i < other.fCount; i++) {
+        names[i] = other.fNames[i];
+        values[i] = other.fValues[i];
+    }
+    delete[] fNames;
+    delete[] fValues;
+    fNames = names;
+    fValues = values;
+    fWhat = other.fWhat;
+    fCount = other.fCount;
+    fCapacity = other.fCapacity;
+    return *this;
+}
+
+KW_Message::~KW_Message()
+{
+    delete[] fNames;
+    delete[] fValues;
+}
+
+int32_t KW_Message::IndexOf(const char* name) const
+{
+    name = NonNull(name);
+    for (int32_t i = 0; i < fCount; i++)
+        if (std::strcmp(fNames[i].Text(), name) == 0)
+            return i;
+    return -1;
+}
+
+void KW_Message::Grow()
+{
+    int32_t capacity = fCapacity * 2;
+    KW_String* names = new KW_String[capacity];
+    KW_String* values = new KW_String[capacity];
+    for (int32_t i = 0; i < fCount; i++) {
+        names[i] = std::move(fNames[i]);
+        values[i] = std::move(fValues[i]);
+    }
+    delete[] fNames;
+    delete[] fValues;
+    fNames = names;
+    fValues = values;
+    fCapacity = capacity;
+}
+
+void KW_Message::AddString(const char* name, const char* value)
+{
+    // A full message grows first, even when the name is already there.
+    if (fCount == fCapacity)
+        Grow();
+    name = NonNull(name);
+    value = NonNull(value);
+    int32_t i = IndexOf(name);
+    if (i < 0)
+        i = fCount++;
+    fNames[i].Set(name);
+    fValues[i].Set(value);
+}
+
+void KW_Message::AddBool(const char* name, bool value)
+{
+    AddString(name, value ? "TRUE" : "FALSE");
+}
+
+void KW_Message::AddInt(const char* name, int value)
+{
+    AddLong(name, value);
+}
+
+void KW_Message::AddLong(const char* name, long value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%ld", value);
+    AddString(name, text);
+}
+
+void KW_Message::AddFloat(const char* name, float value)
+{
+    KW_String text;
+    text.Set(value); // "%f" in the C locale
+    AddString(name, text.Text());
+}
+
+void KW_Message::AddColor(const char* name, const rgb_color& value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%ld %ld %ld %ld", static_cast<long>(value.r),
+                  static_cast<long>(value.g), static_cast<long>(value.b), static_cast<long>(value.a));
+    AddString(name, text);
+}
+
+void KW_Message::AddPoint(const char* name, const KW_Point& value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%ld %ld", static_cast<long>(value.x), static_cast<long>(value.y));
+    AddString(name, text);
+}
+
+void KW_Message::AddRect(const char* name, const KW_Rect& value)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "%ld %ld %ld %ld", static_cast<long>(value.left),
+                  static_cast<long>(value.top), static_cast<long>(value.right),
+                  static_cast<long>(value.bottom));
+    AddString(name, text);
+}
+
+bool KW_Message::FindString(const char* name, const char** value) const
+{
+    int32_t i = IndexOf(name);
+    if (i < 0)
+        return false;
+    if (value)
+        *value = fValues[i].Text();
+    return true;
+}
+
+bool KW_Message::FindBool(const char* name, bool* value) const
+{
+    const char* text = nullptr;
+    if (!FindString(name, &text))
+        return false;
+    KW_String lowered(text);
+    lowered.ToLower();
+    if (value)
+        *value = lowered == "true" || lowered == "1";
+    return true;
+}
+
+bool KW_Message::FindInt(const char* name, int* value) const
+{
+    long v = 0;
+    const char* text = nullptr;
+    if (!FindString(name, &text))
+        return false;
+    if (ParseLong(&text, &v) && value)
+        *value = ClampInt(v);
+    return true;
+}
+
+bool KW_Message::FindLong(const char* name, long* value) const
+{
+    long v = 0;
+    const char* text = nullptr;
+    if (!FindString(name, &text))
+        return false;
+    if (ParseLong(&text, &v) && value)
+        *value = v;
+    return true;
+}
+
+bool KW_Message::FindFloat(const char* name, float* value) const
+{
+    float v = 0.0f;
+    const char* text = nullptr;
+    if (!FindString(name, &text))
+        return false;
+    if (ParseFloat(text, &v) && value)
+        *value = v;
+    return true;
+}
+
+bool KW_Message::FindColor(const char* name, rgb_color* value) const
+{
+    const char* text = nullptr;
+    if (!FindString(name, &text))
+        return false;
+    if (!value)
+        return true;
+    uint8_t* parts[4] = {&value->r, &value->g, &value->b, &value->a};
+    long v = 0;
+    for (int i = 0; i < 4 && ParseLong(&text, &v); i++)
+        *parts[i] = ClampByte(v);
+    return true;
+}
+
+bool KW_Message::FindPoint(const char* name, KW_Point* value) const
+{
+    const char* text = nullptr;
+    if (!FindString(name, &text))
+        return false;
+    if (!value)
+        return true;
+    int32_t* parts[2] = {&value->x, &value->y};
+    long v = 0;
+    for (int i = 0; i < 2 && ParseLong(&text, &v); i++)
+        *parts[i] = ClampInt(v);
+    return true;
+}
+
+bool KW_Message::FindRect(const char* name, KW_Rect* value) const
+{
+    const char* text = nullptr;
+    if (!FindString(name, &text))
+        return false;
+    if (!value)
+        return true;
+    int32_t* parts[4] = {&value->left, &value->top, &value->right, &value->bottom};
+    long v = 0;
+    for (int i = 0; i < 4 && ParseLong(&text, &v); i++)
+        *parts[i] = ClampInt(v);
+    return true;
+}
+
+void KW_Message::WriteTo(KW_IoStream* stream, bool withWhat) const
+{
+    if (!stream)
+        return;
+    if (withWhat)
+        stream->WriteText(WhatLine(fWhat).c_str());
+    for (int32_t i = 0; i < fCount; i++)
+        stream->WriteText(Line(fNames[i].Text(), fValues[i].Text()).c_str());
+}
+
+void KW_Message::ReadFrom(KW_IoStream* stream)
+{
+    fCount = 0;
+    if (!stream)
+        return;
+    std::string name;
+    std::string value;
+    while (ScanQuotedText(stream, &name) && ScanQuotedText(stream, &value)) {
+        if (name == "what") {
+            const char* p = value.c_str();
+            long v = 0;
+            if (ParseLong(&p, &v))
+                fWhat = static_cast<int32_t>(v);
+        } else {
+            AddString(name.c_str(), value.c_str());
+        }
+    }
+}
+
+void KW_Message::SaveToFile(const char* path) const
+{
+    if (fCount == 0)
+        return;
+    KW_FileStream file;
+    if (file.Open(path, false) != 0)
+        return;
+    WriteTo(&file, false);
+    file.Close();
+}
+
+void KW_Message::LoadFromFile(const char* path)
+{
+    KW_FileStream file;
+    if (file.Open(path, true) != 0)
+        return;
+    ReadFrom(&file);
+    file.Close();
+}
+
+void KW_Message::PrintTo(FILE* file) const
+{
+    if (!file)
+        return;
+    std::fprintf(file, "%s", WhatLine(fWhat).c_str());
+    for (int32_t i = 0; i < fCount; i++)
+        std::fprintf(file, "%s", Line(fNames[i].Text(), fValues[i].Text()).c_str());
+}
