@@ -1,0 +1,52 @@
+#include "foundation/kw_services.h"
+
+#include <atomic>
+#include <cstdio>
+
+KW_ScriptHostService::~KW_ScriptHostService() {}
+
+KW_Services::~KW_Services() {}
+
+void KW_Services::ConsolePrintError(const char* text)
+{
+    std::fprintf(stderr, "%s\n", text ? text : "");
+    std::fflush(stderr);
+}
+
+const char* KW_Services::GetString(int, const char* defaultText)
+{
+    return defaultText;
+}
+
+int KW_Services::DefaultInterpKind()
+{
+    return 1;
+}
+
+KW_ScriptHostService* KW_Services::ScriptHost()
+{
+    return nullptr;
+}
+
+namespace {
+
+KW_Services& DefaultServices()
+{
+    static KW_Services defaults;
+    return defaults;
+}
+
+std::atomic<KW_Services*> gInstalled{nullptr};
+
+} // namespace
+
+KW_Services& KW_GetServices()
+{
+    KW_Services* s = gInstalled.load(std::memory_order_acquire);
+    return s ? *s : DefaultServices();
+}
+
+KW_Services* KW_SetServices(KW_Services* services)
+{
+    return gInstalled.exchange(services, std::memory_order_acq_rel);
+}

@@ -1,0 +1,86 @@
+// KW_Services: the few framework services that the headless core (the
+// channels, geometry, document, layers and renderer) calls, behind one small
+// interface so that the core builds, links and runs without GTK or a display.
+//
+// The base class is usable as it stands and gives the safe defaults:
+//  - ConsolePrintError: the text as one line on standard error;
+//  - GetString: the English default text that the caller passes;
+//  - DefaultInterpKind: 1 (smooth), the start-up value of the "DefaultInterp"
+//    preference (the interpolation kind of every key a channel creates);
+//  - ScriptHost: null (no script interpreter; layer scripts do not run).
+//
+// The application derives from KW_Services once its framework exists
+// (console window in red, string table, preferences, Lua host) and installs
+// it with KW_SetServices at start-up, before any document is loaded. Tests
+// install their own subclass to capture console lines or to change the
+// default interpolation kind, and restore the previous one afterwards.
+//
+// Threads: KW_GetServices may be called from any thread (render workers
+// evaluate channels). Install services only while no other thread uses them;
+// an implementation whose values change at run time (the preference) must
+// read them in a thread-safe way. ConsolePrintError of the application is
+// expected to marshal to the main thread itself.
+//
+// To add a service later: add a virtual function with a safe default here,
+// document the default above, and override it in the application.
+#ifndef TAVU_FOUNDATION_KW_SERVICES_H
+#define TAVU_FOUNDATION_KW_SERVICES_H
+
+class TavuDoc;
+class TavuLayer;
+
+// The operations of the application's Lua interpreter host that the layer
+// scripts use, and the making of the object handed to a layer script.
+class KW_ScriptHostService {
+public:
+    virtual ~KW_ScriptHostService();
+
+    // Runs a script file: 0, or -5 when it cannot be run.
+    virtual int RunFile(const char* path) = 0;
+    // Binds the global newName to the value of the global name: 0, -4 when
+    // name does not exist, -5 on an error.
+    virtual int CopyGlobal(const char* name, const char* newName) = 0;
+    // Saves the stack top and pushes the error handler and the global
+    // function: 0, or -3 when the global is not a function.
+    virtual int BeginGlobalCall(const char* name) = 0;
+    // Pushes an object as a script object of the named type; it counts as an
+    // argument of the prepared call.
+    virtual void PushObject(void* object, const char* typeName) = 0;
+    // Calls the prepared function with the pushed arguments and no result,
+    // then restores the saved stack top.
+    virtual void Call() = 0;
+    // A collector step when the interpreter's block count reached its threshold.
+    virtual void CollectGarbage() = 0;
+    // The script interface object for a document with no view, its layer
+    // member set to the given layer; freed by DeleteScriptInterface.
+    virtual void* NewScriptInterface(TavuDoc* doc, TavuLayer* layer) = 0;
+    virtual void DeleteScriptInterface(void* scriptInterface) = 0;
+};
+
+class KW_Services {
+public:
+    KW_Services() {}
+    virtual ~KW_Services();
+
+    KW_Services(const KW_Services&) = delete;
+    KW_Services& operator=(const KW_Services&) = delete;
+
+    // One line in red in the script console (index errors given by scripts).
+    virtual void ConsolePrintError(const char* text);
+    // The string-table text of the id, or defaultText when the table has none.
+    // The result stays valid at least as long as defaultText does.
+    virtual const char* GetString(int id, const char* defaultText);
+    // The process-wide default interpolation kind (0..8) of new keys.
+    virtual int DefaultInterpKind();
+    // The application's script host; null when there is none.
+    virtual KW_ScriptHostService* ScriptHost();
+};
+
+// The installed services; the built-in defaults when none is installed.
+KW_Services& KW_GetServices();
+// Installs services (not owned; must outlive their use). Null restores the
+// built-in defaults. Returns the services installed before (null when those
+// were the defaults), so that a caller can put them back.
+KW_Services* KW_SetServices(KW_Services* services);
+
+#endif

@@ -1,0 +1,56 @@
+// AnimVal: the channel of one float (a rotation, an alpha, a width, a zoom).
+// It stores one float per key and evaluates any integer frame by the
+// interpolation kind of the key before it: linear, smooth (a cubic through
+// the neighbouring keys that never overshoots them), ease in/out, step,
+// noisy (smooth plus 3D value noise), cycle, pose (plays an action), ease in
+// and ease out. A new channel has one key {frame 0, default record, 0}.
+#ifndef TAVU_LIB_TAVU_ANIMVAL_H
+#define TAVU_LIB_TAVU_ANIMVAL_H
+
+#include "lib_tavu/animchannel.h"
+
+class AnimVal : public AnimChannel {
+public:
+    AnimVal();
+    AnimVal(const AnimVal& other);
+    AnimVal& operator=(const AnimVal& other);
+    ~AnimVal() override;
+
+    int ChannelType() const override { return CHANNEL_VAL; }
+    bool Read(KW_IoStream* stream, bool unused) override;
+    void Write(KW_IoStream* stream, bool withActions) override;
+    void SetCurFrame(int frame) override;
+    // Keys the frame with the value the channel shows there.
+    void AddKey(int frame) override;
+    // Keys the frame with the frame-0 value.
+    void Reset(int frame) override;
+    // Never deletes the last remaining key.
+    void DeleteKey(int frame) override;
+    void InsertActionCopy(const char* name, int frame) override;
+    void GrowCapacity() override;
+
+    // Sets the value of the key at the frame, or inserts a key there.
+    void SetValue(int frame, float value);
+    // The value at the frame (writes briefly into a played action).
+    float GetValue(int frame);
+
+    float value; // the value at the current frame
+
+private:
+    friend struct AnimTypedOps<AnimVal>;
+    typedef float KeyValue;
+
+    static KeyValue ZeroValue() { return 0.0f; }
+    void TakeCurrent(const KeyValue& v) { value = v; }
+    KeyValue CurrentAsKey() const { return value; }
+    static void WriteKeyValue(KW_IoStream* stream, const KeyValue& v);
+    static bool ReadKeyValue(KW_IoStream* stream, KeyValue& v);
+    static const char* CodeFile() { return "lib_tavu/animval"; }
+    static int ErrorLineOffset() { return 0; }
+    static bool SkipsUnknownKeywords() { return false; }
+    float NoiseOffset(int frame, float base, int component, const KeyInterp& interp) const;
+
+    KeyValue* fValues;
+};
+
+#endif
