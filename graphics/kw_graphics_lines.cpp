@@ -1,0 +1,809 @@
+// Lines, curves and strokes of the graphics object: one-pixel Bresenham
+// lines, thick lines drawn with a square pen, soft lines with a Gaussian
+// cross-section (12.20 fixed point and two lookup tables), curves flattened
+// into lines, and variable-width strokes filled as shapes.
+#include "graphics/kw_graphics.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <mutex>
+
+#include "foundation/kw_interp.h"
+#include "graphics/kw_blend.h"
+
+int32_t KW_Graphics::sSlopeWeight[32];
+int32_t KW_Graphics::sGaussWeight[64];
+
+namespace {
+
+const int32_t kOne = 1 << 20;        // 1.0 in 12.20 fixed point
+const int32_t kHalf = 1 << 19;       // 0.5
+const int32_t kFraction = 0xFFFFF;   // fraction bits
+const int32_t kInteger = (int32_t)0xFFF00000u;
+
+// Longest major extent of one soft line: its end points are kept relative to
+// an integer origin in 12.20 fixed point, which holds about +-2047 pixels.
+const float kMaxSmoothExtent = 1024.0f;
+
+// Beyond this a pixel coordinate no longer converts safely to an integer.
+const float kMaxPixelCoord = 1.0e7f;
+
+std::once_flag gSmoothingTablesOnce;
+
+inline bool Finite(float a, float b, float c, float d)
+{
+    return std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d);
+}
+
+inline int32_t ToFixed(float v)
+{
+    return (int32_t)(v * (float)kOne);
+}
+
+inline KW_Vector2 Project(const float* h)
+{
+    return KW_Vector2(h[0] / h[3], h[1] / h[3]);
+}
+
+inline int32_t Clamp(int32_t v, int32_t lo, int32_t hi)
+{
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+
+// The curve in homogeneous coordinates at t.
+inline void HomoBezier(const float h[4][4], float t, float out[4])
+{
+    const float u = 1.0f - t;
+    const float b0 = u * u * u, b1 = 3.0f * u * u * t, b2 = 3.0f * u * t * t, b3 = t * t * t;
+    for (int k = 0; k < 4; k++)
+        out[k] = b0 * h[0][k] + b1 * h[1][k] + b2 * h[2][k] + b3 * h[3][k];
+}
+
+// Unit normal of a direction; a zero direction gives (0, 1).
+inline KW_Vector2 UnitNormal(const KW_Vector2& d)
+{
+    return d.GetOrthogonal().Norm();
+}
+
+inline bool IsZero(const KW_Vector2& v)
+{
+    return std::fabs(v.x) < 1e-6f && std::fabs(v.y) < 1e-6f;
+}
+
+}  // namespace
+
+// --- Tables and fixed point ------------------------------------------------------
+
+void KW_Graphics::BuildSmoothingTables()
+{
+    std::call_once(gSmoothingTablesOnce, [] {
+        for (int i = 0; i < 32; i++) {
+            const double s = (i + 0.5) * 0.03125;
+            sSlopeWeight[i] = (int32_t)(std::sqrt(s * s + 1.0) * 0.70710677 * 256.0);
+        }
+        for (int i = 0; i < 64; i++) {
+            const double d = ((i + 0.5) * 0.03125) / 0.75;
+            sGaussWeight[i] = (int32_t)(256.0 / std::exp(d * d));
+        }
+    });
+}
+
+int32_t KW_Graphics::FixedMul20(int32_t a, int32_t b)
+{
+    const uint32_t ua = a < 0 ? 0u - (uint32_t)a : (uint32_t)a;
+    const uint32_t ub = b < 0 ? 0u - (uint32_t)b : (uint32_t)b;
+    const uint32_t ah = ua >> 10;
+    const uint32_t r = ((ah * (ub >> 16)) << 6) + ((ah * (ub & 0xffffu)) >> 10);
+    return ((a < 0) != (b < 0)) ? (int32_t)(0u - r) : (int32_t)r;
+}
+
+// --- World-space lines --------------------------------------------------------------
+
+void KW_Graphics::LineTo(float x, float y)
+{
+    DrawLine(fPen.x, fPen.y, x, y);
+    fPen.Set(x, y);
+}
+
+void KW_Graphics::LineTo(int x, int y)
+{
+    LineTo((float)x, (float)y);
+}
+
+void KW_Graphics::DrawLine(float x1, float y1, float x2, float y2)
+{
+    float a[4], b[4];
+    TransformHomo(x1, y1, a);
+    TransformHomo(x2, y2, b);
+    const float da = a[3] - a[2];
+    const float db = b[3] - b[2];
+    if (da >= 0.0f && db >= 0.0f) {
+        const KW_Vector2 p = Project(a), q = Project(b);
+        DrawLineScreen(p.x, p.y, q.x, q.y);
+    } else if (da >= 0.0f || db >= 0.0f) {
+        const float t = da / (da - db);
+        float c[4];
+        for (int k = 0; k < 4; k++)
+            c[k] = a[k] + (b[k] - a[k]) * t;
+        const KW_Vector2 p = Project(da >= 0.0f ? a : b);
+        const KW_Vector2 q = Project(c);
+        DrawLineScreen(p.x, p.y, q.x, q.y);
+    }
+}
+
+void KW_Graphics::DrawHLine(int left, int right, int y)
+{
+    DrawLine((float)left, (float)y, (float)right, (float)y);
+}
+
+void KW_Graphics::DrawVLine(int top, int bottom, int x)
+{
+    DrawLine((float)x, (float)top, (float)x, (float)bottom);
+}
+
+// --- Pixel lines --------------------------------------------------------------------
+
+void KW_Graphics::DrawLineScreen(float x0, float y0, float x1, float y1)
+{
+    if (!Finite(x0, y0, x1, y1))
+        return;
+    const KW_Rect& c = fClipRect;
+    if ((x0 < c.left - 16 && x1 < c.left - 16) || (x0 > c.right + 16 && x1 > c.right + 16) ||
+        (y0 < c.top - 16 && y1 < c.top - 16) || (y0 > c.bottom + 16 && y1 > c.bottom + 16))
+        return;
+    if (fSmoothing) {
+        DrawSmoothLine(x0, y0, x1, y1);
+        return;
+    }
+    if (std::fabs(x0) > kMaxPixelCoord || std::fabs(y0) > kMaxPixelCoord ||
+        std::fabs(x1) > kMaxPixelCoord || std::fabs(y1) > kMaxPixelCoord) {
+        // Too far out to round to integers: cut the segment down to a
+        // generous frame around the clip rectangle first.
+        const KW_Rect frame(c.left - 4096, c.top - 4096, c.right + 4096, c.bottom + 4096);
+        if (!frame.ClipLine(x0, y0, x1, y1))
+            return;
+    }
+    fPixelPen[0] = RoundF(x0);
+    fPixelPen[1] = RoundF(y0);
+    LineToPixel(RoundF(x1), RoundF(y1));
+}
+
+void KW_Graphics::MovePixelPen(int x, int y)
+{
+    fPixelPen[0] = x;
+    fPixelPen[1] = y;
+}
+
+void KW_Graphics::LineToPixel(int x, int y)
+{
+    KW_Point a(fPixelPen[0], fPixelPen[1]);
+    KW_Point b(x, y);
+    fPixelPen[0] = x;
+    fPixelPen[1] = y;
+    if (fPenWidth > 1) {
+        DrawThickLine(a.x, a.y, b.x, b.y);
+        return;
+    }
+    if (fBitmap.bits == nullptr || fClipRect.right < fClipRect.left || fClipRect.bottom < fClipRect.top)
+        return;
+    if (!fClipRect.ClipLine(a, b) || !fClipRect.Contains(a) || !fClipRect.Contains(b))
+        return;
+    if (a == b) {
+        StorePixel(PixelAddress(a.x, a.y));
+        return;
+    }
+    if (a.y == b.y) {
+        FillSpanH(a.x, b.x, a.y);
+        return;
+    }
+    if (a.x == b.x) {
+        FillSpanV(a.y, b.y, a.x);
+        return;
+    }
+    const int bpp = fBitmap.bytesPerPixel;
+    if (bpp != 1 && bpp != 2 && bpp != 4)
+        return;
+    const int adx = std::abs(b.x - a.x), ady = std::abs(b.y - a.y);
+    const int sx = b.x > a.x ? 1 : -1, sy = b.y > a.y ? 1 : -1;
+    int px = a.x, py = a.y;
+    StorePixel(PixelAddress(px, py));
+    if (adx >= ady) {
+        int d = 2 * ady - adx;
+        while (px != b.x) {
+            if (d >= 0) {
+                py += sy;
+                d -= 2 * adx;
+            }
+            px += sx;
+            StorePixel(PixelAddress(px, py));
+            d += 2 * ady;
+        }
+    } else {
+        int d = 2 * adx - ady;
+        while (py != b.y) {
+            if (d >= 0) {
+                px += sx;
+                d -= 2 * ady;
+            }
+            py += sy;
+            StorePixel(PixelAddress(px, py));
+            d += 2 * adx;
+        }
+    }
+}
+
+void KW_Graphics::DrawThickLine(int x0, int y0, int x1, int y1)
+{
+    const int a = fPenWidth;
+    if (a < 2 || fBitmap.bits == nullptr)
+        return;
+    const int bpp = fBitmap.bytesPerPixel;
+    if (bpp != 1 && bpp != 2 && bpp != 4)
+        return;
+    const int b = a >> 1;
+    // Centre positions whose A x A square stays inside the clip rectangle.
+    const KW_Rect inner(fClipRect.left + b, fClipRect.top + b, fClipRect.right + b - a + 1,
+                        fClipRect.bottom + b - a + 1);
+    if (inner.right < inner.left || inner.bottom < inner.top)
+        return;
+    KW_Point p(x0, y0), q(x1, y1);
+    if (!inner.ClipLine(p, q) || !inner.Contains(p) || !inner.Contains(q))
+        return;
+    if (p == q) {
+        StorePixel(PixelAddress(p.x, p.y));
+        return;
+    }
+
+    auto square = [&](int cx, int cy) {
+        const int l = cx - b, t = cy - b, r = l + a - 1, bt = t + a - 1;
+        for (int x = l; x <= r; x++)
+            StorePixel(PixelAddress(x, t));
+        for (int y = t + 1; y <= bt; y++)
+            StorePixel(PixelAddress(r, y));
+        for (int x = r - 1; x >= l; x--)
+            StorePixel(PixelAddress(x, bt));
+        for (int y = bt - 1; y > t; y--)
+            StorePixel(PixelAddress(l, y));
+    };
+
+    const int adx = std::abs(q.x - p.x), ady = std::abs(q.y - p.y);
+    const int sx = q.x > p.x ? 1 : -1, sy = q.y > p.y ? 1 : -1;
+    int px = p.x, py = p.y;
+    square(px, py);
+    if (adx >= ady) {
+        int d = 2 * ady - adx;
+        while (px != q.x) {
+            if (d >= 0) {
+                py += sy;
+                d -= 2 * adx;
+            }
+            px += sx;
+            square(px, py);
+            d += 2 * ady;
+        }
+    } else {
+        int d = 2 * adx - ady;
+        while (py != q.y) {
+            if (d >= 0) {
+                px += sx;
+                d -= 2 * ady;
+            }
+            py += sy;
+            square(px, py);
+            d += 2 * adx;
+        }
+    }
+}
+
+void KW_Graphics::FillSpanH(int x1, int x2, int y)
+{
+    if (fBitmap.bits == nullptr || y < fClipRect.top || y > fClipRect.bottom)
+        return;
+    if (x2 < x1) {
+        const int t = x1; x1 = x2; x2 = t;
+    }
+    if (x2 < fClipRect.left || x1 > fClipRect.right)
+        return;
+    x1 = Clamp(x1, fClipRect.left, fClipRect.right);
+    x2 = Clamp(x2, fClipRect.left, fClipRect.right);
+    const int bpp = fBitmap.bytesPerPixel;
+    uint8_t* d = PixelAddress(x1, y);
+    switch (bpp) {
+    case 1:
+        for (int x = x1; x <= x2; x++)
+            *d++ = fColorIndex;
+        break;
+    case 2: {
+        const uint16_t v = fBitmap.depth == 15 ? fColor555 : fColor565;
+        uint16_t* p = (uint16_t*)d;
+        for (int x = x1; x <= x2; x++)
+            *p++ = v;
+        break;
+    }
+    case 4: {
+        uint32_t* p = (uint32_t*)d;
+        for (int x = x1; x <= x2; x++)
+            *p++ = fColor32;
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void KW_Graphics::FillSpanV(int y1, int y2, int x)
+{
+    if (fBitmap.bits == nullptr || x < fClipRect.left || x > fClipRect.right)
+        return;
+    if (y2 < y1) {
+        const int t = y1; y1 = y2; y2 = t;
+    }
+    if (y2 < fClipRect.top || y1 > fClipRect.bottom)
+        return;
+    y1 = Clamp(y1, fClipRect.top, fClipRect.bottom);
+    y2 = Clamp(y2, fClipRect.top, fClipRect.bottom);
+    for (int y = y1; y <= y2; y++)
+        StorePixel(PixelAddress(x, y));
+}
+
+// --- Soft lines ---------------------------------------------------------------------
+
+void KW_Graphics::DrawSmoothLine(float x0, float y0, float x1, float y1)
+{
+    if (!Finite(x0, y0, x1, y1))
+        return;
+    const KW_Rect& c = fClipRect;
+    if ((x0 < c.left - 16 && x1 < c.left - 16) || (x0 > c.right + 16 && x1 > c.right + 16) ||
+        (y0 < c.top - 16 && y1 < c.top - 16) || (y0 > c.bottom + 16 && y1 > c.bottom + 16))
+        return;
+    if (fPenWidth > 1) {
+        DrawThickSmoothLine(x0, y0, x1, y1);
+        return;
+    }
+    if (fBitmap.bits == nullptr || c.right < c.left || c.bottom < c.top)
+        return;
+    if (!c.ClipLine(x0, y0, x1, y1) || !Finite(x0, y0, x1, y1))
+        return;
+
+    // The fixed-point record holds about 2047 pixels; longer lines are drawn
+    // as pieces that meet end to start, as flattened curves do.
+    const float extent = std::fabs(x1 - x0) > std::fabs(y1 - y0) ? std::fabs(x1 - x0) : std::fabs(y1 - y0);
+    if (extent > kMaxSmoothExtent) {
+        const float mx = (x0 + x1) * 0.5f, my = (y0 + y1) * 0.5f;
+        DrawSmoothLine(x0, y0, mx, my);
+        DrawSmoothLine(mx, my, x1, y1);
+        return;
+    }
+
+    KW_SmoothLine line;
+    line.originX = (int32_t)x0;
+    line.originY = (int32_t)y0;
+    const float ax = x0 - (float)line.originX, ay = y0 - (float)line.originY;
+    const float bx = x1 - (float)line.originX, by = y1 - (float)line.originY;
+    const float dx = ax - bx, dy = ay - by;
+    if (std::fabs(dy) < std::fabs(dx)) {
+        line.xMajor = true;
+        line.toward = dx < 0.0f;
+        line.majorB = ToFixed(bx);
+        line.minorB = ToFixed(by);
+        line.majorA = ToFixed(ax);
+        line.slope = ToFixed(dy / std::fabs(dx));
+    } else {
+        line.xMajor = false;
+        line.toward = dy < 0.0f;
+        line.majorB = ToFixed(by);
+        line.minorB = ToFixed(bx);
+        line.majorA = ToFixed(ay);
+        // A line of no length has no slope: it draws a dot.
+        line.slope = dy == 0.0f ? 0 : ToFixed(dx / std::fabs(dy));
+    }
+    RunSmoothLine(line);
+}
+
+void KW_Graphics::RunSmoothLine(const KW_SmoothLine& line)
+{
+    const int32_t step = line.toward ? -kOne : kOne;
+    int32_t u, f, count;
+    if (line.toward) {
+        u = line.majorB + kOne;
+        f = (line.majorB & kFraction) - kOne;
+        count = ((line.majorB + kOne) & kInteger) - (line.majorA & kInteger);
+    } else {
+        u = line.majorB;
+        f = -(line.majorB & kFraction);
+        count = ((line.majorA + kOne) & kInteger) - (line.majorB & kInteger);
+    }
+    if (count < 0)
+        return;
+    const int steps = (count >> 20) + 1;
+    int32_t v = line.minorB + FixedMul20(line.slope, f) + kHalf;
+
+    int k = (line.slope >> 15) & 63;
+    if (line.slope < 0)
+        k ^= 63;
+    const int m = k >= 32 ? 256 : sSlopeWeight[k];
+
+    const int tB = ((line.majorB >> 16) & 15) * 8;
+    const int tA = ((line.majorA >> 16) & 15) * 8;
+
+    for (int i = 0; i < steps; i++) {
+        const int r = i < 2 ? i : 2;
+        const int left = steps - 1 - i;
+        const int q = left < 2 ? left : 2;
+        int w;
+        if (line.toward) {
+            switch (r * 3 + q) {
+            case 0: w = 0; break;                              // 0, 0
+            case 1: case 3: w = ((tB - tA) & 120) + 4; break;  // 0, 1 and 1, 0
+            case 2: w = tB + 4; break;                         // 0, 2
+            case 4: w = tB - tA + 132; break;                  // 1, 1
+            case 5: w = tB + 132; break;                       // 1, 2
+            case 6: w = 124 - tA; break;                       // 2, 0
+            case 7: w = 252 - tA; break;                       // 2, 1
+            default: w = 256; break;                           // 2, 2
+            }
+        } else {
+            switch (r * 3 + q) {
+            case 0: w = 0; break;
+            case 1: case 3: w = ((tA - tB) & 120) + 4; break;
+            case 2: w = 124 - tB; break;
+            case 4: w = tA - tB + 132; break;
+            case 5: w = 252 - tB; break;
+            case 6: w = tA + 4; break;
+            case 7: w = tA + 132; break;
+            default: w = 256; break;
+            }
+        }
+        if (line.xMajor)
+            SoftColumn(line, u, v, w, m);
+        else
+            SoftRow(line, v, u, w, m);
+        u += step;
+        v += line.slope;
+    }
+}
+
+void KW_Graphics::SoftColumn(const KW_SmoothLine& line, int32_t x, int32_t y, int w, int m)
+{
+    const KW_Rect& c = fClipRect;
+    if (fBitmap.bits == nullptr || c.right < c.left || c.bottom < c.top)
+        return;
+    const int column = Clamp(line.originX + (x >> 20), c.left, c.right);
+    int row = line.originY + ((y - kOne) >> 20);
+    int k = ((y >> 15) & 31) + 16;
+    const uint32_t alpha = fColor.a;
+    const uint32_t rgb = (uint32_t)fColor.b << 16 | (uint32_t)fColor.g << 8 | fColor.r;
+    const int wm = (w * m) & 0x1FF00;
+    for (; k >= -48; k -= 32, row++) {
+        const int d = k >= 0 ? k : -k - 1;
+        if (d > 47)
+            continue;
+        const uint32_t cov = (uint32_t)(((wm * sGaussWeight[d]) & 0xFF0000) >> 16);
+        const uint32_t a = alpha == 255 ? cov : AlphaMul[cov][alpha];
+        if (a == 0)
+            continue;
+        BlendPixelAt(PixelAddress(column, Clamp(row, c.top, c.bottom)), a << 24 | rgb);
+    }
+}
+
+void KW_Graphics::SoftRow(const KW_SmoothLine& line, int32_t x, int32_t y, int w, int m)
+{
+    const KW_Rect& c = fClipRect;
+    if (fBitmap.bits == nullptr || c.right < c.left || c.bottom < c.top)
+        return;
+    const int row = Clamp(line.originY + (y >> 20), c.top, c.bottom);
+    int column = line.originX + ((x - kOne) >> 20);
+    int k = ((x >> 15) & 31) + 16;
+    const uint32_t alpha = fColor.a;
+    const uint32_t rgb = (uint32_t)fColor.b << 16 | (uint32_t)fColor.g << 8 | fColor.r;
+    const int wm = (w * m) & 0x1FF00;
+    for (; k >= -48; k -= 32, column++) {
+        const int d = k >= 0 ? k : -k - 1;
+        if (d > 47)
+            continue;
+        const uint32_t cov = (uint32_t)(((wm * sGaussWeight[d]) & 0xFF0000) >> 16);
+        const uint32_t a = alpha == 255 ? cov : AlphaMul[cov][alpha];
+        if (a == 0)
+            continue;
+        BlendPixelAt(PixelAddress(Clamp(column, c.left, c.right), row), a << 24 | rgb);
+    }
+}
+
+void KW_Graphics::DrawThickSmoothLine(float x0, float y0, float x1, float y1)
+{
+    if (!Finite(x0, y0, x1, y1))
+        return;
+    const KW_Rect& c = fClipRect;
+    if ((x0 < c.left - 16 && x1 < c.left - 16) || (x0 > c.right + 16 && x1 > c.right + 16) ||
+        (y0 < c.top - 16 && y1 < c.top - 16) || (y0 > c.bottom + 16 && y1 > c.bottom + 16))
+        return;
+    KW_Vector2 a(x0, y0), b(x1, y1);
+    if (b.x < a.x) {
+        const KW_Vector2 t = a; a = b; b = t;
+    }
+    const float s = fPenWidth * 0.5f;
+    KW_Vector2 h[6];
+    if (b.y <= a.y) {
+        h[0].Set(a.x - s, a.y - s);
+        h[1].Set(b.x - s, b.y - s);
+        h[2].Set(b.x + s - 1, b.y - s);
+        h[3].Set(b.x + s - 1, b.y + s - 1);
+        h[4].Set(a.x + s - 1, a.y + s - 1);
+        h[5].Set(a.x - s, a.y + s - 1);
+    } else {
+        h[0].Set(a.x - s, a.y - s);
+        h[1].Set(a.x + s - 1, a.y - s);
+        h[2].Set(b.x + s - 1, b.y - s);
+        h[3].Set(b.x + s - 1, b.y + s - 1);
+        h[4].Set(b.x - s, b.y + s - 1);
+        h[5].Set(a.x - s, a.y + s - 1);
+    }
+    const bool smoothing = fSmoothing;
+    fSmoothing = true;
+    BeginShape();
+    for (int i = 0; i < 6; i++)
+        AddEdge(h[i], h[(i + 1) % 6]);
+    EndShape();
+    fSmoothing = smoothing;
+}
+
+// --- Curves -------------------------------------------------------------------------
+
+void KW_Graphics::DrawBezier(const KW_Vector2 pts[4])
+{
+    if (fPenWidth >= 2) {
+        StrokeBezier(pts, (float)fPenWidth, (float)fPenWidth);
+        return;
+    }
+    float h[4][4];
+    bool anyBehind = false;
+    for (int i = 0; i < 4; i++) {
+        TransformHomo(pts[i].x, pts[i].y, h[i]);
+        if (h[i][3] < 0.0f)
+            anyBehind = true;
+    }
+    if (!anyBehind) {
+        KW_Vector2 s[4];
+        for (int i = 0; i < 4; i++)
+            s[i] = Project(h[i]);
+        if (fTrackBounds) {
+            const float margin = fPenWidth * 0.5f + (fJitter ? (float)fJitterAmplitude : 0.0f);
+            for (int i = 0; i < 4; i++)
+                WidenBounds(s[i].x, s[i].y, margin);
+        }
+        DrawBezierScreen(s);
+        return;
+    }
+
+    // Part of the curve lies behind the eye: walk it in homogeneous space
+    // and draw the pieces in front of the near plane.
+    const bool antialias = fAntialias;
+    fAntialias = false;
+    const int n = fCurveSegments;
+    float prev[4] = {h[0][0], h[0][1], h[0][2], h[0][3]};
+    for (int i = 1; i <= n; i++) {
+        float cur[4];
+        HomoBezier(h, (float)i / (float)n, cur);
+        const float d = prev[3] - prev[2];
+        const float e = cur[3] - cur[2];
+        KW_Vector2 p, q;
+        bool draw = false;
+        if (d >= 0.0f && e >= 0.0f) {
+            p = JitterPoint(Project(prev));
+            q = JitterPoint(Project(cur));
+            draw = true;
+        } else if ((d >= 0.0f) != (e >= 0.0f)) {
+            const float t = d / (d - e);
+            float c[4];
+            for (int k = 0; k < 4; k++)
+                c[k] = prev[k] + (cur[k] - prev[k]) * t;
+            p = JitterPoint(Project(d >= 0.0f ? prev : cur));
+            q = JitterPoint(Project(c));
+            draw = true;
+        }
+        if (draw) {
+            if (fTrackBounds) {
+                WidenBounds(p.x, p.y, 0.0f);
+                WidenBounds(q.x, q.y, 0.0f);
+            }
+            DrawLineScreen(p.x, p.y, q.x, q.y);
+        }
+        for (int k = 0; k < 4; k++)
+            prev[k] = cur[k];
+    }
+    fAntialias = antialias;
+}
+
+void KW_Graphics::DrawBezierScreen(const KW_Vector2 pts[4])
+{
+    float minX = pts[0].x, maxX = pts[0].x, minY = pts[0].y, maxY = pts[0].y;
+    for (int i = 1; i < 4; i++) {
+        minX = std::fmin(minX, pts[i].x);
+        maxX = std::fmax(maxX, pts[i].x);
+        minY = std::fmin(minY, pts[i].y);
+        maxY = std::fmax(maxY, pts[i].y);
+    }
+    if (std::floor(minX) > fClipRect.right || std::ceil(maxX) < fClipRect.left ||
+        std::floor(minY) > fClipRect.bottom || std::ceil(maxY) < fClipRect.top)
+        return;
+    const int n = CurveSegmentCount(pts);
+    KW_Vector2 prev = JitterPoint(pts[0]);
+    for (int i = 1; i <= n; i++) {
+        const KW_Vector2 p = JitterPoint(BezierPoint(pts, (float)i / (float)n));
+        DrawLineScreen(prev.x, prev.y, p.x, p.y);
+        prev = p;
+    }
+}
+
+// --- Strokes ------------------------------------------------------------------------
+
+void KW_Graphics::StrokeBezier(const KW_Vector2 pts[4], float startWidth, float endWidth)
+{
+    if (!fAntialias && !fSmoothing && startWidth < 2.0f && endWidth < 2.0f) {
+        startWidth = 2.0f;
+        endWidth = 2.0f;
+    }
+    float h[4][4];
+    int behind = 0;
+    for (int i = 0; i < 4; i++) {
+        TransformHomo(pts[i].x, pts[i].y, h[i]);
+        if (h[i][3] < 0.0f)
+            behind++;
+    }
+    if (behind == 4)
+        return;
+    if (behind == 0) {
+        KW_Vector2 s[4];
+        for (int i = 0; i < 4; i++)
+            s[i] = Project(h[i]);
+        if (fTrackBounds) {
+            const float margin = (startWidth > endWidth ? startWidth : endWidth) * 0.5f +
+                                 (fJitter ? (float)fJitterAmplitude : 0.0f);
+            for (int i = 0; i < 4; i++)
+                WidenBounds(s[i].x, s[i].y, margin);
+        }
+        StrokeBezierScreen(s, startWidth, endWidth);
+        return;
+    }
+
+    // Part of the curve lies behind the eye: build the stroke outline from
+    // the pieces in front of the near plane, filled by the scanline engine.
+    const bool smoothing = fSmoothing;
+    const bool antialias = fAntialias;
+    if (antialias)
+        fSmoothing = true;
+    fAntialias = false;
+    BeginShape();
+    const float hs = (startWidth > 2.0f ? startWidth - 2.0f : 0.0f) * 0.5f;
+    const float he = (endWidth > 2.0f ? endWidth - 2.0f : 0.0f) * 0.5f;
+    const int n = fCurveSegments;
+    float prev[4] = {h[0][0], h[0][1], h[0][2], h[0][3]};
+    bool started = false;
+    KW_Vector2 lastLeft, lastRight;
+    for (int i = 0; i < n; i++) {
+        float cur[4];
+        HomoBezier(h, (float)(i + 1) / (float)n, cur);
+        const float d = prev[3] - prev[2];
+        const float e = cur[3] - cur[2];
+        KW_Vector2 p, q;
+        bool piece = false;
+        if (d >= 0.0f && e >= 0.0f) {
+            p = Project(prev);
+            q = Project(cur);
+            piece = true;
+        } else if ((d >= 0.0f) != (e >= 0.0f)) {
+            const float t = d / (d - e);
+            float c[4];
+            for (int k = 0; k < 4; k++)
+                c[k] = prev[k] + (cur[k] - prev[k]) * t;
+            // Keep the walk's direction: from the piece's start to its end.
+            if (d >= 0.0f) {
+                p = Project(prev);
+                q = Project(c);
+            } else {
+                p = Project(c);
+                q = Project(cur);
+            }
+            piece = true;
+        }
+        if (piece) {
+            const float half = SmoothStepLerp((float)i / (float)(n - 1), hs, he);
+            const KW_Vector2 normal = UnitNormal(q - p);
+            const KW_Vector2 jq = JitterPoint(q) - q;
+            const KW_Vector2 left = q + normal * half + jq;
+            const KW_Vector2 right = q - normal * half + jq;
+            if (!started) {
+                const KW_Vector2 jp = JitterPoint(p) - p;
+                lastLeft = p + normal * half + jp;
+                lastRight = p - normal * half + jp;
+                AddEdge(lastLeft, lastRight);
+                started = true;
+            }
+            AddEdge(lastLeft, left);
+            AddEdge(lastRight, right);
+            lastLeft = left;
+            lastRight = right;
+            if (fTrackBounds) {
+                WidenBounds(p.x, p.y, 0.0f);
+                WidenBounds(q.x, q.y, 0.0f);
+            }
+        }
+        for (int k = 0; k < 4; k++)
+            prev[k] = cur[k];
+    }
+    if (started)
+        AddEdge(lastLeft, lastRight);
+    EndShape();
+    fSmoothing = smoothing;
+    fAntialias = antialias;
+}
+
+void KW_Graphics::StrokeBezierScreen(const KW_Vector2 pts[4], float startWidth, float endWidth)
+{
+    float minX = pts[0].x, maxX = pts[0].x, minY = pts[0].y, maxY = pts[0].y;
+    for (int i = 1; i < 4; i++) {
+        minX = std::fmin(minX, pts[i].x);
+        maxX = std::fmax(maxX, pts[i].x);
+        minY = std::fmin(minY, pts[i].y);
+        maxY = std::fmax(maxY, pts[i].y);
+    }
+    if (minX > (float)fBitmap.width || minY > (float)fBitmap.height || maxX < 0.0f || maxY < 0.0f)
+        return;
+
+    BeginShape();
+    const int n = CurveSegmentCount(pts);
+    const float cut = fAntialias ? 0.0f : 1.0f;
+    const float hs = (startWidth - cut > 0.0f ? startWidth - cut : 0.0f) * 0.5f;
+    const float he = (endWidth - cut > 0.0f ? endWidth - cut : 0.0f) * 0.5f;
+
+    // The curve's directions at its ends. A control point that sits on its
+    // end point gives no direction; the next distinct control point does.
+    KW_Vector2 startDir = pts[1] - pts[0];
+    if (IsZero(startDir))
+        startDir = pts[2] - pts[0];
+    if (IsZero(startDir))
+        startDir = pts[3] - pts[0];
+    KW_Vector2 endDir = pts[3] - pts[2];
+    if (IsZero(endDir))
+        endDir = pts[3] - pts[1];
+    if (IsZero(endDir))
+        endDir = pts[3] - pts[0];
+
+    const KW_Vector2 n0 = UnitNormal(startDir);
+    const KW_Vector2 j0 = JitterPoint(pts[0]) - pts[0];
+    KW_Vector2 l0 = pts[0] + n0 * hs + j0;
+    KW_Vector2 r0 = pts[0] - n0 * hs + j0;
+    if (fAntialias) {
+        const KW_Vector2 back = startDir.Norm() * 0.7f;
+        l0 -= back;
+        r0 -= back;
+    }
+    AddEdge(r0, l0);
+
+    // Right side points, kept to close the outline backwards.
+    KW_Vector2 rightStack[257];
+    KW_Vector2* rights = n + 1 <= 257 ? rightStack : new KW_Vector2[n + 1];
+    rights[0] = r0;
+    KW_Vector2 prevLeft = l0;
+    KW_Vector2 pi = pts[0];
+    KW_Vector2 next = BezierPoint(pts, 1.0f / (float)n);
+    for (int i = 1; i <= n; i++) {
+        pi = next;
+        if (i < n)
+            next = BezierPoint(pts, (float)(i + 1) / (float)n);
+        const float half = SmoothStepLerp((float)i / (float)n, hs, he);
+        const KW_Vector2 dir = i == n ? endDir : next - pi;
+        const KW_Vector2 normal = UnitNormal(dir);
+        const KW_Vector2 ji = JitterPoint(pi) - pi;
+        const KW_Vector2 li = pi + normal * half + ji;
+        rights[i] = pi - normal * half + ji;
+        AddEdge(prevLeft, li);
+        prevLeft = li;
+    }
+    AddEdge(prevLeft, rights[n]);
+    for (int i = n; i >= 1; i--)
+        AddEdge(rights[i], rights[i - 1]);
+    if (rights != rightStack)
+        delete[] rights;
+    EndShape();
+}
