@@ -18,6 +18,11 @@ const char* KW_Services::GetString(int, const char* defaultText)
     return defaultText;
 }
 
+bool KW_Services::AutoNaming()
+{
+    return false;
+}
+
 int KW_Services::DefaultInterpKind()
 {
     return 1;

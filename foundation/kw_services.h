@@ -7,7 +7,9 @@
 //  - GetString: the English default text that the caller passes;
 //  - DefaultInterpKind: 1 (smooth), the start-up value of the "DefaultInterp"
 //    preference (the interpolation kind of every key a channel creates);
-//  - ScriptHost: null (no script interpreter; layer scripts do not run).
+//  - ScriptHost: null (no script interpreter; layer scripts do not run);
+//  - AutoNaming: false, the start-up value of the "AutoNaming" preference
+//    (new shapes and bones get generated names).
 //
 // The application derives from KW_Services once its framework exists
 // (console window in red, string table, preferences, Lua host) and installs
@@ -74,6 +76,8 @@ public:
     virtual int DefaultInterpKind();
     // The application's script host; null when there is none.
     virtual KW_ScriptHostService* ScriptHost();
+    // Whether new shapes and bones are named automatically.
+    virtual bool AutoNaming();
 };
 
 // The installed services; the built-in defaults when none is installed.
