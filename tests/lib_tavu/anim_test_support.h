@@ -1,5 +1,6 @@
-// Shared helpers of the channel tests: services that capture console lines
-// and set the default interpolation kind, and block text in and out.
+// Shared helpers of the model tests: services that capture console lines and
+// set the default interpolation kind and automatic naming, and channel block
+// text in and out.
 #ifndef TAVU_TESTS_LIB_TAVU_ANIM_TEST_SUPPORT_H
 #define TAVU_TESTS_LIB_TAVU_ANIM_TEST_SUPPORT_H
 
@@ -16,9 +17,11 @@ class CaptureServices : public KW_Services {
 public:
     std::vector<std::string> lines;
     int interpKind = 1;
+    bool autoNaming = false;
 
     void ConsolePrintError(const char* text) override { lines.push_back(text); }
     int DefaultInterpKind() override { return interpKind; }
+    bool AutoNaming() override { return autoNaming; }
 };
 
 // Installs capturing services for each test and restores the old ones.

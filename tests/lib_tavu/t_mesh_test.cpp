@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "lib_tavu/t_mesh.h"
-#include "ui/core/kw_settings_prefs.h"
 #include "t_mesh_test_support.h"
 
 namespace {
@@ -293,16 +292,14 @@ TEST_F(VectorMeshListTest, ShapeOrder)
 
 TEST_F(VectorMeshListTest, AutomaticNamingOfNewShapes)
 {
-    const bool old = gPrefs.AutoNaming;
     T_Mesh mesh;
-    gPrefs.AutoNaming = false;
+    services.autoNaming = false;
     NamedShape(mesh, "");
     NamedShape(mesh, "");
-    gPrefs.AutoNaming = true;
+    services.autoNaming = true;
     NamedShape(mesh, "");
     NamedShape(mesh, "kept");
     NamedShape(mesh, "");
-    gPrefs.AutoNaming = old;
     EXPECT_EQ(ShapeNames(mesh), (std::vector<std::string>{"", "", "3", "kept", "5"}));
     // A shape already in the mesh is not added twice.
     mesh.AddShape(mesh.GetShape(0));

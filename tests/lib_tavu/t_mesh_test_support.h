@@ -16,15 +16,9 @@
 
 #include "foundation/kw_services.h"
 #include "lib_tavu/t_mesh.h"
+#include "tests/lib_tavu/anim_test_support.h"
 
 namespace vector_mesh_test {
-
-class CaptureServices : public KW_Services {
-public:
-    std::vector<std::string> lines;
-
-    void ConsolePrintError(const char* text) override { lines.push_back(text); }
-};
 
 // Installs capturing services for each test and restores the old ones.
 class MeshTest : public ::testing::Test {
@@ -39,7 +33,7 @@ protected:
         return out;
     }
 
-    CaptureServices services;
+    ::CaptureServices services;
 
 private:
     KW_Services* fOld = nullptr;

@@ -9,7 +9,6 @@
 #include "foundation/kw_memstream.h"
 #include "lib_tavu/t_skeleton.h"
 #include "tests/lib_tavu/anim_test_support.h"
-#include "ui/core/kw_settings_prefs.h"
 #include "tests/lib_tavu/t_skeleton_test_support.h"
 
 namespace {
@@ -304,10 +303,9 @@ TEST_F(SkeletonTest, AddBoneAppendsOwnedBones)
     EXPECT_TRUE(services.lines.empty());
 }
 
-TEST(TSkeletonTree, AutomaticNamingNamesNewBonesByCount)
+TEST_F(AnimTest, AutomaticNamingNamesNewBonesByCount)
 {
-    bool saved = gPrefs.AutoNaming;
-    gPrefs.AutoNaming = true;
+    services.autoNaming = true;
     T_Skeleton sk;
     for (int i = 0; i < 3; i++)
         sk.AddBone(0);
@@ -317,9 +315,8 @@ TEST(TSkeletonTree, AutomaticNamingNamesNewBonesByCount)
     // The name follows the count, not the bones ever added.
     sk.DeleteBone(0);
     EXPECT_STREQ(sk.AddBone(0)->Name(), "3");
-    gPrefs.AutoNaming = false;
+    services.autoNaming = false;
     EXPECT_STREQ(sk.AddBone(0)->Name(), "");
-    gPrefs.AutoNaming = saved;
 }
 
 TEST_F(SkeletonTest, DeleteBoneRemovesTheSubtreeAndRenumbers)
