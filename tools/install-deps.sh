@@ -9,6 +9,7 @@ PACKAGES=(
   libjpeg-dev libpng-dev zlib1g-dev libsndfile1-dev portaudio19-dev
   libgtest-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool fonts-dejavu-core imagemagick locales
+  python3-yaswfp ffmpeg chromium
 )
 
 ensure_test_locale() {
@@ -27,6 +28,8 @@ for p in "${PACKAGES[@]}"; do
     missing+=("$p")
   fi
 done
+# Node.js usually comes with the machine; take Debian's only when there is none.
+if ! command -v npm >/dev/null; then missing+=(nodejs npm); fi
 if [ ${#missing[@]} -eq 0 ]; then ensure_test_locale; exit 0; fi
 
 echo "Installing: ${missing[*]}"
