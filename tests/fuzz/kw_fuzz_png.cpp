@@ -1,0 +1,4 @@
+// Fuzz target: the PNG reader through LoadImage.
+#include "kw_fuzz_image.h"
+
+KW_IMAGE_FUZZ_TARGET("png")
