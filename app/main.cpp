@@ -1,8 +1,34 @@
 // Program entry of Tavu.
+//
+// Without a display the program can still render from the command line
+// ("tavu -r <document> ..."); everything else needs one.
 #include <cstdio>
 
-int main(int, char**)
+#include "app/tavu.h"
+#include "ui/core/kw_cmdline.h"
+#include "ui/core/kw_settings_services.h"
+#include "ui/kw_app.h"
+
+int main(int argc, char** argv)
 {
-    std::fprintf(stderr, "Tavu 5.4: the editor window is not available yet.\n");
-    return 0;
+    // The command-line text is built before GTK removes its own arguments.
+    KW_SetCommandLine(argc, argv);
+    KW_String arguments(KW_CommandLine());
+    const bool rendering = KW_TakeCommandLineToken(arguments) == "-r";
+
+    if (KW_InitToolkit(&argc, &argv, rendering) < 0) {
+        std::fprintf(stderr, "Tavu: cannot open the X display. To render a document without one: "
+                             "tavu -r <document.tavu> [options]\n");
+        return 1;
+    }
+    KW_RecordMainThread();
+
+    if (!KW_InitGlobals()) {
+        std::fprintf(stderr, "Tavu: the font engine (FreeType) could not be initialised.\n");
+        KW_FreeGlobals();
+        return 1;
+    }
+    const int status = RunApplication();
+    KW_FreeGlobals();
+    return status;
 }

@@ -1,0 +1,241 @@
+#include "app/cmdline_render.h"
+
+#include <cstdio>
+
+#include "app/tavu.h"
+#include "foundation/kw_filestream.h"
+#include "graphics/kw_image_codec.h"
+#include "ui/core/kw_cmdline.h"
+
+const char* const kNoInputFileMessage = "No input file specified.";
+const char* const kUnrecognizedArgumentFormat = "Unrecognized argument: %s\n";
+const char* const kQuickTimeMessage = "QuickTime output is not available on this system.";
+const char* const kFileNotOpenedFormat = "File could not be opened: %s\n";
+const char* const kErrorLoadingDocumentFormat = "Error loading document: %s\n";
+const char* const kDoneMessage = "Done!";
+
+namespace {
+
+const char* const kDocumentMimeType = "application/x-vnd.kw_tavudoc";
+
+// The yes/no switches and the option member each sets.
+struct Switch {
+    const char* option;
+    bool CommandLineRenderOptions::*member;
+    bool inverted; // "yes" clears the member, anything else sets it
+};
+
+const Switch kSwitches[] = {
+    {"-aa", &CommandLineRenderOptions::antialiasedEdges, false},
+    {"-shapefx", &CommandLineRenderOptions::shapeEffects, false},
+    {"-layerfx", &CommandLineRenderOptions::layerEffects, false},
+    {"-halfsize", &CommandLineRenderOptions::halfSize, false},
+    {"-halffps", &CommandLineRenderOptions::halfFrameRate, false},
+    {"-fewparticles", &CommandLineRenderOptions::reducedParticles, false},
+    {"-extrasmooth", &CommandLineRenderOptions::extraSmooth, false},
+    {"-ntscsafe", &CommandLineRenderOptions::ntscSafe, false},
+    {"-premultiply", &CommandLineRenderOptions::noPremultiply, true},
+    {"-variablewidths", &CommandLineRenderOptions::variableLineWidths, false},
+};
+
+KW_String NextWord()
+{
+    KW_String word = NextCommandLineToken();
+    word.ToLower();
+    return word;
+}
+
+void ReadFrame(int* frame)
+{
+    KW_String text = NextCommandLineToken();
+    int value;
+    if (std::sscanf(text.Text(), "%d", &value) == 1)
+        *frame = value;
+}
+
+void PrintLine(FILE* out, const char* text)
+{
+    std::fprintf(out, "%s\n", text);
+    std::fflush(out);
+}
+
+} // namespace
+
+CommandLineRenderOptions::CommandLineRenderOptions()
+    : format(JpegWriterIndex),
+      verbose(false),
+      startFrame(-1),
+      endFrame(-1),
+      antialiasedEdges(true),
+      shapeEffects(true),
+      layerEffects(true),
+      variableLineWidths(false),
+      halfSize(false),
+      halfFrameRate(false),
+      reducedParticles(false),
+      extraSmooth(false),
+      ntscSafe(false),
+      noPremultiply(false)
+{
+}
+
+int SwfFormatIndex()
+{
+    return CountImageWriters() + 100;
+}
+
+bool IsSwfFormat(int format)
+{
+    return format >= CountImageWriters() && format != PsdFormatIndex;
+}
+
+const char* FormatExtension(int format)
+{
+    if (format == PsdFormatIndex)
+        return ".psd";
+    if (IsSwfFormat(format))
+        return ".swf";
+    if (format == BmpWriterIndex)
+        return ".bmp";
+    if (format == TargaWriterIndex)
+        return ".tga";
+    if (format == PngWriterIndex)
+        return ".png";
+    return ".jpg";
+}
+
+bool ReadRenderOptions(CommandLineRenderOptions* options, FILE* out)
+{
+    for (;;) {
+        const KW_String token = NextCommandLineToken();
+        if (token.IsEmpty())
+            return true;
+        KW_String word(token);
+        word.ToLower();
+
+        if (word == "-r")
+            continue;
+        if (word == "-v") {
+            options->verbose = true;
+            continue;
+        }
+        if (word == "-o") {
+            options->outputPath = NextCommandLineToken();
+            continue;
+        }
+        if (word == "-f") {
+            const KW_String format = NextWord();
+            if (format == "qt") {
+                PrintLine(out, kQuickTimeMessage);
+                return false;
+            }
+            if (format == "jpeg")
+                options->format = JpegWriterIndex;
+            else if (format == "bmp")
+                options->format = BmpWriterIndex;
+            else if (format == "tga")
+                options->format = TargaWriterIndex;
+            else if (format == "png")
+                options->format = PngWriterIndex;
+            else if (format == "psd")
+                options->format = PsdFormatIndex;
+            else if (format == "swf")
+                options->format = SwfFormatIndex();
+            continue;
+        }
+        if (word == "-start") {
+            ReadFrame(&options->startFrame);
+            continue;
+        }
+        if (word == "-end") {
+            ReadFrame(&options->endFrame);
+            continue;
+        }
+
+        bool isSwitch = false;
+        for (const Switch& s : kSwitches) {
+            if (word == s.option) {
+                const bool yes = NextWord() == "yes";
+                options->*s.member = s.inverted ? !yes : yes;
+                isSwitch = true;
+                break;
+            }
+        }
+        if (isSwitch)
+            continue;
+
+        const KW_Path path(token);
+        if (options->inputPath.IsEmpty() && path.MimeType() == kDocumentMimeType) {
+            options->inputPath = path;
+            continue;
+        }
+        std::fprintf(out, kUnrecognizedArgumentFormat, token.Text());
+        std::fflush(out);
+        return false;
+    }
+}
+
+int RenderFromCommandLine(Tavu*)
+{
+    FILE* out = stdout;
+    CommandLineRenderOptions options;
+    if (!ReadRenderOptions(&options, out))
+        return 1;
+    if (options.inputPath.IsEmpty()) {
+        PrintLine(out, kNoInputFileMessage);
+        return 1;
+    }
+    // An -o without a path counts as none.
+    if (options.outputPath.IsEmpty()) {
+        KW_String output = options.inputPath.BeforeLast('.');
+        output.Append(FormatExtension(options.format));
+        options.outputPath = output;
+    }
+
+    LoadBrushes();
+    int status;
+    KW_FileStream input;
+    if (input.Open(options.inputPath.Text(), true) != 0) {
+        std::fprintf(out, kFileNotOpenedFormat, options.inputPath.Text());
+        status = 1;
+    } else {
+        status = RenderDocumentFromCommandLine(options, &input, out);
+    }
+    input.Close();
+    FreeBrushes();
+    std::fflush(out);
+    return status;
+}
+
+CommandLineRenderProgress::CommandLineRenderProgress(int startFrame, int endFrame, FILE* out)
+    : fStart(startFrame), fEnd(endFrame), fLastFrame(0), fPrinted(false), fCount(0), fOut(out)
+{
+}
+
+void CommandLineRenderProgress::Step(int frame, float elapsedSeconds)
+{
+    if (fPrinted && frame == fLastFrame)
+        return;
+    fPrinted = true;
+    fLastFrame = frame;
+    if (frame > fStart)
+        fCount++;
+    const int total = fEnd - fStart + 1;
+    std::fprintf(fOut, "Frame %d (%d/%d)", frame, fCount + 1, total);
+    if (fCount > 0) {
+        const float perFrame = elapsedSeconds / (float)fCount;
+        std::fprintf(fOut, "\t%0.2f secs/frame\t%0.2f secs remaining", perFrame,
+                     perFrame * (float)(fEnd - fStart - fCount + 1));
+    }
+    std::fprintf(fOut, "\n");
+    std::fflush(fOut);
+}
+
+// --- The render itself -------------------------------------------------------
+// Reading the document and running the render job come with the document
+// reader and the render job; until then the run ends here with a message.
+int RenderDocumentFromCommandLine(const CommandLineRenderOptions&, KW_FileStream*, FILE* out)
+{
+    PrintLine(out, "Rendering documents is not available in this build yet.");
+    return 1;
+}

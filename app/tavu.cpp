@@ -1,0 +1,109 @@
+#include "app/tavu.h"
+
+#include <cstdio>
+
+#include <glib.h>
+
+#include "app/cmdline_render.h"
+#include "ui/core/kw_cmdline.h"
+#include "ui/core/kw_settings.h"
+#include "ui/core/kw_settings_prefs.h"
+
+TavuRunSettings gRunSettings;
+
+const char* const Tavu::kName = "Tavu";
+const char* const Tavu::kVersion = "5.4";
+
+namespace {
+
+// Loads one brush image into the brush list; false when it cannot be loaded.
+// The brush records come with the styles and brushes of the document model;
+// until then no brush loads.
+bool LoadBrush(const KW_Path&)
+{
+    return false;
+}
+
+} // namespace
+
+Tavu::Tavu()
+    : KW_App(kName, kVersion, true),
+      fMainWindow(nullptr),
+      fServices(&Strings()),
+      fPreviousServices(nullptr),
+      fExitStatus(0)
+{
+    gPrefs.SetDefaults();
+    gRunSettings = TavuRunSettings();
+    fPreviousServices = KW_SetServices(&fServices);
+}
+
+Tavu::~Tavu()
+{
+    KW_SetServices(fPreviousServices);
+}
+
+Tavu* GetApp()
+{
+    return static_cast<Tavu*>(KW_Application());
+}
+
+void Tavu::OnStart(const char*)
+{
+    ReadPreferences(UserSettings(), &gPrefs);
+
+    if (NextCommandLineToken() == "-r") {
+        fExitStatus = RenderFromCommandLine(this) == 0 ? 0 : 1;
+        Quit();
+        return;
+    }
+
+    LoadBrushes();
+    const char* folder;
+    if (UserSettings().FindString("CurrentDirectory", &folder))
+        KW_CurrentFolder() = folder;
+
+    std::fprintf(stderr,
+                 "Tavu %s: the editor window is not available yet.\n"
+                 "To render a document: tavu -r <document.tavu> [-f jpeg|bmp|tga|png|psd] [-o <output>] [-v]\n",
+                 kVersion);
+    Quit();
+}
+
+void Tavu::OnQuit()
+{
+    WritePreferences(&UserSettings(), gPrefs);
+    FreeBrushes();
+    const KW_Path& folder = KW_CurrentFolder();
+    if (!folder.IsEmpty())
+        UserSettings().AddString("CurrentDirectory", folder.Text());
+}
+
+int RunApplication()
+{
+    Tavu app;
+    app.Run();
+    return app.ExitStatus();
+}
+
+void LoadBrushes()
+{
+    KW_Path folder = AppFolder();
+    folder.Append("brushes");
+    GDir* dir = g_dir_open(folder.Text(), 0, nullptr);
+    if (dir == nullptr)
+        return;
+    while (const gchar* name = g_dir_read_name(dir)) {
+        if (*name == 0)
+            break;
+        KW_Path path(folder);
+        path.Append(name);
+        if (path.MimeSupertype() == "image")
+            LoadBrush(path);
+    }
+    g_dir_close(dir);
+}
+
+void FreeBrushes()
+{
+}

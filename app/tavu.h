@@ -1,0 +1,69 @@
+// Tavu: the application object, with the process-wide run-time settings,
+// the brushes loaded at start and the start and quit hooks.
+//
+// The preferences record is gPrefs (ui/core/kw_settings_prefs.h): OnStart
+// reads it from the user settings, OnQuit writes it back. With "-r" as the
+// first command-line token OnStart renders a document from the command line
+// and quits without opening a window; the program's exit status then tells
+// whether the render succeeded.
+#ifndef TAVU_APP_TAVU_H
+#define TAVU_APP_TAVU_H
+
+#include "ui/core/kw_settings_services.h"
+#include "ui/kw_app.h"
+
+class TavuWnd;
+
+// Run-time settings: set by the application's constructor, never stored.
+struct TavuRunSettings {
+    bool GridOn = false;              // the grid is shown
+    bool GridSnapping = true;         // snapping to the grid
+    int GridSize = 20;                // grid spacing in pixels
+    bool SafeZones = false;           // NTSC safe zones on the canvas
+    bool OutputOnly = false;          // show output only
+    bool FrameSkipping = false;       // allow frame skipping in playback
+    bool MuteSoundtrack = false;      // mute the soundtrack in playback
+    bool HideControlledBones = false; // hide controlled bones
+};
+
+extern TavuRunSettings gRunSettings;
+
+class Tavu : public KW_App {
+public:
+    static const char* const kName;    // "Tavu"
+    static const char* const kVersion; // "5.4"
+
+    Tavu();
+    ~Tavu() override;
+
+    void OnStart(const char* documentPath) override;
+    void OnQuit() override;
+
+    // The main window, null while there is none.
+    TavuWnd* MainWindow() const { return fMainWindow; }
+
+    // The process's exit status: 0, or 1 when a command-line render failed.
+    int ExitStatus() const { return fExitStatus; }
+
+private:
+    TavuWnd* fMainWindow;
+    KW_AppServices fServices;
+    KW_Services* fPreviousServices;
+    int fExitStatus;
+};
+
+// The application object, null when there is none.
+Tavu* GetApp();
+
+// Builds the application object, runs it and destroys it; returns the
+// process's exit status.
+int RunApplication();
+
+// Fills the brush list from the "brushes" folder of the program: every entry
+// whose file type is an image, in directory order; images that cannot be
+// loaded are dropped.
+void LoadBrushes();
+// Empties the brush list, the last brush first.
+void FreeBrushes();
+
+#endif
