@@ -1,5 +1,9 @@
 #include "lib_tavu/t_pointgroup.h"
 
+#include <climits>
+#include <cstdint>
+
+#include "foundation/kw_iostream.h"
 #include "foundation/kw_services.h"
 #include "lib_tavu/t_mesh.h"
 
@@ -66,4 +70,64 @@ void T_PointGroup::RemovePointID(int id)
         if (fPoints[i] > id)
             fPoints[i]--;
     }
+}
+
+void T_PointGroup::Write(KW_IoStream* stream)
+{
+    stream->WriteIndent();
+    stream->WriteQuoted(fName.Text());
+    stream->WriteSpace();
+    stream->WriteInt(fNumPoints);
+    stream->WriteNewline();
+    stream->WriteIndent();
+    stream->WriteTab();
+    for (int i = 0; i < fNumPoints; i++) {
+        stream->WriteInt(fPoints[i]);
+        stream->WriteSpace();
+    }
+    stream->WriteNewline();
+}
+
+bool T_PointGroup::Read(KW_IoStream* stream, int pointOffset)
+{
+    delete[] fPoints;
+    fPoints = nullptr;
+    fNumPoints = 0;
+
+    int32_t count = 0;
+    if (!stream->ReadQuoted(fName) || !stream->ReadInt(count) || count < 0)
+        return false;
+    // The ids are gathered in an array that doubles as they arrive, so that
+    // a count larger than the data allocates no more than what was read; the
+    // group then keeps exactly count ids.
+    int capacity = 0;
+    int* ids = nullptr;
+    for (int i = 0; i < count; i++) {
+        int32_t id = 0;
+        if (!stream->ReadInt(id)) {
+            delete[] ids;
+            return false;
+        }
+        if (i == capacity) {
+            int64_t grown = capacity < 16 ? 16 : static_cast<int64_t>(capacity) * 2;
+            capacity = grown > count ? count : static_cast<int>(grown);
+            int* more = new int[capacity];
+            for (int k = 0; k < i; k++)
+                more[k] = ids[k];
+            delete[] ids;
+            ids = more;
+        }
+        int64_t moved = static_cast<int64_t>(id) + pointOffset;
+        ids[i] = moved < INT_MIN || moved > INT_MAX ? -1 : static_cast<int>(moved);
+    }
+    if (count > 0 && capacity != count) {
+        int* exact = new int[count];
+        for (int k = 0; k < count; k++)
+            exact[k] = ids[k];
+        delete[] ids;
+        ids = exact;
+    }
+    fPoints = ids;
+    fNumPoints = count;
+    return true;
 }

@@ -1,13 +1,11 @@
 // T_PointGroup: a named set of mesh points (point ids) that the tools can
 // select at once. The mesh renumbers the ids when points are deleted.
-//
-// This holds what the mesh and its topology edits use; the group record of
-// the mesh block comes with the mesh block reader and writer.
 #ifndef TAVU_LIB_TAVU_T_POINTGROUP_H
 #define TAVU_LIB_TAVU_T_POINTGROUP_H
 
 #include "foundation/kw_string.h"
 
+class KW_IoStream;
 class T_Mesh;
 class T_Point;
 
@@ -32,6 +30,11 @@ public:
 
     // Raw access (no message): the stored id i, -1 outside.
     int PointID(int i) const;
+
+    // The group record of the mesh block; pointOffset is added to every
+    // point id read. Read empties the group first.
+    bool Read(KW_IoStream* stream, int pointOffset);
+    void Write(KW_IoStream* stream);
 
     T_Mesh* fMesh; // not owned
 

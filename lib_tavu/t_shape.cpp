@@ -1,25 +1,48 @@
 #include "lib_tavu/t_shape.h"
 
+#include <climits>
+#include <cstdint>
+
+#include "foundation/kw_iostream.h"
+#include "foundation/kw_memstream.h"
 #include "foundation/kw_services.h"
 #include "lib_tavu/t_mesh.h"
 
 namespace {
 
 const int kInitialEdgeCapacity = 8;
+// Room for a style block in a copy; the stream grows as needed.
+const int32_t kCopyStreamCapacity = 128;
+const float kEmptyBoxMin = 1000000.0f;
+const float kEmptyBoxMax = -1000000.0f;
+
+// A stored id moved by a reader's offset; ids that leave the int range
+// become -1, which names nothing.
+int OffsetID(int32_t id, int offset)
+{
+    int64_t moved = static_cast<int64_t>(id) + offset;
+    return moved < INT_MIN || moved > INT_MAX ? -1 : static_cast<int>(moved);
+}
 
 } // namespace
 
-T_Shape::T_Shape(int /*frame*/)
+T_Shape::T_Shape(int frame)
     : fSelected(false),
       fHasFill(true),
       fHasOutline(false),
       fFillAllowed(true),
+      fMyStyle(frame),
+      fFillStyle(nullptr),
+      fLineStyle(nullptr),
       fMesh(nullptr),
       fNumEdges(0),
       fEdgeCapacity(kInitialEdgeCapacity),
       fEdgeCurves(new int[kInitialEdgeCapacity]),
       fEdgeSegments(new int[kInitialEdgeCapacity])
 {
+    fMyStyle.fDefineFillCol = false;
+    fMyStyle.fDefineLineWidth = false;
+    fMyStyle.fDefineLineCol = false;
 }
 
 T_Shape::~T_Shape()
@@ -149,4 +172,168 @@ void T_Shape::AdjustForDeletedPoint(int curveID, int pos)
         }
         i++;
     }
+}
+
+void T_Shape::ValidateEdges()
+{
+    int i = 0;
+    while (i < fNumEdges) {
+        T_Curve* curve = fMesh ? fMesh->CurveAt(fEdgeCurves[i]) : nullptr;
+        if (!curve || fEdgeSegments[i] >= curve->GetNumPoints()) {
+            for (int k = i; k < fNumEdges - 1; k++) {
+                fEdgeCurves[k] = fEdgeCurves[k + 1];
+                fEdgeSegments[k] = fEdgeSegments[k + 1];
+            }
+            fNumEdges--;
+            continue; // the edge moved into place i is examined next
+        }
+        i++;
+    }
+}
+
+void T_Shape::SetCurFrame(int frame)
+{
+    fMyStyle.SetCurFrame(frame);
+}
+
+int T_Shape::AnimDuration()
+{
+    int duration = fMyStyle.AnimDuration();
+    if (fFillStyle && fFillStyle->AnimDuration() > duration)
+        duration = fFillStyle->AnimDuration();
+    if (fLineStyle && fLineStyle->AnimDuration() > duration)
+        duration = fLineStyle->AnimDuration();
+    return duration > 0 ? duration : 0;
+}
+
+void T_Shape::Bounds(KW_Vector2& min, KW_Vector2& max)
+{
+    min.Set(kEmptyBoxMin, kEmptyBoxMin);
+    max.Set(kEmptyBoxMax, kEmptyBoxMax);
+    for (int i = 0; i < fNumEdges; i++) {
+        T_Curve* curve = fMesh ? fMesh->CurveAt(fEdgeCurves[i]) : nullptr;
+        if (!curve)
+            continue;
+        KW_Vector2 pts[4];
+        curve->GetControlPoints(fEdgeSegments[i], pts);
+        for (const KW_Vector2& p : pts) {
+            if (p.x < min.x)
+                min.x = p.x;
+            if (p.y < min.y)
+                min.y = p.y;
+            if (p.x > max.x)
+                max.x = p.x;
+            if (p.y > max.y)
+                max.y = p.y;
+        }
+    }
+}
+
+void T_Shape::CopyStyleProperties(T_Shape* other)
+{
+    if (!other || other == this)
+        return;
+    KW_MemStream stream;
+    if (stream.OpenWrite(kCopyStreamCapacity) == 0) {
+        other->fMyStyle.Write(&stream);
+        stream.Rewind();
+        fMyStyle.Read(&stream);
+    }
+    fFillStyleName.Set(other->fFillStyleName);
+    fFillStyle = other->fFillStyle;
+    fLineStyleName.Set(other->fLineStyleName);
+    fLineStyle = other->fLineStyle;
+}
+
+void T_Shape::RemoveStyles()
+{
+    fFillStyleName.Set("");
+    fFillStyle = nullptr;
+    fLineStyleName.Set("");
+    fLineStyle = nullptr;
+}
+
+void T_Shape::Write(KW_IoStream* stream)
+{
+    stream->WriteIndent();
+    stream->WriteQuoted(fName.Text());
+    stream->WriteSpace();
+    stream->WriteBool(fSelected);
+    stream->WriteSpace();
+    stream->WriteBool(fHasFill);
+    stream->WriteSpace();
+    stream->WriteBool(fHasOutline);
+    stream->WriteSpace();
+    stream->WriteBool(fFillAllowed);
+    stream->WriteNewline();
+
+    stream->Indent();
+    stream->WriteIndent();
+    stream->WriteInt(fNumEdges);
+    stream->WriteNewline();
+    for (int i = 0; i < fNumEdges; i++) {
+        stream->WriteIndent();
+        stream->WriteTab();
+        stream->WriteInt(fEdgeCurves[i]);
+        stream->WriteSpace();
+        stream->WriteInt(fEdgeSegments[i]);
+        stream->WriteNewline();
+    }
+    fMyStyle.Write(stream);
+    stream->WriteIndent();
+    stream->WriteQuoted(fFillStyle ? fFillStyle->fName.Text() : fFillStyleName.Text());
+    stream->WriteNewline();
+    stream->WriteIndent();
+    stream->WriteQuoted(fLineStyle ? fLineStyle->fName.Text() : fLineStyleName.Text());
+    stream->WriteNewline();
+    stream->Unindent();
+    stream->WriteNewline();
+}
+
+bool T_Shape::Read(KW_IoStream* stream, int curveOffset)
+{
+    if (!stream->ReadQuoted(fName) || !stream->ReadBool(fSelected) || !stream->ReadBool(fHasFill)
+        || !stream->ReadBool(fHasOutline))
+        return false;
+    if (stream->Version() >= 12) {
+        if (!stream->ReadBool(fFillAllowed))
+            return false;
+    } else {
+        fFillAllowed = true;
+    }
+
+    int32_t count = 0;
+    if (!stream->ReadInt(count) || count < 0)
+        return false;
+    // The edges are appended as they arrive (the list doubles), so that a
+    // count larger than the data allocates no more than what was read; a
+    // complete list ends with room for twice its count.
+    fNumEdges = 0;
+    for (int i = 0; i < count; i++) {
+        int32_t curve = 0, segment = 0;
+        if (!stream->ReadInt(curve) || !stream->ReadInt(segment))
+            return false;
+        AddEdge(OffsetID(curve, curveOffset), segment);
+    }
+    int64_t room = static_cast<int64_t>(count) * 2;
+    if (room <= INT_MAX && room != fEdgeCapacity) {
+        int capacity = static_cast<int>(room);
+        int* curves = capacity > 0 ? new int[capacity] : nullptr;
+        int* segments = capacity > 0 ? new int[capacity] : nullptr;
+        for (int i = 0; i < fNumEdges; i++) {
+            curves[i] = fEdgeCurves[i];
+            segments[i] = fEdgeSegments[i];
+        }
+        delete[] fEdgeCurves;
+        delete[] fEdgeSegments;
+        fEdgeCurves = curves;
+        fEdgeSegments = segments;
+        fEdgeCapacity = capacity;
+    }
+
+    if (!fMyStyle.Read(stream))
+        return false;
+    fFillStyle = nullptr;
+    fLineStyle = nullptr;
+    return stream->ReadQuoted(fFillStyleName) && stream->ReadQuoted(fLineStyleName);
 }

@@ -4,21 +4,28 @@
 // into or deleted from a curve (AdjustForInsertedPoint /
 // AdjustForDeletedPoint).
 //
-// This holds what the mesh and its topology edits use: the flags, the name
-// and the edge list. The shape's own style, the document style references,
-// the bounds, the frame evaluation and the shape record of the mesh block
-// come with the styles.
+// Besides its own style (fMyStyle) a shape may refer to two of the
+// document's named styles, the fill style and the line style, which supply
+// the values its own style leaves undefined. The file stores their names;
+// the document links the pointers after reading (and the style palette when
+// the user applies a style).
 #ifndef TAVU_LIB_TAVU_T_SHAPE_H
 #define TAVU_LIB_TAVU_T_SHAPE_H
 
+#include "foundation/kw_geometry.h"
 #include "foundation/kw_string.h"
+#include "lib_tavu/t_style.h"
 
+class KW_IoStream;
 class T_Mesh;
 
 class T_Shape {
 public:
-    // The frame is the one the shape's own style is made at.
+    // The frame is the one the shape's own style is made at; the own style
+    // defines none of its three basic values.
     explicit T_Shape(int frame);
+    // Deletes the own style with its effects; the document styles are not
+    // owned.
     ~T_Shape();
 
     T_Shape(const T_Shape&) = delete;
@@ -36,16 +43,43 @@ public:
     void DeleteEdge(int i);
     // The first edge equal to (oldCurve, oldSeg) becomes (newCurve, newSeg).
     void ReplaceEdge(int oldCurve, int oldSeg, int newCurve, int newSeg);
+    // Drops every edge whose curve id names no curve of the mesh or whose
+    // segment id is not below that curve's point count.
+    void ValidateEdges();
     // Called before a point is inserted into curve curveID at pos.
     void AdjustForInsertedPoint(int curveID, int pos);
     // Called before the point at pos leaves curve curveID.
     void AdjustForDeletedPoint(int curveID, int pos);
+
+    // Evaluates the own style's colours at the frame.
+    void SetCurFrame(int frame);
+    // The largest of 0 and the durations of the own and referenced styles.
+    int AnimDuration();
+    // The box of the Bezier control points of every edge; with no edge
+    // (1000000, 1000000) and (-1000000, -1000000).
+    void Bounds(KW_Vector2& min, KW_Vector2& max);
+    // scripts: CopyStyleProperties. The own style becomes a copy of other's
+    // (through its text form), and both style names and pointers are
+    // copied; name, flags and edges stay.
+    void CopyStyleProperties(T_Shape* other);
+    // scripts: RemoveStyles. Both style names empty, both pointers null.
+    void RemoveStyles();
+
+    // The shape record of the mesh block; curveOffset is added to every
+    // curve id read. The style names are linked by the document later.
+    bool Read(KW_IoStream* stream, int curveOffset);
+    void Write(KW_IoStream* stream);
 
     bool fSelected;
     KW_String fName;
     bool fHasFill;
     bool fHasOutline;
     bool fFillAllowed;
+    T_Style fMyStyle;
+    KW_String fFillStyleName; // the first document style applied; "" none
+    T_Style* fFillStyle;      // that style (not owned)
+    KW_String fLineStyleName; // the second document style applied
+    T_Style* fLineStyle;      // that style (not owned)
     T_Mesh* fMesh; // not owned
 
 private:

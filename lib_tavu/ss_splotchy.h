@@ -1,0 +1,27 @@
+// SS_Splotchy: a noisy colour variation over the shape.
+//
+// Values in the style block, in member order: fMagnitude, fSplotchScale,
+// fMonochrome.
+#ifndef TAVU_LIB_TAVU_SS_SPLOTCHY_H
+#define TAVU_LIB_TAVU_SS_SPLOTCHY_H
+
+#include <cstdint>
+
+#include "foundation/kw_color.h"
+#include "lib_tavu/t_shapestyle.h"
+
+class SS_Splotchy : public T_ShapeStyle {
+public:
+    // The default values.
+    SS_Splotchy();
+
+    int StyleType() const override;
+    bool Read(KW_IoStream* stream) override;
+    void Write(KW_IoStream* stream) override;
+
+    int32_t fMagnitude; // amplitude of the colour change, in 0..255 colour steps
+    float fSplotchScale; // size of the splotches (a length)
+    bool fMonochrome; // vary only the lightness, not red, green and blue apart
+};
+
+#endif
