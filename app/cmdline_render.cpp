@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/tavu.h"
+#include "lib_tavu/t_brush.h"
 #include "foundation/kw_filestream.h"
 #include "graphics/kw_image_codec.h"
 #include "ui/core/kw_cmdline.h"

@@ -2,9 +2,8 @@
 
 #include <cstdio>
 
-#include <glib.h>
-
 #include "app/cmdline_render.h"
+#include "lib_tavu/t_brush.h"
 #include "ui/core/kw_cmdline.h"
 #include "ui/core/kw_settings.h"
 #include "ui/core/kw_settings_prefs.h"
@@ -13,18 +12,6 @@ TavuRunSettings gRunSettings;
 
 const char* const Tavu::kName = "Tavu";
 const char* const Tavu::kVersion = "5.4";
-
-namespace {
-
-// Loads one brush image into the brush list; false when it cannot be loaded.
-// The brush records come with the styles and brushes of the document model;
-// until then no brush loads.
-bool LoadBrush(const KW_Path&)
-{
-    return false;
-}
-
-} // namespace
 
 Tavu::Tavu()
     : KW_App(kName, kVersion, true),
@@ -90,20 +77,5 @@ void LoadBrushes()
 {
     KW_Path folder = AppFolder();
     folder.Append("brushes");
-    GDir* dir = g_dir_open(folder.Text(), 0, nullptr);
-    if (dir == nullptr)
-        return;
-    while (const gchar* name = g_dir_read_name(dir)) {
-        if (*name == 0)
-            break;
-        KW_Path path(folder);
-        path.Append(name);
-        if (path.MimeSupertype() == "image")
-            LoadBrush(path);
-    }
-    g_dir_close(dir);
-}
-
-void FreeBrushes()
-{
+    LoadBrushesFrom(folder.Text());
 }

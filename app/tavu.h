@@ -63,7 +63,6 @@ int RunApplication();
 // whose file type is an image, in directory order; images that cannot be
 // loaded are dropped.
 void LoadBrushes();
-// Empties the brush list, the last brush first.
-void FreeBrushes();
+// FreeBrushes (lib_tavu/t_brush.h) empties it again.
 
 #endif
