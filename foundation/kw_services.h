@@ -33,11 +33,35 @@ class TavuLayer;
 
 // The operations of the application's Lua interpreter host that the layer
 // scripts use, and the making of the object handed to a layer script.
+//
+// Layer scripts are untrusted: a layer script is a file named inside a
+// document, and it runs whenever the layer is evaluated or drawn, so opening
+// or rendering a document from elsewhere would run its code. An
+// implementation of this service MUST therefore run every file given to
+// RunFile in a restricted environment of its own and keep the functions the
+// file defines (and the globals CopyGlobal binds and BeginGlobalCall finds)
+// in that environment:
+//  - no os.execute, io.popen, package.loadlib / require of C modules,
+//    loadlib, the debug library;
+//  - no way out of the environment: no getfenv / setfenv, and no dofile,
+//    loadfile, load or loadstring unless wrapped so that the chunk they make
+//    gets the restricted environment too (in Lua 5.1 such chunks would run
+//    in the full global environment);
+//  - no writing, renaming or removing files (no io.open for writing,
+//    io.output, os.remove, os.rename, os.tmpname); os.exit is absent too;
+//  - pure libraries (string, table, math) and the script classes of the
+//    document model stay available.
+// The user's own tool and menu scripts, which the user installs, run in the
+// host's full environment and never through this service.
+//
+// Until the application has a script host, KW_Services::ScriptHost answers
+// null ("no host") and layers evaluate without their scripts.
 class KW_ScriptHostService {
 public:
     virtual ~KW_ScriptHostService();
 
-    // Runs a script file: 0, or -5 when it cannot be run.
+    // Runs a layer script file in the restricted environment (above): 0, or
+    // -5 when it cannot be run.
     virtual int RunFile(const char* path) = 0;
     // Binds the global newName to the value of the global name: 0, -4 when
     // name does not exist, -5 on an error.

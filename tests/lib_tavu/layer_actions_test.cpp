@@ -1,0 +1,579 @@
+// The channel-group table of a layer, the walks over all its channels,
+// actions on every channel of a layer and its descendants, and the layer
+// script through the script host seam.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "foundation/kw_services.h"
+#include "lib_tavu/grouplayer.h"
+#include "lib_tavu/tavudoc.h"
+#include "lib_tavu/tavulayer.h"
+#include "tests/lib_tavu/layer_test_support.h"
+
+using namespace layer_test;
+
+namespace {
+
+// Every channel of a layer (camera groups excluded).
+std::vector<AnimChannel*> AllChannels(TavuLayer& l)
+{
+    std::vector<AnimChannel*> out;
+    ChannelGroupInfo info;
+    for (int g = 0; g < l.CountChannelGroups(); g++) {
+        l.DescribeChannelGroup(g, &info);
+        for (int s = 0; s < info.channelCount; s++) {
+            if (AnimChannel* c = l.Channel(g, s, nullptr))
+                out.push_back(c);
+        }
+    }
+    return out;
+}
+
+std::string ActiveAction(AnimChannel* c)
+{
+    const char* a = c->CurrentAction();
+    return a ? a : "";
+}
+
+// Every channel of the layer is on the named action ("" the main timeline).
+void ExpectAllOn(TavuLayer& l, const std::string& action)
+{
+    for (AnimChannel* c : AllChannels(l))
+        EXPECT_EQ(action, ActiveAction(c));
+}
+
+bool ListsPose(TavuLayer& l, const char* name)
+{
+    for (int i = 0; i < l.CountPoses(); i++) {
+        if (std::string(l.PoseName(i)) == name)
+            return true;
+    }
+    return false;
+}
+
+// A group holding a layer and a sub-group holding one more layer.
+struct Tree {
+    Tree()
+    {
+        top.AddLayer(leaf);
+        top.AddLayer(sub);
+        sub->AddLayer(deep);
+    }
+    GroupLayer top;
+    TavuLayer* leaf = new TavuLayer();
+    GroupLayer* sub = new GroupLayer();
+    TavuLayer* deep = new TavuLayer();
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Channel groups
+
+class LayerChannelGroups : public LayerTest {};
+
+TEST_F(LayerChannelGroups, DescribeTheEighteenBaseGroups)
+{
+    struct Row {
+        int id;
+        const char* name;
+        int channels;
+        bool gapAfter, spans, green, graphable, angular;
+    } rows[] = {
+        {10000, "Layer Translation", 1, false, false, false, true, false},
+        {10001, "Layer Scale", 1, false, false, false, true, false},
+        {10002, "Layer Z Rotation", 1, false, false, false, true, true},
+        {10003, "Layer Y Rotation", 1, false, false, false, true, true},
+        {10004, "Layer X Rotation", 1, false, false, false, true, true},
+        {10005, "Layer Horizontal Flip", 1, false, false, false, true, false},
+        {10006, "Layer Vertical Flip", 1, false, false, false, true, false},
+        {10007, "Layer Shear", 1, true, false, false, true, false},
+        {10008, "Layer Visibility", 1, false, true, true, true, false},
+        {10009, "Layer Blur", 1, false, false, false, true, false},
+        {10010, "Layer Opacity", 1, false, false, false, true, false},
+        {10011, "Layer Shadow", 6, false, true, false, false, false},
+        {10012, "Layer Shading", 6, false, true, false, false, false},
+        {10013, "Layer Motion Blur", 6, true, true, false, false, false},
+        {10060, "Camera Tracking", 1, false, false, false, true, false},
+        {10061, "Camera Zoom", 1, false, false, false, true, false},
+        {10062, "Camera Roll", 1, false, false, false, true, true},
+        {10063, "Camera Pan/Tilt", 1, false, false, false, true, true},
+    };
+    TavuLayer l;
+    ASSERT_EQ(18, l.CountChannelGroups());
+    ChannelGroupInfo info;
+    for (int g = 0; g < 18; g++) {
+        const Row& r = rows[g];
+        info.id = -1;
+        info.followsSelection = true; // reset first
+        l.DescribeChannelGroup(g, &info);
+        EXPECT_EQ(r.id, info.id) << g;
+        EXPECT_STREQ(r.name, info.name.Text()) << g;
+        EXPECT_EQ(r.channels, info.channelCount) << g;
+        EXPECT_EQ(r.gapAfter, info.gapAfter) << g;
+        EXPECT_EQ(r.spans, info.showsOnSpans) << g;
+        EXPECT_EQ(r.green, info.greenSpans) << g;
+        EXPECT_EQ(r.graphable, info.graphable) << g;
+        EXPECT_EQ(r.angular, info.angular) << g;
+        EXPECT_FALSE(info.followsSelection) << g;
+    }
+    for (int g : {18, -1}) {
+        info.id = 5;
+        info.channelCount = 4;
+        info.graphable = false;
+        l.DescribeChannelGroup(g, &info);
+        EXPECT_EQ(0, info.id);
+        EXPECT_EQ(1, info.channelCount);
+        EXPECT_TRUE(info.graphable);
+        EXPECT_STREQ("", info.name.Text());
+    }
+}
+
+TEST_F(LayerChannelGroups, NamesComeFromTheStringTable)
+{
+    struct Strings : CaptureServices {
+        const char* GetString(int id, const char* fallback) override
+        {
+            return id == 10010 ? "Deckkraft" : fallback;
+        }
+    } strings;
+    KW_Services* old = KW_SetServices(&strings);
+    TavuLayer l;
+    ChannelGroupInfo info;
+    l.DescribeChannelGroup(10, &info);
+    EXPECT_STREQ("Deckkraft", info.name.Text());
+    KW_SetServices(old);
+}
+
+TEST_F(LayerChannelGroups, ChannelsByGroupAndSub)
+{
+    TavuDoc doc;
+    TavuLayer l;
+    EXPECT_EQ(&l.fTranslation, l.Channel(0, 0, nullptr));
+    EXPECT_EQ(&l.fRotationZ, l.Channel(2, 3, nullptr)); // sub ignored
+    EXPECT_EQ(&l.fRotationX, l.Channel(4, 0, nullptr));
+    EXPECT_EQ(&l.fAlpha, l.Channel(10, 0, nullptr));
+    EXPECT_EQ(&l.fLayerShadow, l.Channel(11, 0, nullptr));
+    EXPECT_EQ(&l.fShadowColor, l.Channel(11, 5, nullptr));
+    EXPECT_EQ(&l.fShadingContraction, l.Channel(12, 4, nullptr));
+    EXPECT_EQ(&l.fMotionBlurRadius, l.Channel(13, 5, nullptr));
+    EXPECT_EQ(nullptr, l.Channel(11, 6, &doc));
+    EXPECT_EQ(nullptr, l.Channel(13, -1, &doc));
+    EXPECT_EQ(nullptr, l.Channel(14, 0, nullptr));
+    EXPECT_EQ(nullptr, l.Channel(15, 0, nullptr));
+    EXPECT_EQ(&doc.fCameraTrack, l.Channel(14, 0, &doc));
+    EXPECT_EQ(&doc.fCameraZoom, l.Channel(15, 0, &doc));
+    EXPECT_EQ(&doc.fCameraRoll, l.Channel(16, 0, &doc));
+    EXPECT_EQ(&doc.fCameraPanTilt, l.Channel(17, 0, &doc));
+    EXPECT_EQ(nullptr, l.Channel(18, 0, &doc));
+    EXPECT_EQ(nullptr, l.Channel(-1, 0, &doc));
+
+    // 29 distinct channels, each once.
+    std::vector<AnimChannel*> all = AllChannels(l);
+    EXPECT_EQ(29u, all.size());
+    EXPECT_EQ(29u, std::set<AnimChannel*>(all.begin(), all.end()).size());
+}
+
+// ---------------------------------------------------------------------------
+// Walks over every channel
+
+TEST_F(LayerChannelGroups, DurationSpansEveryChannelButTheCamera)
+{
+    TavuDoc doc;
+    TavuLayer* l = new TavuLayer();
+    doc.AddLayer(l);
+    EXPECT_EQ(0, l->AnimDuration());
+    l->fShadowColor.SetValue(30, MakeColor(1, 2, 3, 4));
+    l->fMotionBlurRadius.SetValue(12, 0.1f);
+    doc.fCameraZoom.SetValue(50, 2.0f);
+    EXPECT_EQ(30, l->AnimDuration());
+    EXPECT_EQ(50, doc.AnimDuration());
+
+    Tree t;
+    t.deep->fFlipV.SetValue(44, true);
+    EXPECT_EQ(44, t.top.AnimDuration());
+    EXPECT_EQ(0, t.leaf->AnimDuration());
+}
+
+TEST_F(LayerChannelGroups, ClearAndResetReachDescendantsOnlyWhenAsked)
+{
+    Tree t;
+    for (TavuLayer* l : {static_cast<TavuLayer*>(&t.top), t.leaf, t.deep}) {
+        l->fAlpha.SetValue(0, 0.5f);
+        l->fAlpha.SetValue(10, 0.25f);
+        l->fShadingColor.SetValue(20, MakeColor(9, 9, 9, 9));
+    }
+    t.top.ClearAnimation(false);
+    EXPECT_EQ(1, t.top.fAlpha.CountKeys());
+    EXPECT_EQ(1, t.top.fShadingColor.CountKeys());
+    EXPECT_FLOAT_EQ(0.5f, t.top.fAlpha.GetValue(10));
+    EXPECT_EQ(2, t.deep->fAlpha.CountKeys());
+    t.top.ClearAnimation(true);
+    EXPECT_EQ(1, t.leaf->fAlpha.CountKeys());
+    EXPECT_EQ(1, t.deep->fShadingColor.CountKeys());
+
+    // Reset keys the current frame with the frame-0 value.
+    t.top.SetCurFrame(7);
+    t.top.ResetChannels(false);
+    EXPECT_TRUE(t.top.fTranslation.HasKey(7));
+    EXPECT_TRUE(t.top.fMotionBlur.HasKey(7));
+    EXPECT_FLOAT_EQ(0.5f, t.top.fAlpha.GetValue(7));
+    EXPECT_FALSE(t.deep->fAlpha.HasKey(7));
+    t.top.ResetChannels(true);
+    EXPECT_TRUE(t.deep->fAlpha.HasKey(7));
+    EXPECT_TRUE(t.leaf->fShadowColor.HasKey(7));
+}
+
+// ---------------------------------------------------------------------------
+// Actions
+
+class LayerActions : public LayerTest {};
+
+TEST_F(LayerActions, ActivateWithoutCreateIgnoresUnknownNames)
+{
+    Tree t;
+    t.top.ActivatePose("walk", false);
+    EXPECT_EQ(0, t.top.CountPoses());
+    EXPECT_STREQ("", t.top.CurrentPose());
+    EXPECT_EQ(0, t.top.fAlpha.CountActions());
+    EXPECT_EQ(0, t.deep->CountPoses());
+}
+
+TEST_F(LayerActions, ActivateWithCreateReachesEveryChannelAndDescendant)
+{
+    Tree t;
+    t.top.ActivatePose("walk", true);
+    for (TavuLayer* l : {static_cast<TavuLayer*>(&t.top), t.leaf, static_cast<TavuLayer*>(t.sub), t.deep}) {
+        EXPECT_TRUE(ListsPose(*l, "walk"));
+        EXPECT_STREQ("walk", l->CurrentPose());
+        ExpectAllOn(*l, "walk");
+    }
+    // Keys go to the action; the main timeline keeps its value.
+    t.deep->fAlpha.SetValue(10, 0.2f);
+    t.top.ActivatePose(nullptr, true);
+    ExpectAllOn(*t.deep, "");
+    EXPECT_FLOAT_EQ(1.0f, t.deep->fAlpha.GetValue(10));
+    t.top.ActivatePose("walk", false);
+    EXPECT_FLOAT_EQ(0.2f, t.deep->fAlpha.GetValue(10));
+    EXPECT_EQ(1, t.top.CountPoses()); // listed once
+    // An empty name is the main timeline too.
+    t.top.ActivatePose("", false);
+    EXPECT_STREQ("", t.deep->CurrentPose());
+}
+
+TEST_F(LayerActions, ReturningToTheMainTimelineStillVisitsChildren)
+{
+    Tree t;
+    t.deep->ActivatePose("run", true);
+    // The group is on its main timeline: its own channels are left alone
+    // (here one was put on an action directly), its children are reset.
+    t.top.fAlpha.ActivateAction("run");
+    t.top.ActivatePose(nullptr, true);
+    EXPECT_EQ("run", ActiveAction(&t.top.fAlpha));
+    EXPECT_STREQ("", t.deep->CurrentPose());
+    ExpectAllOn(*t.deep, "");
+}
+
+TEST_F(LayerActions, InsertCopiesOrReferencesTheActionEverywhere)
+{
+    Tree t;
+    t.top.ActivatePose("wave", true);
+    t.top.fRotationZ.SetValue(4, 1.0f);
+    t.deep->fRotationZ.SetValue(6, 2.0f);
+    t.top.ActivatePose(nullptr, true);
+
+    // A copy: the action's frame k lands at 20 + k - 1.
+    t.top.InsertPose("wave", 20, false);
+    EXPECT_TRUE(t.top.fRotationZ.HasKey(23));
+    EXPECT_FLOAT_EQ(1.0f, t.top.fRotationZ.GetValue(23));
+    EXPECT_TRUE(t.deep->fRotationZ.HasKey(25));
+    EXPECT_FLOAT_EQ(2.0f, t.deep->fRotationZ.GetValue(25));
+    EXPECT_NE(INTERP_POSE, t.top.fRotationZ.GetKeyInterpType(20));
+    // Channels whose action holds only its frame-0 key are left alone.
+    EXPECT_EQ(1, t.deep->fAlpha.CountKeys());
+
+    // A reference: a pose key that plays the action.
+    t.top.InsertPose("wave", 40, true);
+    EXPECT_EQ(INTERP_POSE, t.top.fRotationZ.GetKeyInterpType(40));
+    EXPECT_EQ(INTERP_POSE, t.deep->fRotationZ.GetKeyInterpType(40));
+    EXPECT_FLOAT_EQ(2.0f, t.deep->fRotationZ.GetValue(45));
+    EXPECT_FALSE(t.deep->fAlpha.HasKey(40));
+
+    t.top.InsertPose(nullptr, 60, true);
+    EXPECT_FALSE(t.top.fRotationZ.HasKey(60));
+}
+
+TEST_F(LayerActions, AnActionIsNeverInsertedIntoItself)
+{
+    Tree t;
+    t.top.ActivatePose("wave", true);
+    t.deep->fAlpha.SetValue(3, 0.5f);
+    int keys = t.deep->fAlpha.CountKeys();
+    t.top.InsertPose("wave", 10, true);
+    // Nothing at all, the children included (they are on it too).
+    EXPECT_FALSE(t.top.fAlpha.HasKey(10));
+    EXPECT_EQ(keys, t.deep->fAlpha.CountKeys());
+
+    // A child on the main timeline under a parent on the action is reached
+    // only through the parent, which refuses.
+    t.deep->ActivatePose(nullptr, true);
+    t.top.InsertPose("wave", 12, true);
+    EXPECT_FALSE(t.deep->fAlpha.HasKey(12));
+}
+
+TEST_F(LayerActions, DeleteRemovesTheActionFromChannelsAndChildren)
+{
+    Tree t;
+    t.top.ActivatePose("walk", true);
+    t.top.ActivatePose("jump", true);
+    t.deep->fAlpha.SetValue(10, 0.2f);
+    t.top.DeletePose("jump"); // the active one: back to the main timeline
+    EXPECT_FALSE(ListsPose(t.top, "jump"));
+    EXPECT_FALSE(ListsPose(*t.deep, "jump"));
+    EXPECT_TRUE(ListsPose(*t.deep, "walk"));
+    EXPECT_STREQ("", t.top.CurrentPose());
+    EXPECT_STREQ("", t.deep->CurrentPose());
+    ExpectAllOn(*t.deep, "");
+    EXPECT_EQ(1, t.deep->fAlpha.CountActions());
+    EXPECT_STREQ("walk", t.deep->fAlpha.ActionName(0));
+
+    // The channels lose the action even where the layer does not list it.
+    t.leaf->fBlur.ActivateAction("stray");
+    t.leaf->fBlur.ActivateAction(nullptr);
+    ASSERT_EQ(2, t.leaf->fBlur.CountActions());
+    t.top.DeletePose("stray");
+    ASSERT_EQ(1, t.leaf->fBlur.CountActions());
+    EXPECT_STREQ("walk", t.leaf->fBlur.ActionName(0));
+
+    t.top.DeletePose(t.top.PoseName(0)); // a name owned by the list itself
+    EXPECT_EQ(0, t.top.CountPoses());
+    t.top.DeletePose(nullptr);
+}
+
+TEST_F(LayerActions, RenameFollowsTheListOfTheLayer)
+{
+    Tree t;
+    t.deep->ActivatePose("walk", true);
+    t.deep->ActivatePose(nullptr, true);
+    // The group does not list "walk": nothing happens, not even below it.
+    t.top.RenamePose("walk", "stroll");
+    EXPECT_TRUE(ListsPose(*t.deep, "walk"));
+    EXPECT_STREQ("walk", t.deep->fAlpha.ActionName(0));
+
+    t.top.ActivatePose("walk", true);
+    t.deep->fAlpha.SetValue(10, 0.2f);
+    t.top.RenamePose("walk", "stroll");
+    for (TavuLayer* l : {static_cast<TavuLayer*>(&t.top), t.leaf, t.deep}) {
+        EXPECT_TRUE(ListsPose(*l, "stroll"));
+        EXPECT_FALSE(ListsPose(*l, "walk"));
+        EXPECT_STREQ("stroll", l->CurrentPose());
+        ExpectAllOn(*l, "stroll");
+    }
+    EXPECT_FLOAT_EQ(0.2f, t.deep->fAlpha.GetValue(10));
+    EXPECT_EQ(1, t.top.CountPoses());
+}
+
+TEST_F(LayerActions, ClearPosesForgetsTheNames)
+{
+    TavuLayer l;
+    l.ActivatePose("a", true);
+    l.ActivatePose("b", true);
+    l.ClearPoses();
+    EXPECT_EQ(0, l.CountPoses());
+    EXPECT_STREQ("", l.CurrentPose());
+    EXPECT_EQ(nullptr, l.PoseName(0));
+}
+
+// ---------------------------------------------------------------------------
+// Layer scripts through the script host seam
+
+namespace {
+
+// A script host that records what the layers ask of it.
+class FakeHost : public KW_ScriptHostService {
+public:
+    int RunFile(const char* path) override
+    {
+        runs.push_back(path);
+        return runResult;
+    }
+    int CopyGlobal(const char* name, const char* newName) override
+    {
+        copies.push_back(std::string(name) + "->" + newName);
+        return copyResult;
+    }
+    int BeginGlobalCall(const char* name) override
+    {
+        calls.push_back(name);
+        return beginResult;
+    }
+    void PushObject(void* object, const char* typeName) override
+    {
+        pushed = object;
+        pushedType = typeName;
+    }
+    void Call() override { called++; }
+    void CollectGarbage() override { collected++; }
+    void* NewScriptInterface(TavuDoc* doc, TavuLayer* layer) override
+    {
+        interfaceDoc = doc;
+        interfaceLayer = layer;
+        live++;
+        return &live;
+    }
+    void DeleteScriptInterface(void* scriptInterface) override
+    {
+        if (scriptInterface == &live)
+            live--;
+    }
+
+    int runResult = 0;
+    int copyResult = 0;
+    int beginResult = 0;
+    std::vector<std::string> runs, copies, calls;
+    void* pushed = nullptr;
+    std::string pushedType;
+    int called = 0;
+    int collected = 0;
+    int live = 0;
+    TavuDoc* interfaceDoc = nullptr;
+    TavuLayer* interfaceLayer = nullptr;
+};
+
+class HostServices : public CaptureServices {
+public:
+    KW_ScriptHostService* ScriptHost() override { return host; }
+    KW_ScriptHostService* host = nullptr;
+};
+
+class LayerScript : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        services.host = &host;
+        fOld = KW_SetServices(&services);
+    }
+    void TearDown() override { KW_SetServices(fOld); }
+
+    FakeHost host;
+    HostServices services;
+
+private:
+    KW_Services* fOld = nullptr;
+};
+
+} // namespace
+
+TEST_F(LayerScript, RunsOncePerLayerAndCallsItsOwnFunction)
+{
+    TavuDoc doc;
+    TavuLayer* a = new TavuLayer();
+    TavuLayer* b = new TavuLayer();
+    a->SetLayerScript("/scripts/wobble.lua");
+    b->SetLayerScript("/scripts/wobble.lua");
+    doc.AddLayer(a);
+    doc.AddLayer(b);
+    for (int i = 0; i < 3; i++) {
+        a->RunLayerScript();
+        b->RunLayerScript();
+    }
+    // Each layer runs the file once and gets a function name of its own.
+    ASSERT_EQ(2u, host.runs.size());
+    EXPECT_EQ("/scripts/wobble.lua", host.runs[0]);
+    ASSERT_EQ(2u, host.copies.size());
+    EXPECT_EQ(0u, host.copies[0].find("LayerScript->LS_"));
+    EXPECT_NE(host.copies[0], host.copies[1]);
+    ASSERT_EQ(6u, host.calls.size());
+    EXPECT_EQ("LayerScript->" + host.calls[0], host.copies[0]);
+    EXPECT_EQ("LayerScript->" + host.calls[1], host.copies[1]);
+    EXPECT_EQ(host.calls[0], host.calls[2]);
+
+    // The interface sees the evaluated layer, not the current one, and goes
+    // after the call.
+    EXPECT_EQ(&doc, host.interfaceDoc);
+    EXPECT_EQ(b, host.interfaceLayer);
+    EXPECT_EQ("ScriptInterface", host.pushedType);
+    EXPECT_EQ(6, host.called);
+    EXPECT_EQ(6, host.collected);
+    EXPECT_EQ(0, host.live);
+
+    // Setting the path again runs the file again.
+    a->SetLayerScript("/scripts/other.lua");
+    a->RunLayerScript();
+    ASSERT_EQ(3u, host.runs.size());
+    EXPECT_EQ("/scripts/other.lua", host.runs[2]);
+}
+
+TEST_F(LayerScript, KindsRunTheScriptWhenSetToAFrame)
+{
+    TavuDoc doc;
+    for (int type = 1; type <= 8; type++) {
+        TavuLayer* l = TavuLayer::CreateLayer(type);
+        l->SetLayerScript("/s.lua");
+        doc.AddLayer(l);
+    }
+    host.calls.clear();
+    doc.SetCurrentFrame(3);
+    EXPECT_EQ(8u, host.calls.size());
+    TavuLayer plain;
+    plain.SetLayerScript("/s.lua");
+    plain.SetCurFrame(2); // the base evaluation alone runs no script
+    EXPECT_EQ(8u, host.calls.size());
+}
+
+TEST_F(LayerScript, FailuresLeaveTheLayerWithoutAFunctionUntilThePathChanges)
+{
+    TavuDoc doc;
+    TavuLayer* l = new TavuLayer();
+    doc.AddLayer(l);
+    l->SetLayerScript("/broken.lua");
+    host.runResult = -5;
+    l->RunLayerScript();
+    l->RunLayerScript();
+    EXPECT_EQ(1u, host.runs.size());
+    EXPECT_TRUE(host.copies.empty());
+    EXPECT_TRUE(host.calls.empty());
+
+    host.runResult = 0;
+    host.copyResult = -4; // no global "LayerScript"
+    l->SetLayerScript("/nofunction.lua");
+    l->RunLayerScript();
+    l->RunLayerScript();
+    EXPECT_EQ(2u, host.runs.size());
+    EXPECT_EQ(1u, host.copies.size());
+    EXPECT_TRUE(host.calls.empty());
+
+    host.copyResult = 0;
+    host.beginResult = -3;
+    l->SetLayerScript("/ok.lua");
+    l->RunLayerScript();
+    EXPECT_EQ(1u, host.calls.size());
+    EXPECT_EQ(0, host.called);
+    EXPECT_EQ(0, host.live);
+}
+
+TEST_F(LayerScript, NothingRunsWithoutAPathADocumentOrAHost)
+{
+    TavuLayer alone;
+    alone.SetLayerScript("/s.lua");
+    alone.RunLayerScript(); // loaded, but no document to call it for
+    EXPECT_EQ(1u, host.runs.size());
+    EXPECT_TRUE(host.calls.empty());
+
+    TavuDoc doc;
+    TavuLayer* none = new TavuLayer();
+    doc.AddLayer(none);
+    none->RunLayerScript();
+    EXPECT_EQ(1u, host.runs.size());
+
+    services.host = nullptr; // the default: no script host
+    TavuLayer* l = new TavuLayer();
+    l->SetLayerScript("/s.lua");
+    doc.AddLayer(l);
+    l->RunLayerScript();
+    EXPECT_EQ(1u, host.runs.size());
+}

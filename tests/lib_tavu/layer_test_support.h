@@ -1,0 +1,179 @@
+// Shared helpers of the layer and document tests: console capture, layer
+// blocks in and out of memory and files, a temporary folder, and matrix
+// checks.
+#ifndef TAVU_TESTS_LIB_TAVU_LAYER_TEST_SUPPORT_H
+#define TAVU_TESTS_LIB_TAVU_LAYER_TEST_SUPPORT_H
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "foundation/kw_filestream.h"
+#include "foundation/kw_matrix.h"
+#include "foundation/kw_memstream.h"
+#include "foundation/kw_services.h"
+#include "lib_tavu/tavulayer.h"
+#include "tests/lib_tavu/anim_test_support.h"
+
+namespace layer_test {
+
+// Installs capturing services for each test and restores the old ones.
+class LayerTest : public ::testing::Test {
+protected:
+    void SetUp() override { fOld = KW_SetServices(&services); }
+    void TearDown() override { KW_SetServices(fOld); }
+
+    std::vector<std::string> Lines()
+    {
+        std::vector<std::string> out;
+        out.swap(services.lines);
+        return out;
+    }
+
+    ::CaptureServices services;
+
+private:
+    KW_Services* fOld = nullptr;
+};
+
+// A temporary folder, removed with its files at the end of the scope.
+class TempFolder {
+public:
+    TempFolder()
+    {
+        std::strcpy(fPath, "/tmp/tavu_layer_XXXXXX");
+        if (!mkdtemp(fPath))
+            fPath[0] = 0;
+    }
+    ~TempFolder()
+    {
+        for (const std::string& f : fFiles)
+            unlink(f.c_str());
+        if (fPath[0])
+            rmdir(fPath);
+    }
+    bool Ok() const { return fPath[0] != 0; }
+    const char* Path() const { return fPath; }
+    // The path of a file in the folder (removed with the folder).
+    std::string File(const char* name)
+    {
+        std::string p = std::string(fPath) + "/" + name;
+        fFiles.push_back(p);
+        return p;
+    }
+
+private:
+    char fPath[64];
+    std::vector<std::string> fFiles;
+};
+
+inline std::string ReadWholeFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+inline void WriteWholeFile(const std::string& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+// A layer block as every kind writes it: "{", the generic values, "}".
+inline void WriteGenericBlock(TavuLayer& layer, KW_IoStream* stream)
+{
+    stream->WriteIndent();
+    stream->Write("{");
+    stream->WriteNewline();
+    stream->Indent();
+    layer.WriteGenericValues(stream);
+    stream->Unindent();
+    stream->WriteIndent();
+    stream->Write("}");
+    stream->WriteNewline();
+}
+
+inline std::string BlockToMemory(TavuLayer& layer)
+{
+    KW_MemStream stream;
+    stream.OpenWrite(0);
+    WriteGenericBlock(layer, &stream);
+    return std::string(stream.Data(), stream.Size());
+}
+
+inline std::string BlockToFile(TavuLayer& layer, const std::string& path)
+{
+    KW_FileStream stream;
+    if (stream.Open(path.c_str(), false) != 0)
+        return "<cannot open " + path + ">";
+    WriteGenericBlock(layer, &stream);
+    stream.Close();
+    return ReadWholeFile(path);
+}
+
+// Reads a layer block from text; error receives the stream's error text.
+inline bool BlockFromMemory(TavuLayer& layer, const std::string& text, std::string* error = nullptr)
+{
+    KW_MemStream stream;
+    stream.OpenRead(text.data(), static_cast<int32_t>(text.size()));
+    bool ok = layer.Read(&stream);
+    if (error)
+        *error = stream.Error().Text();
+    return ok;
+}
+
+inline bool BlockFromFile(TavuLayer& layer, const std::string& path, std::string* error = nullptr)
+{
+    KW_FileStream stream;
+    if (stream.Open(path.c_str(), true) != 0)
+        return false;
+    bool ok = layer.Read(&stream);
+    if (error)
+        *error = stream.Error().Text();
+    return ok;
+}
+
+inline KW_Vector3 Apply(const KW_Matrix& m, float x, float y, float z = 0.0f)
+{
+    KW_Vector3 v(x, y, z);
+    m.Transform(v);
+    return v;
+}
+
+// The point through the matrix, divided by w.
+inline KW_Vector3 Project(const KW_Matrix& m, float x, float y, float z = 0.0f)
+{
+    float p[4] = {x, y, z, 1.0f};
+    m.TransformHomo(p);
+    return KW_Vector3(p[0] / p[3], p[1] / p[3], p[2] / p[3]);
+}
+
+inline void ExpectMatrixNear(const KW_Matrix& a, const KW_Matrix& b, float tol)
+{
+    for (int r = 0; r < 4; r++) {
+        for (int c = 0; c < 4; c++)
+            EXPECT_NEAR(a.m[r][c], b.m[r][c], tol) << "row " << r << " col " << c;
+    }
+}
+
+#define EXPECT_VEC3_NEAR(v, ex, ey, ez, tol) \
+    do {                                     \
+        KW_Vector3 v_ = (v);                 \
+        EXPECT_NEAR(v_.x, (ex), (tol));      \
+        EXPECT_NEAR(v_.y, (ey), (tol));      \
+        EXPECT_NEAR(v_.z, (ez), (tol));      \
+    } while (0)
+
+} // namespace layer_test
+
+#endif
