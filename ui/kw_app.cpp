@@ -13,6 +13,10 @@
 #include "graphics/kw_image_codec.h"
 #include "ui/core/kw_settings.h"
 #include "ui/core/kw_settings_colors.h"
+// --- windows (added by the window framework) ---
+#include "ui/kw_cursor.h"
+#include "ui/kw_gdklock.h"
+// --- end windows ---
 
 namespace {
 
@@ -46,6 +50,10 @@ int KW_InitToolkit(int* argc, char*** argv, bool displayOptional)
 #if !GLIB_CHECK_VERSION(2, 32, 0)
     g_thread_init(nullptr);
 #endif
+    // --- windows (added by the window framework): GDK's lock is our own
+    // recursive lock, so that the window lock can take it with a time-out.
+    KW_InstallGdkLock();
+    // --- end windows ---
     gdk_threads_init();
     sHasDisplay = gtk_init_check(argc, argv) != FALSE;
     // GTK has set the user's locale; numbers in files stay in the C form.
@@ -65,6 +73,11 @@ bool KW_InitGlobals()
     KW_PreInit();
     std::srand((unsigned)std::time(nullptr));
     BuildAlphaTables();
+    // --- windows (added by the window framework): the built-in cursors,
+    // which need the display.
+    if (sHasDisplay)
+        MakeBuiltinCursors();
+    // --- end windows ---
     InitImageCodecs();
     if (KW_InitFreeType() != 0)
         return false;
@@ -85,6 +98,9 @@ void KW_FreeGlobals()
     }
     KW_DoneFreeType();
     FreeImageCodecs();
+    // --- windows (added by the window framework) ---
+    FreeBuiltinCursors();
+    // --- end windows ---
 }
 
 KW_Font* KW_InterfaceFontSlot(int slot)

@@ -1,0 +1,314 @@
+// Shared helpers of the window tests: the toolkit set up once per process
+// (with our GDK lock), running the main loop until a condition holds,
+// probing screen pixels, and a lock that keeps the tests that move the real
+// pointer or read the screen from running at the same time.
+#ifndef TAVU_TESTS_UI_KW_UI_TEST_SUPPORT_H
+#define TAVU_TESTS_UI_KW_UI_TEST_SUPPORT_H
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include "foundation/kw_geometry.h"
+#include "graphics/kw_blend.h"
+#include "ui/core/kw_message.h"
+#include "ui/core/kw_settings_services.h"
+#include "ui/kw_app.h"
+#include "ui/kw_cursor.h"
+#include "ui/kw_gdklock.h"
+#include "ui/kw_layer.h"
+#include "ui/kw_view.h"
+#include "ui/kw_wnd.h"
+
+namespace kwtest {
+
+// Opens the display once; false (the test skips) without one.
+inline bool EnsureToolkit()
+{
+    static int state = 0; // 0 not tried, 1 ready, -1 no display
+    if (state == 0) {
+        const char* display = std::getenv("DISPLAY");
+        if (display == nullptr || *display == 0) {
+            state = -1;
+        } else {
+            KW_InstallGdkLock();
+            state = KW_InitToolkit(nullptr, nullptr, true) > 0 ? 1 : -1;
+            if (state > 0) {
+                // Test code runs like an event handler: with the GDK lock,
+                // which GTK's loop functions let go of while they wait.
+                gdk_threads_enter();
+                KW_RecordMainThread();
+                BuildAlphaTables();
+                MakeBuiltinCursors();
+            }
+        }
+    }
+    return state > 0;
+}
+
+#define KW_REQUIRE_DISPLAY()                                   \
+    do {                                                       \
+        if (!kwtest::EnsureToolkit())                          \
+            GTEST_SKIP() << "no X display (DISPLAY not set)";  \
+    } while (0)
+
+// Lets go of the GDK lock for a scope, as the main loop does while it
+// waits: for tests whose main thread waits for a worker that needs it.
+class GdkReleased {
+public:
+    GdkReleased() { gdk_threads_leave(); }
+    ~GdkReleased() { gdk_threads_enter(); }
+    GdkReleased(const GdkReleased&) = delete;
+    GdkReleased& operator=(const GdkReleased&) = delete;
+};
+
+// Runs main-loop iterations until pred holds or the time is up; true when
+// it holds.
+inline bool PumpUntil(const std::function<bool()>& pred, int timeoutMs = 3000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        while (gtk_events_pending())
+            gtk_main_iteration_do(FALSE);
+        if (pred())
+            return true;
+        g_usleep(2000);
+    }
+    return true;
+}
+
+// Runs the loop for about ms milliseconds.
+inline void Pump(int ms)
+{
+    PumpUntil([] { return false; }, ms);
+}
+
+// Waits until the window is on screen and its drawing area has the size.
+inline bool WaitMapped(KW_Wnd* w, int width, int height)
+{
+    return PumpUntil([&] {
+        GtkWidget* area = w->DrawingArea();
+        return area != nullptr && area->window != nullptr && gdk_window_is_viewable(area->window)
+            && area->allocation.width == width && area->allocation.height == height;
+    });
+}
+
+// The screen pixel (red, green, blue) at root coordinates x, y, read back
+// from the X server.
+struct Rgb {
+    int r, g, b;
+    bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
+};
+inline std::ostream& operator<<(std::ostream& os, const Rgb& c)
+{
+    return os << "(" << c.r << ", " << c.g << ", " << c.b << ")";
+}
+inline Rgb ScreenPixel(int x, int y)
+{
+    gdk_flush();
+    GdkPixbuf* pb = gdk_pixbuf_get_from_drawable(nullptr, gdk_get_default_root_window(), nullptr, x, y,
+                                                 0, 0, 1, 1);
+    Rgb c = {-1, -1, -1};
+    if (pb != nullptr) {
+        const guchar* p = gdk_pixbuf_get_pixels(pb);
+        c = {p[0], p[1], p[2]};
+        g_object_unref(pb);
+    }
+    return c;
+}
+
+// The window's drawing area origin on the screen.
+inline KW_Point ScreenOrigin(KW_Wnd* w)
+{
+    gint x = 0, y = 0;
+    gdk_window_get_origin(w->DrawingArea()->window, &x, &y);
+    return KW_Point(x, y);
+}
+
+// Held by the tests that move the real pointer or read the screen, so that
+// two test processes on one display do not disturb each other.
+class DisplayLock {
+public:
+    DisplayLock()
+    {
+        std::string path = "/tmp/tavu-ui-tests";
+        const char* d = std::getenv("DISPLAY");
+        path += d != nullptr ? d : "";
+        path += ".lock";
+        fFd = open(path.c_str(), O_RDWR | O_CREAT, 0666);
+        if (fFd >= 0)
+            flock(fFd, LOCK_EX);
+    }
+    ~DisplayLock()
+    {
+        if (fFd >= 0) {
+            flock(fFd, LOCK_UN);
+            close(fFd);
+        }
+    }
+
+private:
+    int fFd;
+};
+
+// Runs a command without a shell and waits while the main loop keeps
+// running, so that the events it causes are handled; true when it ended
+// with status 0.
+inline bool RunWithLoop(const std::vector<std::string>& args, int timeoutMs = 5000)
+{
+    std::vector<gchar*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<gchar*>(a.c_str()));
+    argv.push_back(nullptr);
+    GPid pid = 0;
+    if (!g_spawn_async(nullptr, argv.data(), nullptr,
+                       (GSpawnFlags)(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr, nullptr,
+                       &pid, nullptr))
+        return false;
+    int status = -1;
+    bool done = false;
+    guint watch = g_child_watch_add(pid, [](GPid, gint st, gpointer data) {
+        *static_cast<int*>(data) = st;
+    }, &status);
+    done = PumpUntil([&] { return status != -1; }, timeoutMs);
+    if (!done)
+        g_source_remove(watch);
+    g_spawn_close_pid(pid);
+    Pump(30);
+    return done && status == 0;
+}
+
+inline bool HaveProgram(const char* name)
+{
+    gchar* path = g_find_program_in_path(name);
+    const bool found = path != nullptr;
+    g_free(path);
+    return found;
+}
+
+// A pane that records what reaches it.
+struct Event {
+    std::string kind;
+    KW_Point point;
+    int button = 0;
+    int modifiers = 0;
+    int key = 0;
+    float distance = 0;
+    bool doubleClick = false;
+    bool hasDoubleClick = false;
+    std::string path;
+};
+
+class RecordingLayer : public KW_Layer {
+public:
+    explicit RecordingLayer(int follow = 0, bool blocks = true)
+        : KW_Layer(follow), fBlocks(blocks) {}
+
+    std::vector<Event> events;
+    int draws = 0;
+    int attaches = 0;
+    bool recordMoves = true;
+
+    void Record(const char* kind, KW_Point p, int button, int mods, KW_Message* m)
+    {
+        Event e;
+        e.kind = kind;
+        e.point = p;
+        e.button = button;
+        e.modifiers = mods;
+        if (m != nullptr)
+            e.hasDoubleClick = m->FindBool("doubleclick", &e.doubleClick);
+        events.push_back(e);
+    }
+    void MouseDown(KW_Point p, int b, int m, KW_Message* msg) override
+    {
+        Record("down", p, b, m, msg);
+        KW_Layer::MouseDown(p, b, m, msg);
+    }
+    void MouseDownOutside(KW_Point p, int b, int m, KW_Message* msg) override
+    {
+        Record("outside", p, b, m, msg);
+    }
+    void MouseUp(KW_Point p, int b, int m, KW_Message* msg) override
+    {
+        Record("up", p, b, m, msg);
+        KW_Layer::MouseUp(p, b, m, msg);
+    }
+    void MouseMoved(KW_Point p, int m, KW_Message* msg) override
+    {
+        if (recordMoves)
+            Record("move", p, 0, m, msg);
+        KW_Layer::MouseMoved(p, m, msg);
+    }
+    void MouseWheel(float d, KW_Point p, int m, KW_Message* msg) override
+    {
+        Record("wheel", p, 0, m, msg);
+        events.back().distance = d;
+        KW_Layer::MouseWheel(d, p, m, msg);
+    }
+    void KeyDown(int key, int m) override
+    {
+        Record("key", KW_Point(), 0, m, nullptr);
+        events.back().key = key;
+        KW_Layer::KeyDown(key, m);
+    }
+    void FileDropped(const char* path, KW_Point p, int m) override
+    {
+        Record("drop", p, 0, m, nullptr);
+        events.back().path = path;
+        KW_Layer::FileDropped(path, p, m);
+    }
+    void Draw() override
+    {
+        draws++;
+        KW_Layer::Draw();
+    }
+    void Attached() override
+    {
+        attaches++;
+        KW_Layer::Attached();
+    }
+    bool BlocksClose() override { return fBlocks; }
+
+    std::vector<Event> Of(const std::string& kind) const
+    {
+        std::vector<Event> out;
+        for (const Event& e : events) {
+            if (e.kind == kind)
+                out.push_back(e);
+        }
+        return out;
+    }
+
+private:
+    bool fBlocks;
+};
+
+// A handler that counts the messages it gets.
+class CountingHandler : public KW_Handler {
+public:
+    std::vector<int> codes;
+    std::function<void(int)> onMessage;
+    void HandleMessage(KW_Message* m) override
+    {
+        codes.push_back(m->fWhat);
+        if (onMessage)
+            onMessage(m->fWhat);
+    }
+};
+
+} // namespace kwtest
+
+#endif

@@ -1,0 +1,20 @@
+#include "ui/kw_gdklock.h"
+
+#include <gdk/gdk.h>
+
+#include "foundation/kw_locker.h"
+
+void KW_InstallGdkLock()
+{
+    gdk_threads_set_lock_functions(KW_ProcessLockEnter, KW_ProcessLockLeave);
+}
+
+bool KW_GdkLock(int ms)
+{
+    return KW_ProcessLocker()->Lock(ms);
+}
+
+void KW_GdkUnlock()
+{
+    KW_ProcessLocker()->Unlock();
+}
