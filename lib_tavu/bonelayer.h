@@ -1,10 +1,15 @@
 // BoneLayer: a group layer that owns a skeleton (layer type 4); its bones
-// deform the child layers.
+// deform the child layers. A child that names a bone follows that bone;
+// other children and the points of vector layers are warped by the bone
+// weights.
 //
-// This holds what the layer base needs of it: the skeleton that children
-// bound to bones follow. The bone layer's own model (evaluating the bones
-// per frame with locks and dynamics, its layer block, drawing the bones and
-// the bone channel groups) comes with the bone layer work.
+// At every frame the bones are evaluated before the children: the bone
+// channels, the angle limits, the inverse-kinematics locks with their
+// automatic keys, and the bone dynamics simulation, which advances only
+// while frames are visited one after the other (a jump shows the animated
+// angles; a frame at or before the start frame restarts it). The skeleton is
+// stored in the layer block, and the bone channels are offered to the
+// timeline as ten channel groups in front of the base ones.
 #ifndef TAVU_LIB_TAVU_BONELAYER_H
 #define TAVU_LIB_TAVU_BONELAYER_H
 
@@ -13,16 +18,42 @@
 
 class BoneLayer : public GroupLayer {
 public:
+    // The bone channel groups in front of the base ones.
+    static const int kBoneChannelGroups = 10;
+
     // Binding mode 1, no bones; construction curves shown.
     BoneLayer();
+    // The children go first (they may ask for the skeleton while they go).
     ~BoneLayer() override;
 
     int LayerType() const override;
+    // The layer block: the generic values, the group settings, the skeleton
+    // and one block per child. Read deletes the children and bones it had.
+    bool Read(KW_IoStream* stream) override;
+    void Write(KW_IoStream* stream) override;
+    // Bones first (channels, limits, locks, dynamics), then the group part.
+    void SetCurFrame(int frame) override;
+    int CountChannelGroups() override;
+    void DescribeChannelGroup(int group, ChannelGroupInfo* out) override;
+    AnimChannel* Channel(int group, int sub, TavuDoc* doc) override;
 
     T_Skeleton* Skeleton() { return &fSkeleton; }
 
 protected:
     T_Skeleton fSkeleton;
+
+private:
+    // The animated values of every bone at the frame, with the limits.
+    void ApplyBoneChannels(int frame);
+    // Holds the locked bones' targets and world angles (frame above 0).
+    void ApplyLocks(int frame);
+    // Keys the angle of the bone and of its single-child ancestors.
+    void KeyLockAngles(int bone, int frame);
+    // One step of the bone dynamics; restart resets the state instead.
+    void StepDynamics(int frame, bool restart);
+    // The bone of sub-channel sub of a bone group: every bone, or only the
+    // selected ones; null beyond them.
+    T_Bone* GroupBone(int sub, bool selectedOnly) const;
 };
 
 #endif

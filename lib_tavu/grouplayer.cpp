@@ -1,18 +1,76 @@
 #include "lib_tavu/grouplayer.h"
 
+#include <cstring>
 #include <vector>
 
+#include "foundation/kw_iostream.h"
 #include "foundation/kw_services.h"
 #include "lib_tavu/tavudoc.h"
 
 namespace {
 
+const char* const kCodeFile = "lib_tavu/grouplayer";
+
+// Check numbers of the group reader, named in its read errors.
+const int kCheckEnd = 50;
+const int kCheckExpanded = 62;
+const int kCheckGroupMask = 63;
+const int kCheckDepthSort = 64;
+const int kCheckDistanceSort = 65;
+const int kCheckLayerType = 69;
+
 const float kDepthTolerance = 0.000001f;
+
+// Groups inside groups are read recursively; a file nesting them deeper than
+// this is refused instead of exhausting the stack.
+const int kMaxNesting = 256;
+thread_local int tNesting = 0;
+
+class NestingScope {
+public:
+    NestingScope() { tNesting++; }
+    ~NestingScope() { tNesting--; }
+    NestingScope(const NestingScope&) = delete;
+    NestingScope& operator=(const NestingScope&) = delete;
+};
+
+void WriteLine(KW_IoStream* s, const char* text)
+{
+    s->WriteIndent();
+    s->Write(text);
+    s->WriteNewline();
+}
+
+void WriteBoolLine(KW_IoStream* s, const char* keyword, bool value)
+{
+    s->WriteIndent();
+    s->Write(keyword);
+    s->WriteSpace();
+    s->WriteBool(value);
+    s->WriteNewline();
+}
+
+void WriteIntLine(KW_IoStream* s, const char* keyword, int value)
+{
+    s->WriteIndent();
+    s->Write(keyword);
+    s->WriteSpace();
+    s->WriteInt(value);
+    s->WriteNewline();
+}
+
+// Nearest integer of a non-negative value, halves up.
+inline int ScaleAlpha(int alpha, int mask)
+{
+    return (2 * alpha * mask + 255) / 510;
+}
 
 } // namespace
 
 GroupLayer::GroupLayer()
-    : fDepthSort(false),
+    : fExpanded(false),
+      fGroupMask(GROUP_MASK_NONE),
+      fDepthSort(false),
       fDistanceSort(false),
       fSortDocument(nullptr)
 {
@@ -20,15 +78,146 @@ GroupLayer::GroupLayer()
 
 GroupLayer::~GroupLayer()
 {
-    for (int i = fChildren.CountItems() - 1; i >= 0; i--)
-        delete static_cast<TavuLayer*>(fChildren.RemoveItem(i));
-    fDepthList.RemoveAllItems();
+    DeleteChildren();
 }
 
 int GroupLayer::LayerType() const
 {
     return LT_GROUP;
 }
+
+void GroupLayer::DeleteChildren()
+{
+    for (int i = fChildren.CountItems() - 1; i >= 0; i--)
+        delete static_cast<TavuLayer*>(fChildren.RemoveItem(i));
+    fDepthList.RemoveAllItems();
+}
+
+// ---------------------------------------------------------------------------
+// The layer block
+
+void GroupLayer::Write(KW_IoStream* s)
+{
+    WriteLine(s, "{");
+    s->Indent();
+    WriteGenericValues(s);
+    s->WriteNewline();
+
+    WriteLine(s, "### group layer values");
+    WriteGroupValues(s);
+    s->WriteNewline();
+
+    WriteChildren(s);
+    s->Unindent();
+    WriteLine(s, "}");
+}
+
+void GroupLayer::WriteGroupValues(KW_IoStream* s)
+{
+    WriteBoolLine(s, "expanded", fExpanded);
+    WriteIntLine(s, "group_mask", fGroupMask);
+    WriteBoolLine(s, "depth_sort", fDepthSort);
+    WriteBoolLine(s, "distance_sort", fDistanceSort);
+}
+
+void GroupLayer::WriteChildren(KW_IoStream* s)
+{
+    WriteLine(s, "### sub-layers");
+    for (int i = 0; i < fChildren.CountItems(); i++) {
+        TavuLayer* child = static_cast<TavuLayer*>(fChildren.GetItem(i));
+        WriteIntLine(s, "layer_type", child->LayerType());
+        child->Write(s);
+    }
+}
+
+bool GroupLayer::ReadChild(KW_IoStream* s, const char* codeFile, int check)
+{
+    int32_t type = 0;
+    if (!s->ReadInt(type) || tNesting >= kMaxNesting) {
+        s->SetReadError(codeFile, check);
+        return false;
+    }
+    NestingScope nesting;
+    TavuLayer* child = TavuLayer::CreateLayer(type);
+    if (!child->Read(s) || !AddLayer(child)) {
+        delete child;
+        return false;
+    }
+    return true;
+}
+
+int GroupLayer::ReadGroupValue(KW_IoStream* s, const KW_String& token, const GroupChecks& checks)
+{
+    if (token == "expanded") {
+        if (!s->ReadBool(fExpanded)) {
+            s->SetReadError(checks.codeFile, checks.expanded);
+            return -1;
+        }
+        return 1;
+    }
+    if (token == "group_mask") {
+        int32_t mask = 0;
+        if (!s->ReadInt(mask)) {
+            s->SetReadError(checks.codeFile, checks.groupMask);
+            return -1;
+        }
+        fGroupMask = mask;
+        return 1;
+    }
+    if (token == "depth_sort") {
+        if (!s->ReadBool(fDepthSort)) {
+            s->SetReadError(checks.codeFile, checks.depthSort);
+            return -1;
+        }
+        return 1;
+    }
+    if (token == "distance_sort") {
+        if (!s->ReadBool(fDistanceSort)) {
+            s->SetReadError(checks.codeFile, checks.distanceSort);
+            return -1;
+        }
+        return 1;
+    }
+    if (token == "layer_type")
+        return ReadChild(s, checks.codeFile, checks.layerType) ? 1 : -1;
+    return 0;
+}
+
+bool GroupLayer::Read(KW_IoStream* s)
+{
+    static const GroupChecks kChecks = {kCodeFile, kCheckExpanded, kCheckGroupMask,
+                                        kCheckDepthSort, kCheckDistanceSort, kCheckLayerType};
+    ClearPoses();
+    DeleteChildren();
+
+    KW_String token;
+    for (;;) {
+        if (!s->ReadToken(token)) {
+            s->SetReadError(kCodeFile, kCheckEnd);
+            return false;
+        }
+        if (token == "{")
+            continue;
+        if (token == "}" || token.IsEmpty())
+            return true;
+        if (token.CharAt(0) == '#') {
+            s->SkipLine();
+            continue;
+        }
+        int done = ReadGroupValue(s, token, kChecks);
+        if (done < 0)
+            return false;
+        if (done > 0)
+            continue;
+        if (!ReadGenericValue(s, token)) {
+            s->SetUnknownKeyword(token.Text());
+            return false;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Children
 
 void GroupLayer::SetDocument(TavuDoc* doc)
 {
@@ -57,6 +246,11 @@ bool GroupLayer::ContainsLayer(TavuLayer* layer)
     return false;
 }
 
+int GroupLayer::CountRenderItems()
+{
+    return CountLayers();
+}
+
 int GroupLayer::AnimDuration()
 {
     int duration = TavuLayer::AnimDuration();
@@ -82,7 +276,7 @@ bool GroupLayer::AddLayer(TavuLayer* child)
 
 void GroupLayer::RemoveLayer(TavuLayer* child)
 {
-    if (fChildren.IndexOf(child) < 0)
+    if (!child || fChildren.IndexOf(child) < 0)
         return;
     fChildren.RemoveValue(child);
     child->SetParent(nullptr);
@@ -94,6 +288,7 @@ void GroupLayer::InsertLayer(TavuLayer* child, TavuLayer* other, bool after)
     if (!child)
         return;
     child->SetDocument(fDocument);
+    // Before other, or after it; an index outside the list appends.
     int index = LayerID(other) + (after ? 1 : 0);
     fChildren.InsertItem(child, index);
     child->SetParent(this);
@@ -120,6 +315,8 @@ TavuLayer* GroupLayer::LayerByDepth(int i) const
 
 TavuLayer* GroupLayer::LayerByName(const char* name) const
 {
+    if (!name)
+        return nullptr;
     KW_String wanted(name);
     for (int i = 0; i < fChildren.CountItems(); i++) {
         TavuLayer* child = static_cast<TavuLayer*>(fChildren.GetItem(i));
@@ -133,6 +330,9 @@ int GroupLayer::LayerID(TavuLayer* child) const
 {
     return child ? fChildren.IndexOf(child) : -1;
 }
+
+// ---------------------------------------------------------------------------
+// Depth order
 
 void GroupLayer::SetDepthSort(bool on)
 {
@@ -182,6 +382,7 @@ void GroupLayer::DepthSort(TavuDoc* doc)
 
     if (!fDepthSort)
         return;
+    // Farthest first; equal depths keep their order.
     for (int i = 1; i < n; i++) {
         for (int j = i; j > 0 && depth[j] > depth[j - 1] + kDepthTolerance; j--) {
             void* a = fDepthList.GetItem(j - 1);
@@ -192,4 +393,77 @@ void GroupLayer::DepthSort(TavuDoc* doc)
             depth[j] = d;
         }
     }
+}
+
+// ---------------------------------------------------------------------------
+// Group masking
+
+bool GroupLayer::StartGroupMask(int width, int height)
+{
+    if (fGroupMask == GROUP_MASK_NONE)
+        return false;
+    if (fMaskImage.Allocate(width, height, 8) != 0)
+        return false;
+    uint8_t value = fGroupMask == GROUP_MASK_SHOW_ALL ? 255 : 0;
+    for (int y = 0; y < height; y++)
+        std::memset(fMaskImage.RowAddress(y), value, static_cast<size_t>(width));
+    return true;
+}
+
+bool GroupLayer::MaskChild(int maskingMode, KW_BitmapInfo* work)
+{
+    bool composited = maskingMode != MM_ADD_MASK_INVIS && maskingMode != MM_SUB_MASK_INVIS;
+    if (fGroupMask == GROUP_MASK_NONE || !fMaskImage.IsValid() || !work || !work->bits ||
+        work->depth != 32)
+        return composited;
+
+    if (maskingMode < MM_MASKED || maskingMode > MM_CLEAR_ADD_MASK || maskingMode == MM_NOTMASKED)
+        return composited;
+
+    int mw = fMaskImage.Width();
+    int mh = fMaskImage.Height();
+    if (maskingMode == MM_CLEAR_ADD_MASK) {
+        for (int y = 0; y < mh; y++)
+            std::memset(fMaskImage.RowAddress(y), 0, static_cast<size_t>(mw));
+    }
+
+    // The mask covers the middle of a work image of another size; only the
+    // part where both overlap takes part.
+    int ox = (work->width - mw) / 2;
+    int oy = (work->height - mh) / 2;
+    int y0 = oy < 0 ? -oy : 0;
+    int x0 = ox < 0 ? -ox : 0;
+    int y1 = mh < work->height - oy ? mh : work->height - oy;
+    int x1 = mw < work->width - ox ? mw : work->width - ox;
+
+    for (int y = y0; y < y1; y++) {
+        uint8_t* mask = fMaskImage.RowAddress(y);
+        uint8_t* row = work->bits + static_cast<intptr_t>(y + oy) * work->bytesPerRow;
+        for (int x = x0; x < x1; x++) {
+            uint8_t& alpha = row[4 * (x + ox) + 3];
+            uint8_t& m = mask[x];
+            switch (maskingMode) {
+            case MM_MASKED:
+                if (m < 255)
+                    alpha = static_cast<uint8_t>(ScaleAlpha(alpha, m));
+                break;
+            case MM_ADD_MASK:
+            case MM_ADD_MASK_INVIS:
+            case MM_CLEAR_ADD_MASK: {
+                int v = m + alpha;
+                m = static_cast<uint8_t>(v > 255 ? 255 : v);
+                break;
+            }
+            case MM_SUB_MASK:
+            case MM_SUB_MASK_INVIS: {
+                int v = m - alpha;
+                m = static_cast<uint8_t>(v < 0 ? 0 : v);
+                break;
+            }
+            default:
+                break;
+            }
+        }
+    }
+    return composited;
 }

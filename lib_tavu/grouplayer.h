@@ -1,29 +1,49 @@
 // GroupLayer: the layer that owns child layers (layer type 3), and the base
-// of the bone, switch and particle layers.
+// of the bone, switch and particle layers, which keep its child handling.
 //
-// This holds the child handling that the layer base and the document rely
-// on: the children in stacking order and in depth order, passing the
-// document and the frame on to them, containment, duration, and sorting
-// the children by distance from the camera. The group's own model (layer
-// block, masking, drawing and rendering of its children) comes with the
-// group layer work.
+// It passes the document and the frame on to its children, keeps them in
+// stacking order (index 0 at the bottom) and in depth order (drawing order,
+// index 0 the farthest), can sort them by their distance from the camera
+// like the document sorts its top-level layers, stores its own layer block
+// with the children's blocks inside it, and can mask its children as a
+// group: the group mask starts full or empty, children whose masking mode
+// adds to or subtracts from it shape it, and masked children are clipped by
+// it.
 #ifndef TAVU_LIB_TAVU_GROUPLAYER_H
 #define TAVU_LIB_TAVU_GROUPLAYER_H
 
 #include "foundation/kw_arraylist.h"
+#include "foundation/kw_bitmap.h"
 #include "lib_tavu/tavulayer.h"
+
+// Group masks (GetGroupMask / SetGroupMask).
+enum {
+    GROUP_MASK_NONE = 0,
+    GROUP_MASK_SHOW_ALL = 1, // the mask starts full
+    GROUP_MASK_HIDE_ALL = 2  // the mask starts empty
+};
 
 class GroupLayer : public TavuLayer {
 public:
+    // Empty lists and mask image, no sort document, collapsed, no group
+    // mask, no sorting.
     GroupLayer();
     // Deletes every child, the last one first.
     ~GroupLayer() override;
 
     int LayerType() const override;
+    // The layer block: the generic values, the group settings and one block
+    // per child. Read deletes the children it had first; on failure the
+    // children read so far stay.
+    bool Read(KW_IoStream* stream) override;
+    void Write(KW_IoStream* stream) override;
     void SetDocument(TavuDoc* doc) override;
-    // The group's own channels, its layer script, then every child.
+    // The group's own channels, its layer script, then every child in
+    // stacking order. Depth sorting is left to the document.
     void SetCurFrame(int frame) override;
     bool ContainsLayer(TavuLayer* layer) override;
+    // One render item per child.
+    int CountRenderItems() override;
     // The largest of the group's own duration and every child's.
     int AnimDuration() override;
 
@@ -45,25 +65,78 @@ public:
     // Stacking index; -1 when absent.
     int LayerID(TavuLayer* child) const;
 
+    bool IsExpanded() const { return fExpanded; }
+    void Expand(bool expanded) { fExpanded = expanded; }
+    int GetGroupMask() const { return fGroupMask; }
+    void SetGroupMask(int mask) { fGroupMask = mask; }
     bool DoesDepthSort() const { return fDepthSort; }
+    // Stores the flag, then FullDepthSort.
     void SetDepthSort(bool on);
     bool DoesDistanceSort() const { return fDistanceSort; }
+    // Stores the flag only.
     void SetDistanceSort(bool on) { fDistanceSort = on; }
 
     // Depth list := stacking order, then DepthSort. A given document is
     // remembered; null uses the remembered one.
     void FullDepthSort(TavuDoc* doc = nullptr);
-    // Computes every child's depth from the camera, sorts group and bone
+    // Computes every child's depth from the viewer, sorts group and bone
     // children's own children, and re-orders the depth list (farthest
     // first) when depth sorting is on.
     void DepthSort(TavuDoc* doc);
 
+    // ---- group masking while rendering ---------------------------------------
+    // At the first child of a render: with a group mask, (re)allocates the
+    // mask image at the size of the render destination, 8 bits per pixel,
+    // filled with 255 (show all) or 0 (hide all). False without a group mask
+    // or when the image cannot be had (the children then go unmasked).
+    bool StartGroupMask(int width, int height);
+    // Applies a rendered child (its un-premultiplied 32-bit work image) to
+    // the group mask by the child's masking mode: masked children lose alpha
+    // where the mask is below 255, mask-adding and mask-subtracting children
+    // shape the mask. The mask is matched to the middle of the work image
+    // when the sizes differ. Answers whether the child is to be composited
+    // (false for the invisible mask modes). Without a mask image only that
+    // answer is given.
+    bool MaskChild(int maskingMode, KW_BitmapInfo* work);
+    // The mask of the render in progress; no pixels when none.
+    KW_BaseImage* MaskImage() { return &fMaskImage; }
+
 protected:
+    // Deletes every child, the last one first, and empties the depth list.
+    void DeleteChildren();
+    // Reads the type number after a "layer_type" keyword, creates that kind,
+    // lets it read its block and adds it. A missing number, or nesting
+    // deeper than a document can sensibly hold, sets the read error with the
+    // code file and check number given; a child that fails to read is
+    // deleted (its reader has set the error).
+    bool ReadChild(KW_IoStream* stream, const char* codeFile, int check);
+    // "layer_type" and the block of every child, bottom first.
+    void WriteChildren(KW_IoStream* stream);
+    // The check numbers a group kind's reader names in its read errors.
+    struct GroupChecks {
+        const char* codeFile;
+        int expanded;
+        int groupMask;
+        int depthSort;
+        int distanceSort;
+        int layerType;
+    };
+    // Reads the value of a group keyword ("expanded", "group_mask",
+    // "depth_sort", "distance_sort", "layer_type" with its child): 1 when
+    // read, 0 when the token is no group keyword, -1 on failure (the stream's
+    // error is set).
+    int ReadGroupValue(KW_IoStream* stream, const KW_String& token, const GroupChecks& checks);
+    // "expanded", "group_mask", "depth_sort" and "distance_sort" lines.
+    void WriteGroupValues(KW_IoStream* stream);
+
     KW_ArrayList fChildren;   // owned, stacking order
+    bool fExpanded;
+    int fGroupMask;
     bool fDepthSort;
     bool fDistanceSort;
     KW_ArrayList fDepthList;  // not owned, drawing order
     TavuDoc* fSortDocument;   // not owned
+    KW_BaseImage fMaskImage;
 };
 
 #endif

@@ -1,32 +1,121 @@
-// MeshLayer: the vector layer (layer type 1), which owns one vector mesh;
-// the layer factory also makes it for every type id it has no kind for.
+// MeshLayer: the vector layer (layer type 1), which owns one vector mesh of
+// points, curves, shapes and point groups, the per-layer rendering switches
+// (noisy shapes and lines, animated noise, extra lines, gap filling) and two
+// optional texture images. The layer factory also makes it for every type
+// id it has no other kind for.
 //
-// This holds what the layer base and the document need of it: the mesh
-// (the document walks its shapes for style references) and the kind's bone
-// binding default. The vector layer's own model (its settings and layer
-// block, per-frame deformation, rendering, editing view, SWF output and its
-// channel groups) comes with the vector layer work.
+// Per frame every point takes its animated position and width; under a bone
+// or switch layer (when the layer itself is not bound to a bone) the points
+// bound to a bone follow it and the weighted points are warped, except at
+// frame 0, the rest pose. The deformation works in the parent's space: a
+// point is carried out of the layer by the layer matrix, moved by the bones
+// and carried back, so that the layer's own transform still applies when it
+// is drawn. Bone indexes that the skeleton does not have leave their points
+// in place.
+//
+// The vector layer puts ten channel groups of its own (point motion and
+// curvature, fill and line colours, line widths; each also for the
+// selection) in front of the base ones.
 #ifndef TAVU_LIB_TAVU_MESHLAYER_H
 #define TAVU_LIB_TAVU_MESHLAYER_H
 
+#include "foundation/kw_bitmap.h"
+#include "foundation/kw_path.h"
 #include "lib_tavu/t_mesh.h"
 #include "lib_tavu/tavulayer.h"
 
+class T_Style;
+
 class MeshLayer : public TavuLayer {
 public:
-    // Parent bone -1: the layer matrix is not moved by bones.
+    // The vector channel groups in front of the base ones.
+    static const int kMeshChannelGroups = 10;
+
+    // Parent bone -1: the layer matrix is not moved by bones (the points are
+    // deformed instead). Construction curves follow the ConstructionCurves
+    // preference, gap filling the GapFilling preference.
     MeshLayer();
     ~MeshLayer() override;
 
     int LayerType() const override;
-    // The base evaluation, then the layer script.
+    // The layer block: the generic values, the rendering switches, the
+    // texture paths and the mesh block. Read empties the mesh first; files of
+    // format version 13 or older take gap filling from the preference.
+    bool Read(KW_IoStream* stream) override;
+    void Write(KW_IoStream* stream) override;
+    // Moves every point, curvature and shape style to the frame and deforms
+    // the points by the parent bone layer's bones (not at frame 0), then
+    // runs the layer script.
     void SetCurFrame(int frame) override;
+    // Renumbers the layer's own bone binding and every point's.
+    void DeleteParentBone(int deletedBone) override;
+    // One render item per shape, in mesh order.
+    int CountRenderItems() override;
+    // Whether the drawing changes only by translation, rotation and uniform
+    // scale over the animation (the answer is kept until the next Read,
+    // except while the layer is the document's current layer).
+    bool IsFlat() override;
+    int CountChannelGroups() override;
+    void DescribeChannelGroup(int group, ChannelGroupInfo* out) override;
+    AnimChannel* Channel(int group, int sub, TavuDoc* doc) override;
 
     // Never null; the layer owns it.
     T_Mesh* Mesh() { return &fLayerMesh; }
 
+    const char* FillTexture() const { return fFillTexture.Text(); }
+    const char* LineTexture() const { return fLineTexture.Text(); }
+    // Set the path and free the image loaded from the old one.
+    void SetFillTexture(const char* path);
+    void SetLineTexture(const char* path);
+
+    bool HasNoisyShapes() const { return fNoisyShapes; }
+    void SetNoisyShapes(bool on) { fNoisyShapes = on; }
+    bool HasNoisyLines() const { return fNoisyLines; }
+    void SetNoisyLines(bool on) { fNoisyLines = on; }
+    bool HasAnimatedNoise() const { return fAnimatedNoise; }
+    void SetAnimatedNoise(bool on) { fAnimatedNoise = on; }
+    float NoiseAmplitude() const { return fNoiseAmp; }
+    void SetNoiseAmplitude(float amp) { fNoiseAmp = amp; }
+    float NoiseScale() const { return fNoiseScale; }
+    void SetNoiseScale(float scale) { fNoiseScale = scale; }
+    int ExtraLines() const { return fExtraLines; }
+    void SetExtraLines(int n) { fExtraLines = n; }
+    bool HasGapFilling() const { return fGapFilling; }
+    void SetGapFilling(bool on) { fGapFilling = on; }
+    int ShapeFillMode() const { return fShapeFillMode; }
+    void SetShapeFillMode(int mode) { fShapeFillMode = mode; }
+
+    // The style that the style palette shows while no shape is selected
+    // (null when none); the selected colour groups of the timeline use it.
+    // Main thread only.
+    static T_Style* PaletteStyle();
+    static void SetPaletteStyle(T_Style* style);
+
 protected:
     T_Mesh fLayerMesh;
+    int fShapeFillMode;   // fill-mode bits of every shape in the editing view
+    int fFlatState;       // IsFlat's answer: -1 not yet, 0 no, 1 yes
+    bool fNoisyShapes;
+    bool fNoisyLines;
+    bool fAnimatedNoise;
+    float fNoiseAmp;      // document units
+    float fNoiseScale;    // document units
+    int fExtraLines;
+    bool fGapFilling;
+    KW_Path fFillTexture;
+    KW_BaseImage fFillTextureImage; // loaded on first use
+    KW_Path fLineTexture;
+    KW_BaseImage fLineTextureImage; // loaded on first use
+
+private:
+    // Whether any channel of the ten vector groups has two keys or more.
+    bool HasAnimatedChannels();
+    // The n-th selected point in mesh order; null beyond them.
+    T_Point* SelectedPoint(int n);
+    // Sub-channel n of the curvature groups, over all or the selected points.
+    AnimChannel* CurvatureChannel(int n, bool selectedOnly);
+    // The colour channel of the selected colour groups.
+    AnimChannel* SelectedColorChannel(bool fill);
 };
 
 #endif

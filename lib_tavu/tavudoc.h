@@ -26,6 +26,8 @@
 #include "lib_tavu/animvec2.h"
 #include "lib_tavu/animvec3.h"
 
+class KW_FileStream;
+class KW_IoStream;
 class KW_MemStream;
 class KW_View;
 class T_Style;
@@ -172,6 +174,25 @@ public:
     bool GetOutsideView(float* angleX, float* angleY, float* distance, KW_Vector3* target) const;
     void GetOutsideViewMatrix(KW_Matrix* m) const;
     int CurrentViewSlot() const { return fViewSlot; }
+
+    // ---- reading and writing: defined in tavudoc_io.cpp -----------------------
+    // The members, then ReadDocument on the stream; the caller asks
+    // HasReadError and shows the stream's error text when it is set.
+    explicit TavuDoc(KW_FileStream* stream);
+    // Reads a document text from a file or memory stream into this document
+    // (normally a new one): values left out keep their defaults, styles and
+    // layers are appended. The outcome is HasReadError and the stream's
+    // first error text.
+    void ReadDocument(KW_IoStream* stream);
+    // Writes the whole document at frame 0 (the current frame comes back
+    // afterwards); comment may be null, else a comment and a date line
+    // follow the version line. Always 0.
+    int WriteDocument(KW_IoStream* stream, const char* comment);
+    // Writes the document to its path through a temporary file in the same
+    // folder that replaces the old file only when it was written completely.
+    // 0, or -7 when the file cannot be written (the old file, the dirty flag
+    // and the version are then unchanged).
+    int Save(const char* comment);
 
     // ---- the camera (script-visible under these names) -------------------------
     AnimVec3 fCameraTrack;

@@ -94,7 +94,8 @@ TEST(LayerFactory, CreatesEveryKindByTypeId)
         EXPECT_EQ(c.bone, layer->IsBoneType()) << c.id;
         EXPECT_EQ(c.parentBone, layer->LayerParentBone()) << c.id;
         EXPECT_EQ(c.type == LT_NOTE, layer->IsEditOnly()) << c.id;
-        EXPECT_EQ(c.type == LT_3D ? 0x3FC : 0x3FE, layer->QualityFlags()) << c.id;
+        // Vector layers drop the construction-curves bit while that preference is off (the default).
+        EXPECT_EQ(c.type == LT_3D || c.type == LT_VECTOR ? 0x3FC : 0x3FE, layer->QualityFlags()) << c.id;
     }
     TavuLayer plain;
     EXPECT_EQ(LT_UNKNOWN, plain.LayerType());
