@@ -1,5 +1,6 @@
 // Open, read and abort of the readers carried on a libjpeg compression
-// object (BMP, GIF, Targa), and the error manager shared with the JPEG codec.
+// object (BMP, GIF, Targa), and the error manager and row helpers shared with
+// the JPEG codec.
 //
 // Error exits longjmp back to the jump point of the handle; no C++ object
 // with a destructor lives in the frames between, and the work done after a
@@ -28,14 +29,6 @@ struct SourceHandle {
     KW_JpegErrorManager err;
     KW_ImageSource* source;
 };
-
-void ReleaseHandle(SourceHandle* handle)
-{
-    jpeg_destroy_compress(&handle->cinfo);
-    if (handle->file)
-        fclose(handle->file);
-    free(handle);
-}
 
 // Everything of the open that may end in the error exit.
 void StartSource(SourceHandle* handle, int kind)
@@ -70,19 +63,10 @@ void TransferRows(SourceHandle* handle, KW_BitmapInfo* target)
         for (JDIMENSION i = 0; i < count && row < height; i++, row++) {
             const JSAMPLE* in = source->buffer[i];
             uint8_t* out = target->bits + (intptr_t)row * target->bytesPerRow;
-            if (grey) {
-                for (JDIMENSION x = 0; x < width; x++, out += 4) {
-                    out[0] = out[1] = out[2] = in[x];
-                    out[3] = 0;
-                }
-            } else {
-                for (JDIMENSION x = 0; x < width; x++, out += 4, in += 3) {
-                    out[0] = in[0];
-                    out[1] = in[1];
-                    out[2] = in[2];
-                    out[3] = 0;
-                }
-            }
+            if (grey)
+                KW_GreyRowTo32(in, out, width);
+            else
+                KW_RgbRowTo32(in, out, width);
         }
     }
     source->finish(cinfo, source);
@@ -100,6 +84,30 @@ bool KW_Is32BitImage(const KW_BitmapInfo* info)
 {
     return info && info->bits && info->bytesPerPixel == 4 && info->width >= 1 &&
            info->height >= 1 && info->bytesPerRow >= info->width * 4;
+}
+
+bool KW_Is32BitImageOfSize(const KW_BitmapInfo* info, JDIMENSION width, JDIMENSION height)
+{
+    return KW_Is32BitImage(info) && (JDIMENSION)info->width == width &&
+           (JDIMENSION)info->height == height;
+}
+
+void KW_GreyRowTo32(const JSAMPLE* in, uint8_t* out, JDIMENSION width)
+{
+    for (JDIMENSION x = 0; x < width; x++, out += 4) {
+        out[0] = out[1] = out[2] = in[x];
+        out[3] = 0;
+    }
+}
+
+void KW_RgbRowTo32(const JSAMPLE* in, uint8_t* out, JDIMENSION width)
+{
+    for (JDIMENSION x = 0; x < width; x++, out += 4, in += 3) {
+        out[0] = in[0];
+        out[1] = in[1];
+        out[2] = in[2];
+        out[3] = 0;
+    }
 }
 
 jpeg_error_mgr* KW_SetupJpegErrors(KW_JpegErrorManager* manager)
@@ -128,51 +136,16 @@ bool KW_OpenImageSource(int kind, const char* path, void** out, int* width, int*
 {
     if (!path || !out || kind < KW_SOURCE_BMP || kind > KW_SOURCE_TARGA)
         return false;
-    SourceHandle* handle = static_cast<SourceHandle*>(calloc(1, sizeof(SourceHandle)));
-    if (!handle)
-        return false;
-    handle->file = fopen(path, "rb");
-    if (!handle->file) {
-        free(handle);
-        return false;
-    }
-    handle->cinfo.err = KW_SetupJpegErrors(&handle->err);
-    if (setjmp(handle->err.jump)) {
-        ReleaseHandle(handle);
-        return false;
-    }
-    StartSource(handle, kind);
-    *out = handle;
-    if (width)
-        *width = (int)handle->cinfo.image_width;
-    if (height)
-        *height = (int)handle->cinfo.image_height;
-    if (hasAlpha)
-        *hasAlpha = false;
-    return true;
+    return KW_OpenReaderHandle<SourceHandle, int>(path, StartSource, kind, out, width, height, hasAlpha);
 }
 
 bool KW_ReadImageSourceRows(void* h, KW_BitmapInfo* target)
 {
-    SourceHandle* handle = static_cast<SourceHandle*>(h);
-    if (!handle)
-        return false;
-    if (!KW_Is32BitImage(target) || (JDIMENSION)target->width != handle->cinfo.image_width ||
-        (JDIMENSION)target->height != handle->cinfo.image_height) {
-        ReleaseHandle(handle);
-        return false;
-    }
-    if (setjmp(handle->err.jump)) {
-        ReleaseHandle(handle);
-        return false;
-    }
-    TransferRows(handle, target);
-    ReleaseHandle(handle);
-    return true;
+    return KW_ReadReaderHandleRows<SourceHandle>(h, target, TransferRows);
 }
 
 void KW_AbortImageSource(void* h)
 {
     if (h)
-        ReleaseHandle(static_cast<SourceHandle*>(h));
+        KW_ReleaseReaderHandle(static_cast<SourceHandle*>(h));
 }

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 
 #include <jpeglib.h>
 
@@ -112,5 +113,90 @@ KW_ImageSource* KW_CreateTargaSource(j_compress_ptr cinfo);
 
 // Whether a descriptor is a usable 32-bit image of at least one pixel.
 bool KW_Is32BitImage(const KW_BitmapInfo* info);
+// ... and of exactly width x height pixels.
+bool KW_Is32BitImageOfSize(const KW_BitmapInfo* info, JDIMENSION width, JDIMENSION height);
+
+// One row of width grey or RGB samples into 32-bit pixels (fourth byte 0).
+void KW_GreyRowTo32(const JSAMPLE* in, uint8_t* out, JDIMENSION width);
+void KW_RgbRowTo32(const JSAMPLE* in, uint8_t* out, JDIMENSION width);
+
+// ---------------------------------------------------------------------------
+// Reader handles: the open file, libjpeg object and error manager behind a
+// reader's void* handle. A handle type H is a plain struct (allocated zeroed
+// with calloc) with at least
+//   FILE* file;  jpeg_compress_struct or jpeg_decompress_struct cinfo;
+//   KW_JpegErrorManager err;
+// The open and the row read run their libjpeg work under the handle's jump
+// point, in functions of their own, so that no local is clobbered.
+
+// The size of the rows the libjpeg object delivers, and its destruction.
+inline JDIMENSION KW_RowWidth(const jpeg_compress_struct& cinfo) { return cinfo.image_width; }
+inline JDIMENSION KW_RowCount(const jpeg_compress_struct& cinfo) { return cinfo.image_height; }
+inline JDIMENSION KW_RowWidth(const jpeg_decompress_struct& cinfo) { return cinfo.output_width; }
+inline JDIMENSION KW_RowCount(const jpeg_decompress_struct& cinfo) { return cinfo.output_height; }
+inline void KW_DestroyJpegObject(jpeg_compress_struct* cinfo) { jpeg_destroy_compress(cinfo); }
+inline void KW_DestroyJpegObject(jpeg_decompress_struct* cinfo) { jpeg_destroy_decompress(cinfo); }
+
+// Destroys the libjpeg object, closes the file and frees the handle.
+template <class H>
+void KW_ReleaseReaderHandle(H* handle)
+{
+    KW_DestroyJpegObject(&handle->cinfo);
+    if (handle->file)
+        fclose(handle->file);
+    free(handle);
+}
+
+// Opens path into a new handle and runs start(handle, arg), which creates the
+// libjpeg object and reads the header. On success *out is the handle and the
+// row size is reported (no alpha); on any failure everything is released.
+template <class H, class Arg>
+bool KW_OpenReaderHandle(const char* path, void (*start)(H*, Arg), Arg arg, void** out, int* width,
+                         int* height, bool* hasAlpha)
+{
+    H* handle = static_cast<H*>(calloc(1, sizeof(H)));
+    if (!handle)
+        return false;
+    handle->file = fopen(path, "rb");
+    if (!handle->file) {
+        free(handle);
+        return false;
+    }
+    handle->cinfo.err = KW_SetupJpegErrors(&handle->err);
+    if (setjmp(handle->err.jump)) {
+        KW_ReleaseReaderHandle(handle);
+        return false;
+    }
+    start(handle, arg);
+    *out = handle;
+    if (width)
+        *width = (int)KW_RowWidth(handle->cinfo);
+    if (height)
+        *height = (int)KW_RowCount(handle->cinfo);
+    if (hasAlpha)
+        *hasAlpha = false;
+    return true;
+}
+
+// Runs transfer(handle, target) when target is a 32-bit image of the row
+// size; releases the handle in every case.
+template <class H>
+bool KW_ReadReaderHandleRows(void* h, KW_BitmapInfo* target, void (*transfer)(H*, KW_BitmapInfo*))
+{
+    H* handle = static_cast<H*>(h);
+    if (!handle)
+        return false;
+    if (!KW_Is32BitImageOfSize(target, KW_RowWidth(handle->cinfo), KW_RowCount(handle->cinfo))) {
+        KW_ReleaseReaderHandle(handle);
+        return false;
+    }
+    if (setjmp(handle->err.jump)) {
+        KW_ReleaseReaderHandle(handle);
+        return false;
+    }
+    transfer(handle, target);
+    KW_ReleaseReaderHandle(handle);
+    return true;
+}
 
 #endif  // TAVU_GRAPHICS_KW_IMAGE_INPUT_H

@@ -31,14 +31,6 @@ struct JpegHandle {
     jpeg_progress_mgr progress;
 };
 
-void ReleaseJpegHandle(JpegHandle* handle)
-{
-    jpeg_destroy_decompress(&handle->cinfo);
-    if (handle->file)
-        fclose(handle->file);
-    free(handle);
-}
-
 void LimitScans(j_common_ptr common)
 {
     j_decompress_ptr cinfo = reinterpret_cast<j_decompress_ptr>(common);
@@ -99,10 +91,7 @@ void DecodeJpegRows(JpegHandle* handle, KW_BitmapInfo* target)
         const JSAMPLE* in = sample[0];
         uint8_t* out = rowOut;
         if (components == 1) {
-            for (JDIMENSION x = 0; x < width; x++, out += 4) {
-                out[0] = out[1] = out[2] = in[x];
-                out[3] = 0;
-            }
+            KW_GreyRowTo32(in, out, width);
         } else if (components == 4) {
             // CMYK (or YCCK converted to CMYK), stored inverted.
             for (JDIMENSION x = 0; x < width; x++, out += 4, in += 4) {
@@ -113,12 +102,7 @@ void DecodeJpegRows(JpegHandle* handle, KW_BitmapInfo* target)
                 out[3] = 0;
             }
         } else {
-            for (JDIMENSION x = 0; x < width; x++, out += 4, in += 3) {
-                out[0] = in[0];
-                out[1] = in[1];
-                out[2] = in[2];
-                out[3] = 0;
-            }
+            KW_RgbRowTo32(in, out, width);
         }
         rowOut += target->bytesPerRow;
     }
@@ -129,47 +113,12 @@ bool JpegOpen(const char* path, int maxSize, void** out, int* width, int* height
 {
     if (!path || !out)
         return false;
-    JpegHandle* handle = static_cast<JpegHandle*>(calloc(1, sizeof(JpegHandle)));
-    if (!handle)
-        return false;
-    handle->file = fopen(path, "rb");
-    if (!handle->file) {
-        free(handle);
-        return false;
-    }
-    handle->cinfo.err = KW_SetupJpegErrors(&handle->err);
-    if (setjmp(handle->err.jump)) {
-        ReleaseJpegHandle(handle);
-        return false;
-    }
-    StartJpeg(handle, maxSize);
-    *out = handle;
-    if (width)
-        *width = (int)handle->cinfo.output_width;
-    if (height)
-        *height = (int)handle->cinfo.output_height;
-    if (hasAlpha)
-        *hasAlpha = false;
-    return true;
+    return KW_OpenReaderHandle<JpegHandle, int>(path, StartJpeg, maxSize, out, width, height, hasAlpha);
 }
 
 bool JpegReadRows(void* h, KW_BitmapInfo* target)
 {
-    JpegHandle* handle = static_cast<JpegHandle*>(h);
-    if (!handle)
-        return false;
-    if (!KW_Is32BitImage(target) || (JDIMENSION)target->width != handle->cinfo.output_width ||
-        (JDIMENSION)target->height != handle->cinfo.output_height) {
-        ReleaseJpegHandle(handle);
-        return false;
-    }
-    if (setjmp(handle->err.jump)) {
-        ReleaseJpegHandle(handle);
-        return false;
-    }
-    DecodeJpegRows(handle, target);
-    ReleaseJpegHandle(handle);
-    return true;
+    return KW_ReadReaderHandleRows<JpegHandle>(h, target, DecodeJpegRows);
 }
 
 struct JpegWriter {
@@ -307,7 +256,7 @@ void JpegCodecAbort(int reader, void* handle)
     if (!handle)
         return;
     if (reader == 0)
-        ReleaseJpegHandle(static_cast<JpegHandle*>(handle));
+        KW_ReleaseReaderHandle(static_cast<JpegHandle*>(handle));
     else if (reader >= 1 && reader <= 3)
         KW_AbortImageSource(handle);
 }

@@ -2,73 +2,31 @@
 
 #include "lib_tavu/animtypedops.h"
 
+template class AnimTypedChannel<AnimBool, bool>;
+
 typedef AnimTypedOps<AnimBool> Ops;
 
-AnimBool::AnimBool() : value(false), fValues(nullptr), fScratch(false)
+AnimBool::AnimBool() : value(false), fScratch(false)
 {
     Ops::Init(this);
 }
 
 AnimBool::AnimBool(const AnimBool& other)
-    : AnimChannel(other), value(other.value), fValues(nullptr), fScratch(false)
+    : AnimTypedChannel(other), value(other.value), fScratch(false)
 {
-    Ops::CopyValues(this, other);
 }
 
 AnimBool& AnimBool::operator=(const AnimBool& other)
 {
     if (this != &other) {
-        AnimChannel::operator=(other);
+        AnimTypedChannel::operator=(other);
         value = other.value;
-        delete[] fValues;
-        Ops::CopyValues(this, other);
     }
     return *this;
 }
 
 AnimBool::~AnimBool()
 {
-    delete[] fValues;
-}
-
-bool AnimBool::Read(KW_IoStream* stream, bool)
-{
-    return Ops::Read(this, stream, false);
-}
-
-void AnimBool::Write(KW_IoStream* stream, bool withActions)
-{
-    Ops::Write(this, stream, withActions);
-}
-
-void AnimBool::SetCurFrame(int frame)
-{
-    Ops::SetCurFrame(this, frame);
-}
-
-void AnimBool::AddKey(int frame)
-{
-    Ops::AddKey(this, frame);
-}
-
-void AnimBool::Reset(int frame)
-{
-    Ops::Reset(this, frame);
-}
-
-void AnimBool::DeleteKey(int frame)
-{
-    Ops::DeleteKey(this, frame);
-}
-
-void AnimBool::InsertActionCopy(const char* name, int frame)
-{
-    Ops::InsertActionCopy(this, name, frame);
-}
-
-void AnimBool::GrowCapacity()
-{
-    Ops::GrowCapacity(this);
 }
 
 void AnimBool::SetValue(int frame, bool v)

@@ -7,7 +7,7 @@
 
 #include "lib_tavu/animchannel.h"
 
-class AnimBool : public AnimChannel {
+class AnimBool : public AnimTypedChannel<AnimBool, bool> {
 public:
     AnimBool();
     AnimBool(const AnimBool& other);
@@ -15,14 +15,6 @@ public:
     ~AnimBool() override;
 
     int ChannelType() const override { return CHANNEL_BOOL; }
-    bool Read(KW_IoStream* stream, bool unused) override;
-    void Write(KW_IoStream* stream, bool withActions) override;
-    void SetCurFrame(int frame) override;
-    void AddKey(int frame) override;
-    void Reset(int frame) override;
-    void DeleteKey(int frame) override;
-    void InsertActionCopy(const char* name, int frame) override;
-    void GrowCapacity() override;
 
     void SetValue(int frame, bool value);
     bool GetValue(int frame);
@@ -31,7 +23,6 @@ public:
 
 private:
     friend struct AnimTypedOps<AnimBool>;
-    typedef bool KeyValue;
 
     static KeyValue ZeroValue() { return false; }
     void TakeCurrent(const KeyValue& v) { value = v; }
@@ -42,8 +33,9 @@ private:
     static int ErrorLineOffset() { return 0; }
     static bool SkipsUnknownKeywords() { return false; }
 
-    KeyValue* fValues;
     KeyValue fScratch; // result of a played action
 };
+
+extern template class AnimTypedChannel<AnimBool, bool>;
 
 #endif

@@ -182,4 +182,42 @@ private:
     template <class C> friend struct AnimTypedOps;
 };
 
+// AnimTypedChannel<C, K>: the common part of the typed channel C whose keys
+// hold values of type K: the value array and the channel operations, all
+// carried out by AnimTypedOps<C> (lib_tavu/animtypedops.h, where the members
+// are defined; each typed channel's source instantiates its own).
+template <class C, class K>
+class AnimTypedChannel : public AnimChannel {
+public:
+    ~AnimTypedChannel() override;
+
+    bool Read(KW_IoStream* stream, bool unused) override;
+    void Write(KW_IoStream* stream, bool withActions) override;
+    void SetCurFrame(int frame) override;
+    // Keys the frame with the value the channel shows there (the current
+    // value at the current frame).
+    void AddKey(int frame) override;
+    // Keys the frame with the frame-0 value.
+    void Reset(int frame) override;
+    // Never deletes the last remaining key.
+    void DeleteKey(int frame) override;
+    void InsertActionCopy(const char* name, int frame) override;
+    void GrowCapacity() override;
+
+protected:
+    typedef K KeyValue;
+
+    AnimTypedChannel();
+    AnimTypedChannel(const AnimTypedChannel& other);             // keys, values, actions
+    AnimTypedChannel& operator=(const AnimTypedChannel& other);  // likewise
+
+    KeyValue* fValues; // one value per key slot
+
+private:
+    // A new value array of the key capacity holding other's values.
+    void CopyValues(const AnimTypedChannel& other);
+
+    friend struct AnimTypedOps<C>;
+};
+
 #endif

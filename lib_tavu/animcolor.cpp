@@ -2,72 +2,30 @@
 
 #include "lib_tavu/animtypedops.h"
 
+template class AnimTypedChannel<AnimColor, KW_ColorVector>;
+
 typedef AnimTypedOps<AnimColor> Ops;
 
-AnimColor::AnimColor() : value(MakeColor(0, 0, 0, 255)), fValues(nullptr)
+AnimColor::AnimColor() : value(MakeColor(0, 0, 0, 255))
 {
     Ops::Init(this);
 }
 
-AnimColor::AnimColor(const AnimColor& other) : AnimChannel(other), value(other.value), fValues(nullptr)
+AnimColor::AnimColor(const AnimColor& other) : AnimTypedChannel(other), value(other.value)
 {
-    Ops::CopyValues(this, other);
 }
 
 AnimColor& AnimColor::operator=(const AnimColor& other)
 {
     if (this != &other) {
-        AnimChannel::operator=(other);
+        AnimTypedChannel::operator=(other);
         value = other.value;
-        delete[] fValues;
-        Ops::CopyValues(this, other);
     }
     return *this;
 }
 
 AnimColor::~AnimColor()
 {
-    delete[] fValues;
-}
-
-bool AnimColor::Read(KW_IoStream* stream, bool)
-{
-    return Ops::Read(this, stream, false);
-}
-
-void AnimColor::Write(KW_IoStream* stream, bool withActions)
-{
-    Ops::Write(this, stream, withActions);
-}
-
-void AnimColor::SetCurFrame(int frame)
-{
-    Ops::SetCurFrame(this, frame);
-}
-
-void AnimColor::AddKey(int frame)
-{
-    Ops::AddKey(this, frame);
-}
-
-void AnimColor::Reset(int frame)
-{
-    Ops::Reset(this, frame);
-}
-
-void AnimColor::DeleteKey(int frame)
-{
-    Ops::DeleteKey(this, frame);
-}
-
-void AnimColor::InsertActionCopy(const char* name, int frame)
-{
-    Ops::InsertActionCopy(this, name, frame);
-}
-
-void AnimColor::GrowCapacity()
-{
-    Ops::GrowCapacity(this);
 }
 
 void AnimColor::SetValue(int frame, KW_ColorVector color)

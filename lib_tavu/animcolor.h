@@ -4,13 +4,14 @@
 // from zero, clamped). Red, green and blue evaluate like AnimVal with a fixed
 // noise z each; alpha gets no noise. A new channel has one key
 // {frame 0, default record, (0, 0, 0, 1)} and `value` (0, 0, 0, 255).
+// AddKey at the current frame keys `value` converted back to floats.
 #ifndef TAVU_LIB_TAVU_ANIMCOLOR_H
 #define TAVU_LIB_TAVU_ANIMCOLOR_H
 
 #include "foundation/kw_color.h"
 #include "lib_tavu/animchannel.h"
 
-class AnimColor : public AnimChannel {
+class AnimColor : public AnimTypedChannel<AnimColor, KW_ColorVector> {
 public:
     AnimColor();
     AnimColor(const AnimColor& other);
@@ -18,15 +19,6 @@ public:
     ~AnimColor() override;
 
     int ChannelType() const override { return CHANNEL_COLOR; }
-    bool Read(KW_IoStream* stream, bool unused) override;
-    void Write(KW_IoStream* stream, bool withActions) override;
-    void SetCurFrame(int frame) override;
-    // At the current frame the key takes `value` converted back to floats.
-    void AddKey(int frame) override;
-    void Reset(int frame) override;
-    void DeleteKey(int frame) override;
-    void InsertActionCopy(const char* name, int frame) override;
-    void GrowCapacity() override;
 
     void SetValue(int frame, KW_ColorVector color);
     // Each byte becomes byte / 255.
@@ -37,7 +29,6 @@ public:
 
 private:
     friend struct AnimTypedOps<AnimColor>;
-    typedef KW_ColorVector KeyValue;
 
     static KeyValue ZeroValue() { return KW_ColorVector(0.0f, 0.0f, 0.0f, 1.0f); }
     void TakeCurrent(const KeyValue& v) { value = v.AsColorStruct(); }
@@ -48,8 +39,8 @@ private:
     static int ErrorLineOffset() { return 1; }
     static bool SkipsUnknownKeywords() { return false; }
     float NoiseOffset(int frame, float base, int component, const KeyInterp& interp) const;
-
-    KeyValue* fValues;
 };
+
+extern template class AnimTypedChannel<AnimColor, KW_ColorVector>;
 
 #endif

@@ -4,72 +4,30 @@
 
 #include "lib_tavu/animtypedops.h"
 
+template class AnimTypedChannel<AnimString, KW_String>;
+
 typedef AnimTypedOps<AnimString> Ops;
 
-AnimString::AnimString() : fValues(nullptr)
+AnimString::AnimString()
 {
     Ops::Init(this);
 }
 
-AnimString::AnimString(const AnimString& other) : AnimChannel(other), value(other.value), fValues(nullptr)
+AnimString::AnimString(const AnimString& other) : AnimTypedChannel(other), value(other.value)
 {
-    Ops::CopyValues(this, other);
 }
 
 AnimString& AnimString::operator=(const AnimString& other)
 {
     if (this != &other) {
-        AnimChannel::operator=(other);
+        AnimTypedChannel::operator=(other);
         value = other.value;
-        delete[] fValues;
-        Ops::CopyValues(this, other);
     }
     return *this;
 }
 
 AnimString::~AnimString()
 {
-    delete[] fValues;
-}
-
-bool AnimString::Read(KW_IoStream* stream, bool)
-{
-    return Ops::Read(this, stream, false);
-}
-
-void AnimString::Write(KW_IoStream* stream, bool withActions)
-{
-    Ops::Write(this, stream, withActions);
-}
-
-void AnimString::SetCurFrame(int frame)
-{
-    Ops::SetCurFrame(this, frame);
-}
-
-void AnimString::AddKey(int frame)
-{
-    Ops::AddKey(this, frame);
-}
-
-void AnimString::Reset(int frame)
-{
-    Ops::Reset(this, frame);
-}
-
-void AnimString::DeleteKey(int frame)
-{
-    Ops::DeleteKey(this, frame);
-}
-
-void AnimString::InsertActionCopy(const char* name, int frame)
-{
-    Ops::InsertActionCopy(this, name, frame);
-}
-
-void AnimString::GrowCapacity()
-{
-    Ops::GrowCapacity(this);
 }
 
 void AnimString::SetValue(int frame, const char* text)

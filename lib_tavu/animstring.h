@@ -7,7 +7,7 @@
 #include "foundation/kw_string.h"
 #include "lib_tavu/animchannel.h"
 
-class AnimString : public AnimChannel {
+class AnimString : public AnimTypedChannel<AnimString, KW_String> {
 public:
     AnimString();
     AnimString(const AnimString& other);
@@ -15,14 +15,6 @@ public:
     ~AnimString() override;
 
     int ChannelType() const override { return CHANNEL_STRING; }
-    bool Read(KW_IoStream* stream, bool unused) override;
-    void Write(KW_IoStream* stream, bool withActions) override;
-    void SetCurFrame(int frame) override;
-    void AddKey(int frame) override;
-    void Reset(int frame) override;
-    void DeleteKey(int frame) override;
-    void InsertActionCopy(const char* name, int frame) override;
-    void GrowCapacity() override;
 
     // Copies the text (null gives the empty text).
     void SetValue(int frame, const char* text);
@@ -37,7 +29,6 @@ public:
 
 private:
     friend struct AnimTypedOps<AnimString>;
-    typedef KW_String KeyValue;
 
     static KeyValue ZeroValue() { return KW_String(); }
     void TakeCurrent(const KeyValue& v) { value = v; }
@@ -48,8 +39,9 @@ private:
     static int ErrorLineOffset() { return 0; }
     static bool SkipsUnknownKeywords() { return false; }
 
-    KeyValue* fValues;
     KeyValue fScratch; // result of a played action or of an empty channel
 };
+
+extern template class AnimTypedChannel<AnimString, KW_String>;
 
 #endif

@@ -2,9 +2,12 @@
 // by the typed channels (AnimVal, AnimVec2, AnimVec3, AnimColor, AnimBool,
 // AnimString). Internal to lib_tavu: included only by those classes' sources.
 //
-// A typed channel class C provides, for the use of these operations:
-//   typedef ... KeyValue;                the type of a stored key value
-//   KeyValue* fValues;                   one value per key slot
+// Also defines the members of AnimTypedChannel<C, K> (lib_tavu/animchannel.h),
+// which each typed channel's source instantiates explicitly.
+//
+// A typed channel class C derives from AnimTypedChannel<C, K> (which holds
+// `KeyValue` = K and the value array `fValues`) and provides, for the use of
+// these operations:
 //   static KeyValue ZeroValue();         value of a new key and of an empty channel
 //   void TakeCurrent(const KeyValue&);   sets the current value `value`
 //   KeyValue CurrentAsKey() const;       `value` as a key value
@@ -117,13 +120,6 @@ struct AnimTypedOps {
     {
         ch->fValues = new K[ch->fKeyCapacity]();
         SetValue(ch, 0, C::ZeroValue());
-    }
-
-    static void CopyValues(C* ch, const C& other)
-    {
-        ch->fValues = new K[ch->fKeyCapacity]();
-        for (int i = 0; i < other.fNumKeys; i++)
-            ch->fValues[i] = other.fValues[i];
     }
 
     // Grows this channel's own arrays (never an action's).
@@ -695,5 +691,92 @@ struct AnimTypedOps {
         return true;
     }
 };
+
+// ---------------------------------------------------------------------------
+// AnimTypedChannel<C, K> members
+
+template <class C, class K>
+AnimTypedChannel<C, K>::AnimTypedChannel() : fValues(nullptr)
+{
+}
+
+template <class C, class K>
+AnimTypedChannel<C, K>::AnimTypedChannel(const AnimTypedChannel& other) : AnimChannel(other), fValues(nullptr)
+{
+    CopyValues(other);
+}
+
+template <class C, class K>
+AnimTypedChannel<C, K>& AnimTypedChannel<C, K>::operator=(const AnimTypedChannel& other)
+{
+    if (this != &other) {
+        AnimChannel::operator=(other);
+        delete[] fValues;
+        CopyValues(other);
+    }
+    return *this;
+}
+
+template <class C, class K>
+AnimTypedChannel<C, K>::~AnimTypedChannel()
+{
+    delete[] fValues;
+}
+
+template <class C, class K>
+void AnimTypedChannel<C, K>::CopyValues(const AnimTypedChannel& other)
+{
+    fValues = new K[fKeyCapacity]();
+    for (int i = 0; i < other.fNumKeys; i++)
+        fValues[i] = other.fValues[i];
+}
+
+template <class C, class K>
+bool AnimTypedChannel<C, K>::Read(KW_IoStream* stream, bool)
+{
+    return AnimTypedOps<C>::Read(static_cast<C*>(this), stream, false);
+}
+
+template <class C, class K>
+void AnimTypedChannel<C, K>::Write(KW_IoStream* stream, bool withActions)
+{
+    AnimTypedOps<C>::Write(static_cast<C*>(this), stream, withActions);
+}
+
+template <class C, class K>
+void AnimTypedChannel<C, K>::SetCurFrame(int frame)
+{
+    AnimTypedOps<C>::SetCurFrame(static_cast<C*>(this), frame);
+}
+
+template <class C, class K>
+void AnimTypedChannel<C, K>::AddKey(int frame)
+{
+    AnimTypedOps<C>::AddKey(static_cast<C*>(this), frame);
+}
+
+template <class C, class K>
+void AnimTypedChannel<C, K>::Reset(int frame)
+{
+    AnimTypedOps<C>::Reset(static_cast<C*>(this), frame);
+}
+
+template <class C, class K>
+void AnimTypedChannel<C, K>::DeleteKey(int frame)
+{
+    AnimTypedOps<C>::DeleteKey(static_cast<C*>(this), frame);
+}
+
+template <class C, class K>
+void AnimTypedChannel<C, K>::InsertActionCopy(const char* name, int frame)
+{
+    AnimTypedOps<C>::InsertActionCopy(static_cast<C*>(this), name, frame);
+}
+
+template <class C, class K>
+void AnimTypedChannel<C, K>::GrowCapacity()
+{
+    AnimTypedOps<C>::GrowCapacity(static_cast<C*>(this));
+}
 
 #endif

@@ -5,72 +5,30 @@
 
 #include "lib_tavu/animtypedops.h"
 
+template class AnimTypedChannel<AnimVal, float>;
+
 typedef AnimTypedOps<AnimVal> Ops;
 
-AnimVal::AnimVal() : value(0.0f), fValues(nullptr)
+AnimVal::AnimVal() : value(0.0f)
 {
     Ops::Init(this);
 }
 
-AnimVal::AnimVal(const AnimVal& other) : AnimChannel(other), value(other.value), fValues(nullptr)
+AnimVal::AnimVal(const AnimVal& other) : AnimTypedChannel(other), value(other.value)
 {
-    Ops::CopyValues(this, other);
 }
 
 AnimVal& AnimVal::operator=(const AnimVal& other)
 {
     if (this != &other) {
-        AnimChannel::operator=(other);
+        AnimTypedChannel::operator=(other);
         value = other.value;
-        delete[] fValues;
-        Ops::CopyValues(this, other);
     }
     return *this;
 }
 
 AnimVal::~AnimVal()
 {
-    delete[] fValues;
-}
-
-bool AnimVal::Read(KW_IoStream* stream, bool)
-{
-    return Ops::Read(this, stream, false);
-}
-
-void AnimVal::Write(KW_IoStream* stream, bool withActions)
-{
-    Ops::Write(this, stream, withActions);
-}
-
-void AnimVal::SetCurFrame(int frame)
-{
-    Ops::SetCurFrame(this, frame);
-}
-
-void AnimVal::AddKey(int frame)
-{
-    Ops::AddKey(this, frame);
-}
-
-void AnimVal::Reset(int frame)
-{
-    Ops::Reset(this, frame);
-}
-
-void AnimVal::DeleteKey(int frame)
-{
-    Ops::DeleteKey(this, frame);
-}
-
-void AnimVal::InsertActionCopy(const char* name, int frame)
-{
-    Ops::InsertActionCopy(this, name, frame);
-}
-
-void AnimVal::GrowCapacity()
-{
-    Ops::GrowCapacity(this);
 }
 
 void AnimVal::SetValue(int frame, float v)

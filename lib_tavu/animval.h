@@ -9,7 +9,7 @@
 
 #include "lib_tavu/animchannel.h"
 
-class AnimVal : public AnimChannel {
+class AnimVal : public AnimTypedChannel<AnimVal, float> {
 public:
     AnimVal();
     AnimVal(const AnimVal& other);
@@ -17,17 +17,6 @@ public:
     ~AnimVal() override;
 
     int ChannelType() const override { return CHANNEL_VAL; }
-    bool Read(KW_IoStream* stream, bool unused) override;
-    void Write(KW_IoStream* stream, bool withActions) override;
-    void SetCurFrame(int frame) override;
-    // Keys the frame with the value the channel shows there.
-    void AddKey(int frame) override;
-    // Keys the frame with the frame-0 value.
-    void Reset(int frame) override;
-    // Never deletes the last remaining key.
-    void DeleteKey(int frame) override;
-    void InsertActionCopy(const char* name, int frame) override;
-    void GrowCapacity() override;
 
     // Sets the value of the key at the frame, or inserts a key there.
     void SetValue(int frame, float value);
@@ -38,7 +27,6 @@ public:
 
 private:
     friend struct AnimTypedOps<AnimVal>;
-    typedef float KeyValue;
 
     static KeyValue ZeroValue() { return 0.0f; }
     void TakeCurrent(const KeyValue& v) { value = v; }
@@ -49,8 +37,8 @@ private:
     static int ErrorLineOffset() { return 0; }
     static bool SkipsUnknownKeywords() { return false; }
     float NoiseOffset(int frame, float base, int component, const KeyInterp& interp) const;
-
-    KeyValue* fValues;
 };
+
+extern template class AnimTypedChannel<AnimVal, float>;
 
 #endif

@@ -2,72 +2,30 @@
 
 #include "lib_tavu/animtypedops.h"
 
+template class AnimTypedChannel<AnimVec2, KW_Vector2>;
+
 typedef AnimTypedOps<AnimVec2> Ops;
 
-AnimVec2::AnimVec2() : value(), fValues(nullptr)
+AnimVec2::AnimVec2() : value()
 {
     Ops::Init(this);
 }
 
-AnimVec2::AnimVec2(const AnimVec2& other) : AnimChannel(other), value(other.value), fValues(nullptr)
+AnimVec2::AnimVec2(const AnimVec2& other) : AnimTypedChannel(other), value(other.value)
 {
-    Ops::CopyValues(this, other);
 }
 
 AnimVec2& AnimVec2::operator=(const AnimVec2& other)
 {
     if (this != &other) {
-        AnimChannel::operator=(other);
+        AnimTypedChannel::operator=(other);
         value = other.value;
-        delete[] fValues;
-        Ops::CopyValues(this, other);
     }
     return *this;
 }
 
 AnimVec2::~AnimVec2()
 {
-    delete[] fValues;
-}
-
-bool AnimVec2::Read(KW_IoStream* stream, bool)
-{
-    return Ops::Read(this, stream, false);
-}
-
-void AnimVec2::Write(KW_IoStream* stream, bool withActions)
-{
-    Ops::Write(this, stream, withActions);
-}
-
-void AnimVec2::SetCurFrame(int frame)
-{
-    Ops::SetCurFrame(this, frame);
-}
-
-void AnimVec2::AddKey(int frame)
-{
-    Ops::AddKey(this, frame);
-}
-
-void AnimVec2::Reset(int frame)
-{
-    Ops::Reset(this, frame);
-}
-
-void AnimVec2::DeleteKey(int frame)
-{
-    Ops::DeleteKey(this, frame);
-}
-
-void AnimVec2::InsertActionCopy(const char* name, int frame)
-{
-    Ops::InsertActionCopy(this, name, frame);
-}
-
-void AnimVec2::GrowCapacity()
-{
-    Ops::GrowCapacity(this);
 }
 
 void AnimVec2::SetValue(int frame, KW_Vector2 v)

@@ -2,72 +2,30 @@
 
 #include "lib_tavu/animtypedops.h"
 
+template class AnimTypedChannel<AnimVec3, KW_Vector3>;
+
 typedef AnimTypedOps<AnimVec3> Ops;
 
-AnimVec3::AnimVec3() : value(), fValues(nullptr)
+AnimVec3::AnimVec3() : value()
 {
     Ops::Init(this);
 }
 
-AnimVec3::AnimVec3(const AnimVec3& other) : AnimChannel(other), value(other.value), fValues(nullptr)
+AnimVec3::AnimVec3(const AnimVec3& other) : AnimTypedChannel(other), value(other.value)
 {
-    Ops::CopyValues(this, other);
 }
 
 AnimVec3& AnimVec3::operator=(const AnimVec3& other)
 {
     if (this != &other) {
-        AnimChannel::operator=(other);
+        AnimTypedChannel::operator=(other);
         value = other.value;
-        delete[] fValues;
-        Ops::CopyValues(this, other);
     }
     return *this;
 }
 
 AnimVec3::~AnimVec3()
 {
-    delete[] fValues;
-}
-
-bool AnimVec3::Read(KW_IoStream* stream, bool)
-{
-    return Ops::Read(this, stream, false);
-}
-
-void AnimVec3::Write(KW_IoStream* stream, bool withActions)
-{
-    Ops::Write(this, stream, withActions);
-}
-
-void AnimVec3::SetCurFrame(int frame)
-{
-    Ops::SetCurFrame(this, frame);
-}
-
-void AnimVec3::AddKey(int frame)
-{
-    Ops::AddKey(this, frame);
-}
-
-void AnimVec3::Reset(int frame)
-{
-    Ops::Reset(this, frame);
-}
-
-void AnimVec3::DeleteKey(int frame)
-{
-    Ops::DeleteKey(this, frame);
-}
-
-void AnimVec3::InsertActionCopy(const char* name, int frame)
-{
-    Ops::InsertActionCopy(this, name, frame);
-}
-
-void AnimVec3::GrowCapacity()
-{
-    Ops::GrowCapacity(this);
 }
 
 void AnimVec3::SetValue(int frame, KW_Vector3 v)

@@ -8,7 +8,7 @@
 #include "foundation/kw_geometry.h"
 #include "lib_tavu/animchannel.h"
 
-class AnimVec3 : public AnimChannel {
+class AnimVec3 : public AnimTypedChannel<AnimVec3, KW_Vector3> {
 public:
     AnimVec3();
     AnimVec3(const AnimVec3& other);
@@ -16,17 +16,6 @@ public:
     ~AnimVec3() override;
 
     int ChannelType() const override { return CHANNEL_VEC3; }
-    bool Read(KW_IoStream* stream, bool unused) override;
-    void Write(KW_IoStream* stream, bool withActions) override;
-    void SetCurFrame(int frame) override;
-    // Keys the frame with the value the channel shows there.
-    void AddKey(int frame) override;
-    // Keys the frame with the frame-0 value.
-    void Reset(int frame) override;
-    // Never deletes the last remaining key.
-    void DeleteKey(int frame) override;
-    void InsertActionCopy(const char* name, int frame) override;
-    void GrowCapacity() override;
 
     // Sets the value of the key at the frame, or inserts a key there.
     void SetValue(int frame, KW_Vector3 value);
@@ -37,7 +26,6 @@ public:
 
 private:
     friend struct AnimTypedOps<AnimVec3>;
-    typedef KW_Vector3 KeyValue;
 
     static KeyValue ZeroValue() { return KW_Vector3(0.0f, 0.0f, 0.0f); }
     void TakeCurrent(const KeyValue& v) { value = v; }
@@ -48,8 +36,8 @@ private:
     static int ErrorLineOffset() { return 0; }
     static bool SkipsUnknownKeywords() { return true; }
     float NoiseOffset(int frame, float base, int component, const KeyInterp& interp) const;
-
-    KeyValue* fValues;
 };
+
+extern template class AnimTypedChannel<AnimVec3, KW_Vector3>;
 
 #endif

@@ -7,54 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/graphics/raster_test_support.h"
+
 namespace {
 
-uint32_t Pack(int r, int g, int b, int a)
-{
-    return (uint32_t)a << 24 | (uint32_t)b << 16 | (uint32_t)g << 8 | (uint32_t)r;
-}
+using rastertest::Image;
+using rastertest::Pack;
+
 int R(uint32_t p) { return p & 0xFF; }
 int B(uint32_t p) { return (p >> 16) & 0xFF; }
-
-struct Image {
-    KW_BaseImage image;
-    Image(int w, int h, int depth = 32)
-    {
-        EXPECT_EQ(image.Allocate(w, h, depth), 0);
-        std::memset(image.Bits(), 0, (size_t)image.BytesPerRow() * h);
-    }
-    KW_BitmapInfo* Info() { return image.BitmapInfo(); }
-    int W() const { return image.Width(); }
-    int H() const { return image.Height(); }
-    uint32_t Get(int x, int y) const
-    {
-        uint32_t v = 0;
-        std::memcpy(&v, image.PixelAddress(x, y), image.BytesPerPixel());
-        return v;
-    }
-    void Set(int x, int y, uint32_t v) { std::memcpy(image.PixelAddress(x, y), &v, image.BytesPerPixel()); }
-    void Fill(uint32_t v)
-    {
-        for (int y = 0; y < H(); ++y)
-            for (int x = 0; x < W(); ++x)
-                Set(x, y, v);
-    }
-    std::vector<uint32_t> Row(int y) const
-    {
-        std::vector<uint32_t> r;
-        for (int x = 0; x < W(); ++x)
-            r.push_back(Get(x, y));
-        return r;
-    }
-    bool IsBlank() const
-    {
-        for (int y = 0; y < H(); ++y)
-            for (int x = 0; x < W(); ++x)
-                if (Get(x, y) != 0)
-                    return false;
-        return true;
-    }
-};
 
 // A vertex in clip coordinates; x and y are in view units times w.
 struct CV {

@@ -9,52 +9,12 @@
 #include <vector>
 
 #include "foundation/kw_color.h"
+#include "tests/graphics/raster_test_support.h"
 
 namespace {
 
-uint32_t Pack(int r, int g, int b, int a)
-{
-    return (uint32_t)a << 24 | (uint32_t)b << 16 | (uint32_t)g << 8 | (uint32_t)r;
-}
-
-struct Image {
-    KW_BaseImage image;
-    Image(int w, int h, int depth = 32)
-    {
-        EXPECT_EQ(image.Allocate(w, h, depth), 0);
-        std::memset(image.Bits(), 0, (size_t)image.BytesPerRow() * h);
-    }
-    KW_BitmapInfo* Info() { return image.BitmapInfo(); }
-    int W() const { return image.Width(); }
-    int H() const { return image.Height(); }
-    uint32_t Get(int x, int y) const
-    {
-        uint32_t v = 0;
-        std::memcpy(&v, image.PixelAddress(x, y), image.BytesPerPixel());
-        return v;
-    }
-    void Set(int x, int y, uint32_t v) { std::memcpy(image.PixelAddress(x, y), &v, image.BytesPerPixel()); }
-    void Fill(uint32_t v)
-    {
-        for (int y = 0; y < H(); ++y)
-            for (int x = 0; x < W(); ++x)
-                Set(x, y, v);
-    }
-    std::vector<uint32_t> Row(int y) const
-    {
-        std::vector<uint32_t> r;
-        for (int x = 0; x < W(); ++x)
-            r.push_back(Get(x, y));
-        return r;
-    }
-    bool SameAs(const Image& o) const
-    {
-        for (int y = 0; y < H(); ++y)
-            if (std::memcmp(image.RowAddress(y), o.image.RowAddress(y), (size_t)W() * image.BytesPerPixel()) != 0)
-                return false;
-        return true;
-    }
-};
+using rastertest::Image;
+using rastertest::Pack;
 
 struct Pt {
     float x, y;  // pixel position on the target

@@ -65,6 +65,21 @@ uint8_t ClampByte(long v)
     return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
 }
 
+long KeepLong(long v)
+{
+    return v;
+}
+
+// The leading numbers of text into *parts[0], *parts[1], ... through clamp;
+// parts from the first missing number on keep their values.
+template <class T, size_t N>
+void ParseParts(const char* text, T* const (&parts)[N], T (*clamp)(long))
+{
+    long v = 0;
+    for (size_t i = 0; i < N && ParseLong(&text, &v); i++)
+        *parts[i] = clamp(v);
+}
+
 // One double-quoted text of any length: skips white space, needs a '"' next
 // (consumed whatever it is) and takes every byte up to the next '"'. False at
 // the end of the data or when the text does not start with '"'.
@@ -282,23 +297,21 @@ bool KW_Message::FindBool(const char* name, bool* value) const
 
 bool KW_Message::FindInt(const char* name, int* value) const
 {
-    long v = 0;
     const char* text = nullptr;
     if (!FindString(name, &text))
         return false;
-    if (ParseLong(&text, &v) && value)
-        *value = ClampInt(v);
+    if (value)
+        ParseParts(text, {value}, ClampInt);
     return true;
 }
 
 bool KW_Message::FindLong(const char* name, long* value) const
 {
-    long v = 0;
     const char* text = nullptr;
     if (!FindString(name, &text))
         return false;
-    if (ParseLong(&text, &v) && value)
-        *value = v;
+    if (value)
+        ParseParts(text, {value}, KeepLong);
     return true;
 }
 
@@ -318,12 +331,8 @@ bool KW_Message::FindColor(const char* name, rgb_color* value) const
     const char* text = nullptr;
     if (!FindString(name, &text))
         return false;
-    if (!value)
-        return true;
-    uint8_t* parts[4] = {&value->r, &value->g, &value->b, &value->a};
-    long v = 0;
-    for (int i = 0; i < 4 && ParseLong(&text, &v); i++)
-        *parts[i] = ClampByte(v);
+    if (value)
+        ParseParts(text, {&value->r, &value->g, &value->b, &value->a}, ClampByte);
     return true;
 }
 
@@ -332,12 +341,8 @@ bool KW_Message::FindPoint(const char* name, KW_Point* value) const
     const char* text = nullptr;
     if (!FindString(name, &text))
         return false;
-    if (!value)
-        return true;
-    int32_t* parts[2] = {&value->x, &value->y};
-    long v = 0;
-    for (int i = 0; i < 2 && ParseLong(&text, &v); i++)
-        *parts[i] = ClampInt(v);
+    if (value)
+        ParseParts(text, {&value->x, &value->y}, ClampInt);
     return true;
 }
 
@@ -346,12 +351,8 @@ bool KW_Message::FindRect(const char* name, KW_Rect* value) const
     const char* text = nullptr;
     if (!FindString(name, &text))
         return false;
-    if (!value)
-        return true;
-    int32_t* parts[4] = {&value->left, &value->top, &value->right, &value->bottom};
-    long v = 0;
-    for (int i = 0; i < 4 && ParseLong(&text, &v); i++)
-        *parts[i] = ClampInt(v);
+    if (value)
+        ParseParts(text, {&value->left, &value->top, &value->right, &value->bottom}, ClampInt);
     return true;
 }
 
