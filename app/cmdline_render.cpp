@@ -2,10 +2,20 @@
 
 #include <cstdio>
 
+#include <unistd.h>
+
 #include "app/tavu.h"
-#include "lib_tavu/t_brush.h"
+#include "foundation/kw_bitmap.h"
 #include "foundation/kw_filestream.h"
+#include "foundation/kw_timer.h"
 #include "graphics/kw_image_codec.h"
+#include "graphics/kw_raster3d.h"
+#include "lib_tavu/renderjob.h"
+#include "lib_tavu/rendersettings.h"
+#include "lib_tavu/swfsetup.h"
+#include "lib_tavu/t_brush.h"
+#include "lib_tavu/tavudoc.h"
+#include "swf/swf_api.h"
 #include "ui/core/kw_cmdline.h"
 
 const char* const kNoInputFileMessage = "No input file specified.";
@@ -14,6 +24,9 @@ const char* const kQuickTimeMessage = "QuickTime output is not available on this
 const char* const kFileNotOpenedFormat = "File could not be opened: %s\n";
 const char* const kErrorLoadingDocumentFormat = "Error loading document: %s\n";
 const char* const kDoneMessage = "Done!";
+const char* const kFrameNotAllocatedFormat = "The output image (%d x %d) could not be made.\n";
+const char* const kOutputFolderFormat = "The output folder cannot be written to: %s\n";
+const char* const kMovieNotWrittenFormat = "The movie could not be written to %s: %s\n";
 
 namespace {
 
@@ -54,6 +67,18 @@ void ReadFrame(int* frame)
         *frame = value;
 }
 
+// The folder the output files go into: the text before the last '/' of the
+// path ("/" for a file at the root, "." for a bare name).
+KW_String OutputFolder(const KW_Path& path)
+{
+    const int slash = path.FindLastChar('/');
+    if (slash < 0)
+        return KW_String(".");
+    if (slash == 0)
+        return KW_String("/");
+    return KW_String(path.Left(slash));
+}
+
 void PrintLine(FILE* out, const char* text)
 {
     std::fprintf(out, "%s\n", text);
@@ -83,11 +108,6 @@ CommandLineRenderOptions::CommandLineRenderOptions()
 int SwfFormatIndex()
 {
     return CountImageWriters() + 100;
-}
-
-bool IsSwfFormat(int format)
-{
-    return format >= CountImageWriters() && format != PsdFormatIndex;
 }
 
 const char* FormatExtension(int format)
@@ -233,10 +253,105 @@ void CommandLineRenderProgress::Step(int frame, float elapsedSeconds)
 }
 
 // --- The render itself -------------------------------------------------------
-// Reading the document and running the render job come with the document
-// reader and the render job; until then the run ends here with a message.
-int RenderDocumentFromCommandLine(const CommandLineRenderOptions&, KW_FileStream*, FILE* out)
+
+int RenderDocumentFromCommandLine(const CommandLineRenderOptions& options, KW_FileStream* input,
+                                  FILE* out)
 {
-    PrintLine(out, "Rendering documents is not available in this build yet.");
-    return 1;
+    TavuDoc* doc = new TavuDoc(input);
+    if (doc->HasReadError()) {
+        delete doc;
+        std::fprintf(out, kErrorLoadingDocumentFormat, input->Error().Text());
+        std::fflush(out);
+        return 1;
+    }
+    input->Close();
+    doc->SetPath(options.inputPath.Text());
+
+    // The render job does not report files it could not write: a folder
+    // that cannot take the output ends the run before anything is rendered.
+    const KW_String folder = OutputFolder(options.outputPath);
+    if (access(folder.Text(), W_OK | X_OK) != 0) {
+        delete doc;
+        std::fprintf(out, kOutputFolderFormat, folder.Text());
+        std::fflush(out);
+        return 1;
+    }
+
+    // The output frame and the scratch image live only during the render.
+    KW_BaseImage frame;
+    KW_BaseImage image;
+
+    RenderSettings settings;
+    settings.document = doc;
+    settings.frameImage = &frame;
+    settings.supersampleImage = &image;
+    settings.antialias = options.antialiasedEdges;
+    settings.shapeEffects = options.shapeEffects;
+    settings.layerEffects = options.layerEffects;
+    settings.variableWidths = options.variableLineWidths;
+    settings.halfSize = options.halfSize;
+    settings.halfFrameRate = options.halfFrameRate;
+    settings.reducedParticles = options.reducedParticles;
+    settings.extraSmooth = options.extraSmooth;
+    settings.ntscSafe = options.ntscSafe;
+    settings.noPremultiply = options.noPremultiply;
+    settings.startFrame = options.startFrame < 0 ? doc->StartFrame() : options.startFrame;
+    settings.endFrame = options.endFrame < 0 ? doc->EndFrame() : options.endFrame;
+    settings.outputPath = options.outputPath;
+    settings.format = options.format;
+
+    RenderJob* job = new RenderJob();
+    job->SetSettings(&settings);
+
+    int width = 0;
+    int height = 0;
+    doc->GetShape(&width, &height);
+    if (settings.halfSize) {
+        width /= 2;
+        height /= 2;
+        doc->SetShape(width, height);
+    }
+    if (frame.Allocate(width, height, 32) != 0) {
+        std::fprintf(out, kFrameNotAllocatedFormat, width, height);
+        delete job;
+        delete doc;
+        std::fflush(out);
+        return 1;
+    }
+    frame.Fill(doc->BackColor());
+
+    // SWF: fitting the stage and creating the movie (with the soundtrack
+    // when the render starts at the document's first frame).
+    SWF_SoundStream* sound = nullptr;
+    if (IsSwfFormat(settings.format))
+        sound = SetUpSwfMovie(&settings);
+
+    KW_Timer timer;
+    timer.Start();
+    CommandLineRenderProgress progress(settings.startFrame, settings.endFrame, out);
+    for (;;) {
+        const bool more = job->RenderStep();
+        if (options.verbose)
+            progress.Step(doc->CurrentFrame(), timer.Elapsed());
+        if (!more)
+            break;
+    }
+
+    int status = 0;
+    if (settings.swfMovie || sound) {
+        if (SaveSwfMovie(&settings, sound) < 0) {
+            std::fprintf(out, kMovieNotWrittenFormat, settings.outputPath.Text(), SWF_LastError());
+            status = 1;
+        }
+    }
+
+    if (options.verbose && status == 0)
+        PrintLine(out, kDoneMessage);
+
+    delete doc;
+    delete job;
+    delete settings.depthRaster;
+    settings.depthRaster = nullptr;
+    std::fflush(out);
+    return status;
 }

@@ -29,6 +29,13 @@ extern const char* const kQuickTimeMessage;
 extern const char* const kFileNotOpenedFormat;       // "File could not be opened: %s\n"
 extern const char* const kErrorLoadingDocumentFormat; // "Error loading document: %s\n"
 extern const char* const kDoneMessage;               // "Done!"
+// A render that could not deliver its output: an output folder that cannot
+// be written to ("%s"), an output frame that cannot be allocated
+// ("%d x %d") or an SWF movie that cannot be saved ("%s: %s", the path and
+// the writer's reason).
+extern const char* const kOutputFolderFormat;
+extern const char* const kFrameNotAllocatedFormat;
+extern const char* const kMovieNotWrittenFormat;
 
 // What the command line asks for. The switches start as the export
 // settings record's defaults.
@@ -53,11 +60,9 @@ struct CommandLineRenderOptions {
     bool noPremultiply;      // off
 };
 
-// The format number of SWF output: the image writer count + 100.
+// The format number of SWF output: the image writer count + 100
+// (IsSwfFormat of lib_tavu/swfsetup.h tells SWF numbers apart).
 int SwfFormatIndex();
-// Whether a format number means SWF: at or above the writer count and not
-// the PSD number.
-bool IsSwfFormat(int format);
 // The extension a made-up output path gets for a format (".jpg", ".bmp",
 // ".tga", ".png", ".psd", ".swf"); ".jpg" for anything else.
 const char* FormatExtension(int format);
@@ -74,8 +79,9 @@ int RenderFromCommandLine(Tavu* app);
 // Reads the document from the open input file and renders it as the
 // options say, printing "Error loading document: ..." when it cannot be
 // read and, verbose, the frame lines (CommandLineRenderProgress) and
-// "Done!". The brushes are loaded; the caller closes the file and frees the
-// brushes afterwards. 0 when rendered, 1 otherwise.
+// "Done!". Frames go into numbered files beside the output path (the job's
+// naming); SWF output is one movie at the output path. The brushes are
+// loaded; the caller frees them afterwards. 0 when rendered, 1 otherwise.
 int RenderDocumentFromCommandLine(const CommandLineRenderOptions& options, KW_FileStream* input,
                                   FILE* out);
 

@@ -44,6 +44,14 @@ public:
     bool ContainsLayer(TavuLayer* layer) override;
     // One render item per child.
     int CountRenderItems() override;
+    // ---- render step (grouplayer_render.cpp; added by the renderer) -------
+    // Renders child number item of the depth list into dest: off-screen
+    // into an image of its own when the child needs one or the group masks
+    // its children, masked by the group mask, composited by the child's
+    // blend mode. work is the caller's scratch bitmap.
+    void RenderItem(TavuDoc* doc, XGraphics* graphics, KW_BitmapInfo* dest, KW_BitmapInfo* work, int item,
+                    RenderSettings* settings) override;
+    // ---- end of the render step addition --------------------------------------
     // The largest of the group's own duration and every child's.
     int AnimDuration() override;
 

@@ -144,6 +144,7 @@ MeshLayer::MeshLayer()
 
 MeshLayer::~MeshLayer()
 {
+    FreeSwfObjects(); // SWF output (meshlayer_swf.cpp)
 }
 
 int MeshLayer::LayerType() const

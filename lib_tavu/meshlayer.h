@@ -20,10 +20,15 @@
 #define TAVU_LIB_TAVU_MESHLAYER_H
 
 #include "foundation/kw_bitmap.h"
+#include "foundation/kw_arraylist.h"
+#include "foundation/kw_matrix.h"
 #include "foundation/kw_path.h"
 #include "lib_tavu/t_mesh.h"
 #include "lib_tavu/tavulayer.h"
 
+class SWF_MovieClip;
+class SWF_Shape;
+class T_Shape;
 class T_Style;
 
 class MeshLayer : public TavuLayer {
@@ -51,6 +56,16 @@ public:
     void DeleteParentBone(int deletedBone) override;
     // One render item per shape, in mesh order.
     int CountRenderItems() override;
+    // ---- rendering (meshlayer_render.cpp; added by the renderer) ----------
+    // Renders shape number item: its fill and outline, straight through the
+    // settings' anti-aliased graphics object when the shape is opaque,
+    // untextured and without shape effects, else off-screen into the
+    // graphics object's target, coloured, with its effects, translucency
+    // and texture, and composited into dest. scratch is the effects' work
+    // bitmap.
+    void RenderItem(TavuDoc* doc, XGraphics* graphics, KW_BitmapInfo* dest, KW_BitmapInfo* scratch, int item,
+                    RenderSettings* settings) override;
+    // ---- end of the rendering addition ------------------------------------------
     // Whether the drawing changes only by translation, rotation and uniform
     // scale over the animation (the answer is kept until the next Read,
     // except while the layer is the document's current layer).
@@ -106,6 +121,47 @@ protected:
     KW_BaseImage fFillTextureImage; // loaded on first use
     KW_Path fLineTexture;
     KW_BaseImage fLineTextureImage; // loaded on first use
+
+    // ---- SWF output (meshlayer_swf.cpp; added by the SWF export) ----------
+public:
+    // Draw mode 5 (SWF output): the layer matrix is applied and DrawSwf
+    // places the shapes into the graphics object's movie. The editing-view
+    // modes are not drawn here.
+    void Draw(TavuDoc* doc, XGraphics* graphics, int* drawMode, TavuLayer* currentLayer,
+              RenderSettings* settings) override;
+    // Puts the shapes into the movie of the graphics object (its current
+    // matrix maps the layer to output pixels) and lists every display item
+    // placed in the graphics object's SWF items. A flat layer is built once
+    // into a movie clip that is placed with a transform in every frame; any
+    // other layer makes new shapes every frame. settings may be null.
+    void DrawSwf(TavuDoc* doc, XGraphics* graphics, RenderSettings* settings);
+
+protected:
+    // One cubic segment in layer coordinates into the shape being built, as
+    // two quadratic curves (straight pieces up to the near plane when the
+    // segment reaches behind the eye); offset is subtracted from the output
+    // pixels.
+    void AddSwfSegment(XGraphics* graphics, SWF_Shape* shape, const KW_Vector2 points[4],
+                       const KW_Vector2* offset);
+    // One cubic piece in output pixels as one quadratic curve, or a straight
+    // line when the curve's control point would lie within a pixel of an end.
+    void AddSwfCurve(SWF_Shape* shape, const KW_Vector2 points[4]);
+    // Destroys the clip and every shape and fill made for SWF output.
+    void FreeSwfObjects();
+
+    bool fSwfPenPlaced = false;        // the pen is at the end of the last piece
+    SWF_MovieClip* fSwfClip = nullptr; // a flat layer's shapes, owned
+    KW_Matrix fSwfClipMatrix;          // the drawing matrix the clip was built with
+    KW_ArrayList fSwfShapes;           // SWF_Shape*, owned
+    KW_ArrayList fSwfFills;            // SWF_Fill*, owned
+
+private:
+    // The values of one DrawSwf call that every shape uses.
+    struct SwfPass;
+    // Converts one shape; the number of display items it added to the movie.
+    int DrawSwfShape(T_Shape* shape, const SwfPass& pass);
+    void PlaceSwfClip(XGraphics* graphics, int itemCount);
+    // ---- end of the SWF output additions -------------------------------------
 
 private:
     // Whether any channel of the ten vector groups has two keys or more.

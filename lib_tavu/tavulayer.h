@@ -27,6 +27,7 @@
 #ifndef TAVU_LIB_TAVU_TAVULAYER_H
 #define TAVU_LIB_TAVU_TAVULAYER_H
 
+#include "graphics/kw_blit.h"
 #include "foundation/kw_arraylist.h"
 #include "foundation/kw_bitmap.h"
 #include "foundation/kw_geometry.h"
@@ -70,19 +71,7 @@ enum {
     MM_CLEAR_ADD_MASK = 6
 };
 
-// Blend modes used when the layer is composited.
-enum {
-    BM_NORMAL = 0,
-    BM_MULTIPLY = 1,
-    BM_SCREEN = 2,
-    BM_OVERLAY = 3,
-    BM_ADD = 4,
-    BM_DIFFERENCE = 5,
-    BM_HUE = 6,
-    BM_SATURATION = 7,
-    BM_COLOR = 8,
-    BM_LUMINOSITY = 9
-};
+// Blend modes of a layer: BM_NORMAL .. BM_LUMINOSITY (graphics/kw_blit.h).
 
 // One channel group of a layer as the timeline shows it.
 struct ChannelGroupInfo {
@@ -135,9 +124,31 @@ public:
     virtual void Draw(TavuDoc* doc, XGraphics* graphics, int* drawMode, TavuLayer* currentLayer,
                       RenderSettings* settings);
     virtual int CountRenderItems();
+    // ---- render path (tavulayer_render.cpp; added by the renderer) -------
+    // Draws the motion-blur trail of earlier frames into the frame and
+    // decides where the items go: true = off-screen into the layer image
+    // (allocated at the graphics object's size and cleared, or kept when it
+    // already holds pixels of that size), then RenderEnd; false = straight
+    // into the frame, no RenderEnd. Shared by every kind.
+    virtual bool RenderBegin(TavuDoc* doc, XGraphics* graphics, KW_BitmapInfo* frame, KW_BitmapInfo* work,
+                             KW_BaseImage* layerImage, RenderSettings* settings);
+    // ---- end of the render path additions ------------------------------------
     // Renders one item; the base renders nothing.
     virtual void RenderItem(TavuDoc* doc, XGraphics* graphics, KW_BitmapInfo* target,
                             KW_BitmapInfo* work, int item, RenderSettings* settings);
+    // ---- render path (tavulayer_render.cpp; added by the renderer) -------
+    // Applies the layer effects to the layer image in place: HSV modifier,
+    // inner shading, drop shadow, layer blur with depth of field, opacity
+    // (kept out of the pixels of a top-level layer written to a layered
+    // file). Compositing is left to the caller.
+    virtual void RenderEnd(TavuDoc* doc, XGraphics* graphics, KW_BitmapInfo* frame, KW_BaseImage* layerImage,
+                           KW_BitmapInfo* work, RenderSettings* settings);
+    // The depth-of-field blur of the layer at its frame (a fraction of the
+    // frame height); 0 unless the document's depth of field is on and the
+    // layer is a vector, image or 3D layer that is neither camera- nor
+    // depth-of-field-immune.
+    float DepthOfFieldAmount(TavuDoc* doc);
+    // ---- end of the render path additions ------------------------------------
     // The last key frame over every channel of every channel group (camera
     // groups excluded); 0 when nothing is keyed.
     virtual int AnimDuration();
@@ -315,6 +326,15 @@ private:
     // The direct children of a group kind (none for other kinds).
     int CountChildren() const;
     TavuLayer* Child(int i) const;
+
+    // ---- render path (tavulayer_render.cpp; added by the renderer) -------
+    // The copies of earlier frames drawn into the frame before the layer.
+    void RenderMotionTrail(TavuDoc* doc, XGraphics* graphics, KW_BitmapInfo* frame, KW_BitmapInfo* work,
+                           KW_BaseImage* layerImage, RenderSettings* settings);
+    // The factor u that turns effect lengths into pixels (with the document
+    // height): the layer's on-screen scale times graphics / document height.
+    float RenderEffectScale(TavuDoc* doc, XGraphics* graphics);
+    // ---- end of the render path additions ------------------------------------
 };
 
 template <class F> void TavuLayer::ForEachChannel(F f)

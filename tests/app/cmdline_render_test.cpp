@@ -2,6 +2,7 @@
 #include "app/cmdline_render.h"
 
 #include "graphics/kw_image_codec.h"
+#include "lib_tavu/swfsetup.h"
 #include "ui/core/kw_cmdline.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,9 @@
 // The real program, run as a user runs it: the command-line render's
 // messages and exit status, no display needed, and the settings it leaves.
+#include "foundation/kw_bitmap.h"
+#include "graphics/kw_image_codec.h"
+#include "tests/lib_tavu/render_psd_support.h"
+#include "tests/swf/swf_test_reader.h"
 #include "tests/ui_core/kw_settings_test_support.h"
 #include "ui/core/kw_message.h"
 
@@ -8,6 +12,7 @@
 #include <climits>
 #include <cstring>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -35,6 +40,22 @@ std::string ProgramPath()
     std::string dir(self);
     dir = dir.substr(0, dir.rfind('/'));
     return dir.substr(0, dir.rfind('/')) + "/app/tavu";
+}
+
+// The entry names of a folder, sorted.
+std::vector<std::string> FolderEntries(const std::string& path)
+{
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(path.c_str())) {
+        while (dirent* e = readdir(dir)) {
+            const std::string n = e->d_name;
+            if (n != "." && n != "..")
+                names.push_back(n);
+        }
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 struct Result {
@@ -106,6 +127,19 @@ protected:
     {
         ASSERT_EQ(0, access(ProgramPath().c_str(), X_OK))
             << "build the program first: " << ProgramPath();
+        if (CountImageWriters() == 0)
+            InitImageCodecs();
+    }
+
+    // Copies a document of tests/data/docs/cmdline into the current folder
+    // of the program, under its own name or another; the copy's path.
+    std::string CopyDocument(const std::string& name, const std::string& as = "")
+    {
+        const std::string text = ReadFile(std::string(TAVU_TEST_DATA) + "/docs/cmdline/" + name);
+        EXPECT_FALSE(text.empty()) << name;
+        const std::string path = fWork.File(as.empty() ? name : as);
+        WriteFile(path, text);
+        return path;
     }
 
     // Without a display, home and program folders in temporary folders.
@@ -153,12 +187,215 @@ TEST_F(Program, RenderMessagesThatNeedNoDocument)
     }
 }
 
-TEST_F(Program, ARenderThatCannotRunYetFailsPlainly)
+TEST_F(Program, DocumentsThatCannotBeReadAreNotRendered)
 {
-    WriteFile(fWork.File("scene.tavu"), "");
-    const Result r = Run({"-r", "scene.tavu"});
-    EXPECT_EQ(1, r.status);
-    EXPECT_NE(std::string::npos, r.out.find("not available")) << r.out;
+    struct Case {
+        std::string document;
+        std::string out; // the whole output, or its start with a "..." ending
+    };
+    const std::vector<Case> cases = {
+        {"newer_version.tavu",
+         "Error loading document: This file is from a newer version of Tavu, and cannot be opened by "
+         "this version.\n"},
+        {"bad_header.tavu", "Error loading document: Bad file header: application/x-vnd.kw_tavudocument\n"},
+        {"bad_value.tavu", "Error loading document: Read error at line 4. ..."},
+        {"", "Error loading document: ..."}, // an empty file
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.document);
+        if (c.document.empty())
+            WriteFile(fWork.File("scene.tavu"), "");
+        else
+            CopyDocument(c.document, "scene.tavu");
+        const Result r = Run({"-r", "scene.tavu", "-v", "-f", "png"});
+        EXPECT_EQ(1, r.status);
+        const size_t dots = c.out.rfind("...");
+        if (dots == std::string::npos) {
+            EXPECT_EQ(c.out, r.out);
+        } else {
+            EXPECT_EQ(c.out.substr(0, dots), r.out.substr(0, dots)) << r.out;
+            EXPECT_EQ('\n', r.out.back());
+            EXPECT_EQ(1, std::count(r.out.begin(), r.out.end(), '\n')) << r.out;
+        }
+        // Nothing written beside the document.
+        EXPECT_EQ(std::vector<std::string>{"scene.tavu"}, fWork.Entries());
+    }
+}
+
+TEST_F(Program, AnOutputFolderThatCannotBeWrittenEndsTheRunBeforeRendering)
+{
+    CopyDocument("two_frames.tavu");
+    for (const char* format : {"png", "psd", "swf"}) {
+        SCOPED_TRACE(format);
+        const Result r = Run({"-r", "two_frames.tavu", "-f", format, "-o", "missing/out.x", "-v"});
+        EXPECT_EQ(1, r.status);
+        EXPECT_EQ("The output folder cannot be written to: missing\n", r.out);
+        EXPECT_EQ(std::vector<std::string>{"two_frames.tavu"}, fWork.Entries());
+    }
+}
+
+// The red square of two_frames.tavu sits one unit left of the middle at
+// frame 1 and one unit right of it at frame 2 (one unit = half the height).
+TEST_F(Program, RendersTwoFramesAtHalfSizeToPng)
+{
+    CopyDocument("two_frames.tavu");
+    ASSERT_EQ(0, mkdir(fWork.File("Out").c_str(), 0755));
+    const Result r = Run({"-r", "-START", "1", "two_frames.tavu", "-F", "PNG", "-end", "2", "-V", "-halfsize",
+                          "YES", "-o", "Out/Frame.png"});
+    EXPECT_EQ(0, r.status) << r.out;
+    EXPECT_TRUE(std::regex_match(r.out, std::regex("Frame 1 \\(1/2\\)\n"
+                                                   "Frame 2 \\(2/2\\)\t[0-9]+\\.[0-9]{2} secs/frame"
+                                                   "\t[0-9]+\\.[0-9]{2} secs remaining\n"
+                                                   "Done!\n")))
+        << r.out;
+    ASSERT_EQ(std::vector<std::string>({"Frame0001.png", "Frame0002.png"}),
+              FolderEntries(fWork.File("Out")));
+
+    KW_BaseImage frames[2];
+    for (int i = 0; i < 2; i++) {
+        const std::string path = fWork.File("Out/Frame000" + std::to_string(i + 1) + ".png");
+        ASSERT_EQ(0, LoadImage(path.c_str(), &frames[i], 0)) << path;
+        EXPECT_EQ(100, frames[i].Width());
+        EXPECT_EQ(50, frames[i].Height());
+    }
+    // PNG frames are unpremultiplied on a clear background.
+    auto pixel = [](const KW_BaseImage& image, int x, int y) {
+        const uint8_t* p = image.PixelAddress(x, y);
+        return std::vector<int>{p[0], p[1], p[2], p[3]};
+    };
+    const std::vector<int> red = {255, 0, 0, 255};
+    EXPECT_EQ(red, pixel(frames[0], 25, 25));
+    EXPECT_EQ(red, pixel(frames[0], 19, 19));
+    EXPECT_EQ(0, pixel(frames[0], 75, 25)[3]);
+    EXPECT_EQ(0, pixel(frames[0], 50, 25)[3]);
+    EXPECT_EQ(0, pixel(frames[0], 25, 40)[3]);
+    EXPECT_EQ(red, pixel(frames[1], 75, 25));
+    EXPECT_EQ(0, pixel(frames[1], 25, 25)[3]);
+}
+
+// Without -o the frames go beside the document with the format's
+// extension; the document's frame range fills in what -start and -end
+// leave out; a start after the end is rendered as it is.
+TEST_F(Program, FrameRangesAndMadeUpOutputPaths)
+{
+    struct Case {
+        std::vector<std::string> options;
+        std::vector<std::string> files;
+    };
+    const std::vector<Case> cases = {
+        {{}, {"two_frames0001.jpg", "two_frames0002.jpg"}},
+        {{"-start", "2", "-f", "bmp"}, {"two_frames0002.bmp"}},
+        {{"-end", "1", "-f", "tga"}, {"two_frames0001.tga"}},
+        {{"-start", "5", "-end", "3"}, {"two_frames0005.jpg"}},
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        for (const std::string& a : c.options)
+            line += a + " ";
+        SCOPED_TRACE(line);
+        const std::string doc = CopyDocument("two_frames.tavu");
+        std::vector<std::string> args = {"-r", doc};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const Result r = Run(args);
+        EXPECT_EQ(0, r.status) << r.out;
+        EXPECT_EQ("", r.out);
+        std::vector<std::string> expected = c.files;
+        expected.push_back("two_frames.tavu");
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(expected, fWork.Entries());
+        for (const std::string& f : c.files)
+            std::remove(fWork.File(f).c_str());
+    }
+
+    // The BMP frame: the square over the document's dark blue background.
+    CopyDocument("two_frames.tavu");
+    ASSERT_EQ(0, Run({"-r", "two_frames.tavu", "-start", "2", "-f", "bmp"}).status);
+    KW_BaseImage frame;
+    ASSERT_EQ(0, LoadImage(fWork.File("two_frames0002.bmp").c_str(), &frame, 0));
+    ASSERT_EQ(200, frame.Width());
+    const uint8_t* square = frame.PixelAddress(150, 50);
+    const uint8_t* back = frame.PixelAddress(50, 50);
+    EXPECT_EQ((std::vector<int>{255, 0, 0}), (std::vector<int>{square[0], square[1], square[2]}));
+    EXPECT_EQ((std::vector<int>{0, 0, 64}), (std::vector<int>{back[0], back[1], back[2]}));
+}
+
+TEST_F(Program, RendersLayeredFiles)
+{
+    CopyDocument("two_frames.tavu");
+    const Result r = Run({"-r", "two_frames.tavu", "-f", "psd", "-o", "layers.psd", "-v"});
+    EXPECT_EQ(0, r.status) << r.out;
+    EXPECT_EQ("Done!\n", r.out.substr(r.out.size() - 6));
+    EXPECT_EQ(std::vector<std::string>({"layers0001.psd", "layers0002.psd", "two_frames.tavu"}), fWork.Entries());
+    for (int frame = 1; frame <= 2; frame++) {
+        SCOPED_TRACE(frame);
+        render_test::PsdFile psd;
+        ASSERT_EQ("", render_test::ReadPsd(fWork.File("layers000" + std::to_string(frame) + ".psd"), &psd));
+        EXPECT_EQ(200, psd.width);
+        EXPECT_EQ(100, psd.height);
+        ASSERT_EQ(1u, psd.layers.size());
+        EXPECT_EQ("jumping square", psd.layers[0].name);
+        int in[4], out[4];
+        psd.layers[0].Pixel(frame == 1 ? 50 : 150, 50, in);
+        psd.layers[0].Pixel(frame == 1 ? 150 : 50, 50, out);
+        EXPECT_EQ((std::vector<int>{255, 0, 0, 255}), std::vector<int>(in, in + 4));
+        EXPECT_EQ(0, out[3]);
+    }
+}
+
+// SWF: one movie beside the document, its stage fitted into 1024 pixels
+// unless half size already made it small enough; the MP3 soundtrack goes
+// in only when the render starts at the document's first frame.
+TEST_F(Program, RendersAMovie)
+{
+    const std::string text = ReadFile(std::string(TAVU_TEST_DATA) + "/docs/cmdline/two_frames.tavu");
+    ASSERT_NE(std::string::npos, text.find("dimensions 200 100"));
+    const std::string tone = std::string(TAVU_TEST_DATA) + "/swf/tone.mp3";
+    struct Case {
+        std::string dimensions;
+        bool soundtrack;
+        std::vector<std::string> options;
+        int width, height;
+        unsigned frames;
+        bool sound;
+    };
+    const std::vector<Case> cases = {
+        {"1920 1080", false, {}, 1024, 576, 2, false},
+        {"640 480", false, {}, 640, 480, 2, false},
+        {"1920 1080", false, {"-halfsize", "yes"}, 960, 540, 2, false},
+        {"200 100", true, {}, 200, 100, 2, true},
+        {"200 100", true, {"-start", "2", "-end", "2"}, 200, 100, 1, false},
+    };
+    for (const Case& c : cases) {
+        std::string trace = c.dimensions + (c.soundtrack ? " with soundtrack " : " ");
+        for (const std::string& a : c.options)
+            trace += a + " ";
+        SCOPED_TRACE(trace);
+        std::string doc = text;
+        doc.replace(doc.find("200 100"), 7, c.dimensions);
+        if (c.soundtrack)
+            doc.insert(doc.find("back_color"), "soundtrack \"" + tone + "\"\n");
+        WriteFile(fWork.File("scene.tavu"), doc);
+        std::vector<std::string> args = {"-r", "scene.tavu", "-f", "SWF"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const Result r = Run(args);
+        EXPECT_EQ(0, r.status) << r.out;
+        EXPECT_EQ(std::vector<std::string>({"scene.swf", "scene.tavu"}), fWork.Entries());
+        swftest::File movie;
+        ASSERT_TRUE(swftest::ReadFile(swftest::ReadBytes(fWork.File("scene.swf")), movie));
+        EXPECT_EQ("CWS", movie.signature);
+        EXPECT_EQ(c.width * 20, movie.stage.xmax - movie.stage.xmin);
+        EXPECT_EQ(c.height * 20, movie.stage.ymax - movie.stage.ymin);
+        EXPECT_EQ(24u << 8, movie.rate);
+        EXPECT_EQ(c.frames, movie.frames);
+        auto count = [&](int code) {
+            return (unsigned)std::count_if(movie.tags.begin(), movie.tags.end(),
+                                           [code](const swftest::Tag& t) { return t.code == code; });
+        };
+        // One shown frame per rendered frame; the sound stream's head.
+        EXPECT_EQ(c.frames, count(1));
+        EXPECT_EQ(c.sound ? 1u : 0u, count(45));
+        std::remove(fWork.File("scene.swf").c_str());
+    }
 }
 
 TEST_F(Program, WithoutRenderModeTheEditorNeedsADisplay)

@@ -1,0 +1,465 @@
+#include "graphics/kw_blit.h"
+#include "lib_tavu/renderjob.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "foundation/kw_color.h"
+#include "foundation/kw_matrix.h"
+#include "graphics/kw_blend.h"
+#include "graphics/kw_image_codec.h"
+#include "graphics/kw_psd.h"
+#include "graphics/kw_raster3d.h"
+#include "lib_tavu/rendersettings.h"
+#include "lib_tavu/tavudoc.h"
+#include "lib_tavu/tavulayer.h"
+#include "swf/swf_movie.h"
+#include "ui/core/kw_settings_prefs.h"
+
+namespace {
+
+// The display-quality flags of the draft drawing: fills, outlines, smooth
+// images, layer masking, transparency, anti-aliasing.
+const int kDraftQualityFlags = 0x1EC;
+
+int RoundHalfAway(float v)
+{
+    return v > 0.0f ? (int)(v + 0.5f) : -(int)(0.5f - v);
+}
+
+} // namespace
+
+RenderJob::RenderJob()
+    : fSettings(nullptr),
+      fNewFrame(true),
+      fLayerOffscreen(false),
+      fFirstStep(true),
+      fLayerIndex(0),
+      fItemIndex(0),
+      fFrame(0),
+      fStereoPhase(-1),
+      fCameraHadKey(false),
+      fLayerPlain(false),
+      fFinished(false)
+{
+    if (!AlphaTablesBuilt)
+        BuildAlphaTables();
+}
+
+RenderJob::~RenderJob()
+{
+}
+
+void RenderJob::SetSettings(RenderSettings* settings)
+{
+    fSettings = settings;
+    fNewFrame = true;
+    fFinished = false;
+    fFrame = settings ? settings->startFrame : 0;
+}
+
+KW_Path RenderJob::NumberedFileName(const KW_Path& path, int number)
+{
+    char digits[32];
+    std::snprintf(digits, sizeof(digits), "%04d", number);
+    // Only a "." of the last path component starts an extension: a folder
+    // such as "renders.old/out" keeps its name.
+    const int slash = path.FindLastChar('/');
+    const int dot = path.FindLastChar('.');
+    KW_String name;
+    if (dot > slash) {
+        name.Set(path.Left(dot));
+        name.Append(digits);
+        name.Append(path.Right(path.Length() - dot));
+    } else {
+        name.Set(path);
+        name.Append(digits);
+    }
+    KW_Path out;
+    out = name;
+    return out;
+}
+
+int RenderJob::OutputNumber() const
+{
+    if (fSettings->halfFrameRate)
+        return fSettings->startFrame + (fFrame - fSettings->startFrame) / 2;
+    return fFrame;
+}
+
+bool RenderJob::IsRendered(TavuLayer* layer)
+{
+    return layer && layer->IsVisible() && layer->fVisibility.value && !layer->IsEditOnly();
+}
+
+bool RenderJob::SkipToRenderedLayer()
+{
+    TavuDoc* doc = fSettings->document;
+    const int count = doc->CountLayers();
+    while (fLayerIndex < count && !IsRendered(doc->LayerByDepth(fLayerIndex))) {
+        fLayerIndex++;
+        fItemIndex = 0;
+    }
+    return fLayerIndex < count;
+}
+
+bool RenderJob::EndJob()
+{
+    fFinished = true;
+    if (fSettings) {
+        delete fSettings->aaGraphics;
+        fSettings->aaGraphics = nullptr;
+        if (fSettings->psdWriter) {
+            fSettings->psdWriter->Finish();
+            delete fSettings->psdWriter;
+            fSettings->psdWriter = nullptr;
+        }
+    }
+    return false;
+}
+
+bool RenderJob::RenderStep()
+{
+    if (!fSettings || fFinished)
+        return false;
+    RenderSettings* s = fSettings;
+    TavuDoc* doc = s->document;
+    if (!doc || !s->frameImage || !s->frameImage->IsValid() || s->frameImage->Depth() != 32)
+        return EndJob();
+
+    if (fFirstStep) {
+        fFirstStep = false;
+        fStereoPhase = (!s->swfMovie && s->format != kLayeredImageFormat && doc->Is3DAllowed() &&
+                        doc->StereoSeparation() > 0.0f)
+                           ? 0
+                           : -1;
+    }
+    if (fNewFrame && !StartFrame())
+        return EndJob();
+    if (RenderNextItem())
+        return true;
+    return FinishFrame();
+}
+
+bool RenderJob::StartFrame()
+{
+    RenderSettings* s = fSettings;
+    TavuDoc* doc = s->document;
+    fNewFrame = false;
+    if (s->format == PngWriterIndex)
+        s->noPremultiply = true;
+    if (s->format == kLayeredImageFormat) {
+        s->noPremultiply = true;
+        doc->SetStereoSeparation(-1.0f);
+    }
+
+    KW_BitmapInfo* frame = s->frameImage->BitmapInfo();
+    if (s->noPremultiply) {
+        ClearBitmap(frame);
+    } else {
+        rgb_color back = doc->BackColor();
+        back.a = 0;
+        BitmapFill(frame, back);
+    }
+    if (s->depthRaster)
+        s->depthRaster->ClearDepth();
+
+    for (int f = doc->CurrentFrame() + 1; f <= fFrame; f++)
+        doc->SetCurrentFrame(f);
+
+    const int width = frame->width;
+    const int height = frame->height;
+    // The draft drawing goes through the layers' editing-view drawing,
+    // which only reaches the output when it draws into the frame itself.
+    if (s->swfMovie || s->draftMode) {
+        fGraphics.SetBuffer(frame);
+        fGraphics.SetZoom(1.0f);
+        fGraphics.SetViewMode(2);
+    } else {
+        int margin = 2;
+        if (s->shapeEffects || s->layerEffects)
+            margin = s->extraSmooth ? 256 : 64;
+        s->margin = margin;
+        const int w = width + 2 * margin;
+        const int h = height + 2 * margin;
+        if (fCanvas.Allocate(w, h, 32) != 0 || fWorkImage.Allocate(w, h, 32) != 0)
+            return false;
+        fGraphics.SetBuffer(fCanvas.BitmapInfo());
+        fGraphics.SetZoom((float)height / (float)h);
+        fGraphics.SetViewMode(2);
+        if (s->aaGraphics) {
+            s->aaGraphics->SetViewMode(2);
+            s->aaGraphics->BeginDraw();
+        } else if (s->antialias && !s->noPremultiply) {
+            XGraphics* aa = new XGraphics();
+            aa->SetCurveStep(2.0f);
+            aa->SetBuffer(frame);
+            aa->SetAntialiasing(true);
+            aa->SetViewMode(2);
+            aa->BeginDraw();
+            s->aaGraphics = aa;
+        }
+    }
+
+    fGraphics.SetSmoothing(s->antialias);
+    fGraphics.SetAntialiasing(s->antialias);
+    fGraphics.SetCurveStep(s->draftMode ? 5.0f : 2.0f);
+    if (s->swfMovie) {
+        fGraphics.SetSwfMovie(s->swfMovie);
+        fGraphics.SetSwfItemCount(0);
+    }
+
+    fLayerIndex = 0;
+    fItemIndex = 0;
+    fLayerOffscreen = false;
+    fLayerPlain = false;
+
+    if (fStereoPhase == 2)
+        fStereoPhase = 0;
+    if (fStereoPhase == 0 || fStereoPhase == 1)
+        ApplyStereoCamera();
+
+    if (s->format == kLayeredImageFormat)
+        BeginLayeredFile();
+
+    fGraphics.BeginDraw();
+    return true;
+}
+
+void RenderJob::ApplyStereoCamera()
+{
+    TavuDoc* doc = fSettings->document;
+    const float separation = doc->StereoSeparation();
+    if (fStereoPhase == 0) {
+        fSavedCamera = doc->fCameraTrack.value;
+        fCameraHadKey = doc->fCameraTrack.HasKey(doc->CurrentFrame());
+        // (1, 0, 0) turned about z by minus the roll, then about y by the
+        // pan/tilt y component; the builder applied last acts first.
+        KW_Matrix turn;
+        turn.Rotate(Y_AXIS, doc->fCameraPanTilt.value.y);
+        turn.Rotate(Z_AXIS, -doc->fCameraRoll.value);
+        KW_Vector3 eye(1.0f, 0.0f, 0.0f);
+        turn.Transform(eye);
+        const float length = eye.Mag();
+        if (length > 0.0f)
+            eye /= length;
+        fEyeDirection = eye;
+        doc->fCameraTrack.value = fSavedCamera - fEyeDirection * (separation / 2.0f);
+    } else {
+        doc->fCameraTrack.value = fSavedCamera + fEyeDirection * (separation / 2.0f);
+    }
+    doc->fCameraTrack.StoreValue();
+}
+
+void RenderJob::BeginLayeredFile()
+{
+    RenderSettings* s = fSettings;
+    TavuDoc* doc = s->document;
+    delete s->psdWriter;
+    s->psdWriter = nullptr;
+    if (s->outputPath.IsEmpty())
+        return;
+    const KW_Path name = NumberedFileName(s->outputPath, OutputNumber());
+    PsdWriter* writer = new PsdWriter();
+    if (writer->Open(name.Text()) != 0) {
+        delete writer;
+        return;
+    }
+    s->psdWriter = writer;
+    writer->WriteHeader(doc->Width(), doc->Height());
+    for (int i = 0; i < doc->CountLayers(); i++) {
+        TavuLayer* layer = doc->LayerByDepth(i);
+        if (!IsRendered(layer) || layer->CountRenderItems() < 1)
+            continue;
+        const int opacity = std::max(0, std::min(255, RoundHalfAway(layer->fAlpha.value * 255.0f)));
+        writer->AddLayer(layer->Name(), LayeredBlendKey(layer->BlendingMode()), opacity);
+    }
+}
+
+bool RenderJob::RenderNextItem()
+{
+    RenderSettings* s = fSettings;
+    TavuDoc* doc = s->document;
+    KW_BitmapInfo* frame = s->frameImage->BitmapInfo();
+
+    if (!SkipToRenderedLayer())
+        return false;
+    TavuLayer* layer = doc->LayerByDepth(fLayerIndex);
+
+    if (s->swfMovie) {
+        int mode = 5;
+        layer->Draw(doc, &fGraphics, &mode, doc->CurrentLayer(), s);
+        if (!s->draftMode) {
+            fLayerIndex++;
+            fItemIndex = 0;
+            return true;
+        }
+    }
+    if (s->draftMode) {
+        const int saved = gPrefs.QualityFlags;
+        gPrefs.QualityFlags = kDraftQualityFlags;
+        int mode = 4;
+        layer->Draw(doc, &fGraphics, &mode, doc->CurrentLayer(), s);
+        gPrefs.QualityFlags = saved;
+        fLayerIndex++;
+        fItemIndex = 0;
+        return true;
+    }
+
+    // Past the last item: on to the next layer that has items.
+    while (fItemIndex >= layer->CountRenderItems()) {
+        fLayerIndex++;
+        fItemIndex = 0;
+        if (!SkipToRenderedLayer())
+            return false;
+        layer = doc->LayerByDepth(fLayerIndex);
+    }
+
+    KW_BitmapInfo* work = fWorkImage.BitmapInfo();
+    if (fItemIndex == 0) {
+        fLayerPlain = false;
+        fLayerOffscreen = layer->RenderBegin(doc, &fGraphics, frame, work, &fLayerImage, s);
+        if (!fLayerOffscreen && s->psdWriter) {
+            // Every record of the layered file needs this layer's pixels.
+            if (fLayerImage.Allocate(fGraphics.Width(), fGraphics.Height(), 32) == 0) {
+                ClearBitmap(fLayerImage.BitmapInfo());
+                fLayerOffscreen = true;
+                fLayerPlain = true;
+            } else {
+                s->psdWriter->WriteLayerPixels(nullptr);
+            }
+        }
+    }
+
+    if (fLayerOffscreen) {
+        XGraphics* aa = s->aaGraphics;
+        s->aaGraphics = nullptr;
+        layer->RenderItem(doc, &fGraphics, fLayerImage.BitmapInfo(), work, fItemIndex, s);
+        s->aaGraphics = aa;
+    } else {
+        layer->RenderItem(doc, &fGraphics, frame, work, fItemIndex, s);
+    }
+    fItemIndex++;
+    if (fItemIndex < layer->CountRenderItems() || !fLayerOffscreen)
+        return true;
+
+    // The layer's items are done: effects, layered output, compositing.
+    if (fLayerPlain)
+        BitmapUnpremultiply(fLayerImage.BitmapInfo());
+    else
+        layer->RenderEnd(doc, &fGraphics, frame, &fLayerImage, work, s);
+    const int margin = s->margin;
+    if (s->psdWriter) {
+        KW_BitmapInfo middle;
+        KW_Rect r;
+        r.Set(margin, margin, margin + frame->width - 1, margin + frame->height - 1);
+        if (fLayerImage.GetSubBitmap(middle, r) == 0)
+            s->psdWriter->WriteLayerPixels(&middle);
+        else
+            s->psdWriter->WriteLayerPixels(nullptr);
+    }
+    BlendBitmapByMode(layer->BlendingMode(), fLayerImage.BitmapInfo(), frame, -margin, -margin);
+    ClearBitmap(fLayerImage.BitmapInfo());
+    fLayerPlain = false;
+    return true;
+}
+
+void RenderJob::FinishStereoPair()
+{
+    TavuDoc* doc = fSettings->document;
+    KW_BitmapInfo* frame = fSettings->frameImage->BitmapInfo();
+    const KW_BitmapInfo* eye = fEyeImage.BitmapInfo();
+    for (int y = 0; y < frame->height && y < eye->height; y++) {
+        uint8_t* p = frame->bits + (intptr_t)y * frame->bytesPerRow;
+        const uint8_t* left = eye->bits + (intptr_t)y * eye->bytesPerRow;
+        for (int x = 0; x < frame->width && x < eye->width; x++) {
+            p[x * 4] = left[x * 4];
+            p[x * 4 + 3] = 255;
+        }
+    }
+    fStereoPhase = 2;
+    const int current = doc->CurrentFrame();
+    if (fCameraHadKey || current == 0) {
+        doc->fCameraTrack.value = fSavedCamera;
+        doc->fCameraTrack.StoreValue();
+    } else {
+        doc->fCameraTrack.DeleteKey(current);
+        doc->fCameraTrack.SetCurFrame(current);
+    }
+}
+
+void RenderJob::MakeNtscSafe()
+{
+    KW_BitmapInfo* frame = fSettings->frameImage->BitmapInfo();
+    uint8_t table[256];
+    for (int c = 0; c < 256; c++)
+        table[c] = (uint8_t)RoundHalfAway((float)c / 255.0f * 219.0f + 16.0f);
+    for (int y = 0; y < frame->height; y++) {
+        uint8_t* p = frame->bits + (intptr_t)y * frame->bytesPerRow;
+        for (int x = 0; x < frame->width; x++, p += 4) {
+            p[0] = table[p[0]];
+            p[1] = table[p[1]];
+            p[2] = table[p[2]];
+        }
+    }
+}
+
+void RenderJob::AddNoiseGrain()
+{
+    const int grain = fSettings->document->NoiseGrain();
+    if (grain > 0)
+        BitmapAddNoise(fSettings->frameImage->BitmapInfo(), grain, true);
+}
+
+bool RenderJob::FinishFrame()
+{
+    RenderSettings* s = fSettings;
+    TavuDoc* doc = s->document;
+    KW_BitmapInfo* frame = s->frameImage->BitmapInfo();
+    fGraphics.EndDraw();
+
+    if (fStereoPhase == 0) {
+        if (fEyeImage.Allocate(frame->width, frame->height, 32) == 0)
+            BitmapBlit(frame, fEyeImage.BitmapInfo(), 0, 0);
+        fStereoPhase = 1;
+        fNewFrame = true;
+        return true;
+    }
+    if (fStereoPhase == 1)
+        FinishStereoPair();
+
+    if (s->noPremultiply)
+        BitmapUnpremultiply(frame);
+    AddNoiseGrain();
+    if (s->ntscSafe)
+        MakeNtscSafe();
+
+    if (s->swfMovie) {
+        s->swfMovie->NextFrame();
+        KW_ArrayList* items = fGraphics.SwfItems();
+        for (int i = 0; i < items->CountItems(); i++)
+            s->swfMovie->Remove((SWF_DisplayItem*)items->GetItem(i));
+        items->RemoveAllItems();
+        fGraphics.SetSwfItemCount(0);
+        if (fFrame == s->endFrame && doc->HasExtraSwfFrame())
+            s->swfMovie->NextFrame();
+    } else if (s->format == kLayeredImageFormat) {
+        if (s->psdWriter) {
+            s->psdWriter->Finish();
+            delete s->psdWriter;
+            s->psdWriter = nullptr;
+        }
+    } else if (s->format >= 0 && s->format < CountImageWriters() && !s->outputPath.IsEmpty()) {
+        const KW_Path name = NumberedFileName(s->outputPath, OutputNumber());
+        SaveImage(name.Text(), s->frameImage, s->format, 95);
+    }
+
+    if (s->endFrame <= s->startFrame || fFrame >= s->endFrame)
+        return EndJob();
+    fFrame += s->halfFrameRate ? 2 : 1;
+    if (fFrame > s->endFrame)
+        return EndJob();
+    fNewFrame = true;
+    return true;
+}

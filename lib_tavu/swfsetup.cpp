@@ -1,0 +1,142 @@
+#include "lib_tavu/swfsetup.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "foundation/kw_bitmap.h"
+#include "foundation/kw_path.h"
+#include "graphics/kw_image_codec.h"
+#include "lib_tavu/grouplayer.h"
+#include "lib_tavu/particlelayer.h"
+#include "lib_tavu/rendersettings.h"
+#include "lib_tavu/tavudoc.h"
+#include "lib_tavu/tavulayer.h"
+#include "swf/swf_api.h"
+
+namespace {
+
+// Raising a particle layer's preview count needs the particle model's count
+// accessors; a particle layer without them (the kind's model not built yet)
+// keeps its counts and is only restarted.
+template <class P>
+auto ShowAllParticles(P* layer, int) -> decltype(layer->GetNumParticles((int*)nullptr, (int*)nullptr), void())
+{
+    int count = 0;
+    int preview = 0;
+    layer->GetNumParticles(&count, &preview);
+    layer->SetNumParticles(count, count);
+}
+
+template <class P>
+void ShowAllParticles(P*, long)
+{
+}
+
+// Half away from zero.
+int RoundSide(double v)
+{
+    return static_cast<int>(std::lround(v));
+}
+
+} // namespace
+
+bool IsSwfFormat(int32_t format)
+{
+    return format >= CountImageWriters() && format != PsdFormatIndex;
+}
+
+void FitDocumentForSWF(RenderSettings* settings, TavuLayer* layer)
+{
+    if (!settings || !settings->document)
+        return;
+    TavuDoc* doc = settings->document;
+
+    if (!layer) {
+        if (doc->Width() > kSwfMaxStageSide || doc->Height() > kSwfMaxStageSide) {
+            int w = 0;
+            int h = 0;
+            doc->GetShape(&w, &h);
+            // The divisor is the longer side, above 1024, so never 0.
+            int newW, newH;
+            if (h < w) {
+                newW = kSwfMaxStageSide;
+                newH = RoundSide(static_cast<double>(h) * kSwfMaxStageSide / w);
+            } else {
+                newH = kSwfMaxStageSide;
+                newW = RoundSide(static_cast<double>(w) * kSwfMaxStageSide / h);
+            }
+            doc->SetShape(newW, newH);
+            if (settings->frameImage && settings->frameImage->Allocate(newW, newH, 32) == 0)
+                settings->frameImage->Fill(doc->BackColor());
+        }
+        for (int i = 0; i < doc->CountLayers(); i++)
+            FitDocumentForSWF(settings, doc->Layer(i));
+        return;
+    }
+
+    if (layer->LayerType() == LT_PARTICLE && !settings->reducedParticles) {
+        ShowAllParticles(static_cast<ParticleLayer*>(layer), 0);
+        layer->SetCurFrame(0);
+    }
+    if (layer->IsGroupType()) {
+        GroupLayer* group = static_cast<GroupLayer*>(layer);
+        for (int i = 0; i < group->CountLayers(); i++)
+            FitDocumentForSWF(settings, group->Layer(i));
+    }
+}
+
+SWF_SoundStream* SetUpSwfMovie(RenderSettings* settings)
+{
+    if (!settings || !settings->document)
+        return nullptr;
+    TavuDoc* doc = settings->document;
+
+    float rate = doc->Fps();
+    int frames = settings->endFrame - settings->startFrame + 1;
+    if (settings->halfFrameRate) {
+        rate *= 0.5f;
+        frames /= 2;
+    }
+    const rgb_color back = doc->BackColor();
+
+    FitDocumentForSWF(settings, nullptr);
+
+    if (settings->swfMovie)
+        destroySWFMovie(settings->swfMovie);
+    SWF_Movie* movie = newSWFMovie();
+    settings->swfMovie = movie;
+    SWFMovie_setRate(movie, rate);
+    // The stage is the frame image; without a usable one the document's size.
+    float width = static_cast<float>(doc->Width());
+    float height = static_cast<float>(doc->Height());
+    if (settings->frameImage && settings->frameImage->IsValid()) {
+        width = static_cast<float>(settings->frameImage->Width());
+        height = static_cast<float>(settings->frameImage->Height());
+    }
+    SWFMovie_setDimension(movie, width, height);
+    SWFMovie_setNumberOfFrames(movie, frames);
+    SWFMovie_setBackground(movie, back.r, back.g, back.b);
+
+    SWF_SoundStream* stream = nullptr;
+    const char* soundtrack = doc->Soundtrack(true);
+    if (settings->startFrame == doc->StartFrame() && soundtrack && soundtrack[0] &&
+        strcmp(KW_Path(soundtrack).MimeType().Text(), "audio/mpeg") == 0) {
+        stream = newSWFSoundStreamFromPath(soundtrack);
+        if (stream)
+            SWFMovie_setSoundStream(movie, stream);
+    }
+    return stream;
+}
+
+long SaveSwfMovie(RenderSettings* settings, SWF_SoundStream* stream)
+{
+    long written = -1;
+    if (settings && settings->swfMovie) {
+        written = SWFMovie_save(settings->swfMovie, settings->outputPath.Text(), 9);
+        destroySWFMovie(settings->swfMovie);
+        settings->swfMovie = nullptr;
+    }
+    if (stream)
+        destroySWFSoundStream(stream);
+    return written;
+}

@@ -1,0 +1,275 @@
+// Rendering whole frames of a fixed document at 1920 x 1080: four vector
+// layers of 75 curved shapes each (300 shapes, every one filled and
+// outlined), animated by their layer translations, one layer at 80 percent
+// opacity so that it goes through the off-screen path and is composited.
+//
+// BM_RenderJob runs the render job itself over 24 frames and reports frames
+// per second; Targa output keeps the premultiplied frame, so opaque shapes
+// go straight through the anti-aliasing graphics object, while PNG output
+// is unpremultiplied and draws every shape off-screen.
+//
+// BM_RenderStages does the job's work for the same frames with the same
+// calls, timed per stage: evaluation (moving the document to the frame),
+// filling (drawing every shape), compositing (layer effects, blending the
+// off-screen layer into the frame, unpremultiplying) and encoding (writing
+// the image file); it reports each stage's share of the frame time.
+//
+// Run in a Release build:
+//   build/<dir>/tests/bench_render --benchmark_min_time=2s
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <string>
+
+#include <unistd.h>
+
+#include "foundation/kw_bitmap.h"
+#include "foundation/kw_color.h"
+#include "graphics/kw_blend.h"
+#include "graphics/kw_image_codec.h"
+#include "lib_tavu/meshlayer.h"
+#include "lib_tavu/rendersettings.h"
+#include "lib_tavu/renderjob.h"
+#include "lib_tavu/t_curve.h"
+#include "lib_tavu/t_shape.h"
+#include "lib_tavu/tavudoc.h"
+#include "lib_tavu/xgraphics.h"
+
+namespace {
+
+const int kWidth = 1920;
+const int kHeight = 1080;
+const int kLayers = 4;
+const int kShapesPerLayer = 75;
+const int kFrames = 24;
+
+// The fixed document: the same shapes on every run.
+TavuDoc* BuildDocument()
+{
+    TavuDoc* doc = new TavuDoc();
+    doc->SetShape(kWidth, kHeight);
+    doc->SetBackColor(MakeColor(230, 235, 240, 255));
+    std::mt19937 rng(20240612);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    const float aspect = (float)kWidth / (float)kHeight;
+    for (int l = 0; l < kLayers; l++) {
+        MeshLayer* layer = new MeshLayer();
+        T_Mesh* mesh = layer->Mesh();
+        for (int s = 0; s < kShapesPerLayer; s++) {
+            const float cx = (unit(rng) * 2.0f - 1.0f) * aspect * 0.9f;
+            const float cy = (unit(rng) * 2.0f - 1.0f) * 0.9f;
+            const float radius = 0.04f + 0.12f * unit(rng);
+            const int points = 5 + (int)(unit(rng) * 4.0f);
+            for (int p = 0; p < points; p++) {
+                const float a = 6.2831853f * (float)p / (float)points;
+                const float r = radius * (0.7f + 0.3f * unit(rng));
+                const KW_Vector2 pos(cx + r * std::cos(a), cy + r * std::sin(a));
+                if (p == 0)
+                    mesh->AddLonePoint(pos, 0);
+                else
+                    mesh->AppendPoint(pos, 0);
+            }
+            const int curve = mesh->GetNumCurves() - 1;
+            mesh->GetCurve(curve)->fClosed = true;
+            T_Shape* shape = new T_Shape(0);
+            shape->fHasFill = true;
+            shape->fHasOutline = true;
+            for (int e = 0; e < points; e++)
+                shape->AddEdge(curve, e);
+            const rgb_color fill = MakeColor((int)(unit(rng) * 255), (int)(unit(rng) * 255),
+                                             (int)(unit(rng) * 255), 255);
+            shape->fMyStyle.fFillCol.SetValue(0, fill);
+            shape->fMyStyle.fLineCol.SetValue(0, MakeColor(20, 20, 20, 255));
+            shape->fMyStyle.fLineWidth = 0.004f;
+            mesh->AddShape(shape);
+        }
+        layer->fTranslation.SetValue(0, KW_Vector3(0, 0, 0));
+        layer->fTranslation.SetValue(kFrames, KW_Vector3(0.1f * (float)(l + 1), 0.05f, 0));
+        if (l == 2)
+            layer->fAlpha.SetValue(0, 0.8f);
+        doc->AddLayer(layer);
+    }
+    doc->SetCurrentFrame(0);
+    return doc;
+}
+
+int WriterIndex(int format)
+{
+    if (CountImageWriters() == 0)
+        InitImageCodecs();
+    return format == 0 ? TargaWriterIndex : PngWriterIndex;
+}
+
+std::string OutputPath(int format)
+{
+    char path[64];
+    std::snprintf(path, sizeof(path), "/tmp/tavu_bench_render_%d.%s", (int)getpid(), format == 0 ? "tga" : "png");
+    return path;
+}
+
+void RemoveOutput(const std::string& path)
+{
+    for (int f = 0; f <= kFrames; f++) {
+        KW_Path p;
+        p = path.c_str();
+        unlink(RenderJob::NumberedFileName(p, f).Text());
+    }
+}
+
+void BM_RenderJob(benchmark::State& state)
+{
+    const int format = (int)state.range(0);
+    const std::string path = OutputPath(format);
+    int frames = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        TavuDoc* doc = BuildDocument();
+        KW_BaseImage frame;
+        frame.Allocate(kWidth, kHeight, 32);
+        RenderSettings settings;
+        settings.document = doc;
+        settings.frameImage = &frame;
+        settings.format = WriterIndex(format);
+        settings.startFrame = 1;
+        settings.endFrame = kFrames;
+        settings.outputPath = path.c_str();
+        state.ResumeTiming();
+
+        RenderJob job;
+        job.SetSettings(&settings);
+        while (job.RenderStep()) {
+        }
+        frames += kFrames;
+
+        state.PauseTiming();
+        delete doc;
+        state.ResumeTiming();
+    }
+    RemoveOutput(path);
+    state.counters["fps"] = benchmark::Counter((double)frames, benchmark::Counter::kIsRate);
+    state.SetLabel(format == 0 ? "Targa (direct anti-aliased shapes)" : "PNG (unpremultiplied, off-screen shapes)");
+}
+BENCHMARK(BM_RenderJob)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point a, Clock::time_point b)
+{
+    return std::chrono::duration<double>(b - a).count();
+}
+
+// The job's frame for top-level vector layers, stage by stage, with the
+// same set-up (margin 64, canvas, anti-aliasing graphics object unless the
+// output is unpremultiplied).
+void BM_RenderStages(benchmark::State& state)
+{
+    const int format = (int)state.range(0);
+    const std::string path = OutputPath(format);
+    double evaluation = 0, filling = 0, compositing = 0, encoding = 0;
+    int frames = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        TavuDoc* doc = BuildDocument();
+        KW_BaseImage frame, canvas, work, layerImage;
+        frame.Allocate(kWidth, kHeight, 32);
+        RenderSettings settings;
+        settings.document = doc;
+        settings.frameImage = &frame;
+        settings.format = WriterIndex(format);
+        settings.noPremultiply = format == 1;
+        settings.margin = 64;
+        const int m = settings.margin;
+        canvas.Allocate(kWidth + 2 * m, kHeight + 2 * m, 32);
+        work.Allocate(kWidth + 2 * m, kHeight + 2 * m, 32);
+        XGraphics graphics;
+        graphics.SetBuffer(canvas.BitmapInfo());
+        graphics.SetZoom((float)kHeight / (float)(kHeight + 2 * m));
+        graphics.SetViewMode(2);
+        graphics.SetSmoothing(true);
+        graphics.SetAntialiasing(true);
+        graphics.SetCurveStep(2.0f);
+        XGraphics* aa = nullptr;
+        if (!settings.noPremultiply) {
+            aa = new XGraphics();
+            aa->SetCurveStep(2.0f);
+            aa->SetBuffer(frame.BitmapInfo());
+            aa->SetAntialiasing(true);
+            aa->SetViewMode(2);
+        }
+        state.ResumeTiming();
+
+        for (int f = 1; f <= kFrames; f++) {
+            Clock::time_point t0 = Clock::now();
+            doc->SetCurrentFrame(f);
+            Clock::time_point t1 = Clock::now();
+            evaluation += Seconds(t0, t1);
+
+            if (settings.noPremultiply) {
+                ClearBitmap(frame.BitmapInfo());
+            } else {
+                rgb_color back = doc->BackColor();
+                back.a = 0;
+                BitmapFill(frame.BitmapInfo(), back);
+            }
+            if (aa)
+                aa->BeginDraw();
+            settings.aaGraphics = aa;
+            graphics.BeginDraw();
+            Clock::time_point t2 = Clock::now();
+            filling += Seconds(t1, t2);
+
+            for (int i = 0; i < doc->CountLayers(); i++) {
+                TavuLayer* layer = doc->LayerByDepth(i);
+                Clock::time_point a = Clock::now();
+                const bool off = layer->RenderBegin(doc, &graphics, frame.BitmapInfo(), work.BitmapInfo(),
+                                                    &layerImage, &settings);
+                KW_BitmapInfo* target = off ? layerImage.BitmapInfo() : frame.BitmapInfo();
+                settings.aaGraphics = off ? nullptr : aa;
+                for (int item = 0; item < layer->CountRenderItems(); item++)
+                    layer->RenderItem(doc, &graphics, target, work.BitmapInfo(), item, &settings);
+                settings.aaGraphics = aa;
+                Clock::time_point b = Clock::now();
+                filling += Seconds(a, b);
+                if (off) {
+                    layer->RenderEnd(doc, &graphics, frame.BitmapInfo(), &layerImage, work.BitmapInfo(), &settings);
+                    BlendBitmapByMode(layer->BlendingMode(), layerImage.BitmapInfo(), frame.BitmapInfo(), -m, -m);
+                    ClearBitmap(layerImage.BitmapInfo());
+                    compositing += Seconds(b, Clock::now());
+                }
+            }
+            graphics.EndDraw();
+
+            Clock::time_point c = Clock::now();
+            if (settings.noPremultiply)
+                BitmapUnpremultiply(frame.BitmapInfo());
+            Clock::time_point d = Clock::now();
+            compositing += Seconds(c, d);
+
+            KW_Path p;
+            p = path.c_str();
+            SaveImage(RenderJob::NumberedFileName(p, f).Text(), &frame, settings.format, 95);
+            encoding += Seconds(d, Clock::now());
+        }
+        frames += kFrames;
+
+        state.PauseTiming();
+        settings.aaGraphics = nullptr;
+        delete aa;
+        delete doc;
+        state.ResumeTiming();
+    }
+    RemoveOutput(path);
+    const double total = evaluation + filling + compositing + encoding;
+    state.counters["fps"] = benchmark::Counter((double)frames, benchmark::Counter::kIsRate);
+    state.counters["eval%"] = 100.0 * evaluation / total;
+    state.counters["fill%"] = 100.0 * filling / total;
+    state.counters["composite%"] = 100.0 * compositing / total;
+    state.counters["encode%"] = 100.0 * encoding / total;
+    state.SetLabel(format == 0 ? "Targa" : "PNG");
+}
+BENCHMARK(BM_RenderStages)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
