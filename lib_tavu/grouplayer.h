@@ -44,6 +44,11 @@ public:
     bool ContainsLayer(TavuLayer* layer) override;
     // One render item per child.
     int CountRenderItems() override;
+    // Editing-view drawing and SWF output (grouplayer_draw.cpp): sets up the
+    // group mask plane and the group's matrix, then has the children draw
+    // themselves with the draw mode passed in and out.
+    void Draw(TavuDoc* doc, XGraphics* graphics, int* drawMode, TavuLayer* currentLayer,
+              RenderSettings* settings) override;
     // ---- render step (grouplayer_render.cpp; added by the renderer) -------
     // Renders child number item of the depth list into dest: off-screen
     // into an image of its own when the child needs one or the group masks

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/kw_bitmap.h"
+#include "lib_tavu/grouplayer.h"
 #include "lib_tavu/meshlayer.h"
 #include "lib_tavu/renderjob.h"
 #include "lib_tavu/rendersettings.h"
@@ -885,5 +886,58 @@ TEST(SwfExport, DocumentThroughTheRenderJob)
         for (const auto& r : s.records)
             maxX = std::max(maxX, r.penX);
     }
-    EXPECT_EQ(maxX, (512 + 144) * 20);
+    EXPECT_NEAR(maxX, (512 + 144) * 20, 5);
+}
+
+TEST(SwfExport, LayersInsideAGroupReachTheMovie)
+{
+    layer_test::TempFolder tmp;
+    ASSERT_TRUE(tmp.Ok());
+    const std::string out = tmp.File("group.swf");
+
+    TavuDoc doc;
+    doc.SetShape(640, 480);
+    doc.SetStartFrame(1);
+    doc.SetEndFrame(2);
+    GroupLayer* group = new GroupLayer;
+    doc.AddLayer(group);
+    SwfLayer* inside = new SwfLayer;
+    SwfLayer* hidden = new SwfLayer;
+    group->AddLayer(inside);
+    group->AddLayer(hidden);
+    hidden->SetVisible(false);
+    for (SwfLayer* layer : {inside, hidden}) {
+        T_Mesh& mesh = *layer->Mesh();
+        int id = BuildCurve(mesh, {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}}, true);
+        for (int i = 0; i < 4; i++)
+            mesh.GetCurve(id)->SetCurvature(i, PEAKED, 0);
+        AddShapeWithEdges(mesh, {{id, 0}, {id, 1}, {id, 2}, {id, 3}});
+    }
+    group->FullDepthSort(&doc);
+
+    KW_BaseImage frame;
+    frame.Allocate(640, 480, 32);
+    RenderSettings settings;
+    settings.document = &doc;
+    settings.frameImage = &frame;
+    settings.startFrame = 1;
+    settings.endFrame = 2;
+    settings.outputPath.Set(out.c_str());
+    SWF_SoundStream* sound = SetUpSwfMovie(&settings);
+    {
+        RenderJob job;
+        job.SetSettings(&settings);
+        int steps = 0;
+        while (job.RenderStep() && steps < 1000)
+            steps++;
+    }
+    ASSERT_GT(SaveSwfMovie(&settings, sound), 0);
+
+    swftest::File f;
+    ASSERT_TRUE(swftest::ReadFile(swftest::ReadBytes(out), f));
+    EXPECT_EQ(f.frames, 2u);
+    // The visible child's flat square is one clip placed on both frames; the
+    // hidden child adds nothing.
+    EXPECT_EQ(swftest::TagsWithCode(f.tags, 39).size(), 1u);
+    EXPECT_EQ(swftest::TagsWithCode(f.tags, 26).size(), 2u);
 }

@@ -152,6 +152,49 @@ TEST(SwfFitting, ParticleLayersRestartUnlessReduced)
     }
 }
 
+// The particle counts, through the particle model's accessors when the
+// particle layer has them: 100 particles, 10 of them shown in previews.
+template <class P>
+auto PrepareCounts(P* layer, int) -> decltype(layer->SetNumParticles(0, 0), bool())
+{
+    layer->SetNumParticles(100, 10);
+    return true;
+}
+template <class P>
+bool PrepareCounts(P*, long)
+{
+    return false;
+}
+template <class P>
+auto PreviewCount(P* layer, int) -> decltype(layer->GetNumParticles((int*)nullptr, (int*)nullptr), int())
+{
+    int count = 0, preview = 0;
+    layer->GetNumParticles(&count, &preview);
+    return preview;
+}
+template <class P>
+int PreviewCount(P*, long)
+{
+    return -1;
+}
+
+TEST(SwfFitting, ParticlePreviewCountRaisedUnlessReduced)
+{
+    for (bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced particles" : "all particles");
+        SwfExport e(320, 240);
+        e.settings.reducedParticles = reduced;
+        GroupLayer* group = new GroupLayer;
+        ParticleLayer* particles = new ParticleLayer;
+        group->AddLayer(particles);
+        e.doc.AddLayer(group);
+        if (!PrepareCounts(particles, 0))
+            GTEST_SKIP() << "the particle layer has no particle counts yet";
+        FitDocumentForSWF(&e.settings, nullptr);
+        EXPECT_EQ(PreviewCount(particles, 0), reduced ? 10 : 100);
+    }
+}
+
 TEST(SwfMovieSetUp, HeaderValues)
 {
     struct Case {
