@@ -27,6 +27,7 @@ const char* const kDoneMessage = "Done!";
 const char* const kFrameNotAllocatedFormat = "The output image (%d x %d) could not be made.\n";
 const char* const kOutputFolderFormat = "The output folder cannot be written to: %s\n";
 const char* const kMovieNotWrittenFormat = "The movie could not be written to %s: %s\n";
+const char* const kImageNotWrittenFormat = "The image could not be written to %s\n";
 
 namespace {
 
@@ -338,6 +339,10 @@ int RenderDocumentFromCommandLine(const CommandLineRenderOptions& options, KW_Fi
     }
 
     int status = 0;
+    if (job->WriteError() != 0) {
+        std::fprintf(out, kImageNotWrittenFormat, job->WriteErrorFile().Text());
+        status = 1;
+    }
     if (settings.swfMovie || sound) {
         if (SaveSwfMovie(&settings, sound) < 0) {
             std::fprintf(out, kMovieNotWrittenFormat, settings.outputPath.Text(), SWF_LastError());

@@ -32,6 +32,7 @@ int RoundHalfAway(float v)
 
 RenderJob::RenderJob()
     : fSettings(nullptr),
+      fWriteError(0),
       fNewFrame(true),
       fLayerOffscreen(false),
       fFirstStep(true),
@@ -54,6 +55,8 @@ RenderJob::~RenderJob()
 void RenderJob::SetSettings(RenderSettings* settings)
 {
     fSettings = settings;
+    fWriteError = 0;
+    fWriteErrorFile = "";
     fNewFrame = true;
     fFinished = false;
     fFrame = settings ? settings->startFrame : 0;
@@ -111,12 +114,23 @@ bool RenderJob::EndJob()
         delete fSettings->aaGraphics;
         fSettings->aaGraphics = nullptr;
         if (fSettings->psdWriter) {
-            fSettings->psdWriter->Finish();
+            NoteWrite(fSettings->psdWriter->Finish(), NumberedFileName(fSettings->outputPath, OutputNumber()));
             delete fSettings->psdWriter;
             fSettings->psdWriter = nullptr;
         }
     }
     return false;
+}
+
+bool RenderJob::NoteWrite(int result, const KW_Path& file)
+{
+    if (result >= 0)
+        return false;
+    if (fWriteError == 0) {
+        fWriteError = result;
+        fWriteErrorFile = file;
+    }
+    return true;
 }
 
 bool RenderJob::RenderStep()
@@ -220,8 +234,11 @@ bool RenderJob::StartFrame()
     if (fStereoPhase == 0 || fStereoPhase == 1)
         ApplyStereoCamera();
 
-    if (s->format == kLayeredImageFormat)
+    if (s->format == kLayeredImageFormat) {
         BeginLayeredFile();
+        if (fWriteError != 0)
+            return false;
+    }
 
     fGraphics.BeginDraw();
     return true;
@@ -262,8 +279,10 @@ void RenderJob::BeginLayeredFile()
         return;
     const KW_Path name = NumberedFileName(s->outputPath, OutputNumber());
     PsdWriter* writer = new PsdWriter();
-    if (writer->Open(name.Text()) != 0) {
+    const int opened = writer->Open(name.Text());
+    if (opened != 0) {
         delete writer;
+        NoteWrite(opened < 0 ? opened : -6, name);
         return;
     }
     s->psdWriter = writer;
@@ -446,13 +465,16 @@ bool RenderJob::FinishFrame()
             s->swfMovie->NextFrame();
     } else if (s->format == kLayeredImageFormat) {
         if (s->psdWriter) {
-            s->psdWriter->Finish();
+            const int result = s->psdWriter->Finish();
             delete s->psdWriter;
             s->psdWriter = nullptr;
+            if (NoteWrite(result, NumberedFileName(s->outputPath, OutputNumber())))
+                return EndJob();
         }
     } else if (s->format >= 0 && s->format < CountImageWriters() && !s->outputPath.IsEmpty()) {
         const KW_Path name = NumberedFileName(s->outputPath, OutputNumber());
-        SaveImage(name.Text(), s->frameImage, s->format, 95);
+        if (NoteWrite(SaveImage(name.Text(), s->frameImage, s->format, 95), name))
+            return EndJob();
     }
 
     if (s->endFrame <= s->startFrame || fFrame >= s->endFrame)

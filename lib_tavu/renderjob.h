@@ -52,6 +52,11 @@ public:
 
     // The frame being rendered.
     int Frame() const { return fFrame; }
+    // The first failure to write an output file (-7 write failed, -8 no
+    // writer, ...), 0 when every file was written; the job ends at the
+    // first failure. WriteErrorFile names the file.
+    int WriteError() const { return fWriteError; }
+    const KW_Path& WriteErrorFile() const { return fWriteErrorFile; }
     // The file of an output number: "%04d" of the number inserted before
     // the extension of the path's last component, or appended when that
     // component has no ".".
@@ -62,6 +67,8 @@ private:
     bool FinishFrame();
     // Ends the job: deletes the anti-aliasing graphics object; false.
     bool EndJob();
+    // Keeps the first failed write; true when result is a failure.
+    bool NoteWrite(int result, const KW_Path& file);
     // Whether the layer takes part in the frame at all.
     static bool IsRendered(TavuLayer* layer);
     // Moves layerIndex to the first rendered layer at or after it; false
@@ -77,6 +84,8 @@ private:
     KW_BaseImage fLayerImage;    // the current layer's off-screen image
     KW_BaseImage fWorkImage;     // scratch for the effects, canvas size
     XGraphics fGraphics;
+    int fWriteError;             // first failed write, 0 = none
+    KW_Path fWriteErrorFile;
     bool fNewFrame;
     bool fLayerOffscreen;
     bool fFirstStep;

@@ -7,6 +7,7 @@
 #include "tests/ui_core/kw_settings_test_support.h"
 #include "ui/core/kw_message.h"
 
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -232,6 +233,17 @@ TEST_F(Program, AnOutputFolderThatCannotBeWrittenEndsTheRunBeforeRendering)
         EXPECT_EQ("The output folder cannot be written to: missing\n", r.out);
         EXPECT_EQ(std::vector<std::string>{"two_frames.tavu"}, fWork.Entries());
     }
+}
+
+TEST_F(Program, AFrameThatCannotBeWrittenEndsTheRunWithItsReason)
+{
+    CopyDocument("two_frames.tavu");
+    // A folder stands where the second frame's file would go.
+    ASSERT_EQ(0, mkdir(fWork.File("out0002.png").c_str(), 0755));
+    const Result r = Run({"-r", "two_frames.tavu", "-f", "png", "-o", "out.png", "-v"});
+    EXPECT_EQ(1, r.status);
+    EXPECT_NE(std::string::npos, r.out.find("The image could not be written to out0002.png\n")) << r.out;
+    EXPECT_EQ(std::string::npos, r.out.find("Done!")) << r.out;
 }
 
 // The red square of two_frames.tavu sits one unit left of the middle at
