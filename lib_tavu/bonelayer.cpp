@@ -3,12 +3,15 @@
 #include <climits>
 #include <cmath>
 
+#include "lib_tavu/block_lines.h"
 #include "foundation/kw_iostream.h"
 #include "foundation/kw_services.h"
 #include "lib_tavu/tavudoc.h"
 #include "ui/core/kw_settings_prefs.h"
 
 namespace {
+
+using namespace block_lines;
 
 const char* const kCodeFile = "lib_tavu/bonelayer";
 
@@ -52,13 +55,6 @@ const BoneGroupRow kBoneGroups[BoneLayer::kBoneChannelGroups] = {
 const int kLockGroup = 6;
 const int kSelectedLockGroup = 7;
 const int kChannelsPerLock = 3;
-
-void WriteLine(KW_IoStream* s, const char* text)
-{
-    s->WriteIndent();
-    s->Write(text);
-    s->WriteNewline();
-}
 
 KW_Vector3 Mapped(const KW_Matrix& first, const KW_Matrix& then, float x, float y)
 {

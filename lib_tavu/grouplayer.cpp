@@ -3,11 +3,14 @@
 #include <cstring>
 #include <vector>
 
+#include "lib_tavu/block_lines.h"
 #include "foundation/kw_iostream.h"
 #include "foundation/kw_services.h"
 #include "lib_tavu/tavudoc.h"
 
 namespace {
+
+using namespace block_lines;
 
 const char* const kCodeFile = "lib_tavu/grouplayer";
 
@@ -33,31 +36,6 @@ public:
     NestingScope(const NestingScope&) = delete;
     NestingScope& operator=(const NestingScope&) = delete;
 };
-
-void WriteLine(KW_IoStream* s, const char* text)
-{
-    s->WriteIndent();
-    s->Write(text);
-    s->WriteNewline();
-}
-
-void WriteBoolLine(KW_IoStream* s, const char* keyword, bool value)
-{
-    s->WriteIndent();
-    s->Write(keyword);
-    s->WriteSpace();
-    s->WriteBool(value);
-    s->WriteNewline();
-}
-
-void WriteIntLine(KW_IoStream* s, const char* keyword, int value)
-{
-    s->WriteIndent();
-    s->Write(keyword);
-    s->WriteSpace();
-    s->WriteInt(value);
-    s->WriteNewline();
-}
 
 // Nearest integer of a non-negative value, halves up.
 inline int ScaleAlpha(int alpha, int mask)

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "lib_tavu/block_lines.h"
 #include "foundation/kw_iostream.h"
 #include "foundation/kw_services.h"
 #include "lib_tavu/grouplayer.h"
@@ -11,6 +12,8 @@
 #include "ui/core/kw_settings_prefs.h"
 
 namespace {
+
+using namespace block_lines;
 
 const char* const kCodeFile = "lib_tavu/meshlayer";
 
@@ -69,41 +72,6 @@ const MeshGroupRow kMeshGroups[MeshLayer::kMeshChannelGroups] = {
 
 // Published by the style palette; main thread only.
 T_Style* sPaletteStyle = nullptr;
-
-void WriteLine(KW_IoStream* s, const char* text)
-{
-    s->WriteIndent();
-    s->Write(text);
-    s->WriteNewline();
-}
-
-void BeginLine(KW_IoStream* s, const char* keyword)
-{
-    s->WriteIndent();
-    s->Write(keyword);
-    s->WriteSpace();
-}
-
-void WriteBoolLine(KW_IoStream* s, const char* keyword, bool value)
-{
-    BeginLine(s, keyword);
-    s->WriteBool(value);
-    s->WriteNewline();
-}
-
-void WriteFloatLine(KW_IoStream* s, const char* keyword, float value)
-{
-    BeginLine(s, keyword);
-    s->WriteFloat(value);
-    s->WriteNewline();
-}
-
-void WritePathLine(KW_IoStream* s, const char* keyword, const char* path)
-{
-    BeginLine(s, keyword);
-    s->WritePath(path);
-    s->WriteNewline();
-}
 
 // Whether a scale channel is keyed at two frames or more and, at one of its
 // keys, scales x and y differently.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "lib_tavu/block_lines.h"
 #include "foundation/kw_iostream.h"
 #include "lib_tavu/bonelayer.h"
 #include "lib_tavu/grouplayer.h"
@@ -9,6 +10,8 @@
 #include "ui/core/kw_settings_prefs.h"
 
 namespace {
+
+using namespace block_lines;
 
 const char* const kCodeFile = "lib_tavu/tavulayer";
 
@@ -120,34 +123,6 @@ bool HasActionKeys(const AnimChannel& c)
 bool Qualifies(KW_IoStream* s, const AnimChannel& c, bool isDefault)
 {
     return !s->IsFile() || c.CountKeys() > 1 || !isDefault || HasActionKeys(c);
-}
-
-void BeginLine(KW_IoStream* s, const char* keyword)
-{
-    s->WriteIndent();
-    s->Write(keyword);
-    s->WriteSpace();
-}
-
-void WriteIntLine(KW_IoStream* s, const char* keyword, int value)
-{
-    BeginLine(s, keyword);
-    s->WriteInt(value);
-    s->WriteNewline();
-}
-
-void WriteBoolLine(KW_IoStream* s, const char* keyword, bool value)
-{
-    BeginLine(s, keyword);
-    s->WriteBool(value);
-    s->WriteNewline();
-}
-
-void WritePathLine(KW_IoStream* s, const char* keyword, const char* path)
-{
-    BeginLine(s, keyword);
-    s->WritePath(path);
-    s->WriteNewline();
 }
 
 void WriteComment(KW_IoStream* s, const char* text)

@@ -1,0 +1,55 @@
+// The line forms that the layer blocks write: an indented line holding a
+// text, or a keyword, a space and one value.
+#ifndef TAVU_LIB_TAVU_BLOCK_LINES_H
+#define TAVU_LIB_TAVU_BLOCK_LINES_H
+
+#include "foundation/kw_iostream.h"
+
+namespace block_lines {
+
+inline void WriteLine(KW_IoStream* s, const char* text)
+{
+    s->WriteIndent();
+    s->Write(text);
+    s->WriteNewline();
+}
+
+// The indentation, the keyword and a space; the caller writes the value.
+inline void BeginLine(KW_IoStream* s, const char* keyword)
+{
+    s->WriteIndent();
+    s->Write(keyword);
+    s->WriteSpace();
+}
+
+inline void WriteIntLine(KW_IoStream* s, const char* keyword, int value)
+{
+    BeginLine(s, keyword);
+    s->WriteInt(value);
+    s->WriteNewline();
+}
+
+inline void WriteBoolLine(KW_IoStream* s, const char* keyword, bool value)
+{
+    BeginLine(s, keyword);
+    s->WriteBool(value);
+    s->WriteNewline();
+}
+
+inline void WriteFloatLine(KW_IoStream* s, const char* keyword, float value)
+{
+    BeginLine(s, keyword);
+    s->WriteFloat(value);
+    s->WriteNewline();
+}
+
+inline void WritePathLine(KW_IoStream* s, const char* keyword, const char* path)
+{
+    BeginLine(s, keyword);
+    s->WritePath(path);
+    s->WriteNewline();
+}
+
+} // namespace block_lines
+
+#endif
