@@ -562,3 +562,43 @@ AnimChannel* MeshLayer::Channel(int group, int sub, TavuDoc* doc)
         return nullptr;
     }
 }
+
+bool MeshLayer::BeginRestPosePreview(TavuDoc* doc)
+{
+    if (!doc || fCurFrame != 0 || !fParent || !fParent->IsBoneType() || fParentBone != -1)
+        return false;
+    KW_String tool(doc->CurrentToolName());
+    if (!(tool == "KW_ManipulateBones" || tool == "KW_OffsetBone"))
+        return false;
+    T_Mesh* mesh = &fLayerMesh;
+    T_Skeleton* skeleton = ParentSkeleton();
+    KW_Matrix m;
+    GetLayerTransform(fCurFrame, m, doc);
+    KW_Matrix inverse = m;
+    inverse.Invert();
+    for (int i = 0; i < mesh->GetNumPoints(); i++) {
+        T_Point* p = mesh->GetPoint(i);
+        p->fTempPos = p->fPos;
+        if (!skeleton)
+            continue;
+        if (p->fParent >= 0) {
+            m.Transform(p->fPos);
+            if (T_Bone* bone = skeleton->GetBone(p->fParent))
+                bone->fPtMatrix.Transform(p->fPos);
+            inverse.Transform(p->fPos);
+        } else if (p->fParent == -2) {
+            m.Transform(p->fPos);
+            skeleton->WarpPoint(p->fPos);
+            inverse.Transform(p->fPos);
+        }
+    }
+    return true;
+}
+
+void MeshLayer::EndRestPosePreview()
+{
+    for (int i = 0; i < fLayerMesh.GetNumPoints(); i++) {
+        T_Point* p = fLayerMesh.GetPoint(i);
+        p->fPos = p->fTempPos;
+    }
+}

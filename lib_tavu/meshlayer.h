@@ -164,6 +164,12 @@ private:
     // ---- end of the SWF output additions -------------------------------------
 
 private:
+    // At frame 0 under a bone layer, while the document's tool is one of the
+    // two bone tools, moves the points to the bones' deformation of the rest
+    // pose (keeping the stored positions in fTempPos) and answers true;
+    // EndRestPosePreview puts them back.
+    bool BeginRestPosePreview(TavuDoc* doc);
+    void EndRestPosePreview();
     // Whether any channel of the ten vector groups has two keys or more.
     bool HasAnimatedChannels();
     // The n-th selected point in mesh order; null beyond them.

@@ -259,35 +259,7 @@ void MeshLayer::Draw(TavuDoc* doc, XGraphics* graphics, int* drawMode, TavuLayer
     const bool smoothing = graphics->Smoothing();
 
     // At frame 0 a bone tool shows the bones' deformation of the rest pose.
-    bool preview = false;
-    T_Mesh* mesh = &fLayerMesh;
-    if (doc && fCurFrame == 0 && fParent && fParent->IsBoneType() && fParentBone == -1) {
-        KW_String tool(doc->CurrentToolName());
-        if (tool == "KW_ManipulateBones" || tool == "KW_OffsetBone") {
-            T_Skeleton* skeleton = ParentSkeleton();
-            KW_Matrix m;
-            GetLayerTransform(fCurFrame, m, doc);
-            KW_Matrix inverse = m;
-            inverse.Invert();
-            preview = true;
-            for (int i = 0; i < mesh->GetNumPoints(); i++) {
-                T_Point* p = mesh->GetPoint(i);
-                p->fTempPos = p->fPos;
-                if (!skeleton)
-                    continue;
-                if (p->fParent >= 0) {
-                    m.Transform(p->fPos);
-                    if (T_Bone* bone = skeleton->GetBone(p->fParent))
-                        bone->fPtMatrix.Transform(p->fPos);
-                    inverse.Transform(p->fPos);
-                } else if (p->fParent == -2) {
-                    m.Transform(p->fPos);
-                    skeleton->WarpPoint(p->fPos);
-                    inverse.Transform(p->fPos);
-                }
-            }
-        }
-    }
+    const bool preview = BeginRestPosePreview(doc);
 
     RunLayerScript();
     graphics->Push();
@@ -297,12 +269,8 @@ void MeshLayer::Draw(TavuDoc* doc, XGraphics* graphics, int* drawMode, TavuLayer
     DrawSwf(doc, graphics, settings);
     graphics->Pop();
 
-    if (preview) {
-        for (int i = 0; i < mesh->GetNumPoints(); i++) {
-            T_Point* p = mesh->GetPoint(i);
-            p->fPos = p->fTempPos;
-        }
-    }
+    if (preview)
+        EndRestPosePreview();
     graphics->SetSmoothing(smoothing);
 }
 
