@@ -166,6 +166,121 @@ rgb_color HSLToRGB(const rgb_color& c) {
   return out;
 }
 
+// ---- HSL, table-assisted ----
+//
+// Saturation and lightness depend only on the largest and smallest component,
+// so they are taken from a table filled by RGBToHSL itself; the hue is worked
+// out with the very same float steps. For the way back, the per-(s, l) and
+// per-h float terms are tabled; the rest repeats HSLToRGB step by step.
+
+namespace {
+
+// ToByte for the values met here, without the library rounding calls: the
+// same half-away-from-zero rounding and clamping.
+inline uint8_t ToByteQuick(float v) {
+  if (!(v > 0.0f)) return 0;
+  const float r = v + 0.5f;
+  if (r >= 256.0f) return 255;
+  return uint8_t(int(r));
+}
+
+struct HslTables {
+  float unit[256];            // k / 255.0f
+  struct SatLight {
+    uint8_t s, l;
+  };
+  struct QP {
+    float q, p;
+  };
+  SatLight satLight[256][256];  // [max][min]
+  QP qp[256][256];              // [s][l]
+  int sector[256];            // int(6 * H)
+  float frac[256];            // 6 * H - sector
+
+  HslTables() {
+    for (int k = 0; k < 256; ++k) unit[k] = k / 255.0f;
+    for (int mx = 0; mx < 256; ++mx)
+      for (int mn = 0; mn < 256; ++mn) {
+        uint8_t h, s, l;
+        RGBToHSL(mx, mn, mn, &h, &s, &l);
+        satLight[mx][mn] = SatLight{s, l};
+      }
+    for (int s = 0; s < 256; ++s)
+      for (int l = 0; l < 256; ++l) {
+        const float S = s / 255.0f, L = l / 255.0f;
+        const float qq = (L < 0.5f) ? L * (1.0f + S) : L + S - L * S;
+        qp[s][l] = QP{qq, 2.0f * L - qq};
+      }
+    for (int h = 0; h < 256; ++h) {
+      const float H = (h == 255 ? 0 : h) / 255.0f;
+      sector[h] = int(6.0f * H);
+      frac[h] = 6.0f * H - float(sector[h]);
+    }
+  }
+};
+
+const HslTables& Tables() {
+  static const HslTables* const t = new HslTables();
+  return *t;
+}
+
+}  // namespace
+
+void RGBToHSLFast(uint8_t r, uint8_t g, uint8_t b, uint8_t* h, uint8_t* s, uint8_t* l) {
+  const int imx = r > g ? (r > b ? r : b) : (g > b ? g : b);
+  const int imn = r < g ? (r < b ? r : b) : (g < b ? g : b);
+  if (imx == imn) {  // grey, black included
+    *h = *s = 0;
+    *l = r;
+    return;
+  }
+  const HslTables& t = Tables();
+  const float fr = t.unit[r], fg = t.unit[g], fb = t.unit[b];
+  const float mx = t.unit[imx];
+  const float d = mx - t.unit[imn];
+  float H;
+  if (b > r && b > g)
+    H = (r != imn) ? (5.0f - (mx - fr) / d) / 6.0f : (3.0f + (mx - fg) / d) / 6.0f;
+  else if (g > r)
+    H = (b != imn) ? (3.0f - (mx - fb) / d) / 6.0f : (1.0f + (mx - fr) / d) / 6.0f;
+  else
+    H = (g != imn) ? (1.0f - (mx - fg) / d) / 6.0f : (5.0f + (mx - fb) / d) / 6.0f;
+  uint8_t hue = ToByteQuick(H * 255.0f);
+  if (hue == 255) hue = 0;
+  *h = hue;
+  const HslTables::SatLight sl = t.satLight[imx][imn];
+  *s = sl.s;
+  *l = sl.l;
+}
+
+void HSLToRGBFast(uint8_t h, uint8_t s, uint8_t l, uint8_t* r, uint8_t* g, uint8_t* b) {
+  if (l == 255) {
+    *r = *g = *b = 255;
+    return;
+  }
+  const HslTables& t = Tables();
+  const HslTables::QP qp = t.qp[s][l];
+  const float q = qp.q, p = qp.p;
+  if (l == 0 || q <= 0.0f) {
+    *r = *g = *b = 0;
+    return;
+  }
+  const float tt = t.frac[h] * (q - p);
+  const float down = q - tt, up = p + tt;
+  float fr, fg, fb;
+  switch (t.sector[h]) {
+    case 0: fr = q; fg = up; fb = p; break;
+    case 1: fr = down; fg = q; fb = p; break;
+    case 2: fr = p; fg = q; fb = up; break;
+    case 3: fr = p; fg = down; fb = q; break;
+    case 4: fr = up; fg = p; fb = q; break;
+    default: fr = q; fg = p; fb = down; break;
+  }
+  *r = ToByteQuick(fr * 255.0f);
+  *g = ToByteQuick(fg * 255.0f);
+  *b = ToByteQuick(fb * 255.0f);
+}
+
 // ---- KW_ColorVector ----
 
 void KW_ColorVector::Set(rgb_color c) {

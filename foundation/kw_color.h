@@ -29,6 +29,10 @@ rgb_color RGBToHSL(const rgb_color& c);
 void HSLToRGB(int h, int s, int l, uint8_t* r, uint8_t* g, uint8_t* b);
 // r, g, b from the h, s, l held in r, g, b; alpha copied.
 rgb_color HSLToRGB(const rgb_color& c);
+// Table-assisted forms of the two conversions above for byte inputs, giving
+// the same bytes for every input; meant for per-pixel loops.
+void RGBToHSLFast(uint8_t r, uint8_t g, uint8_t b, uint8_t* h, uint8_t* s, uint8_t* l);
+void HSLToRGBFast(uint8_t h, uint8_t s, uint8_t l, uint8_t* r, uint8_t* g, uint8_t* b);
 
 // Four-float colour, nominally 0..1; opaque white by default. The arithmetic
 // operators act on r, g and b and leave alpha alone.

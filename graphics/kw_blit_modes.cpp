@@ -109,7 +109,7 @@ struct HslCache {
             r = p[0];
             g = p[1];
             b = p[2];
-            RGBToHSL(r, g, b, &h, &s, &l);
+            RGBToHSLFast(r, g, b, &h, &s, &l);
             valid = true;
         }
     }
@@ -123,8 +123,8 @@ struct HslMode {
     {
         src.Convert(s);
         dst.Convert(d);
-        HSLToRGB(SrcHue ? src.h : dst.h, SrcSat ? src.s : dst.s, SrcLight ? src.l : dst.l, &out[0],
-                 &out[1], &out[2]);
+        HSLToRGBFast(SrcHue ? src.h : dst.h, SrcSat ? src.s : dst.s, SrcLight ? src.l : dst.l,
+                     &out[0], &out[1], &out[2]);
     }
 };
 
