@@ -4,6 +4,7 @@
 #define TAVU_LIB_TAVU_BLOCK_LINES_H
 
 #include "foundation/kw_iostream.h"
+#include "foundation/kw_string.h"
 
 namespace block_lines {
 
@@ -48,6 +49,30 @@ inline void WritePathLine(KW_IoStream* s, const char* keyword, const char* path)
     BeginLine(s, keyword);
     s->WritePath(path);
     s->WriteNewline();
+}
+
+enum BlockToken { kBlockKeyword, kBlockEnd, kBlockFailed };
+
+// The next keyword of a block: "{" and "#" comment lines are skipped;
+// kBlockEnd at "}" or at the end of the text; kBlockFailed, with the read
+// error of codeFile and check on the stream, when no token can be read.
+inline BlockToken NextBlockKeyword(KW_IoStream* s, KW_String& token, const char* codeFile, int check)
+{
+    for (;;) {
+        if (!s->ReadToken(token)) {
+            s->SetReadError(codeFile, check);
+            return kBlockFailed;
+        }
+        if (token == "{")
+            continue;
+        if (token == "}" || token.IsEmpty())
+            return kBlockEnd;
+        if (token.CharAt(0) == '#') {
+            s->SkipLine();
+            continue;
+        }
+        return kBlockKeyword;
+    }
 }
 
 } // namespace block_lines

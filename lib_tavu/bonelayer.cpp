@@ -150,18 +150,11 @@ bool BoneLayer::Read(KW_IoStream* s)
 
     KW_String token;
     for (;;) {
-        if (!s->ReadToken(token)) {
-            s->SetReadError(kCodeFile, kCheckEnd);
+        const BlockToken next = NextBlockKeyword(s, token, kCodeFile, kCheckEnd);
+        if (next == kBlockFailed)
             return false;
-        }
-        if (token == "{")
-            continue;
-        if (token == "}" || token.IsEmpty())
+        if (next == kBlockEnd)
             return true;
-        if (token.CharAt(0) == '#') {
-            s->SkipLine();
-            continue;
-        }
         if (token == "skeleton") {
             if (!fSkeleton.Read(s)) {
                 s->SetReadError(kCodeFile, kCheckSkeleton);

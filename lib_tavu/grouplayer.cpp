@@ -170,18 +170,11 @@ bool GroupLayer::Read(KW_IoStream* s)
 
     KW_String token;
     for (;;) {
-        if (!s->ReadToken(token)) {
-            s->SetReadError(kCodeFile, kCheckEnd);
+        const BlockToken next = NextBlockKeyword(s, token, kCodeFile, kCheckEnd);
+        if (next == kBlockFailed)
             return false;
-        }
-        if (token == "{")
-            continue;
-        if (token == "}" || token.IsEmpty())
+        if (next == kBlockEnd)
             return true;
-        if (token.CharAt(0) == '#') {
-            s->SkipLine();
-            continue;
-        }
         int done = ReadGroupValue(s, token, kChecks);
         if (done < 0)
             return false;

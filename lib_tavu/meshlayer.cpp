@@ -216,18 +216,11 @@ bool MeshLayer::Read(KW_IoStream* s)
 
     KW_String token;
     for (;;) {
-        if (!s->ReadToken(token)) {
-            s->SetReadError(kCodeFile, kCheckToken);
+        const BlockToken next = NextBlockKeyword(s, token, kCodeFile, kCheckToken);
+        if (next == kBlockFailed)
             return false;
-        }
-        if (token == "{")
-            continue;
-        if (token == "}" || token.IsEmpty())
+        if (next == kBlockEnd)
             return true;
-        if (token.CharAt(0) == '#') {
-            s->SkipLine();
-            continue;
-        }
 
         int check = 0;
         bool known = false;

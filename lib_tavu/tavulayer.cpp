@@ -225,18 +225,11 @@ bool TavuLayer::Read(KW_IoStream* stream)
     ClearPoses();
     KW_String token;
     for (;;) {
-        if (!stream->ReadToken(token)) {
-            stream->SetReadError(kCodeFile, kCheckToken);
+        const BlockToken next = NextBlockKeyword(stream, token, kCodeFile, kCheckToken);
+        if (next == kBlockFailed)
             return false;
-        }
-        if (token == "{")
-            continue;
-        if (token == "}" || token.IsEmpty())
+        if (next == kBlockEnd)
             return true;
-        if (token.CharAt(0) == '#') {
-            stream->SkipLine();
-            continue;
-        }
         if (!ReadGenericValue(stream, token)) {
             stream->SetUnknownKeyword(token.Text());
             return false;

@@ -71,24 +71,8 @@ float Direction(const T_Bone* b)
     return a < 0.0f ? a + 2.0f * kPi : a;
 }
 
-std::string WriteToMemory(TavuLayer& layer)
-{
-    KW_MemStream stream;
-    stream.OpenWrite(0);
-    layer.Write(&stream);
-    return std::string(stream.Data(), stream.Size());
-}
-
-bool ReadFromMemory(TavuLayer& layer, const std::string& text, std::string* error = nullptr)
-{
-    KW_MemStream stream;
-    stream.OpenRead(text.data(), static_cast<int32_t>(text.size()));
-    stream.SetVersion(TavuDoc::kFormatVersion);
-    bool ok = layer.Read(&stream);
-    if (error)
-        *error = stream.Error().Text();
-    return ok;
-}
+using layer_test::ReadFromMemory;
+using layer_test::WriteToMemory;
 
 // A single upright bone of length 1 with dynamics on from frame 0.
 T_Bone* DynamicBone(BoneLayer& layer)

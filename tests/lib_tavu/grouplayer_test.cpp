@@ -60,24 +60,8 @@ std::string DepthNames(GroupLayer& g)
     return s;
 }
 
-std::string WriteToMemory(TavuLayer& layer)
-{
-    KW_MemStream stream;
-    stream.OpenWrite(0);
-    layer.Write(&stream);
-    return std::string(stream.Data(), stream.Size());
-}
-
-bool ReadFromMemory(TavuLayer& layer, const std::string& text, std::string* error = nullptr)
-{
-    KW_MemStream stream;
-    stream.OpenRead(text.data(), static_cast<int32_t>(text.size()));
-    stream.SetVersion(TavuDoc::kFormatVersion);
-    bool ok = layer.Read(&stream);
-    if (error)
-        *error = stream.Error().Text();
-    return ok;
-}
+using layer_test::ReadFromMemory;
+using layer_test::WriteToMemory;
 
 } // namespace
 

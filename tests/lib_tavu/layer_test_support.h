@@ -20,6 +20,7 @@
 #include "foundation/kw_matrix.h"
 #include "foundation/kw_memstream.h"
 #include "foundation/kw_services.h"
+#include "lib_tavu/tavudoc.h"
 #include "lib_tavu/tavulayer.h"
 #include "tests/lib_tavu/anim_test_support.h"
 
@@ -173,6 +174,29 @@ inline void ExpectMatrixNear(const KW_Matrix& a, const KW_Matrix& b, float tol)
         EXPECT_NEAR(v_.y, (ey), (tol));      \
         EXPECT_NEAR(v_.z, (ez), (tol));      \
     } while (0)
+
+// A layer's block as written to a memory stream.
+inline std::string WriteToMemory(TavuLayer& layer)
+{
+    KW_MemStream stream;
+    stream.OpenWrite(0);
+    layer.Write(&stream);
+    return std::string(stream.Data(), stream.Size());
+}
+
+// Reads a block text into the layer at the given format version; error
+// receives the stream's first error text.
+inline bool ReadFromMemory(TavuLayer& layer, const std::string& text, std::string* error = nullptr,
+                           int version = TavuDoc::kFormatVersion)
+{
+    KW_MemStream stream;
+    stream.OpenRead(text.data(), static_cast<int32_t>(text.size()));
+    stream.SetVersion(version);
+    bool ok = layer.Read(&stream);
+    if (error)
+        *error = stream.Error().Text();
+    return ok;
+}
 
 } // namespace layer_test
 

@@ -47,25 +47,8 @@ private:
     bool fConstructionCurves = false;
 };
 
-std::string WriteToMemory(TavuLayer& layer)
-{
-    KW_MemStream stream;
-    stream.OpenWrite(0);
-    layer.Write(&stream);
-    return std::string(stream.Data(), stream.Size());
-}
-
-bool ReadFromMemory(TavuLayer& layer, const std::string& text, std::string* error = nullptr,
-                    int version = TavuDoc::kFormatVersion)
-{
-    KW_MemStream stream;
-    stream.OpenRead(text.data(), static_cast<int32_t>(text.size()));
-    stream.SetVersion(version);
-    bool ok = layer.Read(&stream);
-    if (error)
-        *error = stream.Error().Text();
-    return ok;
-}
+using layer_test::ReadFromMemory;
+using layer_test::WriteToMemory;
 
 // A bone layer with one bone from the origin along +x (length 1) that turns
 // a quarter turn at frame 1, holding the vector layer.
