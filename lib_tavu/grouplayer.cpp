@@ -297,6 +297,18 @@ TavuLayer* GroupLayer::LayerByName(const char* name) const
     return nullptr;
 }
 
+TavuLayer* GroupLayer::ChildHolding(TavuLayer* layer) const
+{
+    if (!layer)
+        return nullptr;
+    for (int i = 0; i < fChildren.CountItems(); i++) {
+        TavuLayer* child = static_cast<TavuLayer*>(fChildren.GetItem(i));
+        if (child == layer || child->ContainsLayer(layer))
+            return child;
+    }
+    return nullptr;
+}
+
 int GroupLayer::LayerID(TavuLayer* child) const
 {
     return child ? fChildren.IndexOf(child) : -1;

@@ -75,6 +75,9 @@ public:
     TavuLayer* LayerByDepth(int i) const;
     // The first child of that name (not recursive); null when none.
     TavuLayer* LayerByName(const char* name) const;
+    // The first child, in stacking order, that is the layer or contains it;
+    // null when none (or for null).
+    TavuLayer* ChildHolding(TavuLayer* layer) const;
     // Stacking index; -1 when absent.
     int LayerID(TavuLayer* child) const;
 
@@ -115,6 +118,15 @@ public:
     KW_BaseImage* MaskImage() { return &fMaskImage; }
 
 protected:
+    // The draw modes of Draw that the group kinds act on.
+    static const int kDrawCurrent = 1;          // the current layer
+    static const int kDrawOverlay = 2;          // curves, points and origins after all layers
+    static const int kDrawAbove = 3;            // layers above the current one
+    static const int kDrawOutput = 4;           // output without overlays (draft frames)
+    static const int kDrawSwf = 5;              // SWF output
+    static const int kDrawOnion = 8;            // an onion-skin frame
+    static const int kDrawOnionCurrentOnly = 9; // an onion skin of the current layer only
+
     // Deletes every child, the last one first, and empties the depth list.
     void DeleteChildren();
     // Reads the type number after a "layer_type" keyword, creates that kind,
@@ -141,6 +153,32 @@ protected:
     int ReadGroupValue(KW_IoStream* stream, const KW_String& token, const GroupChecks& checks);
     // "expanded", "group_mask", "depth_sort" and "distance_sort" lines.
     void WriteGroupValues(KW_IoStream* stream);
+
+    // One child in a drawing pass other than the overlay pass, as the group
+    // draws each of its children (grouplayer_draw.cpp): the draw mode turns
+    // to 1 at the current layer (unless it is a group kind, or the mode is
+    // 4, 8 or 9) and to 3 after it; the visible, render-only and edit-only
+    // rules and the visibility channel decide whether it draws.
+    // The origin cross in the inactive colour, smoothed, when the layer's
+    // construction curves are drawn (the overlay pass of a current group).
+    void DrawOriginCross(XGraphics* graphics);
+    // The overlay pass while another layer is current: each child that is
+    // the current layer or a group kind draws itself.
+    void DrawChildOverlays(TavuDoc* doc, XGraphics* graphics, int* drawMode, TavuLayer* currentLayer,
+                           RenderSettings* settings);
+    void DrawChildInPass(TavuDoc* doc, XGraphics* graphics, int* drawMode, TavuLayer* currentLayer,
+                         RenderSettings* settings, TavuLayer* child);
+    // Renders one child into dest as the group renders its children
+    // (grouplayer_render.cpp): its render begin into childImage, place
+    // applied on a pushed graphics matrix (and on the second graphics
+    // object, which is set aside while the child renders off-screen or
+    // masked), its items, its render end or un-premultiplying, the group
+    // mask when masked, and compositing by its blend mode. With masked a
+    // child that draws straight gets a cleared work image of dest's size.
+    // The caller has made the visibility tests.
+    void RenderChild(TavuDoc* doc, XGraphics* graphics, KW_BitmapInfo* dest, KW_BitmapInfo* work,
+                     TavuLayer* child, const KW_Matrix& place, bool masked, KW_BaseImage* childImage,
+                     RenderSettings* settings);
 
     KW_ArrayList fChildren;   // owned, stacking order
     bool fExpanded;

@@ -8,14 +8,6 @@
 
 namespace {
 
-const int kDrawCurrent = 1;
-const int kDrawOverlay = 2;
-const int kDrawAbove = 3;
-const int kDrawOutput = 4;
-const int kDrawSwf = 5;
-const int kDrawOnion = 8;
-const int kDrawOnionCurrentOnly = 9;
-
 const int kLayerMaskingFlag = 0x40;
 
 } // namespace
@@ -45,41 +37,15 @@ void GroupLayer::Draw(TavuDoc* doc, XGraphics* graphics, int* drawMode, TavuLaye
 
     if (*drawMode == kDrawOverlay) {
         if (currentLayer == this) {
-            if (DrawsConstructionCurves()) {
-                const bool smoothing = graphics->Smoothing();
-                graphics->SetColor(gPrefs.TavuColInac);
-                graphics->SetSmoothing(true);
-                graphics->DrawOriginMarker(0.0f, 0.0f);
-                graphics->SetSmoothing(smoothing);
-            }
+            DrawOriginCross(graphics);
         } else {
-            for (int i = 0; i < CountLayers(); i++) {
-                TavuLayer* child = Layer(i);
-                if (child != nullptr && (child == currentLayer || child->IsGroupType()))
-                    child->Draw(doc, graphics, drawMode, currentLayer, settings);
-            }
+            DrawChildOverlays(doc, graphics, drawMode, currentLayer, settings);
         }
     } else {
-        const bool output = *drawMode == kDrawOutput || *drawMode == kDrawSwf;
         for (int i = 0; i < CountLayers(); i++) {
             TavuLayer* child = LayerByDepth(i);
-            if (child == nullptr)
-                continue;
-            const bool isCurrent = child == currentLayer;
-            if (isCurrent && *drawMode != kDrawOnion && *drawMode != kDrawOnionCurrentOnly) {
-                if (!child->IsGroupType() && *drawMode != kDrawOutput)
-                    *drawMode = kDrawCurrent;
-            }
-            bool candidate = child->IsVisible();
-            if (!output && child->IsRenderOnly() && !isCurrent)
-                candidate = false;
-            if (output && child->IsEditOnly())
-                candidate = false;
-            if (candidate && (child->fVisibility.GetValue(child->CurrentFrame()) || isCurrent))
-                child->Draw(doc, graphics, drawMode, currentLayer, settings);
-            if (isCurrent && *drawMode != kDrawOutput && *drawMode != kDrawOnion &&
-                *drawMode != kDrawOnionCurrentOnly)
-                *drawMode = kDrawAbove;
+            if (child != nullptr)
+                DrawChildInPass(doc, graphics, drawMode, currentLayer, settings, child);
         }
     }
 
@@ -88,4 +54,46 @@ void GroupLayer::Draw(TavuDoc* doc, XGraphics* graphics, int* drawMode, TavuLaye
         graphics->PopMask();
     if (*drawMode == kDrawOnion)
         *drawMode = incoming;
+}
+
+void GroupLayer::DrawChildInPass(TavuDoc* doc, XGraphics* graphics, int* drawMode, TavuLayer* currentLayer,
+                                 RenderSettings* settings, TavuLayer* child)
+{
+    const bool output = *drawMode == kDrawOutput || *drawMode == kDrawSwf;
+    const bool isCurrent = child == currentLayer;
+    if (isCurrent && *drawMode != kDrawOnion && *drawMode != kDrawOnionCurrentOnly) {
+        if (!child->IsGroupType() && *drawMode != kDrawOutput)
+            *drawMode = kDrawCurrent;
+    }
+    bool candidate = child->IsVisible();
+    if (!output && child->IsRenderOnly() && !isCurrent)
+        candidate = false;
+    if (output && child->IsEditOnly())
+        candidate = false;
+    if (candidate && (child->fVisibility.GetValue(child->CurrentFrame()) || isCurrent))
+        child->Draw(doc, graphics, drawMode, currentLayer, settings);
+    if (isCurrent && *drawMode != kDrawOutput && *drawMode != kDrawOnion &&
+        *drawMode != kDrawOnionCurrentOnly)
+        *drawMode = kDrawAbove;
+}
+
+void GroupLayer::DrawOriginCross(XGraphics* graphics)
+{
+    if (!DrawsConstructionCurves())
+        return;
+    const bool smoothing = graphics->Smoothing();
+    graphics->SetColor(gPrefs.TavuColInac);
+    graphics->SetSmoothing(true);
+    graphics->DrawOriginMarker(0.0f, 0.0f);
+    graphics->SetSmoothing(smoothing);
+}
+
+void GroupLayer::DrawChildOverlays(TavuDoc* doc, XGraphics* graphics, int* drawMode, TavuLayer* currentLayer,
+                                   RenderSettings* settings)
+{
+    for (int i = 0; i < CountLayers(); i++) {
+        TavuLayer* child = Layer(i);
+        if (child != nullptr && (child == currentLayer || child->IsGroupType()))
+            child->Draw(doc, graphics, drawMode, currentLayer, settings);
+    }
 }

@@ -13,8 +13,6 @@ void GroupLayer::RenderItem(TavuDoc* doc, XGraphics* graphics, KW_BitmapInfo* de
     if (item < 0 || item >= fDepthList.CountItems())
         return;
     TavuLayer* child = (TavuLayer*)fDepthList.GetItem(item);
-    KW_BaseImage childImage;
-    KW_BitmapInfo* target = dest;
     const int groupMask = GetGroupMask();
 
     if (groupMask != 0 && item == 0)
@@ -22,25 +20,34 @@ void GroupLayer::RenderItem(TavuDoc* doc, XGraphics* graphics, KW_BitmapInfo* de
     if (!child || !child->IsVisible() || !child->fVisibility.value || child->IsEditOnly())
         return;
 
-    const bool off = child->RenderBegin(doc, graphics, dest, work, &childImage, settings);
-    if (!off && groupMask != 0) {
-        if (childImage.Allocate(dest->width, dest->height, 32) == 0)
-            ClearBitmap(childImage.BitmapInfo());
-    }
-    if (childImage.IsValid())
-        target = childImage.BitmapInfo();
-
-    graphics->Push();
     KW_Matrix own;
     GetLayerTransform(fCurFrame, own, doc);
-    graphics->ApplyMatrix(own);
+    KW_BaseImage childImage;
+    RenderChild(doc, graphics, dest, work, child, own, groupMask != 0, &childImage, settings);
+}
+
+void GroupLayer::RenderChild(TavuDoc* doc, XGraphics* graphics, KW_BitmapInfo* dest, KW_BitmapInfo* work,
+                             TavuLayer* child, const KW_Matrix& place, bool masked, KW_BaseImage* childImage,
+                             RenderSettings* settings)
+{
+    KW_BitmapInfo* target = dest;
+    const bool off = child->RenderBegin(doc, graphics, dest, work, childImage, settings);
+    if (!off && masked) {
+        if (childImage->Allocate(dest->width, dest->height, 32) == 0)
+            ClearBitmap(childImage->BitmapInfo());
+    }
+    if (childImage->IsValid())
+        target = childImage->BitmapInfo();
+
+    graphics->Push();
+    graphics->ApplyMatrix(place);
     XGraphics* aa = settings->aaGraphics;
-    const bool aaAside = off || groupMask != 0;
+    const bool aaAside = off || masked;
     if (aaAside)
         settings->aaGraphics = nullptr;
     else if (aa) {
         aa->Push();
-        aa->ApplyMatrix(own);
+        aa->ApplyMatrix(place);
     }
     const int items = child->CountRenderItems();
     for (int i = 0; i < items; i++)
@@ -49,24 +56,24 @@ void GroupLayer::RenderItem(TavuDoc* doc, XGraphics* graphics, KW_BitmapInfo* de
         aa->Pop();
     settings->aaGraphics = aa;
 
-    if (!childImage.IsValid()) {
+    if (!childImage->IsValid()) {
         graphics->Pop();
         return;
     }
     if (off)
-        child->RenderEnd(doc, graphics, dest, &childImage, work, settings);
+        child->RenderEnd(doc, graphics, dest, childImage, work, settings);
     else
-        BitmapUnpremultiply(childImage.BitmapInfo());
+        BitmapUnpremultiply(childImage->BitmapInfo());
 
-    if (groupMask != 0 && fMaskImage.IsValid() && !MaskChild(child->MaskingMode(), childImage.BitmapInfo())) {
+    if (masked && fMaskImage.IsValid() && !MaskChild(child->MaskingMode(), childImage->BitmapInfo())) {
         // An invisible mask child only shapes the mask.
         graphics->Pop();
         return;
     }
 
     int offset = 0;
-    if (childImage.Width() != dest->width || childImage.Height() != dest->height)
+    if (childImage->Width() != dest->width || childImage->Height() != dest->height)
         offset = -settings->margin;
-    BlendBitmapByMode(child->BlendingMode(), childImage.BitmapInfo(), dest, offset, offset);
+    BlendBitmapByMode(child->BlendingMode(), childImage->BitmapInfo(), dest, offset, offset);
     graphics->Pop();
 }

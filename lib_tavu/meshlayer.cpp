@@ -6,6 +6,7 @@
 #include "foundation/kw_iostream.h"
 #include "foundation/kw_services.h"
 #include "lib_tavu/grouplayer.h"
+#include "lib_tavu/switchlayer.h"
 #include "lib_tavu/t_skeleton.h"
 #include "lib_tavu/t_style.h"
 #include "lib_tavu/tavudoc.h"
@@ -386,6 +387,9 @@ bool MeshLayer::IsFlat()
         if (ScaleNotUniform(p->fScale))
             return false;
     }
+    // A switch layer that blends its vector children moves their points.
+    if (fParent && fParent->LayerType() == LT_SWITCH && static_cast<SwitchLayer*>(fParent)->InterpMode())
+        return false;
     T_Skeleton* skeleton = fParentBone == -1 ? ParentSkeleton() : nullptr;
     if (skeleton && skeleton->GetNumBones() > 0) {
         for (int i = 0; i < fLayerMesh.GetNumPoints(); i++) {

@@ -15,23 +15,6 @@
 
 namespace {
 
-// Raising a particle layer's preview count needs the particle model's count
-// accessors; a particle layer without them (the kind's model not built yet)
-// keeps its counts and is only restarted.
-template <class P>
-auto ShowAllParticles(P* layer, int) -> decltype(layer->GetNumParticles((int*)nullptr, (int*)nullptr), void())
-{
-    int count = 0;
-    int preview = 0;
-    layer->GetNumParticles(&count, &preview);
-    layer->SetNumParticles(count, count);
-}
-
-template <class P>
-void ShowAllParticles(P*, long)
-{
-}
-
 // Half away from zero.
 int RoundSide(double v)
 {
@@ -75,7 +58,10 @@ void FitDocumentForSWF(RenderSettings* settings, TavuLayer* layer)
     }
 
     if (layer->LayerType() == LT_PARTICLE && !settings->reducedParticles) {
-        ShowAllParticles(static_cast<ParticleLayer*>(layer), 0);
+        ParticleLayer* particles = static_cast<ParticleLayer*>(layer);
+        int count = 0;
+        particles->GetNumParticles(&count, nullptr);
+        particles->SetNumParticles(count, count);
         layer->SetCurFrame(0);
     }
     if (layer->IsGroupType()) {

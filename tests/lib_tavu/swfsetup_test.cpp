@@ -152,32 +152,6 @@ TEST(SwfFitting, ParticleLayersRestartUnlessReduced)
     }
 }
 
-// The particle counts, through the particle model's accessors when the
-// particle layer has them: 100 particles, 10 of them shown in previews.
-template <class P>
-auto PrepareCounts(P* layer, int) -> decltype(layer->SetNumParticles(0, 0), bool())
-{
-    layer->SetNumParticles(100, 10);
-    return true;
-}
-template <class P>
-bool PrepareCounts(P*, long)
-{
-    return false;
-}
-template <class P>
-auto PreviewCount(P* layer, int) -> decltype(layer->GetNumParticles((int*)nullptr, (int*)nullptr), int())
-{
-    int count = 0, preview = 0;
-    layer->GetNumParticles(&count, &preview);
-    return preview;
-}
-template <class P>
-int PreviewCount(P*, long)
-{
-    return -1;
-}
-
 TEST(SwfFitting, ParticlePreviewCountRaisedUnlessReduced)
 {
     for (bool reduced : {false, true}) {
@@ -188,10 +162,12 @@ TEST(SwfFitting, ParticlePreviewCountRaisedUnlessReduced)
         ParticleLayer* particles = new ParticleLayer;
         group->AddLayer(particles);
         e.doc.AddLayer(group);
-        if (!PrepareCounts(particles, 0))
-            GTEST_SKIP() << "the particle layer has no particle counts yet";
+        particles->SetNumParticles(100, 10);
         FitDocumentForSWF(&e.settings, nullptr);
-        EXPECT_EQ(PreviewCount(particles, 0), reduced ? 10 : 100);
+        int count = 0, preview = 0;
+        particles->GetNumParticles(&count, &preview);
+        EXPECT_EQ(count, 100);
+        EXPECT_EQ(preview, reduced ? 10 : 100);
     }
 }
 

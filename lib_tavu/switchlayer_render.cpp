@@ -1,0 +1,77 @@
+// The switch layer's editing-view drawing (also the render job's draft
+// frames and SWF output) and its render item: only the shown child takes
+// part.
+#include "lib_tavu/switchlayer.h"
+
+#include "foundation/kw_matrix.h"
+#include "lib_tavu/rendersettings.h"
+#include "lib_tavu/t_bone.h"
+#include "lib_tavu/tavudoc.h"
+#include "lib_tavu/xgraphics.h"
+#include "ui/core/kw_settings_prefs.h"
+
+namespace {
+
+const char* const kManipulateBonesTool = "KW_ManipulateBones";
+
+} // namespace
+
+void SwitchLayer::Draw(TavuDoc* doc, XGraphics* graphics, int* drawMode, TavuLayer* currentLayer,
+                       RenderSettings* settings)
+{
+    if (graphics == nullptr || drawMode == nullptr)
+        return;
+    const int incoming = *drawMode;
+    if (incoming == kDrawOnionCurrentOnly && currentLayer == this)
+        *drawMode = kDrawOnion;
+    if (*drawMode == kDrawOnion && ContainsLayer(currentLayer)) {
+        // An onion skin of a layer inside: the whole switch layer shows.
+        Draw(doc, graphics, drawMode, this, settings);
+        *drawMode = incoming;
+        return;
+    }
+
+    if (fCurFrame == 0 && doc && KW_String(doc->CurrentToolName()) == kManipulateBonesTool) {
+        for (int i = 0; i < fSkeleton.GetNumBones(); i++) {
+            T_Bone* b = fSkeleton.GetBone(i);
+            b->fPos = b->fAnimPos.GetValue(0);
+            b->fAngle = b->fAnimAngle.GetValue(0);
+            b->fScale = b->fAnimScale.GetValue(0);
+        }
+    }
+    fSkeleton.UpdateBoneMatrix(-1);
+    RunLayerScript();
+    graphics->Push();
+    KW_Matrix m;
+    GetLayerTransform(fCurFrame, m, doc);
+    graphics->ApplyMatrix(m);
+
+    TavuLayer* shown = ShownChild(currentLayer);
+    if (*drawMode == kDrawOverlay) {
+        if (currentLayer == this) {
+            DrawOriginCross(graphics);
+        } else if (shown && (shown == currentLayer || shown->IsGroupType())) {
+            shown->Draw(doc, graphics, drawMode, currentLayer, settings);
+        }
+    } else if (shown) {
+        DrawChildInPass(doc, graphics, drawMode, currentLayer, settings, shown);
+    }
+
+    graphics->Pop();
+    if (*drawMode == kDrawOnion)
+        *drawMode = incoming;
+}
+
+void SwitchLayer::RenderItem(TavuDoc* doc, XGraphics* graphics, KW_BitmapInfo* dest, KW_BitmapInfo* work, int item,
+                             RenderSettings* settings)
+{
+    if (item != 0)
+        return;
+    TavuLayer* child = ShownChild();
+    if (!child || !child->IsVisible() || !child->fVisibility.value || child->IsEditOnly())
+        return;
+    KW_Matrix own;
+    GetLayerTransform(fCurFrame, own, doc);
+    KW_BaseImage childImage;
+    RenderChild(doc, graphics, dest, work, child, own, false, &childImage, settings);
+}
