@@ -297,6 +297,9 @@ bool ParticleLayer::Read(KW_IoStream* s)
                     return false;
                 }
                 *k.value = v;
+                // The pool always holds the count.
+                if (k.value == &fCount)
+                    SetNumParticles(fCount, fPreviewCount);
             }
         }
         if (known)

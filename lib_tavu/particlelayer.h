@@ -54,8 +54,8 @@ class ParticleLayer : public GroupLayer {
 public:
     // Counts from a file above these are refused as unreadable; they bound
     // the pool's memory and the work per frame.
-    static const int kMaxParticles = 100000;
-    static const int kMaxLifetime = 100000;
+    static constexpr int kMaxParticles = 100000;
+    static constexpr int kMaxLifetime = 100000;
     // A file whose particle count times lifetime exceeds this is refused:
     // the full-speed start runs that many particle steps at frame 0.
     static constexpr long long kMaxStartSteps = 100000000LL;
