@@ -2,7 +2,10 @@
 // messages and exit status, no display needed, and the settings it leaves.
 #include "foundation/kw_bitmap.h"
 #include "graphics/kw_image_codec.h"
+#include "lib_tavu/particlelayer.h"
+#include "lib_tavu/switchlayer.h"
 #include "tests/lib_tavu/render_psd_support.h"
+#include "tests/lib_tavu/render_test_support.h"
 #include "tests/swf/swf_test_reader.h"
 #include "tests/ui_core/kw_settings_test_support.h"
 #include "ui/core/kw_message.h"
@@ -407,6 +410,60 @@ TEST_F(Program, RendersAMovie)
         EXPECT_EQ(c.frames, count(1));
         EXPECT_EQ(c.sound ? 1u : 0u, count(45));
         std::remove(fWork.File("scene.swf").c_str());
+    }
+}
+
+// A switch layer keyed by a switch data file beside the document and a
+// particle layer: two runs of the program give the same frames.
+TEST_F(Program, RendersSwitchAndParticleLayersAlikeInTwoRuns)
+{
+    WriteFile(fWork.File("mouth.txt"), "TavuSwitch1\n1 red\n2 blue\n");
+    {
+        TavuDoc doc;
+        doc.SetShape(100, 50);
+        doc.SetStartFrame(1);
+        doc.SetEndFrame(2);
+        SwitchLayer* mouth = new SwitchLayer;
+        doc.AddLayer(mouth);
+        render_test::AddSquareLayer(&doc, mouth, -1, 0, 0.3f, render_test::Rgba(255, 0, 0, 255), "red");
+        render_test::AddSquareLayer(&doc, mouth, -1, 0, 0.3f, render_test::Rgba(0, 0, 255, 255), "blue");
+        mouth->SetSourceFile(fWork.File("mouth.txt").c_str());
+        ParticleLayer* sparks = new ParticleLayer;
+        doc.AddLayer(sparks);
+        sparks->fTranslation.SetValue(0, KW_Vector3(1, -0.5f, 0));
+        render_test::AddSquareLayer(&doc, sparks, 0, 0, 0.04f, render_test::Rgba(0, 255, 0, 255), "spark");
+        sparks->SetNumParticles(40, 5);
+        sparks->SetRandomSeed(321);
+        doc.SetPath(fWork.File("layers.tavu").c_str());
+        ASSERT_EQ(0, doc.Save("switch and particles"));
+    }
+    EXPECT_NE(std::string::npos, ReadFile(fWork.File("layers.tavu")).find("switch_data \"mouth.txt\""));
+
+    std::vector<std::string> frames[2];
+    for (int run = 0; run < 2; run++) {
+        const std::string folder = run == 0 ? "a" : "b";
+        ASSERT_EQ(0, mkdir(fWork.File(folder).c_str(), 0755));
+        const Result r = Run({"-r", "layers.tavu", "-f", "png", "-o", folder + "/f.png"});
+        EXPECT_EQ(0, r.status) << r.out << r.err;
+        ASSERT_EQ(std::vector<std::string>({"f0001.png", "f0002.png"}), FolderEntries(fWork.File(folder)));
+        for (const char* name : {"f0001.png", "f0002.png"})
+            frames[run].push_back(ReadFile(fWork.File(folder + "/" + name)));
+    }
+    EXPECT_EQ(frames[0], frames[1]);
+
+    const rgb_color shown[2] = {render_test::Rgba(255, 0, 0, 255), render_test::Rgba(0, 0, 255, 255)};
+    for (int i = 0; i < 2; i++) {
+        KW_BaseImage image;
+        const std::string path = fWork.File("a/f000" + std::to_string(i + 1) + ".png");
+        ASSERT_EQ(0, LoadImage(path.c_str(), &image, 0)) << path;
+        const uint8_t* centre = image.PixelAddress(25, 25);
+        EXPECT_PIXEL_NEAR(render_test::Rgba(centre[0], centre[1], centre[2], centre[3]), shown[i], 0);
+        int sparks = 0;
+        for (int y = 0; y < 50; y++) {
+            for (int x = 50; x < 100; x++)
+                sparks += image.PixelAddress(x, y)[1] > 128 ? 1 : 0;
+        }
+        EXPECT_GT(sparks, 0) << "frame " << i + 1;
     }
 }
 

@@ -7,9 +7,12 @@
 #include <unistd.h>
 
 #include "lib_tavu/particlelayer.h"
+#include "lib_tavu/swfsetup.h"
 #include "lib_tavu/switchlayer.h"
+#include "swf/swf_api.h"
 #include "tests/lib_tavu/layer_test_support.h"
 #include "tests/lib_tavu/render_test_support.h"
+#include "tests/swf/swf_test_reader.h"
 
 using layer_test::LayerTest;
 using layer_test::ReadFromMemory;
@@ -537,6 +540,87 @@ TEST_F(ParticleRenderTest, SwitchLayerRendersTheKeyedChild)
         EXPECT_PIXEL_NEAR(r.Pixel(60, 45), f == 3 ? Rgba(0, 0, 250, 255) : Rgba(250, 0, 0, 255), 0) << f;
     }
     delete doc;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// SWF output
+
+namespace {
+
+// Frames 1 and 2: a particle layer of flat squares and a switch layer that
+// shows "red" at frame 1 and "blue" at frame 2.
+TavuDoc* NewSwfScene(ParticleLayer** particles)
+{
+    TavuDoc* doc = NewDoc(320, 240);
+    doc->SetStartFrame(1);
+    doc->SetEndFrame(2);
+    ParticleLayer* p = new ParticleLayer;
+    doc->AddLayer(p);
+    AddSquareLayer(doc, p, 0, 0, 0.05f, Rgba(220, 30, 30, 255), "spark");
+    p->SetNumParticles(30, 4);
+    p->SetRandomSeed(5);
+    SwitchLayer* mouth = new SwitchLayer;
+    doc->AddLayer(mouth);
+    AddSquareLayer(doc, mouth, 0, 0, 0.5f, Rgba(250, 0, 0, 255), "red");
+    AddSquareLayer(doc, mouth, 0, 0, 0.4f, Rgba(0, 0, 250, 255), "blue");
+    mouth->SwitchValues()->SetValue(1, "red");
+    mouth->SwitchValues()->SetValue(2, "blue");
+    *particles = p;
+    return doc;
+}
+
+TEST_F(ParticleRenderTest, SwitchAndParticleLayersGoIntoSwfMovies)
+{
+    for (bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced particles" : "all particles");
+        // The particles that show, from a twin of the scene.
+        ParticleLayer* twin = nullptr;
+        std::unique_ptr<TavuDoc> expectedDoc(NewSwfScene(&twin));
+        if (!reduced)
+            twin->SetNumParticles(30, 30);
+        twin->SetCurFrame(0);
+        size_t shown = 0;
+        for (int f : {1, 2}) {
+            twin->SetCurFrame(f);
+            for (int i = 0; i < twin->CountParticles(); i++)
+                shown += twin->Particle(i).alive && twin->Particle(i).preview ? 1 : 0;
+        }
+        ASSERT_GT(shown, 0u);
+
+        layer_test::TempFolder tmp;
+        ASSERT_TRUE(tmp.Ok());
+        const std::string out = tmp.File("scene.swf");
+        ParticleLayer* p = nullptr;
+        std::unique_ptr<TavuDoc> doc(NewSwfScene(&p));
+        KW_BaseImage frame;
+        frame.Allocate(320, 240, 32);
+        RenderSettings settings;
+        settings.document = doc.get();
+        settings.frameImage = &frame;
+        settings.startFrame = 1;
+        settings.endFrame = 2;
+        settings.reducedParticles = reduced;
+        settings.outputPath.Set(out.c_str());
+        SWF_SoundStream* sound = SetUpSwfMovie(&settings);
+        {
+            RenderJob job;
+            job.SetSettings(&settings);
+            int steps = 0;
+            while (job.RenderStep() && steps < 1000)
+                steps++;
+        }
+        ASSERT_GT(SaveSwfMovie(&settings, sound), 0);
+
+        swftest::File f;
+        ASSERT_TRUE(swftest::ReadFile(swftest::ReadBytes(out), f));
+        EXPECT_EQ(2u, f.frames);
+        // One clip for the spark and one for each shown switch child; one
+        // placement per shown particle and one per frame for the switch.
+        EXPECT_EQ(3u, swftest::TagsWithCode(f.tags, 39).size());
+        EXPECT_EQ(shown + 2, swftest::TagsWithCode(f.tags, 26).size());
+    }
 }
 
 } // namespace
