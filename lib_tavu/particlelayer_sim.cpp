@@ -12,6 +12,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "lib_tavu/particlelayer.h"
 #include "lib_tavu/tavudoc.h"
@@ -24,6 +27,7 @@ const int kChildTimeRange = 4096;
 const float kDampingEpsilon = 0.000001f;
 const float kDepthEpsilon = 0.000001f;
 const KW_Vector3 kDefaultViewer(0.0f, 0.0f, 1.7321f);
+const int64_t kSortSwapsPerParticle = 64;
 
 // The 32-bit product of the three, as the generator's seed.
 void Seed(int a, int b, int c)
@@ -267,17 +271,49 @@ void ParticleLayer::Reset(const Frame& fr)
 
 void ParticleLayer::SortByDistance()
 {
-    if (!(std::fabs(fSourceShape.z) > kDepthEpsilon))
+    if (!(std::fabs(fSourceShape.z) > kDepthEpsilon) || fCount < 2)
         return;
     const KW_Vector3 eye = fDocument ? fDocument->fCameraTrack.value : kDefaultViewer;
-    auto distance = [&](int j) {
-        const KW_Vector3 d = fParticles[static_cast<size_t>(j)].pos - eye;
-        return d.x * d.x + d.y * d.y + d.z * d.z;
-    };
-    for (int i = 1; i < fCount; i++) {
-        for (int j = i; j > 0 && distance(j) > distance(j - 1) + kDepthEpsilon; j--)
-            std::swap(fParticles[static_cast<size_t>(j - 1)], fParticles[static_cast<size_t>(j)]);
+    const size_t n = static_cast<size_t>(fCount);
+    std::vector<float> d(n);
+    std::vector<int> order(n);
+    for (size_t j = 0; j < n; j++) {
+        const KW_Vector3 v = fParticles[j].pos - eye;
+        d[j] = v.x * v.x + v.y * v.y + v.z * v.z;
+        order[j] = static_cast<int>(j);
     }
+
+    // Farthest first; an insertion sort refines the previous frame's order
+    // and keeps distances within the tolerance as they were. An order it
+    // would take too long to refine (a fresh swarm of many particles) is
+    // sorted outright, equal distances keeping their order.
+    const int64_t budget = kSortSwapsPerParticle * static_cast<int64_t>(n);
+    int64_t swaps = 0;
+    for (size_t i = 1; i < n && swaps <= budget; i++) {
+        for (size_t j = i; j > 0 && d[j] > d[j - 1] + kDepthEpsilon; j--) {
+            std::swap(d[j], d[j - 1]);
+            std::swap(order[j], order[j - 1]);
+            swaps++;
+        }
+    }
+    if (swaps > budget) {
+        std::vector<std::pair<float, int>> keyed(n);
+        for (size_t j = 0; j < n; j++)
+            keyed[j] = {d[j], order[j]};
+        std::stable_sort(keyed.begin(), keyed.end(),
+                         [](const std::pair<float, int>& a, const std::pair<float, int>& b) { return a.first > b.first; });
+        for (size_t j = 0; j < n; j++)
+            order[j] = keyed[j].second;
+    }
+    if (swaps == 0)
+        return;
+    std::vector<ParticleRecord> sorted;
+    sorted.reserve(fParticles.size());
+    for (size_t j = 0; j < n; j++)
+        sorted.push_back(std::move(fParticles[static_cast<size_t>(order[j])]));
+    for (size_t j = n; j < fParticles.size(); j++)
+        sorted.push_back(std::move(fParticles[j]));
+    fParticles.swap(sorted);
 }
 
 void ParticleLayer::SetCurFrame(int frame)

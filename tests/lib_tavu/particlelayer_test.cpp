@@ -222,14 +222,27 @@ TEST_F(ParticleLayerTest, DepthOrderFollowsSourceDepth)
     deep->SetSourceDimensions(KW_Vector3(0.1f, 0.1f, 1.0f));
     deep->FinalizeSettings();
     deep->SetCurFrame(3);
-    const KW_Vector3 eye(0, 0, 1.7321f);
-    float last = 1e30f;
-    for (int i = 0; i < deep->CountParticles(); i++) {
-        const KW_Vector3 d = deep->Particle(i).pos - eye;
-        const float dist = d.x * d.x + d.y * d.y + d.z * d.z;
-        EXPECT_LE(dist, last + 1e-5f) << i;
-        last = dist;
-    }
+    auto expectFarthestFirst = [](const ParticleLayer& p) {
+        const KW_Vector3 eye(0, 0, 1.7321f);
+        float last = 1e30f;
+        int wrong = 0;
+        for (int i = 0; i < p.CountParticles(); i++) {
+            const KW_Vector3 d = p.Particle(i).pos - eye;
+            const float dist = d.x * d.x + d.y * d.y + d.z * d.z;
+            wrong += dist > last + 1e-5f ? 1 : 0;
+            last = dist;
+        }
+        EXPECT_EQ(0, wrong);
+    };
+    expectFarthestFirst(*deep);
+
+    // A fresh swarm of many particles is sorted without quadratic work.
+    deep->SetNumParticles(30000, 10);
+    deep->SetLifetime(2);
+    deep->FinalizeSettings();
+    expectFarthestFirst(*deep);
+    deep->SetCurFrame(4);
+    expectFarthestFirst(*deep);
 }
 
 TEST_F(ParticleLayerTest, CountsAndPool)
