@@ -1,10 +1,12 @@
 #include "lib_tavu/switchlayer.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <climits>
+#include <map>
 #include <memory>
+
+#include <sys/stat.h>
 
 #include "foundation/kw_iostream.h"
 #include "foundation/kw_services.h"
@@ -36,6 +38,9 @@ const int kSwitchGroups = 1;
 
 // A switch data file keeps this many characters of a line.
 const int kMaxSwitchLine = 127;
+// Larger switch data files are not read (an hour of lip-sync keys takes a
+// few hundred kilobytes).
+const off_t kMaxSwitchFileBytes = 4 * 1024 * 1024;
 
 struct FileCloser {
     void operator()(FILE* f) const { fclose(f); }
@@ -127,18 +132,28 @@ void SwitchLayer::LoadSwitchData()
     std::unique_ptr<FILE, FileCloser> file(fopen(fSwitchData.Text(), "rb"));
     if (!file)
         return;
+    // Only an ordinary file of a sensible size is read: a device, a pipe or
+    // a huge file named by a document must not hold the program up.
+    struct stat info;
+    if (fstat(fileno(file.get()), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxSwitchFileBytes)
+        return;
 
     KW_String line;
     if (!ReadSwitchLine(file.get(), line) || !(line == kSwitchFileHeader))
         return;
+    // A later line for a frame replaces an earlier one; the keys are then
+    // set from the first frame to the last.
+    std::map<int, KW_String> keys;
     while (ReadSwitchLine(file.get(), line)) {
         int frame = 0;
         KW_String name;
         if (!ParseSwitchLine(line.Text(), &frame, name) || name.IsEmpty())
             continue;
-        fSwitchValues.SetValue(frame, name.Text());
+        keys[frame] = name;
     }
     file.reset();
+    for (const auto& key : keys)
+        fSwitchValues.SetValue(key.first, key.second.Text());
     SetCurFrame(fCurFrame);
 }
 

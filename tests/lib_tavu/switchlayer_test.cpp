@@ -116,6 +116,26 @@ TEST_F(SwitchLayerTest, SwitchDataFiles)
     EXPECT_EQ("0:\n3:old\n", Keys(s->SwitchValues()));
     s->SetSourceFile(tmp.File("missing.txt").c_str());
     EXPECT_EQ("0:\n", Keys(s->SwitchValues()));
+
+    // A device or an oversized file is not read (the keys stay cleared).
+    s->SwitchValues()->SetValue(3, "old");
+    s->SetSourceFile("/dev/zero");
+    EXPECT_EQ("0:\n", Keys(s->SwitchValues()));
+    const std::string huge = tmp.File("huge.txt");
+    WriteWholeFile(huge, "TavuSwitch1\n1 a\n" + std::string(5 * 1024 * 1024, '\n'));
+    s->SetSourceFile(huge.c_str());
+    EXPECT_EQ("0:\n", Keys(s->SwitchValues()));
+
+    // Many keys, last frame first, load quickly and in frame order.
+    std::string many = "TavuSwitch1\n";
+    for (int f = 30000; f >= 1; f--)
+        many += std::to_string(f) + (f % 2 ? " a\n" : " b\n");
+    const std::string manyPath = tmp.File("many.txt");
+    WriteWholeFile(manyPath, many);
+    s->SetSourceFile(manyPath.c_str());
+    EXPECT_EQ(30001, s->SwitchValues()->CountKeys());
+    EXPECT_STREQ("b", s->GetValue(29998));
+    EXPECT_STREQ("a", s->GetValue(29999));
 }
 
 TEST_F(SwitchLayerTest, BlockRoundTripAndStoredKeysWinOverTheFile)
