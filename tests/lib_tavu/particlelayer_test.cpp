@@ -6,9 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "lib_tavu/bonelayer.h"
 #include "lib_tavu/particlelayer.h"
 #include "lib_tavu/swfsetup.h"
 #include "lib_tavu/switchlayer.h"
+#include "lib_tavu/t_bone.h"
 #include "swf/swf_api.h"
 #include "tests/lib_tavu/layer_test_support.h"
 #include "tests/lib_tavu/render_test_support.h"
@@ -532,6 +534,42 @@ TEST_F(ParticleRenderTest, DraftFramesDrawThePreviewParticles)
     r.settings.draftMode = true;
     r.Run();
     EXPECT_EQ(static_cast<size_t>(keptCount), kept->drawModes.size());
+    delete doc;
+}
+
+// A bone child with dynamics keeps one dynamics state per particle: each
+// particle's bone swings from its own history.
+TEST_F(ParticleRenderTest, BoneChildKeepsItsDynamicsPerParticle)
+{
+    TavuDoc* doc = NewDoc(60, 40);
+    ParticleLayer* p = new ParticleLayer;
+    doc->AddLayer(p);
+    BoneLayer* arm = new BoneLayer;
+    p->AddLayer(arm);
+    T_Bone* bone = arm->Skeleton()->AddBone(0);
+    bone->fLength = 0.3f;
+    bone->fBoneDynamics.SetValue(0, true);
+    bone->fTorqueForce = 1.0f;
+    p->SetNumParticles(12, 12);
+    p->SetFreeFloating(false);
+    p->SetRandomSeed(8);
+    for (int f = 1; f <= 4; f++) {
+        doc->SetCurrentFrame(f);
+        Render r(doc);
+        r.settings.startFrame = r.settings.endFrame = f;
+        r.Run();
+    }
+    std::vector<std::string> states;
+    for (int i = 0; i < p->CountParticles(); i++) {
+        const ParticleRecord& rec = p->Particle(i);
+        if (!rec.alive)
+            continue;
+        ASSERT_NE(nullptr, rec.state) << i;
+        states.emplace_back(rec.state->Data(), static_cast<size_t>(rec.state->Size()));
+    }
+    ASSERT_GT(states.size(), 1u);
+    std::sort(states.begin(), states.end());
+    EXPECT_GT(std::unique(states.begin(), states.end()) - states.begin(), 1);
     delete doc;
 }
 
