@@ -46,14 +46,22 @@ void KW_SoundPlayer::StartStream()
         fStarted = fStream->Start();
 }
 
+// Stop-at-end is set first, so that a running callback never sees neither
+// value set and runs past the range end.
+void KW_SoundPlayer::SetEndAction(bool loop)
+{
+    fStopAtEnd = true;
+    fLoop = loop;
+    fStopAtEnd = !loop;
+}
+
 void KW_SoundPlayer::Play(bool loop)
 {
     if (!OpenStream())
         return;
     fRangeStart = 0;
     fRangeEnd = fSampleCount;
-    fLoop = loop;
-    fStopAtEnd = !loop;
+    SetEndAction(loop);
     fPlaying = true;
     fPosition = 0;
     fFraction = 0.0;
@@ -68,8 +76,7 @@ void KW_SoundPlayer::PlayRange(float start, float length, float rate)
     fRangeStart = rangeStart;
     fRangeEnd = SampleIndex(start + length);
     fRate = rate;
-    fLoop = false;
-    fStopAtEnd = true;
+    SetEndAction(false);
     fPlaying = true;
     fPosition = rangeStart;
     fFraction = rangeStart;

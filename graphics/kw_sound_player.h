@@ -95,6 +95,7 @@ public:
 private:
     bool CanPlay() const { return IsLoaded() && fOutput->IsAvailable(); }
     void StartStream();
+    void SetEndAction(bool loop); // loop, or stop at the range end
     void Render(float* out, unsigned long frames);
 
     KW_SoundData fSound;
