@@ -10,6 +10,10 @@ pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
 pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)
 pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 pkg_check_modules(PORTAUDIO REQUIRED IMPORTED_TARGET portaudio-2.0)
+# The sound libraries under PortAudio (its development package brings their
+# headers): only to keep their probing messages off standard error.
+pkg_check_modules(ALSA QUIET IMPORTED_TARGET alsa)
+pkg_check_modules(JACK QUIET IMPORTED_TARGET jack)
 
 # AGG ships only a static, position-independent archive.
 find_library(AGG_PIC_LIBRARY NAMES agg_pic agg REQUIRED)

@@ -8,6 +8,7 @@
 #include <gtk/gtk.h>
 
 #include "foundation/kw_thread.h"
+#include "graphics/kw_audio_output.h"
 #include "graphics/kw_blend.h"
 #include "graphics/kw_font.h"
 #include "graphics/kw_image_codec.h"
@@ -86,11 +87,15 @@ bool KW_InitGlobals()
     sRegularFont = sFontSlots[kFontSmallRegular];
     sBoldFont = sFontSlots[kFontSmallBold];
     sItalicFont = sFontSlots[kFontSmallItalic];
+    // Without a sound device this fails quietly: players then load nothing
+    // and play nothing, and the program runs on without sound.
+    InitAudio();
     return true;
 }
 
 void KW_FreeGlobals()
 {
+    ShutdownAudio();
     sRegularFont = sBoldFont = sItalicFont = nullptr;
     for (int i = 0; i < kInterfaceFontSlots; i++) {
         delete sFontSlots[i];

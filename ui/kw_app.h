@@ -40,12 +40,14 @@ int KW_InitToolkit(int* argc, char*** argv, bool displayOptional);
 bool KW_HasDisplay();
 
 // The process-wide start-up: seeds the random generator, builds the alpha
-// tables and the image codec registry, initialises FreeType and makes the
-// six built-in interface fonts. False when FreeType cannot be initialised:
-// the start-up then stops before the fonts, and the program cannot run.
+// tables and the image codec registry, initialises FreeType, makes the six
+// built-in interface fonts and initialises sound playback (InitAudio; no
+// sound device is no error). False when FreeType cannot be initialised:
+// the start-up then stops before the fonts and sound, and the program
+// cannot run.
 bool KW_InitGlobals();
-// The process-wide clean-up, in reverse: the fonts, FreeType, the codec
-// registry.
+// The process-wide clean-up: sound playback first (every sound player must
+// be gone), then the fonts, FreeType, the codec registry.
 void KW_FreeGlobals();
 
 // Interface fonts: six slots (small regular, bold, italic, then large
