@@ -71,6 +71,9 @@ public:
         fNow = std::max(fNow, end - 1e-9);
     }
 
+    // Moves time on without firing anything (for ticks fired by hand).
+    void Jump(double seconds) { fNow += seconds; }
+
     // The interval of the timer of that id, -1 when there is none.
     double IntervalOf(int id) const
     {
