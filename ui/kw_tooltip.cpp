@@ -111,6 +111,9 @@ void KW_ToolTip::Show(KW_Wnd* window, const KW_Point& point, const char* text)
         return;
     if (text == nullptr)
         text = "";
+    // A window that let go of the pane (closing) leaves it hidden.
+    if (fVisible && Window() == nullptr)
+        Hide();
     if (window != fWindow) {
         // Shown for another window now: nothing stays behind on the old one.
         Hide();

@@ -80,6 +80,7 @@ public:
 TEST(ToolTips, AppearAfterTheDelayAndHideAfterThreeSeconds)
 {
     KW_REQUIRE_DISPLAY();
+    ManualClock clock; // outlives the window and its widgets
     Shown s(300, 200);
     ASSERT_TRUE(s.ready);
     SolidPicture normal(64, 32, 200, 200, 200);
@@ -89,7 +90,6 @@ TEST(ToolTips, AppearAfterTheDelayAndHideAfterThreeSeconds)
     bar->SetButton(1, 0, 12, "", TOOL_RADIO);
     bar->MoveTo(10, 10);
     s.pane->AddView(bar);
-    ManualClock clock;
     KW_ToolTip& tip = bar->ToolTip();
     tip.SetClock(&clock);
 
@@ -141,13 +141,13 @@ TEST(ToolTips, AppearAfterTheDelayAndHideAfterThreeSeconds)
 TEST(ToolTips, ClicksKeysAndMovesHideThem)
 {
     KW_REQUIRE_DISPLAY();
+    ManualClock clock; // outlives the window and its widgets
     Shown s(300, 200);
     ASSERT_TRUE(s.ready);
     Target* under = new Target();
     under->ResizeTo(300, 200);
     s.pane->AddView(under);
     s.pane->SetFocus(under);
-    ManualClock clock;
     KW_ToolTip tip;
     tip.SetClock(&clock);
     auto showAt = [&](int x, int y) {
@@ -195,9 +195,9 @@ TEST(ToolTips, ClicksKeysAndMovesHideThem)
 TEST(ToolTips, ASecondTipHidesTheFirst)
 {
     KW_REQUIRE_DISPLAY();
+    ManualClock clock; // outlives the window and its widgets
     Shown s(300, 200);
     ASSERT_TRUE(s.ready);
-    ManualClock clock;
     KW_ToolTip first, second;
     first.SetClock(&clock);
     second.SetClock(&clock);
@@ -221,11 +221,11 @@ TEST(ToolTips, LongTextsBreakAtTheirFirstBlankAndTipsStayInTheWindow)
     EnsureInterfaceFonts();
     KW_Font* font = KW_RegularFont();
     const int oneLine = font->StringWidth("Select points") + 14;
+    ManualClock clock; // outlives the window and its widgets
     Shown s(std::max(oneLine - 10, 40), 120);
     ASSERT_TRUE(s.ready);
     const KW_Rect w = s.wnd->Bounds();
     ASSERT_LT(w.Width(), oneLine);
-    ManualClock clock;
     KW_ToolTip tip;
     tip.SetClock(&clock);
 
@@ -323,9 +323,9 @@ public:
 TEST(AnimatedWidgets, TickAtTheirRateAndMeasureIt)
 {
     KW_REQUIRE_DISPLAY();
+    ManualClock clock; // outlives the window and its widgets
     Shown s(200, 100);
     ASSERT_TRUE(s.ready);
-    ManualClock clock;
     Counter* c = new Counter(10.0f, true, false, false);
     c->SetClock(&clock);
     c->MoveTo(10, 10);
@@ -384,10 +384,10 @@ TEST(AnimatedWidgets, TickAtTheirRateAndMeasureIt)
 TEST(AnimatedWidgets, AnOwnImageWaitsForItsFirstSizeAndIsCopiedOrBlended)
 {
     KW_REQUIRE_DISPLAY();
+    ManualClock clock; // outlives the window and its widgets
     Shown s(200, 100);
     ASSERT_TRUE(s.ready);
     s.pane->Image()->Fill(MakeColor(0, 0, 0, 255));
-    ManualClock clock;
     Counter* copied = new Counter(25.0f, true, true, false);
     copied->SetClock(&clock);
     s.pane->AddView(copied);
