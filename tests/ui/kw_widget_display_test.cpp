@@ -20,13 +20,16 @@ using namespace kwtest;
 
 namespace {
 
-// A window with one pane over all of it.
+// A window with one pane over all of it, away from the other tests'
+// windows. It holds the display lock while it lives, so that no test that
+// moves the real pointer or reads the screen runs meanwhile.
 struct Shown {
+    DisplayLock displayLock;
     KW_Wnd* wnd;
     KW_Layer* pane;
     bool ready;
 
-    Shown(int width, int height, int x = 40, int y = 40)
+    Shown(int width, int height, int x = 800, int y = 600)
     {
         EnsureInterfaceFonts();
         wnd = new KW_Wnd("widgets", KW_Rect(0, 0, width - 1, height - 1), false, WINDOW_PLAIN, nullptr);
@@ -56,6 +59,12 @@ struct Shown {
         wnd->DispatchMouseDown(KW_Point(x, y), MOUSE_LEFT, 0, &down);
         KW_Message up;
         wnd->DispatchMouseUp(KW_Point(x, y), MOUSE_LEFT, 0, &up);
+    }
+    // On top of every other window, repainted.
+    void Raise()
+    {
+        gdk_window_raise(GTK_WIDGET(wnd->GtkWindow())->window);
+        Pump(30);
     }
     Rgb At(int x, int y)
     {
@@ -112,8 +121,7 @@ TEST(ToolTips, AppearAfterTheDelayAndHideAfterThreeSeconds)
 
     // On screen: a frame in "Text" around "ToolTipBackground".
     {
-        DisplayLock lock;
-        Pump(20);
+        s.Raise();
         const rgb_color bg = gColors.ToolTipBackground;
         EXPECT_EQ(s.At(23, 42), (Rgb{bg.r, bg.g, bg.b}));
         EXPECT_EQ(s.At(22, 41), (Rgb{gColors.Text.r, gColors.Text.g, gColors.Text.b}));
@@ -363,8 +371,7 @@ TEST(AnimatedWidgets, TickAtTheirRateAndMeasureIt)
 
     // Drawn straight into the pane and copied to the screen.
     {
-        DisplayLock lock;
-        Pump(20);
+        s.Raise();
         EXPECT_EQ(s.At(15, 15), (Rgb{0, 0, 255}));
     }
 
@@ -464,8 +471,7 @@ TEST(StaticWidgetsOnScreen, TextAndPicturesWhereTheLayoutPutsThem)
     s.pane->Draw();
     s.pane->Refresh();
 
-    DisplayLock lock;
-    Pump(30);
+    s.Raise();
     const Rgb back{216, 216, 216};
     const KW_Rect pf = picture->Frame();
     EXPECT_EQ(s.At(pf.left, pf.top), (Rgb{0, 200, 0}));
