@@ -407,7 +407,8 @@ void KW_Layer::RemoveView(KW_View* view)
 {
     if (fCaptureView == view)
         fCaptureView = nullptr;
-    if (fHoverView == view)
+    // The hover view may lie anywhere in the view's tree.
+    if (view != nullptr && view->Encloses(fHoverView))
         fHoverView = nullptr;
     if (fMenuBar == view)
         fMenuBar = nullptr;
@@ -426,6 +427,18 @@ void KW_Layer::RemoveView(KW_View* view)
         view->fLayer = nullptr;
         break;
     }
+}
+
+void KW_Layer::ForgetView(KW_View* view)
+{
+    if (fCaptureView == view)
+        fCaptureView = nullptr;
+    if (fHoverView == view)
+        fHoverView = nullptr;
+    if (fFocusView == view)
+        fFocusView = nullptr;
+    if (fMenuBar == view)
+        fMenuBar = nullptr;
 }
 
 void KW_Layer::SetMenuBar(KW_View* view)

@@ -126,6 +126,8 @@ private:
     friend class KW_Wnd;
     friend class KW_View;
 
+    // Drops every pointer the pane keeps to the view (it is being deleted).
+    void ForgetView(KW_View* view);
     bool IsMenuShortcut(int key, int modifiers) const;
     void MoveFocusByTab(bool backward);
 

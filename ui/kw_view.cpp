@@ -31,6 +31,11 @@ KW_View::KW_View(int followFlags)
 
 KW_View::~KW_View()
 {
+    // A view deleted while still in a tree (by its parent or its pane) must
+    // not stay behind as the pane's capture, hover or focus view.
+    KW_Layer* layer = Layer();
+    if (layer != nullptr)
+        layer->ForgetView(this);
     if (KW_Layer::ProcessFocusView() == this)
         KW_Layer::SetProcessFocusView(nullptr);
     if (KW_Layer::sFocusedTextField == this)
@@ -119,6 +124,10 @@ void KW_View::RemoveChild(KW_View* child)
             layer->fFocusView = nullptr;
         child->FocusChanged(false);
     }
+    // A descendant of the child that holds the pane's focus loses it too:
+    // the subtree leaves the pane and may be deleted next.
+    if (layer != nullptr && layer->fFocusView != nullptr && child->Encloses(layer->fFocusView))
+        layer->fFocusView->LoseFocus();
     for (int i = 0; i < fChildCount; i++) {
         if (fChildren[i] != child)
             continue;
@@ -244,6 +253,15 @@ void KW_View::MoveTo(int x, int y)
 KW_Rect KW_View::Bounds() const
 {
     return KW_Rect(0, 0, fFrame.Width() - 1, fFrame.Height() - 1);
+}
+
+bool KW_View::Encloses(const KW_View* view) const
+{
+    for (const KW_View* v = view; v != nullptr; v = v->fParent) {
+        if (v == this)
+            return true;
+    }
+    return false;
 }
 
 KW_Layer* KW_View::Layer() const

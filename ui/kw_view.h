@@ -80,6 +80,8 @@ public:
     int CountChildren() const { return fChildCount; }
     KW_View* ChildAt(int index) const { return fChildren[index]; }
     KW_View* Parent() const { return fParent; }
+    // Whether the view is this view or one of its descendants.
+    bool Encloses(const KW_View* view) const;
     KW_Layer* Layer() const;
     KW_Wnd* Window() const;
     KW_PlatformImage* LayerImage() const;
