@@ -6,7 +6,8 @@
 //
 // BM_PngVariant encodes into memory with one set of libpng calls and reports
 // the time per frame, the bytes and the bytes against the defaults
-// ("vs_default"). BM_PngWriter times the writer itself (KW_WritePngFile, a
+// ("vs_default"). On a loaded machine compare the CPU column: the encoding
+// runs on the benchmark's thread alone. BM_PngWriter times the writer itself (KW_WritePngFile, a
 // file in /tmp) on the same images.
 //
 // Run in a Release build:
@@ -221,8 +222,8 @@ void BM_PngVariant(benchmark::State& state)
         frames += (int)images.size();
     }
     const size_t defaults = TotalBytes(images, kVariants[0]);
-    state.counters["ms_per_frame"] =
-        benchmark::Counter((double)frames * 1000.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["s_per_frame"] =
+        benchmark::Counter((double)frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["bytes"] = (double)bytes;
     state.counters["vs_default"] = (double)bytes / (double)defaults;
     state.SetLabel(std::string(SetName(set)) + ", " + v.name);
@@ -263,8 +264,8 @@ void BM_PngWriter(benchmark::State& state)
     }
     unlink(path);
     const size_t defaults = TotalBytes(images, kVariants[0]);
-    state.counters["ms_per_frame"] =
-        benchmark::Counter((double)frames * 1000.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["s_per_frame"] =
+        benchmark::Counter((double)frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["bytes"] = (double)bytes;
     state.counters["vs_default"] = (double)bytes / (double)defaults;
     state.SetLabel(SetName(set));
