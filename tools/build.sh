@@ -16,7 +16,7 @@ tavu_sources_newer() {
   local f
   for f in "$1"/* "$1"/.[!.]*; do
     [ -e "$f" ] || continue
-    case "$f" in "$TAVU_BUILD_ROOT/build"|*/.git|*/node_modules) continue ;; esac
+    case "$f" in "$TAVU_BUILD_ROOT/build"|"$TAVU_BUILD_SKIP"|*/.git|*/node_modules) continue ;; esac
     if [ "$f" -nt "$2" ]; then return 0; fi
     if [ -d "$f" ] && [ ! -L "$f" ] && tavu_sources_newer "$f" "$2"; then return 0; fi
   done
@@ -26,6 +26,9 @@ tavu_sources_newer() {
 tavu_build() {
   local root="$1"; shift
   TAVU_BUILD_ROOT="$root"
+  # Without the test suite the tests' folder is not part of the build.
+  TAVU_BUILD_SKIP="//"
+  case " $* " in *" -DTAVU_TESTS=OFF "*) TAVU_BUILD_SKIP="$root/tests" ;; esac
   local type="${1:-Release}"; shift || true
   local -a targets=() args=()
   while [ $# -gt 0 ]; do
@@ -48,8 +51,9 @@ tavu_build() {
     cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE="$type" "${args[@]}" >/dev/null
     echo "$settings" > "$dir/.configured"
   fi
-  local jobs
-  jobs="$(nproc 2>/dev/null || echo 2)"
+  # CMake's own variable for the number of jobs wins over one per core.
+  local jobs="${CMAKE_BUILD_PARALLEL_LEVEL:-}"
+  if [ -z "$jobs" ]; then jobs="$(nproc 2>/dev/null || echo 2)"; fi
   touch "$stamp.new"
   cmake --build "$dir" -j "$jobs" "${targets[@]}"
   mv "$stamp.new" "$stamp"
