@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -57,6 +58,16 @@ using Clock = std::chrono::steady_clock;
 double SecondsBetween(Clock::time_point a, Clock::time_point b)
 {
     return std::chrono::duration<double>(b - a).count();
+}
+
+// The processor time of the calling thread: on a busy machine the wall
+// time of a stage also counts the other threads that ran meanwhile.
+double ThreadSeconds()
+{
+    timespec now;
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) != 0)
+        return 0.0;
+    return (double)now.tv_sec + (double)now.tv_nsec * 1e-9;
 }
 
 int CoreCount()
@@ -232,11 +243,11 @@ bool RenderOutputQueue::Add(const KW_BaseImage& frame, const KW_Path& name, int 
 
 void RenderOutputQueue::Encode(Task& task)
 {
-    const Clock::time_point start = Clock::now();
+    const double start = ThreadSeconds();
     const KW_Path part = PartName(task.name);
     task.result = SaveImage(part.Text(), task.image.get(), task.format, kImageFileQuality);
     task.written = true;
-    const double seconds = SecondsBetween(start, Clock::now());
+    const double seconds = ThreadSeconds() - start;
     std::lock_guard<std::mutex> lock(fLock);
     fStats.encodeSeconds += seconds;
 }

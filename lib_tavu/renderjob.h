@@ -52,7 +52,7 @@ struct RenderOutputStats {
     int peakCopies = 0;         // most frame copies held at once
     double copySeconds = 0.0;   // driving thread: copying frames
     double waitSeconds = 0.0;   // driving thread: waiting for the writers
-    double encodeSeconds = 0.0; // writer threads together: encoding and writing
+    double encodeSeconds = 0.0; // writer threads together: processor time encoding and writing
 };
 
 class RenderJob {

@@ -291,6 +291,14 @@ BENCHMARK(BM_RenderStages)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRe
 
 namespace {
 
+// The processor time of the calling thread.
+double ThreadProcessorSeconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double)now.tv_sec + (double)now.tv_nsec * 1e-9;
+}
+
 // The anchor scene (tests/bench/data) at the size; null when it is missing.
 TavuDoc* LoadAnchorScene(int width, int height)
 {
@@ -306,7 +314,8 @@ TavuDoc* LoadAnchorScene(int width, int height)
 // Runs the job on the document (deleted here) to PNG files of its frames
 // with the writer threads (0 = one per core); the job's output figures and
 // the wall time.
-RenderOutputStats RunPngJob(TavuDoc* doc, int threads, int frames, const std::string& path, double* seconds)
+RenderOutputStats RunPngJob(TavuDoc* doc, int threads, int frames, const std::string& path, double* seconds,
+                            double* drivingSeconds = nullptr)
 {
     KW_BaseImage frame;
     frame.Allocate(doc->Width(), doc->Height(), 32);
@@ -318,12 +327,15 @@ RenderOutputStats RunPngJob(TavuDoc* doc, int threads, int frames, const std::st
     settings.endFrame = frames;
     settings.outputPath = path.c_str();
     const Clock::time_point start = Clock::now();
+    const double processorStart = ThreadProcessorSeconds();
     RenderJob job;
     job.SetOutputThreads(threads);
     job.SetSettings(&settings);
     while (job.RenderStep()) {
     }
     *seconds = Seconds(start, Clock::now());
+    if (drivingSeconds)
+        *drivingSeconds = ThreadProcessorSeconds() - processorStart;
     const RenderOutputStats stats = job.OutputStats();
     delete doc;
     return stats;
@@ -362,11 +374,12 @@ void BM_RenderJobCores(benchmark::State& state)
             state.SkipWithError("anchor scene not found");
             break;
         }
-        const RenderOutputStats stats = RunPngJob(doc, allCores ? 0 : 1, kAnchorFrames, path, &seconds);
+        double driving = 0;
+        const RenderOutputStats stats = RunPngJob(doc, allCores ? 0 : 1, kAnchorFrames, path, &seconds, &driving);
         wall += seconds;
         copy += stats.copySeconds;
         wait += stats.waitSeconds;
-        render += seconds - stats.copySeconds - stats.waitSeconds;
+        render += driving - stats.copySeconds;
         encode += stats.encodeSeconds;
         frames += stats.frames;
         threads = stats.threads;
