@@ -15,8 +15,8 @@
 // libpng. Rendered frames are mostly flat colour and repeated rows, which the
 // filter turns into runs of zeros and the strategy codes at a fraction of
 // the cost of libpng's defaults (level 6 with string matching, the filter
-// chosen per row by trying all five): on the frames of the anchor scene about
-// 5x faster at 1.04 to 1.07x the bytes, and on a photo-like image (smooth
+// chosen per row by trying all five): on the frames of the anchor scene 4 to
+// 4.5x faster at 1.04 to 1.07x the bytes, and on a photo-like image (smooth
 // fields under fine grain) about 20x faster at 1.03x the bytes. Level 1 with
 // the same filter is as fast but 1.25 to 1.4x the bytes; trying every filter
 // per row costs more time than it saves bytes. tests/bench/bench_png.cpp
