@@ -2,8 +2,20 @@
 #include "lib_tavu/renderjob.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
 
 #include "foundation/kw_color.h"
 #include "foundation/kw_matrix.h"
@@ -28,7 +40,298 @@ int RoundHalfAway(float v)
     return v > 0.0f ? (int)(v + 0.5f) : -(int)(0.5f - v);
 }
 
+// The quality every numbered image file is written with.
+const int kImageFileQuality = 95;
+// SaveImage's answer when a file cannot be written.
+const int kFileNotWritten = -7;
+// Frame copies beyond one per writer thread: the driving thread can hand
+// over the next frames while every writer is busy.
+const int kSpareCopies = 2;
+// Written frames that may wait for an earlier, slower one to take its name,
+// per frame copy.
+const int kUncommittedPerCopy = 4;
+// The temporary file a frame is encoded into, beside its output file.
+const char kPartSuffix[] = ".part";
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsBetween(Clock::time_point a, Clock::time_point b)
+{
+    return std::chrono::duration<double>(b - a).count();
+}
+
+// The processor time of the calling thread: on a busy machine the wall
+// time of a stage also counts the other threads that ran meanwhile.
+double ThreadSeconds()
+{
+    timespec now;
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) != 0)
+        return 0.0;
+    return (double)now.tv_sec + (double)now.tv_nsec * 1e-9;
+}
+
+int CoreCount()
+{
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores > 0 ? (int)cores : 1;
+}
+
 } // namespace
+
+// The writer threads of a job's numbered image files and their bounded
+// queue. The driving thread copies each finished frame into a free frame
+// copy and queues it; a writer encodes the copy into the output's temporary
+// file and returns the copy; the temporary files take their output names in
+// frame order (renamed by whichever thread completes the run of frames), so
+// that the files appear as the serial job writes them. Everything below
+// fLock is guarded by it.
+class RenderOutputQueue {
+public:
+    explicit RenderOutputQueue(int threads);
+    // Finish.
+    ~RenderOutputQueue();
+
+    RenderOutputQueue(const RenderOutputQueue&) = delete;
+    RenderOutputQueue& operator=(const RenderOutputQueue&) = delete;
+
+    // Copies the frame and queues it to be written to name with the writer;
+    // waits while every frame copy is taken. False, queueing nothing, once a
+    // write has failed.
+    bool Add(const KW_BaseImage& frame, const KW_Path& name, int format);
+    // Waits until every queued frame is written (or dropped behind a
+    // failure) and ends the writer threads.
+    void Finish();
+    // The first failed write in frame order (0 none) and its file; final
+    // once Finish has returned.
+    int Failure(KW_Path* file);
+    RenderOutputStats Stats();
+
+private:
+    struct Task {
+        std::unique_ptr<KW_BaseImage> image;  // a frame copy, back to fFree once encoded
+        KW_Path name;
+        int format = 0;
+        long sequence = 0;
+        int result = 0;       // SaveImage's answer
+        bool written = false; // the temporary file exists
+    };
+
+    void StartThreads();
+    void WriterLoop();
+    // Encodes one task taken from the queue (without the lock).
+    void Encode(Task& task);
+    // Gives finished tasks their output names in frame order (lock held).
+    void CommitInOrder();
+    static KW_Path PartName(const KW_Path& name);
+    bool Failed() const { return fFailedSequence >= 0; }
+
+    const int fThreadCount;
+    const int fLimit;                 // frame copies
+    std::mutex fLock;
+    std::condition_variable fWork;    // a task is queued, or the queue is finishing
+    std::condition_variable fSpace;   // a copy came free, a file was committed, or a write failed
+    std::deque<Task> fPending;        // waiting for a writer
+    std::map<long, Task> fEncoded;    // encoded, waiting for the earlier frames
+    std::vector<std::unique_ptr<KW_BaseImage>> fFree;
+    int fCopies = 0;                  // frame copies allocated
+    int fInUse = 0;                   // frame copies queued or being encoded
+    long fNextSequence = 0;
+    long fNextCommit = 0;
+    long fFailedSequence = -1;        // the earliest failed frame known so far
+    int fError = 0;                   // the first failure in frame order, once committed
+    KW_Path fErrorFile;
+    bool fStopping = false;
+    RenderOutputStats fStats;
+    std::vector<std::thread> fThreads;
+};
+
+RenderOutputQueue::RenderOutputQueue(int threads)
+    : fThreadCount(std::max(1, threads)), fLimit(RenderJob::OutputQueueLimit(threads))
+{
+    fStats.queueLimit = fLimit;
+}
+
+RenderOutputQueue::~RenderOutputQueue()
+{
+    Finish();
+}
+
+KW_Path RenderOutputQueue::PartName(const KW_Path& name)
+{
+    KW_String text;
+    text.Set(name);
+    text.Append(kPartSuffix);
+    KW_Path part;
+    part = text;
+    return part;
+}
+
+void RenderOutputQueue::StartThreads()
+{
+    // A thread that cannot be started leaves the work to the others; with
+    // none at all, Add encodes on the driving thread.
+    for (int i = 0; i < fThreadCount; i++) {
+        try {
+            fThreads.emplace_back(&RenderOutputQueue::WriterLoop, this);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    fStats.threads = (int)fThreads.size();
+}
+
+bool RenderOutputQueue::Add(const KW_BaseImage& frame, const KW_Path& name, int format)
+{
+    const Clock::time_point start = Clock::now();
+    std::unique_lock<std::mutex> lock(fLock);
+    if (fThreads.empty() && !fStopping && fStats.frames == 0)
+        StartThreads();
+    const long window = (long)fLimit * kUncommittedPerCopy;
+    fSpace.wait(lock, [&] {
+        return Failed() || (fInUse < fLimit && fNextSequence - fNextCommit < window);
+    });
+    const Clock::time_point waited = Clock::now();
+    fStats.waitSeconds += SecondsBetween(start, waited);
+    if (Failed())
+        return false;
+
+    Task task;
+    if (!fFree.empty()) {
+        task.image = std::move(fFree.back());
+        fFree.pop_back();
+    } else {
+        task.image.reset(new KW_BaseImage());
+        fCopies++;
+    }
+    fInUse++;
+    fStats.peakCopies = std::max(fStats.peakCopies, fInUse);
+    task.name = name;
+    task.format = format;
+    task.sequence = fNextSequence++;
+    lock.unlock();
+
+    // The copy is this task's alone until a writer takes it.
+    const int width = frame.Width();
+    const int height = frame.Height();
+    if (task.image->Allocate(width, height, 32) == 0) {
+        const size_t rowBytes = (size_t)width * 4;
+        for (int y = 0; y < height; y++)
+            std::memcpy(task.image->RowAddress(y), frame.RowAddress(y), rowBytes);
+    } else {
+        task.image->Free();   // SaveImage then fails the file
+    }
+    const Clock::time_point copied = Clock::now();
+
+    lock.lock();
+    fStats.copySeconds += SecondsBetween(waited, copied);
+    fStats.frames++;
+    if (fThreads.empty()) {
+        // No writer thread could be started: encode here.
+        lock.unlock();
+        Encode(task);
+        lock.lock();
+        fFree.push_back(std::move(task.image));
+        fInUse--;
+        fEncoded.emplace(task.sequence, std::move(task));
+        CommitInOrder();
+        return true;
+    }
+    fPending.push_back(std::move(task));
+    fWork.notify_one();
+    return true;
+}
+
+void RenderOutputQueue::Encode(Task& task)
+{
+    const double start = ThreadSeconds();
+    const KW_Path part = PartName(task.name);
+    task.result = SaveImage(part.Text(), task.image.get(), task.format, kImageFileQuality);
+    task.written = true;
+    const double seconds = ThreadSeconds() - start;
+    std::lock_guard<std::mutex> lock(fLock);
+    fStats.encodeSeconds += seconds;
+}
+
+void RenderOutputQueue::WriterLoop()
+{
+    std::unique_lock<std::mutex> lock(fLock);
+    for (;;) {
+        fWork.wait(lock, [&] { return !fPending.empty() || fStopping; });
+        if (fPending.empty())
+            return;
+        Task task = std::move(fPending.front());
+        fPending.pop_front();
+        // A frame behind a failed one is not written.
+        const bool skip = Failed() && task.sequence > fFailedSequence;
+        lock.unlock();
+        if (!skip)
+            Encode(task);
+        lock.lock();
+        fFree.push_back(std::move(task.image));
+        fInUse--;
+        if (task.result < 0 && (!Failed() || task.sequence < fFailedSequence))
+            fFailedSequence = task.sequence;
+        fEncoded.emplace(task.sequence, std::move(task));
+        CommitInOrder();
+        fSpace.notify_all();
+    }
+}
+
+void RenderOutputQueue::CommitInOrder()
+{
+    for (auto it = fEncoded.find(fNextCommit); it != fEncoded.end(); it = fEncoded.find(fNextCommit)) {
+        Task& task = it->second;
+        const KW_Path part = PartName(task.name);
+        if (fError != 0 || task.result < 0) {
+            if (fError == 0) {
+                fError = task.result;
+                fErrorFile = task.name;
+            }
+            if (task.written)
+                unlink(part.Text());
+        } else if (std::rename(part.Text(), task.name.Text()) != 0) {
+            fError = kFileNotWritten;
+            fErrorFile = task.name;
+            unlink(part.Text());
+        }
+        if (fError != 0 && fFailedSequence < 0)
+            fFailedSequence = task.sequence;
+        fEncoded.erase(it);
+        fNextCommit++;
+    }
+}
+
+void RenderOutputQueue::Finish()
+{
+    std::vector<std::thread> threads;
+    {
+        std::lock_guard<std::mutex> lock(fLock);
+        fStopping = true;
+        threads.swap(fThreads);
+    }
+    fWork.notify_all();
+    const Clock::time_point start = Clock::now();
+    for (std::thread& t : threads)
+        t.join();
+    std::lock_guard<std::mutex> lock(fLock);
+    if (!threads.empty())
+        fStats.waitSeconds += SecondsBetween(start, Clock::now());
+    CommitInOrder();
+}
+
+int RenderOutputQueue::Failure(KW_Path* file)
+{
+    std::lock_guard<std::mutex> lock(fLock);
+    if (file && fError != 0)
+        *file = fErrorFile;
+    return fError;
+}
+
+RenderOutputStats RenderOutputQueue::Stats()
+{
+    std::lock_guard<std::mutex> lock(fLock);
+    return fStats;
+}
 
 RenderJob::RenderJob()
     : fSettings(nullptr),
@@ -42,7 +345,8 @@ RenderJob::RenderJob()
       fStereoPhase(-1),
       fCameraHadKey(false),
       fLayerPlain(false),
-      fFinished(false)
+      fFinished(false),
+      fOutputThreads(0)
 {
     if (!AlphaTablesBuilt)
         BuildAlphaTables();
@@ -50,10 +354,46 @@ RenderJob::RenderJob()
 
 RenderJob::~RenderJob()
 {
+    // Every frame already rendered is written before the job goes.
+    fOutput.reset();
+}
+
+void RenderJob::SetOutputThreads(int count)
+{
+    fOutputThreads = std::max(0, count);
+}
+
+int RenderJob::OutputQueueLimit(int threads)
+{
+    return (threads > 0 ? threads : CoreCount()) + kSpareCopies;
+}
+
+RenderOutputStats RenderJob::OutputStats() const
+{
+    return fOutput ? fOutput->Stats() : RenderOutputStats();
+}
+
+bool RenderJob::QueueImageFile(const KW_Path& name)
+{
+    if (!fOutput)
+        fOutput.reset(new RenderOutputQueue(fOutputThreads > 0 ? fOutputThreads : CoreCount()));
+    return fOutput->Add(*fSettings->frameImage, name, fSettings->format);
+}
+
+void RenderJob::FinishImageFiles()
+{
+    if (!fOutput)
+        return;
+    fOutput->Finish();
+    KW_Path file;
+    const int error = fOutput->Failure(&file);
+    if (error != 0)
+        NoteWrite(error, file);
 }
 
 void RenderJob::SetSettings(RenderSettings* settings)
 {
+    fOutput.reset();
     fSettings = settings;
     fWriteError = 0;
     fWriteErrorFile = "";
@@ -110,6 +450,7 @@ bool RenderJob::SkipToRenderedLayer()
 bool RenderJob::EndJob()
 {
     fFinished = true;
+    FinishImageFiles();
     if (fSettings) {
         delete fSettings->aaGraphics;
         fSettings->aaGraphics = nullptr;
@@ -472,8 +813,7 @@ bool RenderJob::FinishFrame()
                 return EndJob();
         }
     } else if (s->format >= 0 && s->format < CountImageWriters() && !s->outputPath.IsEmpty()) {
-        const KW_Path name = NumberedFileName(s->outputPath, OutputNumber());
-        if (NoteWrite(SaveImage(name.Text(), s->frameImage, s->format, 95), name))
+        if (!QueueImageFile(NumberedFileName(s->outputPath, OutputNumber())))
             return EndJob();
     }
 

@@ -15,8 +15,23 @@
 // A job lives for one export: construct, SetSettings, call RenderStep until
 // it answers false, destroy. It is driven by one thread at a time, moves the
 // document only forward, and must not run while the document is edited.
+//
+// Numbered image files are encoded and written by the job's writer threads
+// (one per core unless SetOutputThreads says otherwise) while the driving
+// thread renders the next frame: each finished frame is copied into one of
+// a bounded number of frame copies, so a render of any length holds at most
+// OutputQueueLimit copies. A writer encodes its frame into a temporary file
+// beside the output and the files take their names in frame order, so the
+// output is the serial job's: the same files with the same pixels, never a
+// half-written file under an output name. After the first failed write the
+// frames behind it are not written and the job ends. When RenderStep answers
+// false, and when the job is destroyed mid-way, every frame rendered before
+// has been written. Layered files and SWF frames are written by the driving
+// thread itself.
 #ifndef TAVU_LIB_TAVU_RENDERJOB_H
 #define TAVU_LIB_TAVU_RENDERJOB_H
+
+#include <memory>
 
 #include "foundation/kw_bitmap.h"
 #include "foundation/kw_geometry.h"
@@ -25,13 +40,28 @@
 
 class RenderSettings;
 class TavuLayer;
+class RenderOutputQueue;
+
+// What the numbered image files of a job cost: the driving thread's share
+// (copying finished frames into the queue, waiting for a free copy and for
+// the last writes) and the writer threads' time together.
+struct RenderOutputStats {
+    int threads = 0;            // writer threads started
+    int frames = 0;             // frames handed to the writers
+    int queueLimit = 0;         // frame copies the queue may hold
+    int peakCopies = 0;         // most frame copies held at once
+    double copySeconds = 0.0;   // driving thread: copying frames
+    double waitSeconds = 0.0;   // driving thread: waiting for the writers
+    double encodeSeconds = 0.0; // writer threads together: processor time encoding and writing
+};
 
 class RenderJob {
 public:
     // Empty images, no settings; builds the shared alpha tables when they
     // are not built yet.
     RenderJob();
-    // Frees the images; the settings are not touched.
+    // Writes every frame already rendered, ends the writer threads and frees
+    // the images; the settings are not touched.
     ~RenderJob();
 
     RenderJob(const RenderJob&) = delete;
@@ -50,11 +80,22 @@ public:
     // Adds the document's noise grain to the frame image.
     void AddNoiseGrain();
 
+    // The number of writer threads for numbered image files; 0 (the
+    // default) is one per core. Takes effect when the first frame is handed
+    // over.
+    void SetOutputThreads(int count);
+    // The cost of the numbered image files so far.
+    RenderOutputStats OutputStats() const;
+    // The most frame copies a job with this many writer threads holds.
+    static int OutputQueueLimit(int threads);
+
     // The frame being rendered.
     int Frame() const { return fFrame; }
     // The first failure to write an output file (-7 write failed, -8 no
     // writer, ...), 0 when every file was written; the job ends at the
-    // first failure. WriteErrorFile names the file.
+    // first failure. WriteErrorFile names the file. Image files are written
+    // behind the rendering: a failure is known here once the job has noticed
+    // it, and for certain once RenderStep has answered false.
     int WriteError() const { return fWriteError; }
     const KW_Path& WriteErrorFile() const { return fWriteErrorFile; }
     // The file of an output number: "%04d" of the number inserted before
@@ -65,8 +106,14 @@ public:
 private:
     bool StartFrame();
     bool FinishFrame();
-    // Ends the job: deletes the anti-aliasing graphics object; false.
+    // Ends the job: waits for the numbered image files, deletes the
+    // anti-aliasing graphics object; false.
     bool EndJob();
+    // Hands the frame image to the writer threads; false when an earlier
+    // write failed (the failure is then noted).
+    bool QueueImageFile(const KW_Path& name);
+    // Waits for the writer threads and notes their first failure.
+    void FinishImageFiles();
     // Keeps the first failed write; true when result is a failure.
     bool NoteWrite(int result, const KW_Path& file);
     // Whether the layer takes part in the frame at all.
@@ -102,6 +149,8 @@ private:
     // layer record gets its own pixels.
     bool fLayerPlain;
     bool fFinished;
+    int fOutputThreads;          // 0 = one per core
+    std::unique_ptr<RenderOutputQueue> fOutput;  // created with the first image file
 };
 
 #endif

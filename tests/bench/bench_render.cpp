@@ -14,6 +14,12 @@
 // off-screen layer into the frame, unpremultiplying) and encoding (writing
 // the image file); it reports each stage's share of the frame time.
 //
+// BM_RenderJobCores runs the job to PNG files on one core and on all cores
+// and reports frames per second and each stage's share (rendering on the
+// driving thread, copying frames into the writers' queue, encoding on the
+// writer threads). BM_LongRenderMemory reports the peak memory of a long
+// render against the queue's bound.
+//
 // Run in a Release build:
 //   build/<dir>/tests/bench_render --benchmark_min_time=2s
 #include <benchmark/benchmark.h>
@@ -24,10 +30,13 @@
 #include <random>
 #include <string>
 
+#include <sched.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "foundation/kw_bitmap.h"
 #include "foundation/kw_color.h"
+#include "foundation/kw_filestream.h"
 #include "graphics/kw_blend.h"
 #include "graphics/kw_image_codec.h"
 #include "lib_tavu/meshlayer.h"
@@ -45,9 +54,10 @@ const int kHeight = 1080;
 const int kLayers = 4;
 const int kShapesPerLayer = 75;
 const int kFrames = 24;
+const int kAnchorFrames = 48;
 
 // The fixed document: the same shapes on every run.
-TavuDoc* BuildDocument()
+TavuDoc* BuildDocument(int shapesPerLayer = kShapesPerLayer)
 {
     TavuDoc* doc = new TavuDoc();
     doc->SetShape(kWidth, kHeight);
@@ -58,7 +68,7 @@ TavuDoc* BuildDocument()
     for (int l = 0; l < kLayers; l++) {
         MeshLayer* layer = new MeshLayer();
         T_Mesh* mesh = layer->Mesh();
-        for (int s = 0; s < kShapesPerLayer; s++) {
+        for (int s = 0; s < shapesPerLayer; s++) {
             const float cx = (unit(rng) * 2.0f - 1.0f) * aspect * 0.9f;
             const float cy = (unit(rng) * 2.0f - 1.0f) * 0.9f;
             const float radius = 0.04f + 0.12f * unit(rng);
@@ -110,13 +120,18 @@ std::string OutputPath(int format)
     return path;
 }
 
-void RemoveOutput(const std::string& path)
+void RemoveOutputFrames(const std::string& path, int frames)
 {
-    for (int f = 0; f <= kFrames; f++) {
+    for (int f = 0; f <= frames; f++) {
         KW_Path p;
         p = path.c_str();
         unlink(RenderJob::NumberedFileName(p, f).Text());
     }
+}
+
+void RemoveOutput(const std::string& path)
+{
+    RemoveOutputFrames(path, kFrames);
 }
 
 void BM_RenderJob(benchmark::State& state)
@@ -271,5 +286,199 @@ void BM_RenderStages(benchmark::State& state)
     state.SetLabel(format == 0 ? "Targa" : "PNG");
 }
 BENCHMARK(BM_RenderStages)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+namespace {
+
+// The processor time of the calling thread.
+double ThreadProcessorSeconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double)now.tv_sec + (double)now.tv_nsec * 1e-9;
+}
+
+// The anchor scene (tests/bench/data) at the size; null when it is missing.
+TavuDoc* LoadAnchorScene(int width, int height)
+{
+    KW_FileStream input;
+    if (input.Open(TAVU_BENCH_DATA "/anchor_scene.tavu", true) != 0)
+        return nullptr;
+    TavuDoc* doc = new TavuDoc(&input);
+    input.Close();
+    doc->SetShape(width, height);
+    return doc;
+}
+
+// Runs the job on the document (deleted here) to PNG files of its frames
+// with the writer threads (0 = one per core); the job's output figures and
+// the wall time.
+RenderOutputStats RunPngJob(TavuDoc* doc, int threads, int frames, const std::string& path, double* seconds,
+                            double* drivingSeconds = nullptr)
+{
+    KW_BaseImage frame;
+    frame.Allocate(doc->Width(), doc->Height(), 32);
+    RenderSettings settings;
+    settings.document = doc;
+    settings.frameImage = &frame;
+    settings.format = WriterIndex(1);
+    settings.startFrame = 1;
+    settings.endFrame = frames;
+    settings.outputPath = path.c_str();
+    const Clock::time_point start = Clock::now();
+    const double processorStart = ThreadProcessorSeconds();
+    RenderJob job;
+    job.SetOutputThreads(threads);
+    job.SetSettings(&settings);
+    while (job.RenderStep()) {
+    }
+    *seconds = Seconds(start, Clock::now());
+    if (drivingSeconds)
+        *drivingSeconds = ThreadProcessorSeconds() - processorStart;
+    const RenderOutputStats stats = job.OutputStats();
+    delete doc;
+    return stats;
+}
+
+// The render job on the anchor scene's 48 frames at 1920 x 1080 to PNG
+// files, on one core (the process is pinned to one CPU, one writer thread)
+// and on all cores (one writer thread per core). Per frame: the driving thread's rendering, copying into the
+// queue and waiting for the writers, and the writers' encoding; the shares
+// are of the work done (render + copy + encode), waiting as a share of the
+// driving thread's time.
+void BM_RenderJobCores(benchmark::State& state)
+{
+    const bool allCores = state.range(0) != 0;
+    const std::string path = OutputPath(1);
+    cpu_set_t saved;
+    CPU_ZERO(&saved);
+    sched_getaffinity(0, sizeof saved, &saved);
+    if (!allCores) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int cpu = 0; cpu < CPU_SETSIZE; cpu++) {
+            if (CPU_ISSET(cpu, &saved)) {
+                CPU_SET(cpu, &one);
+                break;
+            }
+        }
+        sched_setaffinity(0, sizeof one, &one);
+    }
+    double wall = 0, render = 0, copy = 0, wait = 0, encode = 0;
+    int frames = 0, threads = 0;
+    for (auto _ : state) {
+        double seconds = 0;
+        TavuDoc* doc = LoadAnchorScene(kWidth, kHeight);
+        if (!doc) {
+            state.SkipWithError("anchor scene not found");
+            break;
+        }
+        double driving = 0;
+        const RenderOutputStats stats = RunPngJob(doc, allCores ? 0 : 1, kAnchorFrames, path, &seconds, &driving);
+        wall += seconds;
+        copy += stats.copySeconds;
+        wait += stats.waitSeconds;
+        render += driving - stats.copySeconds;
+        encode += stats.encodeSeconds;
+        frames += stats.frames;
+        threads = stats.threads;
+        state.SetIterationTime(seconds);
+    }
+    sched_setaffinity(0, sizeof saved, &saved);
+    RemoveOutputFrames(path, kAnchorFrames);
+    if (frames == 0)
+        return;
+    const double work = render + copy + encode;
+    state.counters["fps"] = benchmark::Counter((double)frames, benchmark::Counter::kIsRate);
+    state.counters["render_ms"] = 1000.0 * render / frames;
+    state.counters["copy_ms"] = 1000.0 * copy / frames;
+    state.counters["encode_ms"] = 1000.0 * encode / frames;
+    state.counters["render%"] = 100.0 * render / work;
+    state.counters["copy%"] = 100.0 * copy / work;
+    state.counters["encode%"] = 100.0 * encode / work;
+    state.counters["wait%"] = 100.0 * wait / wall;
+    state.counters["writers"] = threads;
+    state.SetLabel(allCores ? "all cores, PNG" : "one core, PNG");
+}
+BENCHMARK(BM_RenderJobCores)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+long PeakResidentKilobytes()
+{
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// A long render (kLongFrames frames at 1920 x 1080 to PNG, one writer per
+// core) of a light document (kLongShapes shapes a layer), so that the
+// writers are the bottleneck and the queue fills: the process's peak
+// resident memory before and after, and the frame copies the queue held
+// against its limit. The copies, not the length of the render, bound the
+// memory.
+const int kLongFrames = 1000;
+const int kLongShapes = 3;
+
+void BM_LongRenderMemory(benchmark::State& state)
+{
+    const std::string path = OutputPath(1);
+    const long before = PeakResidentKilobytes();
+    RenderOutputStats stats;
+    int frames = 0;
+    for (auto _ : state) {
+        double seconds = 0;
+        stats = RunPngJob(BuildDocument(kLongShapes), 0, kLongFrames, path, &seconds);
+        frames += stats.frames;
+        state.SetIterationTime(seconds);
+    }
+    RemoveOutputFrames(path, kLongFrames);
+    const double frameMB = (double)kWidth * kHeight * 4 / (1024.0 * 1024.0);
+    state.counters["fps"] = benchmark::Counter((double)frames, benchmark::Counter::kIsRate);
+    state.counters["peak_MB_before"] = before / 1024.0;
+    state.counters["peak_MB"] = PeakResidentKilobytes() / 1024.0;
+    state.counters["copies"] = stats.peakCopies;
+    state.counters["copy_limit"] = stats.queueLimit;
+    state.counters["copies_MB"] = stats.peakCopies * frameMB;
+    state.SetLabel("1000 light frames at 1920x1080, PNG, one writer per core");
+}
+BENCHMARK(BM_LongRenderMemory)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+} // namespace
+
+namespace {
+
+// The anchor scene (tests/bench/data) rendered to PNG files at 640 x 480
+// and 1440 x 1080 with one writer per core: the job alone, without the
+// process start-up that tests/bench/anchor.sh includes.
+void BM_AnchorJob(benchmark::State& state)
+{
+    const bool large = state.range(0) != 0;
+    const std::string path = OutputPath(1);
+    double wall = 0, copy = 0, wait = 0, encode = 0;
+    int frames = 0;
+    for (auto _ : state) {
+        TavuDoc* doc = large ? LoadAnchorScene(1440, 1080) : LoadAnchorScene(640, 480);
+        if (!doc) {
+            state.SkipWithError("anchor scene not found");
+            return;
+        }
+        double seconds = 0;
+        const RenderOutputStats stats = RunPngJob(doc, 0, kAnchorFrames, path, &seconds);
+        state.SetIterationTime(seconds);
+        wall += seconds;
+        copy += stats.copySeconds;
+        wait += stats.waitSeconds;
+        encode += stats.encodeSeconds;
+        frames += stats.frames;
+    }
+    RemoveOutputFrames(path, kAnchorFrames);
+    state.counters["fps"] = benchmark::Counter((double)frames, benchmark::Counter::kIsRate);
+    state.counters["render_ms"] = 1000.0 * (wall - copy - wait) / frames;
+    state.counters["copy_ms"] = 1000.0 * copy / frames;
+    state.counters["wait_ms"] = 1000.0 * wait / frames;
+    state.counters["encode_ms"] = 1000.0 * encode / frames;
+    state.SetLabel(large ? "anchor 1440x1080, PNG" : "anchor 640x480, PNG");
+}
+BENCHMARK(BM_AnchorJob)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 } // namespace

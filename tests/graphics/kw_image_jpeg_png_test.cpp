@@ -297,6 +297,47 @@ TEST_F(JpegPngTest, TruncatedPngLoadsTheRowsBeforeTheCut)
         ASSERT_EQ(0, last[i]) << i;
 }
 
+// The PNG writer keeps every byte of flat areas, gradients, noise and
+// transparent pixels with colour, at an odd size; the header keeps the
+// standard compression and filter methods, no interlacing.
+TEST_F(JpegPngTest, PngWriterKeepsEveryByte)
+{
+    Picture p = SmoothPicture(37, 23);
+    uint32_t seed = 99;
+    for (int y = 0; y < p.height; y++)
+        for (int x = 0; x < p.width; x++) {
+            uint8_t* q = p.At(x, y);
+            seed = seed * 1103515245u + 12345u;
+            if (y < 6) {
+                q[0] = 200, q[1] = 10, q[2] = 10, q[3] = 255;  // flat
+            } else if (y > 16) {
+                q[0] = (uint8_t)(seed >> 16), q[1] = (uint8_t)(seed >> 8), q[2] = (uint8_t)(seed >> 24);
+                q[3] = (uint8_t)(seed >> 12);  // noise, any alpha
+            } else if (x < 5) {
+                q[3] = 0;  // transparent, colour kept
+            }
+        }
+    KW_BaseImage image;
+    ToImage(p, &image);
+    const std::string path = fDir.File("exact.png");
+    ASSERT_EQ(0, SaveImage(path.c_str(), &image, PngWriterIndex, 0));
+    KW_BaseImage back;
+    ASSERT_EQ(0, LoadImage(path.c_str(), &back, 0));
+    ASSERT_EQ(37, back.Width());
+    ASSERT_EQ(23, back.Height());
+    for (int y = 0; y < 23; y++)
+        ASSERT_EQ(0, memcmp(back.RowAddress(y), p.At(0, y), 37 * 4)) << y;
+
+    const Bytes data = ReadFile(path);
+    ASSERT_GT(data.size(), 33u);
+    EXPECT_EQ(0, memcmp(&data[12], "IHDR", 4));
+    EXPECT_EQ(8, data[24]);  // bit depth
+    EXPECT_EQ(6, data[25]);  // RGBA
+    EXPECT_EQ(0, data[26]);  // deflate
+    EXPECT_EQ(0, data[27]);  // adaptive filtering method
+    EXPECT_EQ(0, data[28]);  // not interlaced
+}
+
 // Files from outside that declare enormous pictures are refused at once,
 // without the memory they would need.
 TEST_F(JpegPngTest, HugeDeclaredSizesAreRefused)
