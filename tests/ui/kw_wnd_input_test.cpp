@@ -237,6 +237,9 @@ TEST(WndInput, RealPointerKeysAndWheelThroughTheServer)
     const KW_Point o = ScreenOrigin(iw.wnd);
     const std::string x = std::to_string(o.x + 20), y = std::to_string(o.y + 30);
 
+    // A synchronous move waits for the pointer to move: start elsewhere, since
+    // an earlier run on the same server may have left it on the target.
+    ASSERT_TRUE(RunWithLoop({"xdotool", "mousemove", "0", "0"}));
     ASSERT_TRUE(RunWithLoop({"xdotool", "mousemove", "--sync", x, y}));
     ASSERT_TRUE(RunWithLoop({"xdotool", "click", "1"}));
     ASSERT_TRUE(RunWithLoop({"xdotool", "click", "3"}));
@@ -333,6 +336,7 @@ TEST(WndInput, RealDropFromAnotherWindow)
     struct PopTrap {
         ~PopTrap() { gdk_error_trap_pop(); }
     } popTrap;
+    ASSERT_TRUE(RunWithLoop({"xdotool", "mousemove", "0", "0"}));
     ASSERT_TRUE(RunWithLoop({"xdotool", "mousemove", "--sync", s(sx + 40), s(sy + 40), "mousedown", "1"}));
     for (int i = 1; i <= 8; i++) {
         const int px = sx + 40 + (to.x + 50 - sx - 40) * i / 8;
