@@ -1,0 +1,131 @@
+#include "lib_tavu/layerraster.h"
+
+#include <cstring>
+
+#include "graphics/kw_blend.h"
+#include "graphics/kw_blit.h"
+#include "graphics/kw_image_codec.h"
+#include "lib_tavu/bonelayer.h"
+#include "lib_tavu/grouplayer.h"
+#include "lib_tavu/rendersettings.h"
+#include "lib_tavu/tavudoc.h"
+#include "lib_tavu/tavulayer.h"
+#include "ui/core/kw_settings_prefs.h"
+
+T_Skeleton* DeformingSkeleton(TavuLayer* layer, TavuDoc* doc)
+{
+    GroupLayer* parent = layer->Parent();
+    if (!parent || !parent->IsBoneType())
+        return nullptr;
+    if (layer->CurrentFrame() == 0) {
+        if (!doc)
+            return nullptr;
+        const KW_String tool(doc->CurrentToolName());
+        if (!(tool == "KW_ManipulateBones" || tool == "KW_OffsetBone"))
+            return nullptr;
+    }
+    return static_cast<BoneLayer*>(parent)->Skeleton();
+}
+
+int MaskingFillMode(TavuLayer* layer, int parentMode, bool* clearsMask)
+{
+    *clearsMask = false;
+    if (!((gPrefs.QualityFlags & kQualityMasking) && (layer->QualityFlags() & kQualityMasking)))
+        return 1;
+    GroupLayer* parent = layer->Parent();
+    if (parent && parent->GetGroupMask() == GROUP_MASK_NONE)
+        return parentMode;
+    switch (layer->MaskingMode()) {
+    case MM_MASKED: return 4;
+    case MM_NOTMASKED: return 1;
+    case MM_ADD_MASK: return 12;
+    case MM_SUB_MASK: return 20;
+    case MM_ADD_MASK_INVIS: return 8;
+    case MM_SUB_MASK_INVIS: return 16;
+    case MM_CLEAR_ADD_MASK:
+        *clearsMask = true;
+        return 12;
+    default: return 4;
+    }
+}
+
+int ConvertImageToDepth(const KW_BitmapInfo* source, KW_BaseImage* out, int depth)
+{
+    if (depth != 8 && depth != 15 && depth != 16)
+        depth = 32;
+    const int result = out->Allocate(source->width, source->height, depth);
+    if (result != 0)
+        return result;
+    switch (depth) {
+    case 15: BitmapConvertTo555(source, out->BitmapInfo(), true); break;
+    case 16: BitmapConvertTo565(source, out->BitmapInfo(), true); break;
+    case 8: BitmapConvertTo8(source, out->BitmapInfo(), true, nullptr); break;
+    default:
+        for (int y = 0; y < source->height; y++)
+            std::memcpy(out->RowAddress(y), source->bits + (intptr_t)y * source->bytesPerRow,
+                        (size_t)source->width * 4);
+        break;
+    }
+    return 0;
+}
+
+int LoadImageAtDepth(const char* path, KW_BaseImage* image, int depth)
+{
+    if (depth != 8 && depth != 15 && depth != 16) {
+        const int result = LoadImage(path, image, 0);
+        if (result != 0)
+            image->Free();
+        return result;
+    }
+    KW_BaseImage loaded;
+    int result = LoadImage(path, &loaded, 0);
+    if (result == 0)
+        result = ConvertImageToDepth(loaded.BitmapInfo(), image, depth);
+    if (result != 0)
+        image->Free();
+    return result;
+}
+
+Supersampler::Supersampler(RenderSettings* settings, KW_BitmapInfo* target)
+    : fTarget(target), fDrawTarget(target)
+{
+    if (!settings || !settings->antialias || !settings->supersampleImage || target->depth != 32)
+        return;
+    const int f = settings->extraSmooth ? 4 : 2;
+    KW_BaseImage* work = settings->supersampleImage;
+    if (work->Allocate(target->width * f, target->height * f, 32) != 0)
+        return;
+    ClearBitmap(work->BitmapInfo());
+    fFactor = f;
+    fDrawTarget = work->BitmapInfo();
+}
+
+void Supersampler::Finish()
+{
+    if (fFactor == 1)
+        return;
+    KW_BitmapInfo* work = fDrawTarget;
+    const int f = fFactor;
+    const int shift = f == 2 ? 2 : 4;
+    // Row by row into the top-left corner: a target row is written only
+    // after every work row it reads, and never over rows still to be read.
+    for (int y = 0; y < fTarget->height; y++) {
+        uint8_t* out = work->bits + (intptr_t)y * work->bytesPerRow;
+        for (int x = 0; x < fTarget->width; x++) {
+            unsigned sum[4] = {0, 0, 0, 0};
+            for (int j = 0; j < f; j++) {
+                const uint8_t* in = work->bits + (intptr_t)(y * f + j) * work->bytesPerRow + (intptr_t)x * f * 4;
+                for (int i = 0; i < f; i++)
+                    for (int c = 0; c < 4; c++)
+                        sum[c] += in[i * 4 + c];
+            }
+            for (int c = 0; c < 4; c++)
+                out[x * 4 + c] = (uint8_t)(sum[c] >> shift);
+        }
+    }
+    KW_BitmapInfo reduced = *work;
+    reduced.width = fTarget->width;
+    reduced.height = fTarget->height;
+    BitmapUnpremultiply(&reduced);
+    BitmapBlendNormal(&reduced, fTarget, 0, 0, true);
+}
