@@ -2,12 +2,15 @@
 
 #include <cstring>
 
+#include "foundation/kw_matrix.h"
+
 #include "graphics/kw_blend.h"
 #include "graphics/kw_blit.h"
 #include "graphics/kw_image_codec.h"
 #include "lib_tavu/bonelayer.h"
 #include "lib_tavu/grouplayer.h"
 #include "lib_tavu/rendersettings.h"
+#include "lib_tavu/t_skeleton.h"
 #include "lib_tavu/tavudoc.h"
 #include "lib_tavu/tavulayer.h"
 #include "ui/core/kw_settings_prefs.h"
@@ -25,6 +28,15 @@ T_Skeleton* DeformingSkeleton(TavuLayer* layer, TavuDoc* doc)
             return nullptr;
     }
     return static_cast<BoneLayer*>(parent)->Skeleton();
+}
+
+void WarpInParentSpace(KW_Vector3& p, T_Skeleton* skeleton, const KW_Matrix& L, const KW_Matrix& inverse)
+{
+    L.Transform(p);
+    KW_Vector2 xy(p.x, p.y);
+    skeleton->WarpPoint(xy);
+    p.Set(xy.x, xy.y, p.z);
+    inverse.Transform(p);
 }
 
 int MaskingFillMode(TavuLayer* layer, int parentMode, bool* clearsMask)

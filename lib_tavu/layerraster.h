@@ -7,16 +7,28 @@
 #define TAVU_LIB_TAVU_LAYERRASTER_H
 
 #include "foundation/kw_bitmap.h"
+#include "foundation/kw_geometry.h"
 
+class KW_Matrix;
 class RenderSettings;
 class T_Skeleton;
 class TavuDoc;
 class TavuLayer;
 
+// Draw modes of the editing view that these layers tell apart.
+const int kDrawModeOverlay = 2;
+const int kDrawModeSwf = 5;
+const int kDrawModeOnion = 8;
+const int kDrawModeOnionCurrentOnly = 9;
+
 // The parent bone or switch layer's skeleton, or null. At frame 0 (the
 // rest pose) none, unless the document's current tool is one of the two
 // bone tools.
 T_Skeleton* DeformingSkeleton(TavuLayer* layer, TavuDoc* doc);
+
+// Moves a layer point by the skeleton in the parent's space: out through
+// the layer matrix L, warped in x and y, back through its inverse.
+void WarpInParentSpace(KW_Vector3& point, T_Skeleton* skeleton, const KW_Matrix& L, const KW_Matrix& inverse);
 
 // The editing view's fill mode for the layer's masking mode (1 without
 // layer masking in both the display-quality flags and the layer's own);

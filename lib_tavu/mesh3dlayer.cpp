@@ -29,12 +29,6 @@ enum {
     kCheckMesh = 83
 };
 
-// Draw modes of the editing view.
-const int kDrawOverlay = 2;
-const int kDrawSwf = 5;
-const int kDrawOnion = 8;
-const int kDrawOnionCurrentOnly = 9;
-
 // Faces are split while their depth range reaches these thresholds.
 const float kRenderThreshold = 0.1f;
 const float kViewThreshold = 0.3f;
@@ -270,13 +264,8 @@ void Mesh3DLayer::LoadTextures(int depth)
 KW_Vector3 Mesh3DLayer::DeformedPoint(int i, T_Skeleton* skeleton, const KW_Matrix& L, const KW_Matrix& inverse)
 {
     KW_Vector3 p = fMesh.Point(i);
-    if (skeleton) {
-        L.Transform(p);
-        KW_Vector2 xy(p.x, p.y);
-        skeleton->WarpPoint(xy);
-        p.Set(xy.x, xy.y, p.z);
-        inverse.Transform(p);
-    }
+    if (skeleton)
+        WarpInParentSpace(p, skeleton, L, inverse);
     return p;
 }
 
@@ -409,10 +398,10 @@ void Mesh3DLayer::Draw(TavuDoc* doc, XGraphics* graphics, int* drawMode, TavuLay
     if (!graphics || !drawMode)
         return;
     const int mode = *drawMode;
-    if (mode == kDrawSwf)
+    if (mode == kDrawModeSwf)
         return;  // 3D layers are not written to SWF movies
     KW_Raster3D* raster = graphics->EnsureDepthRaster();
-    if (mode == kDrawOnionCurrentOnly && currentLayer != this)
+    if (mode == kDrawModeOnionCurrentOnly && currentLayer != this)
         return;
 
     const bool clockwise = fMesh.Clockwise();
@@ -426,9 +415,9 @@ void Mesh3DLayer::Draw(TavuDoc* doc, XGraphics* graphics, int* drawMode, TavuLay
     graphics->ApplyMatrix(L);
     const int display = gPrefs.QualityFlags;
 
-    if (mode == kDrawOverlay || mode == kDrawOnion || mode == kDrawOnionCurrentOnly) {
+    if (mode == kDrawModeOverlay || mode == kDrawModeOnion || mode == kDrawModeOnionCurrentOnly) {
         const bool smoothing = graphics->Smoothing();
-        if (mode == kDrawOverlay) {
+        if (mode == kDrawModeOverlay) {
             if ((display & kQualityConstructionCurves) && (fQualityFlags & kQualityConstructionCurves)) {
                 T_Skeleton* skeleton = fParentBone == -3 ? DeformingSkeleton(this, doc) : nullptr;
                 KW_Matrix inverse = L;
