@@ -8,6 +8,8 @@
 #include <cstring>
 #include <memory>
 
+#include <sys/stat.h>
+
 #include "foundation/kw_iostream.h"
 #include "foundation/kw_services.h"
 #include "ui/core/kw_settings_prefs.h"
@@ -81,11 +83,21 @@ struct FileCloser {
 };
 using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
+// Opens a file for the importers. Only regular files are read: a name in a
+// file could point at a device or a pipe, whose reading would never end.
+FileHandle OpenImportFile(const char* path)
+{
+    struct stat info;
+    if (!path || stat(path, &info) != 0 || !S_ISREG(info.st_mode))
+        return FileHandle();
+    return FileHandle(std::fopen(path, "rb"));
+}
+
 // A file name from an OBJ or MTL file: the name itself when a file of that
 // name opens, else the name joined to the folder of the file naming it.
 KW_Path ResolveReferencedFile(const KW_String& name, const char* referringFile)
 {
-    if (FileHandle f{std::fopen(name.Text(), "rb")})
+    if (OpenImportFile(name.Text()))
         return KW_Path(name);
     KW_Path joined = KW_Path(referringFile).Parent();
     joined.Append(name);
@@ -459,9 +471,7 @@ void T_Mesh3D::ImportFaceLine(const char* list, int material)
 
 void T_Mesh3D::ImportOBJ(const char* path)
 {
-    if (!path)
-        return;
-    FileHandle f{std::fopen(path, "rb")};
+    FileHandle f = OpenImportFile(path);
     if (!f)
         return;
     Empty();
@@ -506,9 +516,7 @@ void T_Mesh3D::ImportOBJ(const char* path)
 
 void T_Mesh3D::ImportMTL(const char* path)
 {
-    if (!path)
-        return;
-    FileHandle f{std::fopen(path, "rb")};
+    FileHandle f = OpenImportFile(path);
     if (!f)
         return;
     KW_IoStream::CLocaleScope cLocale;

@@ -140,8 +140,15 @@ TEST_F(ObjImport, MissingFileKeepsTheMeshAndReimportReplacesIt)
     EXPECT_EQ(mesh.CountFaces(), 1);
 }
 
-TEST_F(ObjImport, LongLinesAndEmptyFilesDoNoHarm)
+TEST_F(ObjImport, LongLinesDevicesAndEmptyFilesDoNoHarm)
 {
+    // Only regular files are read: a device would never end.
+    Import("mtllib /dev/zero\nv 1 2 3\n");
+    EXPECT_EQ(mesh.CountMaterials(), 0);
+    EXPECT_EQ(mesh.CountPoints(), 1);
+    mesh.ImportOBJ("/dev/zero");
+    EXPECT_EQ(mesh.CountPoints(), 1);
+
     std::string longLine = "v 1 2 3" + std::string(600, ' ') + "\nv 4 5 6\n";
     Import(longLine);
     EXPECT_EQ(mesh.CountPoints(), 2);
