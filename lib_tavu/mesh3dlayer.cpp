@@ -250,6 +250,8 @@ KW_Matrix Mesh3DLayer::BackFaceMatrix(const KW_Matrix& projection)
 
 void Mesh3DLayer::LoadTextures(int depth)
 {
+    if (depth != 8 && depth != 15 && depth != 16)
+        depth = 32;  // the depth LoadImageAtDepth gives every other view
     for (int i = 0; i < fMesh.CountMaterials(); i++) {
         T_Material3D* m = fMesh.Material(i);
         if (m->texturePath.IsEmpty())

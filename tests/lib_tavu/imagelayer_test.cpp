@@ -10,7 +10,10 @@
 
 #include "foundation/kw_filestream.h"
 #include "graphics/kw_image_codec.h"
+#include "lib_tavu/bonelayer.h"
 #include "lib_tavu/imagelayer.h"
+#include "lib_tavu/t_bone.h"
+#include "lib_tavu/t_skeleton.h"
 #include "lib_tavu/renderjob.h"
 #include "lib_tavu/rendersettings.h"
 #include "lib_tavu/xgraphics.h"
@@ -330,4 +333,38 @@ TEST_F(ImageLayerTest, SwfLeavesOutLayersThatAreNotFlat)
     const swftest::File f = SwfFrame(doc.get());
     EXPECT_TRUE(swftest::TagsWithCode(f.tags, 39).empty());
     EXPECT_TRUE(swftest::TagsWithCode(f.tags, 26).empty());
+}
+
+// Under a bone layer the image follows the bones, except at frame 0, the
+// rest pose.
+TEST_F(ImageLayerTest, WarpedByTheParentBones)
+{
+    WriteImage(folder.File("pic.png"), PngWriterIndex, 40, 30, Rgba(255, 0, 255, 255), Rgba(255, 0, 255, 255), 40);
+    BoneLayer* bones = new BoneLayer();
+    doc->AddLayer(bones);
+    T_Bone* bone = bones->Skeleton()->AddBone(0);
+    bone->fLength = 2.0f;
+    bone->fAnimPos.SetValue(0, KW_Vector2(0.0f, -1.0f));
+    bone->fAnimAngle.SetValue(0, 1.5707963f);
+    bone->fAnimPos.SetValue(5, KW_Vector2(0.5f, -1.0f));
+    const std::string block = folder.File("layer.txt");
+    layer_test::WriteWholeFile(block, "{\n image \"pic.png\"\n}\n");
+    ImageLayer* layer = new ImageLayer();
+    ASSERT_TRUE(layer_test::BlockFromFile(*layer, block));
+    bones->AddLayer(layer);
+    EXPECT_FALSE(layer->IsFlat());
+
+    Render r(doc.get());
+    r.settings.endFrame = 5;
+    doc->SetCurrentFrame(0);
+    r.settings.startFrame = r.settings.endFrame = 0;
+    r.Run();
+    EXPECT_EQ(r.Pixel(80, 60).g, 0);
+    EXPECT_EQ(r.Pixel(80, 60).a, 255);
+    EXPECT_EQ(r.Pixel(110, 60).a, 0);
+
+    r.settings.startFrame = r.settings.endFrame = 5;
+    r.Run();
+    EXPECT_EQ(r.Pixel(110, 60).a, 255);  // moved half a unit: 30 pixels
+    EXPECT_EQ(r.Pixel(62, 60).a, 0);
 }

@@ -12,6 +12,8 @@
 #include "lib_tavu/mesh3dlayer.h"
 #include "lib_tavu/renderjob.h"
 #include "lib_tavu/rendersettings.h"
+#include "lib_tavu/xgraphics.h"
+#include "ui/core/kw_settings_prefs.h"
 #include "tests/lib_tavu/layer_test_support.h"
 #include "tests/lib_tavu/render_test_support.h"
 
@@ -281,4 +283,56 @@ TEST_F(Mesh3DRender, FacesOutOfRangeAreSkipped)
     layer->Mesh3D()->AddFace(odd);
     layer->Mesh3D()->SetDefaultColor(Rgba(10, 20, 30, 255));
     EXPECT_PIXEL_NEAR(RenderCentre(layer, 0.0f), Rgba(10, 20, 30, 255), 0);
+}
+
+// A 3D layer drawn after another tests against its depths, unless it
+// clears them first.
+TEST_F(Mesh3DRender, ResetZLetsALaterLayerShowThrough)
+{
+    const std::string mtl = "newmtl red\nKd 1 0 0\nnewmtl blue\nKd 0 0 1\n";
+    Mesh3DLayer* nearLayer = AddMeshLayer("mtllib cube.mtl\nv -0.6 -0.6 0.3\nv 0.6 -0.6 0.3\nv 0 0.6 0.3\n"
+                                          "usemtl red\nf 1 2 3\n",
+                                          mtl);
+    const std::string farPath = folder.File("far.obj");
+    layer_test::WriteWholeFile(farPath, "mtllib cube.mtl\nv -0.6 -0.6 -0.3\nv 0.6 -0.6 -0.3\nv 0 0.6 -0.3\n"
+                                        "usemtl blue\nf 1 2 3\n");
+    Mesh3DLayer* farLayer = new Mesh3DLayer();
+    farLayer->SetSourceMesh(farPath.c_str());
+    doc->AddLayer(farLayer);
+    ASSERT_LT(doc->LayerID(nearLayer), doc->LayerID(farLayer));
+    EXPECT_PIXEL_NEAR(RenderCentre(nearLayer, 0.0f), Rgba(255, 0, 0, 255), 0);
+    farLayer->SetResetZ(true);
+    EXPECT_PIXEL_NEAR(RenderCentre(nearLayer, 0.0f), Rgba(0, 0, 255, 255), 0);
+}
+
+// The editing view draws the mesh through the view's depth raster when
+// fills are shown, and only markers in the overlay pass.
+TEST_F(Mesh3DRender, EditingViewDrawsFillsOnly)
+{
+    Mesh3DLayer* layer = AddMeshLayer("v -0.6 -0.6 0\nv 0.6 -0.6 0\nv 0 0.6 0\nf 1 2 3\n");
+    layer->Mesh3D()->SetDefaultColor(Rgba(10, 200, 30, 255));
+    doc->SetCurrentFrame(0);
+    const int savedFlags = gPrefs.QualityFlags;
+    struct Case {
+        int mode;
+        int flags;
+        bool drawn;
+    };
+    for (const Case& c : {Case{1, savedFlags | kQualityFills, true}, Case{1, savedFlags & ~kQualityFills, false},
+                          Case{2, savedFlags | kQualityFills, false}, Case{5, savedFlags | kQualityFills, false}}) {
+        gPrefs.QualityFlags = c.flags;
+        KW_BaseImage view;
+        ASSERT_EQ(view.Allocate(160, 120, 32), 0);
+        ClearBitmap(view.BitmapInfo());
+        XGraphics graphics;
+        graphics.SetBuffer(view.BitmapInfo());
+        graphics.SetViewMode(2);
+        graphics.SetZoom(1.0f);
+        graphics.BeginDraw();
+        int mode = c.mode;
+        layer->Draw(doc.get(), &graphics, &mode, layer, nullptr);
+        const uint8_t* p = view.PixelAddress(80, 60);
+        EXPECT_EQ(p[1] == 200, c.drawn) << "mode " << c.mode << " flags " << c.flags;
+    }
+    gPrefs.QualityFlags = savedFlags;
 }
