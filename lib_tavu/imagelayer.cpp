@@ -92,23 +92,34 @@ KW_Vector3 GridPoint(float u, float v, float w, float h, T_Skeleton* skeleton, c
 }
 
 // Draws a grid of cells x cells over the image, two triangles per cell.
-// place puts a layer point into a vertex (false when it cannot); draw
-// draws a polygon record.
-template <class Place, class DrawPoly>
-void DrawGrid(int cells, float w, float h, T_Skeleton* skeleton, const KW_Matrix& L, Place place, DrawPoly draw)
+// place puts a layer point into a vertex's x and y (false when it cannot);
+// placed is told the vertices that could be placed before anything is
+// drawn; draw draws a polygon record.
+template <class Place, class Placed, class DrawPoly>
+void DrawGrid(int cells, float w, float h, T_Skeleton* skeleton, const KW_Matrix& L, Place place, Placed placed,
+              DrawPoly draw)
 {
     KW_Matrix inverse = L;
     inverse.Invert();
     const int n = cells + 1;
-    std::vector<KW_Vector3> points((size_t)n * n);
+    std::vector<float> xy((size_t)n * n * 2);
+    std::vector<char> ok((size_t)n * n);
     for (int j = 0; j < n; j++)
-        for (int i = 0; i < n; i++)
-            points[(size_t)j * n + i] =
-                GridPoint((float)i / (float)cells, (float)j / (float)cells, w, h, skeleton, L, inverse);
+        for (int i = 0; i < n; i++) {
+            const size_t k = (size_t)j * n + i;
+            float v[RV_COUNT] = {};
+            ok[k] = place(GridPoint((float)i / (float)cells, (float)j / (float)cells, w, h, skeleton, L, inverse), v);
+            xy[2 * k] = v[RV_X];
+            xy[2 * k + 1] = v[RV_Y];
+        }
+    placed(xy, ok);
     auto vertex = [&](int i, int j, float* out) {
+        const size_t k = (size_t)j * n + i;
+        out[RV_X] = xy[2 * k];
+        out[RV_Y] = xy[2 * k + 1];
         out[RV_U] = (float)i / (float)cells;
         out[RV_V] = (float)j / (float)cells;
-        return place(points[(size_t)j * n + i], out);
+        return ok[k] != 0;
     };
     for (int j = 0; j < cells; j++) {
         for (int i = 0; i < cells; i++) {
@@ -126,6 +137,30 @@ void DrawGrid(int cells, float w, float h, T_Skeleton* skeleton, const KW_Matrix
             draw(&second);
         }
     }
+}
+
+// The pixel bounds (of a drawing target of that size) of the view-unit
+// points that could be placed; false when there are none.
+bool PlacedBounds(const std::vector<float>& xy, const std::vector<char>& ok, const KW_BitmapInfo* target,
+                  float bounds[4])
+{
+    const float halfW = (float)target->width / 2.0f, halfH = (float)target->height / 2.0f;
+    bool any = false;
+    for (size_t k = 0; k < ok.size(); k++) {
+        if (!ok[k])
+            continue;
+        const float x = xy[2 * k] * halfH + halfW, y = halfH - xy[2 * k + 1] * halfH;
+        if (!any) {
+            bounds[0] = bounds[2] = x;
+            bounds[1] = bounds[3] = y;
+            any = true;
+        }
+        bounds[0] = std::fmin(bounds[0], x);
+        bounds[1] = std::fmin(bounds[1], y);
+        bounds[2] = std::fmax(bounds[2], x);
+        bounds[3] = std::fmax(bounds[3], y);
+    }
+    return any;
 }
 
 // The built-in placeholder: a light panel with a dark frame and a red
@@ -365,23 +400,36 @@ void ImageLayer::RenderItem(TavuDoc* doc, XGraphics* graphics, KW_BitmapInfo* ta
     };
     auto draw = [&](KW_RasterPoly* poly) { raster.DrawPolygonSmooth(poly); };
 
+    // Only the part of the work image that the image covers is cleared and
+    // reduced.
+    auto placed = [&](const std::vector<float>& xy, const std::vector<char>& ok) {
+        float bounds[4];
+        if (PlacedBounds(xy, ok, drawTarget, bounds))
+            super.Clear(bounds[0], bounds[1], bounds[2], bounds[3]);
+        else
+            super.Clear(0.0f, 0.0f, -1.0f, -1.0f);
+    };
     const float w = fShape.x, h = fShape.y;
     if (IsWarped() || InPerspective(doc, current)) {
         T_Skeleton* skeleton = IsWarped() ? DeformingSkeleton(this, doc) : nullptr;
-        DrawGrid(kRenderGridCells, w, h, skeleton, L, place, draw);
+        DrawGrid(kRenderGridCells, w, h, skeleton, L, place, placed, draw);
     } else {
         KW_RasterPoly quad;
         quad.mode = RASTER_TEXTURE_SMOOTH;
         quad.count = 4;
         const float corners[4][4] = {{-w / 2, h / 2, 0, 0}, {w / 2, h / 2, 1, 0}, {w / 2, -h / 2, 1, 1},
                                      {-w / 2, -h / 2, 0, 1}};
-        bool placed = true;
-        for (int k = 0; k < 4 && placed; k++) {
-            placed = place(KW_Vector3(corners[k][0], corners[k][1], 0.0f), quad.vertices[k]);
+        std::vector<float> xy(8);
+        std::vector<char> ok(4);
+        for (int k = 0; k < 4; k++) {
+            ok[k] = place(KW_Vector3(corners[k][0], corners[k][1], 0.0f), quad.vertices[k]);
+            xy[2 * k] = quad.vertices[k][RV_X];
+            xy[2 * k + 1] = quad.vertices[k][RV_Y];
             quad.vertices[k][RV_U] = corners[k][2];
             quad.vertices[k][RV_V] = corners[k][3];
         }
-        if (placed)
+        placed(xy, ok);
+        if (ok[0] && ok[1] && ok[2] && ok[3])
             draw(&quad);
     }
     graphics->Pop();
@@ -460,7 +508,8 @@ void ImageLayer::Draw(TavuDoc* doc, XGraphics* graphics, int* drawMode, TavuLaye
             };
             if (IsWarped() || InPerspective(doc, graphics->CurrentTransform())) {
                 T_Skeleton* skeleton = IsWarped() ? DeformingSkeleton(this, doc) : nullptr;
-                DrawGrid(kViewGridCells, w, h, skeleton, L, place, draw);
+                DrawGrid(kViewGridCells, w, h, skeleton, L, place,
+                         [](const std::vector<float>&, const std::vector<char>&) {}, draw);
             } else {
                 KW_RasterPoly quad;
                 quad.count = 4;

@@ -101,29 +101,57 @@ int LoadImageAtDepth(const char* path, KW_BaseImage* image, int depth)
 Supersampler::Supersampler(RenderSettings* settings, KW_BitmapInfo* target)
     : fTarget(target), fDrawTarget(target)
 {
+    fRight = target->width;
+    fBottom = target->height;
     if (!settings || !settings->antialias || !settings->supersampleImage || target->depth != 32)
         return;
     const int f = settings->extraSmooth ? 4 : 2;
     KW_BaseImage* work = settings->supersampleImage;
     if (work->Allocate(target->width * f, target->height * f, 32) != 0)
         return;
-    ClearBitmap(work->BitmapInfo());
     fFactor = f;
     fDrawTarget = work->BitmapInfo();
 }
 
+void Supersampler::Clear()
+{
+    Clear(0.0f, 0.0f, (float)fDrawTarget->width - 1.0f, (float)fDrawTarget->height - 1.0f);
+}
+
+void Supersampler::Clear(float left, float top, float right, float bottom)
+{
+    // Two pixels of the target more on every side, whole target pixels.
+    const float f = (float)fFactor;
+    auto toTarget = [](float v, int limit) {
+        if (!(v > 0.0f))
+            return 0;
+        return v >= (float)limit ? limit : (int)v;
+    };
+    fLeft = toTarget(left / f - 2.0f, fTarget->width);
+    fTop = toTarget(top / f - 2.0f, fTarget->height);
+    fRight = toTarget(right / f + 3.0f, fTarget->width);
+    fBottom = toTarget(bottom / f + 3.0f, fTarget->height);
+    if (fFactor == 1)
+        return;
+    KW_BitmapInfo* work = fDrawTarget;
+    const size_t bytes = (size_t)(fRight - fLeft) * fFactor * 4;
+    for (int y = fTop * fFactor; y < fBottom * fFactor && bytes > 0; y++)
+        std::memset(work->bits + (intptr_t)y * work->bytesPerRow + (intptr_t)fLeft * fFactor * 4, 0, bytes);
+}
+
 void Supersampler::Finish()
 {
-    if (fFactor == 1)
+    if (fFactor == 1 || fRight <= fLeft || fBottom <= fTop)
         return;
     KW_BitmapInfo* work = fDrawTarget;
     const int f = fFactor;
     const int shift = f == 2 ? 2 : 4;
-    // Row by row into the top-left corner: a target row is written only
-    // after every work row it reads, and never over rows still to be read.
-    for (int y = 0; y < fTarget->height; y++) {
+    // Each target pixel into the work pixel at its own position: a row is
+    // written only after every work row it reads, and never over rows still
+    // to be read.
+    for (int y = fTop; y < fBottom; y++) {
         uint8_t* out = work->bits + (intptr_t)y * work->bytesPerRow;
-        for (int x = 0; x < fTarget->width; x++) {
+        for (int x = fLeft; x < fRight; x++) {
             unsigned sum[4] = {0, 0, 0, 0};
             for (int j = 0; j < f; j++) {
                 const uint8_t* in = work->bits + (intptr_t)(y * f + j) * work->bytesPerRow + (intptr_t)x * f * 4;
@@ -136,8 +164,9 @@ void Supersampler::Finish()
         }
     }
     KW_BitmapInfo reduced = *work;
-    reduced.width = fTarget->width;
-    reduced.height = fTarget->height;
+    reduced.bits = work->bits + (intptr_t)fTop * work->bytesPerRow + (intptr_t)fLeft * 4;
+    reduced.width = fRight - fLeft;
+    reduced.height = fBottom - fTop;
     BitmapUnpremultiply(&reduced);
-    BitmapBlendNormal(&reduced, fTarget, 0, 0, true);
+    BitmapBlendNormal(&reduced, fTarget, fLeft, fTop, true);
 }

@@ -45,12 +45,16 @@ int LoadImageAtDepth(const char* path, KW_BaseImage* image, int depth);
 // Converts a 32-bit image the same way into out.
 int ConvertImageToDepth(const KW_BitmapInfo* source, KW_BaseImage* out, int depth);
 
-// Supersampled drawing of one render item. Begin picks the factor (2, or
-// 4 with the extra-smooth switch) when the settings anti-alias, the target
-// is 32-bit and the work image can be had at that multiple of the target's
-// size (cleared); else 1. drawTarget is what to draw into. End reduces the
-// work image into its top-left corner, unpremultiplies it and blends it
-// onto the target.
+// Supersampled drawing of one render item. The constructor picks the
+// factor (2, or 4 with the extra-smooth switch) when the settings
+// anti-alias, the target is 32-bit and the work image can be had at that
+// multiple of the target's size; else 1. drawTarget is what to draw into.
+// Before drawing, Clear empties the work image, or only the part that the
+// drawing will touch (bounds in drawTarget pixels, inclusive); Finish
+// reduces that part of the work image, each target pixel the average of an
+// f x f block, unpremultiplies it and blends it onto the target. Limiting
+// the part gives the same pixels: the rest of the work image would only add
+// transparent pixels.
 class Supersampler {
 public:
     Supersampler(RenderSettings* settings, KW_BitmapInfo* target);
@@ -59,12 +63,16 @@ public:
 
     int Factor() const { return fFactor; }
     KW_BitmapInfo* DrawTarget() const { return fDrawTarget; }
+    void Clear();
+    void Clear(float left, float top, float right, float bottom);
     void Finish();
 
 private:
     KW_BitmapInfo* fTarget;
     KW_BitmapInfo* fDrawTarget;
     int fFactor = 1;
+    // The part in use, in target pixels: columns and rows first .. end - 1.
+    int fLeft = 0, fTop = 0, fRight = 0, fBottom = 0;
 };
 
 #endif

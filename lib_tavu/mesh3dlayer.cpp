@@ -371,6 +371,7 @@ void Mesh3DLayer::RenderItem(TavuDoc* doc, XGraphics* graphics, KW_BitmapInfo* t
     graphics->ApplyMatrix(L);
 
     Supersampler super(settings, target);
+    super.Clear();
     if (!settings->depthRaster)
         settings->depthRaster = new KW_Raster3D();
     KW_Raster3D* raster = settings->depthRaster;
