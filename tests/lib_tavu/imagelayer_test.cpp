@@ -12,6 +12,7 @@
 #include "graphics/kw_image_codec.h"
 #include "lib_tavu/bonelayer.h"
 #include "lib_tavu/imagelayer.h"
+#include "lib_tavu/mesh3dlayer.h"
 #include "lib_tavu/t_bone.h"
 #include "lib_tavu/t_skeleton.h"
 #include "lib_tavu/renderjob.h"
@@ -367,4 +368,38 @@ TEST_F(ImageLayerTest, WarpedByTheParentBones)
     r.Run();
     EXPECT_EQ(r.Pixel(110, 60).a, 255);  // moved half a unit: 30 pixels
     EXPECT_EQ(r.Pixel(62, 60).a, 0);
+}
+
+// A document beside its image and model files stores them relative to its
+// folder and finds them again from there.
+TEST_F(ImageLayerTest, DocumentKeepsPathsRelativeToItsFolder)
+{
+    WriteImage(folder.File("pic.png"), PngWriterIndex, 40, 30, Rgba(0, 0, 255, 255), Rgba(0, 0, 255, 255), 40);
+    layer_test::WriteWholeFile(folder.File("tri.obj"), "v -1 -1 0\nv 1 -1 0\nv 0 1 0\nf 1 2 3\n");
+    ImageLayer* image = AddLayerFor("pic.png");
+    Mesh3DLayer* model = new Mesh3DLayer();
+    model->SetSourceMesh((std::string(folder.Path()) + "/tri.obj").c_str());
+    doc->AddLayer(model);
+
+    const std::string path = folder.File("scene.tavu");
+    {
+        KW_FileStream out;
+        ASSERT_EQ(out.Open(path.c_str(), false), 0);
+        doc->WriteDocument(&out, nullptr);
+    }
+    const std::string text = layer_test::ReadWholeFile(path);
+    EXPECT_NE(text.find("image \"pic.png\""), std::string::npos);
+    EXPECT_NE(text.find("external_model \"tri.obj\""), std::string::npos);
+
+    KW_FileStream in;
+    ASSERT_EQ(in.Open(path.c_str(), true), 0);
+    TavuDoc back(&in);
+    ASSERT_TRUE(in.Error().IsEmpty()) << in.Error().Text();
+    ASSERT_EQ(back.CountLayers(), 2);
+    auto* image2 = dynamic_cast<ImageLayer*>(back.Layer(0));
+    auto* model2 = dynamic_cast<Mesh3DLayer*>(back.Layer(1));
+    ASSERT_NE(image2, nullptr);
+    ASSERT_NE(model2, nullptr);
+    EXPECT_STREQ(image2->SourceImage(), image->SourceImage());
+    EXPECT_EQ(model2->Mesh3D()->CountFaces(), 1);
 }
