@@ -156,7 +156,9 @@ protected:
     // locale. Null when it cannot be had.
     static locale_t CLocale();
 
-    // Makes the C locale the calling thread's locale while it lives.
+public:
+    // Makes the C locale the calling thread's locale while it lives (also
+    // for the text readers outside the streams that scan numbers).
     class CLocaleScope {
     public:
         CLocaleScope();
@@ -167,6 +169,7 @@ protected:
         locale_t fOld;
     };
 
+protected:
     static bool IsWhite(int ch)
     {
         return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n' || ch == '\v' || ch == '\f';

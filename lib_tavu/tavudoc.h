@@ -33,6 +33,10 @@ class KW_View;
 class T_Style;
 class TavuLayer;
 
+// Progress of an EPS import: (0, fraction read) after every token, (1, 1.0)
+// at the end, (1, 0.0) when the file cannot be opened.
+typedef void (*EpsProgressFunc)(int done, float fraction);
+
 class TavuDoc {
 public:
     static const int kUndoSlots = 32;
@@ -128,6 +132,11 @@ public:
     void RemoveLayer(TavuLayer* layer);
     // Selects a layer of the tree; null is ignored.
     void SetCurrentLayer(TavuLayer* layer);
+
+    // Imports an Illustrator/EPS drawing into a new vector layer above the
+    // current layer, which becomes the current layer (tavudoc_eps.cpp). A
+    // file without path points adds nothing. progress may be null.
+    void ImportEPS(const char* path, EpsProgressFunc progress);
 
     // ---- time -------------------------------------------------------------------
     // Camera, styles and top-level layers to the frame, then DepthSort.

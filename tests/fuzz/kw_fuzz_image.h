@@ -3,61 +3,30 @@
 // LoadImage, so the whole path (registry lookup, open, decode, shrink) runs.
 //
 // The readers print libjpeg's and libpng's messages on the standard error
-// stream; they are sent to /dev/null unless KW_FUZZ_VERBOSE is set
-// (sanitizer reports are written to file descriptor 2 and still show).
+// stream, which kw_fuzz_file.h quiets.
 #ifndef TAVU_TESTS_FUZZ_KW_FUZZ_IMAGE_H
 #define TAVU_TESTS_FUZZ_KW_FUZZ_IMAGE_H
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
-
-#include <unistd.h>
 
 #include "foundation/kw_bitmap.h"
 #include "graphics/kw_image_codec.h"
+#include "kw_fuzz_file.h"
 
 namespace kwfuzz {
-
-inline std::string& TempPath()
-{
-    static std::string path;
-    return path;
-}
-
-inline void RemoveTemp()
-{
-    if (!TempPath().empty())
-        unlink(TempPath().c_str());
-}
 
 inline void Init(const char* extension)
 {
     InitImageCodecs();
-    const char* dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : getenv("TMPDIR");
-    if (!dir || !*dir)
-        dir = "/tmp";
-    TempPath() = std::string(dir) + "/kw_fuzz_" + std::to_string(getpid()) + "." + extension;
-    atexit(RemoveTemp);
-    if (!getenv("KW_FUZZ_VERBOSE")) {
-        FILE* quiet = fopen("/dev/null", "w");
-        if (quiet)
-            stderr = quiet;
-    }
+    InitTempFile(extension);
 }
 
 // Loads the data as a file; maxSize varies with the data so that decoder
 // scaling and the shrink run too.
 inline int Run(const uint8_t* data, size_t size)
 {
-    FILE* f = fopen(TempPath().c_str(), "wb");
-    if (!f)
-        abort();
-    if (size && fwrite(data, 1, size, f) != size)
-        abort();
-    fclose(f);
+    WriteTempFile(data, size);
     static const int kMaxSizes[4] = {0, 0, 16, 100};
     const int maxSize = kMaxSizes[size % 4];
     KW_BaseImage image;
