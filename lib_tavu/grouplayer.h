@@ -12,7 +12,7 @@
 #ifndef TAVU_LIB_TAVU_GROUPLAYER_H
 #define TAVU_LIB_TAVU_GROUPLAYER_H
 
-#include "foundation/kw_arraylist.h"
+#include "foundation/kw_typedlist.h"
 #include "foundation/kw_bitmap.h"
 #include "lib_tavu/tavulayer.h"
 
@@ -142,12 +142,12 @@ protected:
     // "expanded", "group_mask", "depth_sort" and "distance_sort" lines.
     void WriteGroupValues(KW_IoStream* stream);
 
-    KW_ArrayList fChildren;   // owned, stacking order
+    KW_OwnedList<TavuLayer> fChildren; // stacking order
     bool fExpanded;
     int fGroupMask;
     bool fDepthSort;
     bool fDistanceSort;
-    KW_ArrayList fDepthList;  // not owned, drawing order
+    KW_TypedList<TavuLayer> fDepthList; // drawing order
     TavuDoc* fSortDocument;   // not owned
     KW_BaseImage fMaskImage;
 };

@@ -20,14 +20,17 @@
 #define TAVU_LIB_TAVU_MESHLAYER_H
 
 #include "foundation/kw_bitmap.h"
-#include "foundation/kw_arraylist.h"
+#include "foundation/kw_typedlist.h"
 #include "foundation/kw_matrix.h"
 #include "foundation/kw_path.h"
 #include "lib_tavu/t_mesh.h"
 #include "lib_tavu/tavulayer.h"
 
+class SWF_Fill;
 class SWF_MovieClip;
 class SWF_Shape;
+struct SWF_FillDeleter;
+struct SWF_ShapeDeleter;
 class T_Shape;
 class T_Style;
 
@@ -152,8 +155,8 @@ protected:
     bool fSwfPenPlaced = false;        // the pen is at the end of the last piece
     SWF_MovieClip* fSwfClip = nullptr; // a flat layer's shapes, owned
     KW_Matrix fSwfClipMatrix;          // the drawing matrix the clip was built with
-    KW_ArrayList fSwfShapes;           // SWF_Shape*, owned
-    KW_ArrayList fSwfFills;            // SWF_Fill*, owned
+    KW_OwnedList<SWF_Shape, SWF_ShapeDeleter> fSwfShapes; // every shape made for SWF output
+    KW_OwnedList<SWF_Fill, SWF_FillDeleter> fSwfFills;    // every fill made for SWF output
 
 private:
     // The values of one DrawSwf call that every shape uses.

@@ -720,10 +720,6 @@ void MeshLayer::FreeSwfObjects()
         destroySWFMovieClip(fSwfClip);
         fSwfClip = nullptr;
     }
-    for (int i = 0; i < fSwfShapes.CountItems(); i++)
-        destroySWFShape(static_cast<SWF_Shape*>(fSwfShapes.GetItem(i)));
-    fSwfShapes.RemoveAllItems();
-    for (int i = 0; i < fSwfFills.CountItems(); i++)
-        destroySWFFill(static_cast<SWF_Fill*>(fSwfFills.GetItem(i)));
-    fSwfFills.RemoveAllItems();
+    fSwfShapes.DeleteAllItems();
+    fSwfFills.DeleteAllItems();
 }

@@ -15,7 +15,7 @@ const float kDefaultJitter = 6.2831855f; // 2 pi
 const float kDefaultSpacing = 0.25f;
 const float kPi = 3.1415927f;
 
-KW_ArrayList gBrushList;
+KW_OwnedList<BrushImage> gBrushList;
 
 // Reads "%ld %f %f" from the text in the C numeric locale; false unless all
 // three values were read.
@@ -100,7 +100,7 @@ bool BrushImage::Load(const char* path)
     return true;
 }
 
-KW_ArrayList& BrushList()
+KW_OwnedList<BrushImage>& BrushList()
 {
     return gBrushList;
 }
@@ -110,7 +110,7 @@ BrushImage* FindBrush(const char* name)
     if (!name)
         return nullptr;
     for (int i = 0; i < gBrushList.CountItems(); i++) {
-        BrushImage* brush = static_cast<BrushImage*>(gBrushList.GetItem(i));
+        BrushImage* brush = gBrushList.GetItem(i);
         if (brush->fName == name)
             return brush;
     }
@@ -144,6 +144,5 @@ int LoadBrushesFrom(const char* folder)
 
 void FreeBrushes()
 {
-    for (int i = gBrushList.CountItems() - 1; i >= 0; i--)
-        delete static_cast<BrushImage*>(gBrushList.RemoveItem(i));
+    gBrushList.DeleteAllItems();
 }

@@ -16,7 +16,9 @@
 #ifndef TAVU_LIB_TAVU_TAVUDOC_H
 #define TAVU_LIB_TAVU_TAVUDOC_H
 
-#include "foundation/kw_arraylist.h"
+#include <memory>
+
+#include "foundation/kw_typedlist.h"
 #include "foundation/kw_color.h"
 #include "foundation/kw_geometry.h"
 #include "foundation/kw_matrix.h"
@@ -222,8 +224,8 @@ private:
     bool fExtraSwfFrame;
     KW_Path fSoundtrack;
     KW_Path fSoundtrackAnswer;
-    KW_ArrayList fStyles; // owned T_Style*
-    KW_ArrayList fLayers; // owned TavuLayer*, stacking order
+    KW_OwnedList<T_Style> fStyles;
+    KW_OwnedList<TavuLayer> fLayers; // stacking order
     bool fReadError;
     int fVersion;
     bool fDirty;
@@ -231,11 +233,11 @@ private:
     KW_Path fPath;
     KW_String fName;
     TavuLayer* fCurrentLayer; // not owned
-    KW_ArrayList fDepthList;  // not owned, drawing order
+    KW_TypedList<TavuLayer> fDepthList; // drawing order
     int fUndoIndex;
-    TavuLayer* fUndoLayers[kUndoSlots];
-    KW_MemStream* fUndoStreams[kUndoSlots];
-    KW_MemStream* fScratchStream;
+    TavuLayer* fUndoLayers[kUndoSlots] = {};
+    std::unique_ptr<KW_MemStream> fUndoStreams[kUndoSlots];
+    std::unique_ptr<KW_MemStream> fScratchStream;
     KW_View* fCurrentView; // not owned
     int fViewSlot;
     KW_View* fSlotViews[kOutsideViewSlots]; // not owned

@@ -250,7 +250,7 @@ int TavuDoc::WriteDocument(KW_IoStream* stream, const char* comment)
     for (int i = 0; i < fStyles.CountItems(); i++) {
         stream->WriteText("style");
         stream->WriteNewline();
-        static_cast<T_Style*>(fStyles.GetItem(i))->Write(stream);
+        fStyles.GetItem(i)->Write(stream);
     }
 
     stream->WriteNewline();
@@ -273,7 +273,7 @@ int TavuDoc::WriteDocument(KW_IoStream* stream, const char* comment)
     stream->WriteText("### layers");
     stream->WriteNewline();
     for (int i = 0; i < fLayers.CountItems(); i++) {
-        TavuLayer* layer = static_cast<TavuLayer*>(fLayers.GetItem(i));
+        TavuLayer* layer = fLayers.GetItem(i);
         stream->WriteText("layer_type ");
         stream->WriteInt(layer->LayerType());
         stream->WriteNewline();
@@ -469,13 +469,13 @@ void TavuDoc::ReadDocument(KW_IoStream* stream)
             index = selected < count ? selected : count - 1;
         } else {
             for (int i = count - 1; i >= 1; i--) {
-                if (static_cast<TavuLayer*>(fLayers.GetItem(i))->IsVisible()) {
+                if (fLayers.GetItem(i)->IsVisible()) {
                     index = i;
                     break;
                 }
             }
         }
-        fCurrentLayer = static_cast<TavuLayer*>(fLayers.GetItem(index));
+        fCurrentLayer = fLayers.GetItem(index);
         fCurrentLayer->SetVisible(true);
     }
     ResolveStyles(nullptr);

@@ -28,7 +28,7 @@
 #define TAVU_LIB_TAVU_TAVULAYER_H
 
 #include "graphics/kw_blit.h"
-#include "foundation/kw_arraylist.h"
+#include "foundation/kw_typedlist.h"
 #include "foundation/kw_bitmap.h"
 #include "foundation/kw_geometry.h"
 #include "foundation/kw_matrix.h"
@@ -295,7 +295,7 @@ protected:
     T_Skeleton* ParentSkeleton() const;
 
     KW_String fCurrentPose;
-    KW_ArrayList fPoses; // owned KW_String*
+    KW_OwnedList<KW_String> fPoses;
     KW_String fName;
     int fQualityFlags;
     KW_Vector2 fOrigin;
