@@ -161,8 +161,22 @@ protected:
 private:
     // The values of one DrawSwf call that every shape uses.
     struct SwfPass;
+    // One shape's resolved values and its edges.
+    struct SwfShape;
     // Converts one shape; the number of display items it added to the movie.
     int DrawSwfShape(T_Shape* shape, const SwfPass& pass);
+    // Its steps: the style values, the edges, then the SWF shapes.
+    void ResolveSwfShape(T_Shape* shape, const SwfPass& pass, SwfShape* out) const;
+    void CollectSwfEdges(T_Shape* shape, const SwfPass& pass, SwfShape* out);
+    SWF_Shape* NewSwfShape();
+    // Ends the shape and adds it to the clip or the movie; the number of
+    // display items added to the movie.
+    int PlaceSwfShape(SWF_Shape* s, const SwfPass& pass);
+    void SetSwfFill(SWF_Shape* s, T_Shape* shape, const SwfShape& values, const SwfPass& pass);
+    void SetSwfLine(SWF_Shape* s, int width, const SwfShape& values);
+    void DrawSwfEdges(SWF_Shape* s, const SwfShape& values, int skipFlags, const SwfPass& pass);
+    // The outline of edge i of a shape whose widths vary.
+    void DrawSwfVariableEdge(SWF_Shape* s, const SwfShape& values, size_t i, const SwfPass& pass);
     void PlaceSwfClip(XGraphics* graphics, int itemCount);
     // ---- end of the SWF output additions -------------------------------------
 

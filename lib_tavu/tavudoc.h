@@ -16,6 +16,7 @@
 #ifndef TAVU_LIB_TAVU_TAVUDOC_H
 #define TAVU_LIB_TAVU_TAVUDOC_H
 
+#include <array>
 #include <memory>
 
 #include "foundation/kw_typedlist.h"
@@ -204,6 +205,37 @@ public:
 
 private:
     template <class F> void ForEachShape(TavuLayer* layer, F f);
+
+    // ---- the steps of WriteDocument and ReadDocument (tavudoc_io.cpp) ---------
+    // A camera channel with its keyword and the case number of a failed read.
+    struct CameraChannel {
+        const char* keyword;
+        AnimChannel* channel;
+        int failure;
+    };
+    // Track, zoom, roll, pan and tilt: the order in which they are written.
+    std::array<CameraChannel, 4> CameraChannels();
+
+    void WriteHeaderLines(KW_IoStream* stream, const char* comment) const;
+    void WriteStaticValues(KW_IoStream* stream) const;
+    void WriteStyles(KW_IoStream* stream) const;
+    void WriteCameraChannels(KW_IoStream* stream);
+    void WriteLayers(KW_IoStream* stream) const;
+
+    // Each answers an outcome of tavudoc_io.cpp or the number of the
+    // failed case of the read-error message.
+    // The header, then the keyword loop up to the end of the text.
+    int ReadDocumentText(KW_IoStream* stream, int* selected);
+    // One keyword of the loop and its values.
+    int ReadKeyword(KW_IoStream* stream, const KW_String& token, int* selected);
+    int ReadVersion(KW_IoStream* stream);
+    int ReadStaticValue(KW_IoStream* stream, const KW_String& token);
+    int ReadStyle(KW_IoStream* stream);
+    int ReadLayer(KW_IoStream* stream);
+    // The read-error message of the failed case and the read-error flag.
+    void FailReading(KW_IoStream* stream, int outcome);
+    // The end of the text: the current layer and the styles' links.
+    void FinishReading(int selected);
 
     KW_String fCurrentTool;
     int fWidth;
