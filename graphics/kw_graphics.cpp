@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "foundation/kw_result.h"
 #include "graphics/kw_blend.h"
 
 KW_Graphics::KW_Graphics()
@@ -40,7 +41,7 @@ int KW_Graphics::SetBuffer(const KW_BitmapInfo* target)
         fClipBitmap = fBitmap;
         fClipRect.Set(0, 0, -1, -1);
         ReattachRenderBuffer();
-        return -3;
+        return KW_BAD_ARGUMENT;
     }
     fBitmap = *target;
     ResetClip();
@@ -68,7 +69,7 @@ void KW_Graphics::ResetState()
 int KW_Graphics::GetBitmapInfo(KW_BitmapInfo* out) const
 {
     if (fBitmap.bits == nullptr)
-        return -4;
+        return KW_NO_IMAGE;
     if (out != nullptr)
         *out = fBitmap;
     return 0;
@@ -78,10 +79,10 @@ int KW_Graphics::GetSubBitmap(KW_BitmapInfo* out, KW_Rect& r) const
 {
     *out = fBitmap;
     if (fBitmap.bits == nullptr)
-        return -4;
+        return KW_NO_IMAGE;
     const KW_Rect whole(0, 0, fBitmap.width - 1, fBitmap.height - 1);
     if (!whole.Clip(r))
-        return -3;
+        return KW_BAD_ARGUMENT;
     out->bits = PixelAddress(r.left, r.top);
     out->width = r.Width();
     out->height = r.Height();

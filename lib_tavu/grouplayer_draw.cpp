@@ -1,5 +1,5 @@
 // The group's editing-view drawing, which the render job also uses for its
-// draft frames (mode 4) and for SWF output (mode 5).
+// draft frames (DM_OUTPUT) and for SWF output (DM_SWF).
 #include "lib_tavu/grouplayer.h"
 
 #include "foundation/kw_matrix.h"
@@ -7,14 +7,6 @@
 #include "ui/core/kw_settings_prefs.h"
 
 namespace {
-
-const int kDrawCurrent = 1;
-const int kDrawOverlay = 2;
-const int kDrawAbove = 3;
-const int kDrawOutput = 4;
-const int kDrawSwf = 5;
-const int kDrawOnion = 8;
-const int kDrawOnionCurrentOnly = 9;
 
 const int kLayerMaskingFlag = 0x40;
 
@@ -26,8 +18,8 @@ void GroupLayer::Draw(TavuDoc* doc, XGraphics* graphics, int* drawMode, TavuLaye
     if (graphics == nullptr || drawMode == nullptr)
         return;
     const int incoming = *drawMode;
-    if (incoming == kDrawOnionCurrentOnly && currentLayer == this)
-        *drawMode = kDrawOnion;
+    if (incoming == DM_ONION_CURRENT_ONLY && currentLayer == this)
+        *drawMode = DM_ONION;
 
     bool pushedMask = false;
     if ((gPrefs.QualityFlags & kLayerMaskingFlag) && (fQualityFlags & kLayerMaskingFlag)) {
@@ -43,7 +35,7 @@ void GroupLayer::Draw(TavuDoc* doc, XGraphics* graphics, int* drawMode, TavuLaye
     GetLayerTransform(fCurFrame, m, doc);
     graphics->ApplyMatrix(m);
 
-    if (*drawMode == kDrawOverlay) {
+    if (*drawMode == DM_OVERLAY) {
         if (currentLayer == this) {
             if (DrawsConstructionCurves()) {
                 const bool smoothing = graphics->Smoothing();
@@ -60,15 +52,15 @@ void GroupLayer::Draw(TavuDoc* doc, XGraphics* graphics, int* drawMode, TavuLaye
             }
         }
     } else {
-        const bool output = *drawMode == kDrawOutput || *drawMode == kDrawSwf;
+        const bool output = *drawMode == DM_OUTPUT || *drawMode == DM_SWF;
         for (int i = 0; i < CountLayers(); i++) {
             TavuLayer* child = LayerByDepth(i);
             if (child == nullptr)
                 continue;
             const bool isCurrent = child == currentLayer;
-            if (isCurrent && *drawMode != kDrawOnion && *drawMode != kDrawOnionCurrentOnly) {
-                if (!child->IsGroupType() && *drawMode != kDrawOutput)
-                    *drawMode = kDrawCurrent;
+            if (isCurrent && *drawMode != DM_ONION && *drawMode != DM_ONION_CURRENT_ONLY) {
+                if (!child->IsGroupType() && *drawMode != DM_OUTPUT)
+                    *drawMode = DM_CURRENT;
             }
             bool candidate = child->IsVisible();
             if (!output && child->IsRenderOnly() && !isCurrent)
@@ -77,15 +69,15 @@ void GroupLayer::Draw(TavuDoc* doc, XGraphics* graphics, int* drawMode, TavuLaye
                 candidate = false;
             if (candidate && (child->fVisibility.GetValue(child->CurrentFrame()) || isCurrent))
                 child->Draw(doc, graphics, drawMode, currentLayer, settings);
-            if (isCurrent && *drawMode != kDrawOutput && *drawMode != kDrawOnion &&
-                *drawMode != kDrawOnionCurrentOnly)
-                *drawMode = kDrawAbove;
+            if (isCurrent && *drawMode != DM_OUTPUT && *drawMode != DM_ONION &&
+                *drawMode != DM_ONION_CURRENT_ONLY)
+                *drawMode = DM_ABOVE;
         }
     }
 
     graphics->Pop();
     if (pushedMask)
         graphics->PopMask();
-    if (*drawMode == kDrawOnion)
+    if (*drawMode == DM_ONION)
         *drawMode = incoming;
 }

@@ -254,7 +254,7 @@ struct MeshLayer::SwfPass {
 void MeshLayer::Draw(TavuDoc* doc, XGraphics* graphics, int* drawMode, TavuLayer* /*currentLayer*/,
                      RenderSettings* settings)
 {
-    if (!graphics || !drawMode || *drawMode != 5)
+    if (!graphics || !drawMode || *drawMode != DM_SWF)
         return;
     const bool smoothing = graphics->Smoothing();
 

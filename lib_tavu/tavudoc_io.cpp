@@ -26,6 +26,7 @@
 
 #include "foundation/kw_filestream.h"
 #include "foundation/kw_memstream.h"
+#include "foundation/kw_result.h"
 #include "lib_tavu/block_lines.h"
 #include "lib_tavu/legacy_seam.h"
 #include "lib_tavu/t_style.h"
@@ -294,31 +295,31 @@ int TavuDoc::Save(const char* comment)
 {
     const char* path = fPath.Text();
     if (path[0] == 0)
-        return -7;
+        return KW_WRITE_FAILED;
     // A file that may not be written is not replaced either.
     struct stat old;
     bool exists = stat(path, &old) == 0;
     if (exists && access(path, W_OK) != 0)
-        return -7;
+        return KW_WRITE_FAILED;
 
     KW_String tempPath;
     if (!CreateTemporaryFile(path, tempPath))
-        return -7;
+        return KW_WRITE_FAILED;
     KW_FileStream stream;
     if (stream.Open(tempPath.Text(), false) != 0) {
         unlink(tempPath.Text());
-        return -7;
+        return KW_WRITE_FAILED;
     }
     WriteDocument(&stream, comment);
     if (!FinishFile(stream)) {
         unlink(tempPath.Text());
-        return -7;
+        return KW_WRITE_FAILED;
     }
     if (exists)
         chmod(tempPath.Text(), old.st_mode & 07777);
     if (rename(tempPath.Text(), path) != 0) {
         unlink(tempPath.Text());
-        return -7;
+        return KW_WRITE_FAILED;
     }
     SyncFolder(path);
     KW_Path(path).SetMimeType(kDocumentType);

@@ -71,6 +71,20 @@ enum {
     MM_CLEAR_ADD_MASK = 6
 };
 
+// Draw modes of TavuLayer::Draw: which pass of the editing canvas, or which
+// output, the call draws. The mode is passed by pointer; group kinds switch
+// it to DM_CURRENT when they reach the current layer and to DM_ABOVE after it.
+enum {
+    DM_BELOW = 0,              // a layer below the current layer
+    DM_CURRENT = 1,            // the current layer
+    DM_OVERLAY = 2,            // the overlay pass after all layers
+    DM_ABOVE = 3,              // a layer above the current layer
+    DM_OUTPUT = 4,             // without overlays at output quality (draft renders, thumbnails)
+    DM_SWF = 5,                // SWF output
+    DM_ONION = 8,              // an onion-skin frame
+    DM_ONION_CURRENT_ONLY = 9  // an onion-skin frame of the current layer only
+};
+
 // Blend modes of a layer: BM_NORMAL .. BM_LUMINOSITY (graphics/kw_blit.h).
 
 // One channel group of a layer as the timeline shows it.
