@@ -1,6 +1,7 @@
 #include "lib_tavu/grouplayer.h"
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "lib_tavu/block_lines.h"
@@ -115,12 +116,10 @@ bool GroupLayer::ReadChild(KW_IoStream* s, const char* codeFile, int check)
         return false;
     }
     NestingScope nesting;
-    TavuLayer* child = TavuLayer::CreateLayer(type);
-    if (!child->Read(s) || !AddLayer(child)) {
-        delete child;
+    std::unique_ptr<TavuLayer> child(TavuLayer::CreateLayer(type));
+    if (!child->Read(s))
         return false;
-    }
-    return true;
+    return AddLayer(child.release());
 }
 
 int GroupLayer::ReadGroupValue(KW_IoStream* s, const KW_String& token, const GroupChecks& checks)

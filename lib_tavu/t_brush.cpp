@@ -4,6 +4,7 @@
 #include <locale.h>
 
 #include <cstdio>
+#include <memory>
 
 #include "foundation/kw_path.h"
 #include "graphics/kw_blit.h"
@@ -130,12 +131,10 @@ int LoadBrushesFrom(const char* folder)
         path.Append(entry->d_name);
         if (path.MimeSupertype() != "image")
             continue;
-        BrushImage* brush = new BrushImage();
+        auto brush = std::make_unique<BrushImage>();
         if (brush->Load(path.Text())) {
-            gBrushList.AddItem(brush);
+            gBrushList.AddItem(std::move(brush));
             added++;
-        } else {
-            delete brush;
         }
     }
     closedir(dir);

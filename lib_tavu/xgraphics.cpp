@@ -96,20 +96,14 @@ bool Finite(const KW_Vector2& p)
 XGraphics::XGraphics()
     : KW_Graphics(),
       fTexture(),
-      fTextureRows(nullptr),
       fHalfWidth(0.0f),
       fHalfHeight(0.0f),
-      fDepthRaster(nullptr),
       fSwfMovie(nullptr),
       fSwfItemCount(0)
 {
 }
 
-XGraphics::~XGraphics()
-{
-    delete[] fTextureRows;
-    delete fDepthRaster;
-}
+XGraphics::~XGraphics() = default;
 
 int XGraphics::SetBuffer(const KW_BitmapInfo* target)
 {
@@ -133,13 +127,13 @@ void XGraphics::BeginDraw()
 KW_Raster3D* XGraphics::EnsureDepthRaster()
 {
     if (fDepthRaster == nullptr) {
-        fDepthRaster = new KW_Raster3D();
+        fDepthRaster = std::make_unique<KW_Raster3D>();
         fDepthRaster->SetBuffer(&fBitmap, true, nullptr);
         fDepthRaster->ClearDepth();
     } else {
         fDepthRaster->SetBuffer(&fBitmap, true, nullptr);
     }
-    return fDepthRaster;
+    return fDepthRaster.get();
 }
 
 // --- Texture --------------------------------------------------------------------------------
@@ -148,15 +142,13 @@ void XGraphics::SetTexture(const KW_BitmapInfo* texture)
 {
     if (texture == nullptr || texture->bits == nullptr || texture->width < 1 || texture->height < 1) {
         fTexture.bits = nullptr;
-        delete[] fTextureRows;
-        fTextureRows = nullptr;
+        fTextureRows.reset();
         return;
     }
     const bool rebuild = fTexture.bits == nullptr || fTextureRows == nullptr || texture->height != fTexture.height;
     fTexture = *texture;
     if (rebuild) {
-        delete[] fTextureRows;
-        fTextureRows = new uint8_t*[fTexture.height];
+        fTextureRows = std::make_unique<uint8_t*[]>(fTexture.height);
     }
     for (int i = 0; i < fTexture.height; i++)
         fTextureRows[i] = fTexture.bits + (intptr_t)i * fTexture.bytesPerRow;
