@@ -1,6 +1,8 @@
 #include "app/cmdline_render.h"
 
+#include <cstdarg>
 #include <cstdio>
+#include <memory>
 
 #include <unistd.h>
 
@@ -85,6 +87,23 @@ void PrintLine(FILE* out, const char* text)
     std::fprintf(out, "%s\n", text);
     std::fflush(out);
 }
+
+// Prints a failure message and gives the exit status of a failed render.
+int Fail(FILE* out, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(out, format, args);
+    va_end(args);
+    std::fflush(out);
+    return 1;
+}
+
+// The render settings together with the caller's share of their ownership:
+// the depth buffer that rendering 3D layers creates is freed with them.
+struct CommandLineRenderSettings : RenderSettings {
+    ~CommandLineRenderSettings() { delete depthRaster; }
+};
 
 } // namespace
 
@@ -258,32 +277,27 @@ void CommandLineRenderProgress::Step(int frame, float elapsedSeconds)
 int RenderDocumentFromCommandLine(const CommandLineRenderOptions& options, KW_FileStream* input,
                                   FILE* out)
 {
-    TavuDoc* doc = new TavuDoc(input);
-    if (doc->HasReadError()) {
-        delete doc;
-        std::fprintf(out, kErrorLoadingDocumentFormat, input->Error().Text());
-        std::fflush(out);
-        return 1;
-    }
+    // Everything below is freed on every way out, in the reverse order of
+    // declaration: the job, the settings it reads (with the depth buffer),
+    // the images and last the document they all point at.
+    auto doc = std::make_unique<TavuDoc>(input);
+    if (doc->HasReadError())
+        return Fail(out, kErrorLoadingDocumentFormat, input->Error().Text());
     input->Close();
     doc->SetPath(options.inputPath.Text());
 
     // The render job does not report files it could not write: a folder
     // that cannot take the output ends the run before anything is rendered.
     const KW_String folder = OutputFolder(options.outputPath);
-    if (access(folder.Text(), W_OK | X_OK) != 0) {
-        delete doc;
-        std::fprintf(out, kOutputFolderFormat, folder.Text());
-        std::fflush(out);
-        return 1;
-    }
+    if (access(folder.Text(), W_OK | X_OK) != 0)
+        return Fail(out, kOutputFolderFormat, folder.Text());
 
     // The output frame and the scratch image live only during the render.
     KW_BaseImage frame;
     KW_BaseImage image;
 
-    RenderSettings settings;
-    settings.document = doc;
+    CommandLineRenderSettings settings;
+    settings.document = doc.get();
     settings.frameImage = &frame;
     settings.supersampleImage = &image;
     settings.antialias = options.antialiasedEdges;
@@ -301,7 +315,7 @@ int RenderDocumentFromCommandLine(const CommandLineRenderOptions& options, KW_Fi
     settings.outputPath = options.outputPath;
     settings.format = options.format;
 
-    RenderJob* job = new RenderJob();
+    auto job = std::make_unique<RenderJob>();
     job->SetSettings(&settings);
 
     int width = 0;
@@ -312,13 +326,8 @@ int RenderDocumentFromCommandLine(const CommandLineRenderOptions& options, KW_Fi
         height /= 2;
         doc->SetShape(width, height);
     }
-    if (frame.Allocate(width, height, 32) != 0) {
-        std::fprintf(out, kFrameNotAllocatedFormat, width, height);
-        delete job;
-        delete doc;
-        std::fflush(out);
-        return 1;
-    }
+    if (frame.Allocate(width, height, 32) != 0)
+        return Fail(out, kFrameNotAllocatedFormat, width, height);
     frame.Fill(doc->BackColor());
 
     // SWF: fitting the stage and creating the movie (with the soundtrack
@@ -352,11 +361,6 @@ int RenderDocumentFromCommandLine(const CommandLineRenderOptions& options, KW_Fi
 
     if (options.verbose && status == 0)
         PrintLine(out, kDoneMessage);
-
-    delete doc;
-    delete job;
-    delete settings.depthRaster;
-    settings.depthRaster = nullptr;
     std::fflush(out);
     return status;
 }

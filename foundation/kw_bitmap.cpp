@@ -5,6 +5,7 @@
 
 #include "foundation/kw_color.h"
 #include "foundation/kw_geometry.h"
+#include "foundation/kw_result.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ int KW_BaseImage::Allocate(int width, int height, int depth)
     Free();
     const int bpp = BytesPerPixelOfDepth(depth);
     if (width <= 0 || height <= 0 || bpp == 0)
-        return -3;
+        return KW_BAD_ARGUMENT;
     const int64_t rowBytes = ((int64_t)width * bpp + 3) & ~(int64_t)3;
     if (rowBytes > INT32_MAX)
         return -1;
@@ -125,7 +126,7 @@ void KW_BaseImage::Free()
 int KW_BaseImage::GetBitmapInfo(KW_BitmapInfo& out) const
 {
     if (!IsValid())
-        return -4;
+        return KW_NO_IMAGE;
     out = fInfo;
     return 0;
 }
@@ -133,10 +134,10 @@ int KW_BaseImage::GetBitmapInfo(KW_BitmapInfo& out) const
 int KW_BaseImage::GetSubBitmap(KW_BitmapInfo& out, KW_Rect& r) const
 {
     if (!IsValid())
-        return -4;
+        return KW_NO_IMAGE;
     const KW_Rect whole(0, 0, fInfo.width - 1, fInfo.height - 1);
     if (!whole.Clip(r))
-        return -3;
+        return KW_BAD_ARGUMENT;
     out = fInfo;
     out.bits = PixelAddress(r.left, r.top);
     out.width = r.Width();

@@ -3,6 +3,8 @@
 #include <climits>
 #include <cstring>
 
+#include "foundation/kw_result.h"
+
 KW_FileStream::KW_FileStream()
     : fFile(nullptr)
 {
@@ -22,12 +24,12 @@ int32_t KW_FileStream::Open(const char* path, bool forReading)
     ResetIndent();
     SetReading(forReading);
     if (path == nullptr || strlen(path) > (size_t)kMaxPathLength)
-        return -3;
+        return KW_BAD_ARGUMENT;
     strcpy(fPath, path);
     fFile = fopen(path, forReading ? "rb" : "w+");
     if (fFile == nullptr) {
         fPath[0] = 0;
-        return -6;
+        return KW_CANNOT_OPEN;
     }
     fgetpos(fFile, &fSavedPosition);
     return 0;

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <new>
 
+#include "foundation/kw_result.h"
+
 KW_MemStream::KW_MemStream()
     : fData(nullptr), fPosition(0), fLength(0), fCapacity(0), fSavedPosition(0)
 {
@@ -22,7 +24,7 @@ int32_t KW_MemStream::OpenRead(const char* data, int32_t length)
     ClearError();
     SetReading(true);
     if (data == nullptr || length <= 0)
-        return -3;
+        return KW_BAD_ARGUMENT;
     // Never written through: a reading stream's writes do nothing.
     fData = const_cast<char*>(data);
     fLength = length;

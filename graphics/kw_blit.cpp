@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/kw_geometry.h"
+#include "foundation/kw_result.h"
 #include "graphics/kw_blit_clip.h"
 
 using kw_blit::BlitArea;
@@ -177,16 +178,16 @@ void BitmapApplyMask(const KW_BitmapInfo* mask, KW_BitmapInfo* dst, int x, int y
 int BitmapSubRect(const KW_BitmapInfo* src, KW_Rect& rect, KW_BitmapInfo* out)
 {
     if (!src || !out)
-        return -3;
+        return KW_BAD_ARGUMENT;
     PrepareIfStatic(src);
     *out = *src;
     if (!HasPixels(src)) {
         rect.Normalize();
-        return -3;
+        return KW_BAD_ARGUMENT;
     }
     const KW_Rect whole(0, 0, src->width - 1, src->height - 1);
     if (!whole.Clip(rect))
-        return -3;
+        return KW_BAD_ARGUMENT;
     out->bits = src->bits + (intptr_t)rect.top * src->bytesPerRow + (intptr_t)rect.left * src->bytesPerPixel;
     out->width = rect.Width();
     out->height = rect.Height();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/kw_color.h"
+#include "foundation/kw_result.h"
 #include "graphics/kw_blend.h"
 #include "graphics/kw_builtin_fonts.h"
 
@@ -488,10 +489,10 @@ void WriteTable(FILE* f, const char* head, const char* prefix, const T* values, 
 }  // namespace
 
 int WriteFontSource(const KW_Font* font, const char* path, const char* prefix) {
-  if (!font || !path || font->Kind() != KW_Font::kBitmapFont) return -3;
+  if (!font || !path || font->Kind() != KW_Font::kBitmapFont) return KW_BAD_ARGUMENT;
   if (!prefix) prefix = "";
   FILE* f = fopen(path, "w");
-  if (!f) return -6;
+  if (!f) return KW_CANNOT_OPEN;
   fprintf(f, "int32\tk%sfontWidth = %ld;\n", prefix, (long)font->StripWidth());
   fprintf(f, "int32\tk%sfontHeight = %ld;\n", prefix, (long)font->Height());
   fprintf(f, "int32\tk%sfontBaseHeight = %ld;\n", prefix, (long)font->BaseHeight());
@@ -509,6 +510,6 @@ int WriteFontSource(const KW_Font* font, const char* path, const char* prefix) {
   WriteTable(f, "uint8\tk%sfontBmp[] = {\n", prefix, font->Strip(),
              (long)font->StripWidth() * (font->Height() > 0 ? font->Height() : 0));
   const bool failed = ferror(f) != 0;
-  if (fclose(f) != 0 || failed) return -7;
+  if (fclose(f) != 0 || failed) return KW_WRITE_FAILED;
   return 0;
 }

@@ -5,105 +5,43 @@
 #include <cmath>
 #include <cstring>
 
+#include "foundation/kw_result.h"
 #include "graphics/kw_blend.h"
 
 KW_Graphics::KW_Graphics()
 {
-    CommonInit();
-}
-
-KW_Graphics::KW_Graphics(const KW_BitmapInfo* target)
-{
-    CommonInit();
-    if (target != nullptr && target->bits != nullptr)
-        SetBuffer(target);
-}
-
-void KW_Graphics::CommonInit()
-{
-    for (int i = 0; i < 32; i++) {
-        fMatrices[i].Identity();
-        fClipPoints[i].Set(0.0f, 0.0f);
-    }
-    fBitmap = KW_BitmapInfo();
-    fClipBitmap = KW_BitmapInfo();
-    fColor = MakeColor(0, 0, 0, 255);
-    fColorIndex = 0;
-    fColor555 = 0;
-    fColor565 = 0;
-    fColor32 = 0xff000000u;
-    fPenWidth = 1;
-    fFont = nullptr;
-    fClipRect.Set(0, 0, -1, -1);
-    fSmoothing = false;
-    fFillMode = FILL_COLOR;
-    fCurveStep = 5.0f;
-    fCurveSegments = 128;
-    fJitter = false;
-    fJitterAmplitude = 8;
-    fJitterScale = 32;
-    fJitterSeed = 0;
-    fAxisAligned = true;
-    fViewMode = 1;
-    fPan.Set(0.0f, 0.0f);
-    fZoom = 1.0f;
-    fViewRotation = 0.0f;
-    fStackIndex = 0;
-    fPickPoint.Set(-1, -1);
-    fPickRect[0] = fPickRect[1] = fPickRect[2] = fPickRect[3] = 0;
-    fPickPixel8 = 0;
-    fPickPixel16 = 0;
-    fPickPixel32 = 0;
-    fTrackBounds = false;
-    fBounds[0] = fBounds[1] = fBounds[2] = fBounds[3] = 0.0f;
-    fPixelPen[0] = fPixelPen[1] = 0;
-    fPen.Set(0.0f, 0.0f);
-    fMinRow = 0;
-    fMaxRow = -1;
-    fRowCapacity = 0;
-    fRows = nullptr;
-    fNearClipped = false;
-    fClipPointCount = 0;
-    fMask = nullptr;
-    fMaskPlanes = 0;
-    fMaskBit = 0;
-    fMaskBitInverse = 0xff;
-    fMaskAllBits = 0;
-    fAntialias = false;
-    fOutlineShapes = false;
-    fStoreCurves = false;
-    fCurveCount = 0;
-    fCurveCapacity = 0;
-    fCurves = nullptr;
-    fLastEdgePoint[0] = fLastEdgePoint[1] = -1234.0f;
-    fRenderBuffer = nullptr;
-    fRenderer = nullptr;
-    fRasterizer = nullptr;
-
     BuildSmoothingTables();
     ResetState();
 }
 
+KW_Graphics::KW_Graphics(const KW_BitmapInfo* target)
+    : KW_Graphics()
+{
+    if (target != nullptr && target->bits != nullptr)
+        SetBuffer(target);
+}
+
 KW_Graphics::~KW_Graphics()
 {
-    FreeRows();
+    FreeMask();
+    FreeRasterizer();
+}
+
+void KW_Graphics::FreeMask()
+{
     delete[] fMask;
     fMask = nullptr;
-    delete[] fCurves;
-    fCurves = nullptr;
-    FreeRasterizer();
 }
 
 int KW_Graphics::SetBuffer(const KW_BitmapInfo* target)
 {
-    delete[] fMask;
-    fMask = nullptr;
+    FreeMask();
     if (target == nullptr || target->bits == nullptr) {
         fBitmap.bits = nullptr;
         fClipBitmap = fBitmap;
         fClipRect.Set(0, 0, -1, -1);
         ReattachRenderBuffer();
-        return -3;
+        return KW_BAD_ARGUMENT;
     }
     fBitmap = *target;
     ResetClip();
@@ -119,11 +57,11 @@ void KW_Graphics::ResetState()
     ResetClip();
     fSmoothing = false;
     fFillMode = FILL_COLOR;
-    fCurveStep = 5.0f;
-    fCurveSegments = 128;
+    fCurveStep = kDefaultCurveStep;
+    fCurveSegments = kDefaultCurveSegments;
     fJitter = false;
-    fJitterAmplitude = 8;
-    fJitterScale = 32;
+    fJitterAmplitude = kDefaultJitterAmplitude;
+    fJitterScale = kDefaultJitterScale;
     fJitterSeed = 0;
     SetAntialiasing(false);
 }
@@ -131,7 +69,7 @@ void KW_Graphics::ResetState()
 int KW_Graphics::GetBitmapInfo(KW_BitmapInfo* out) const
 {
     if (fBitmap.bits == nullptr)
-        return -4;
+        return KW_NO_IMAGE;
     if (out != nullptr)
         *out = fBitmap;
     return 0;
@@ -141,10 +79,10 @@ int KW_Graphics::GetSubBitmap(KW_BitmapInfo* out, KW_Rect& r) const
 {
     *out = fBitmap;
     if (fBitmap.bits == nullptr)
-        return -4;
+        return KW_NO_IMAGE;
     const KW_Rect whole(0, 0, fBitmap.width - 1, fBitmap.height - 1);
     if (!whole.Clip(r))
-        return -3;
+        return KW_BAD_ARGUMENT;
     out->bits = PixelAddress(r.left, r.top);
     out->width = r.Width();
     out->height = r.Height();
@@ -295,7 +233,7 @@ void KW_Graphics::BeginDraw()
     fStackIndex = 0;
     KW_Matrix& m = fMatrices[0];
     m.Identity();
-    if (fViewMode == 2) {
+    if (fViewMode == VIEW_CENTERED) {
         const float halfW = fBitmap.width * 0.5f;
         const float halfH = fBitmap.height * 0.5f;
         m.Translate(halfW, halfH, 0.0f);

@@ -14,6 +14,7 @@
 #define TAVU_GRAPHICS_KW_GRAPHICS_H
 
 #include <cstdint>
+#include <memory>
 
 #include "foundation/kw_bitmap.h"
 #include "foundation/kw_color.h"
@@ -48,14 +49,20 @@ enum {
     TEXT_CENTER = 4
 };
 
+// View modes: what matrix 0, built by BeginDraw, maps from.
+enum {
+    VIEW_PIXELS = 1,   // pixel coordinates, origin top left
+    VIEW_CENTERED = 2  // origin at the centre, y up, one unit = half the target height
+};
+
 // Crossings of the current shape's outline with one pixel row, sorted by x.
 // The three arrays move together.
 struct KW_ShapeRow {
-    int32_t count;
-    int32_t capacity;     // 8 when created, doubled when needed
-    int32_t* x;           // crossing positions, ascending
-    int32_t* spanStart;   // where a span beginning at this crossing starts
-    int32_t* spanEnd;     // where a span ending at this crossing ends (exclusive)
+    int32_t count = 0;
+    int32_t capacity = 0;                  // 8 when created, doubled when needed
+    std::unique_ptr<int32_t[]> x;          // crossing positions, ascending
+    std::unique_ptr<int32_t[]> spanStart;  // where a span beginning at this crossing starts
+    std::unique_ptr<int32_t[]> spanEnd;    // where a span ending at this crossing ends (exclusive)
 };
 
 // Set by the stippled fill when it meets an open outline; whoever wants to
@@ -76,6 +83,12 @@ struct KW_SmoothLine {
 
 class KW_Graphics {
 public:
+    // Starting values of the drawing state (see ResetState).
+    static constexpr float kDefaultCurveStep = 5.0f;
+    static constexpr int kDefaultCurveSegments = 128;
+    static constexpr int kDefaultJitterAmplitude = 8;
+    static constexpr int kDefaultJitterScale = 32;
+
     KW_Graphics();
     explicit KW_Graphics(const KW_BitmapInfo* target);
     virtual ~KW_Graphics();
@@ -95,6 +108,8 @@ public:
     // Back to matrix 0; the matrices are not touched.
     virtual void EndDraw();
 
+    // The drawing state back to its starting values: the one place that
+    // sets them (the constructors call it too).
     void ResetState();
 
     KW_BitmapInfo* BitmapInfo() { return &fBitmap; }
@@ -299,7 +314,6 @@ public:
 protected:
     // --- Helpers shared by the source files -------------------------------------
 
-    void CommonInit();
     static void BuildSmoothingTables();
 
     // (x, y, 0, 1) through the current matrix.
@@ -329,6 +343,7 @@ protected:
     bool ClampRows();
     void InsertCrossing(int row, int32_t x, int32_t spanStart, int32_t spanEnd);
     void FreeRows();
+    void FreeMask();
     void FreeRasterizer();
     // Points the rendering buffer (when anti-aliasing is on) at fBitmap.
     void ReattachRenderBuffer();
@@ -343,62 +358,66 @@ protected:
 
     // --- Fields ---------------------------------------------------------------
 
+    // Every field starts at its value for a new object without a target;
+    // ResetState sets the drawing state (colour to anti-aliasing) again.
+    // The rows and stored curves are owned arrays; the mask buffer and the
+    // rasteriser objects are owned too, freed by FreeMask and FreeRasterizer.
     KW_BitmapInfo fBitmap;
     KW_BitmapInfo fClipBitmap;
-    rgb_color fColor;
-    uint8_t fColorIndex;
-    uint16_t fColor555;
-    uint16_t fColor565;
-    uint32_t fColor32;
-    int32_t fPenWidth;
-    KW_Font* fFont;
-    KW_Rect fClipRect;
-    bool fSmoothing;
-    int32_t fFillMode;
-    float fCurveStep;
-    int32_t fCurveSegments;
-    bool fJitter;
-    int32_t fJitterAmplitude;
-    int32_t fJitterScale;
-    int32_t fJitterSeed;
-    bool fAxisAligned;
-    int32_t fViewMode;
+    rgb_color fColor = {0, 0, 0, 255};
+    uint8_t fColorIndex = 0;
+    uint16_t fColor555 = 0;
+    uint16_t fColor565 = 0;
+    uint32_t fColor32 = 0xff000000u;
+    int32_t fPenWidth = 1;
+    KW_Font* fFont = nullptr;
+    KW_Rect fClipRect{0, 0, -1, -1};
+    bool fSmoothing = false;
+    int32_t fFillMode = FILL_COLOR;
+    float fCurveStep = kDefaultCurveStep;
+    int32_t fCurveSegments = kDefaultCurveSegments;
+    bool fJitter = false;
+    int32_t fJitterAmplitude = kDefaultJitterAmplitude;
+    int32_t fJitterScale = kDefaultJitterScale;
+    int32_t fJitterSeed = 0;
+    bool fAxisAligned = true;
+    int32_t fViewMode = VIEW_PIXELS;
     KW_Vector2 fPan;
-    float fZoom;
-    float fViewRotation;
-    int32_t fStackIndex;
-    KW_Matrix fMatrices[32];
-    KW_Point fPickPoint;
-    int32_t fPickRect[4];  // left, right, top, bottom
-    uint8_t fPickPixel8;
-    uint16_t fPickPixel16;
-    uint32_t fPickPixel32;
-    bool fTrackBounds;
-    float fBounds[4];      // min x, min y, max x, max y
-    int32_t fPixelPen[2];
+    float fZoom = 1.0f;
+    float fViewRotation = 0.0f;
+    int32_t fStackIndex = 0;
+    KW_Matrix fMatrices[32];  // identities
+    KW_Point fPickPoint{-1, -1};
+    int32_t fPickRect[4] = {};  // left, right, top, bottom
+    uint8_t fPickPixel8 = 0;
+    uint16_t fPickPixel16 = 0;
+    uint32_t fPickPixel32 = 0;
+    bool fTrackBounds = false;
+    float fBounds[4] = {};      // min x, min y, max x, max y
+    int32_t fPixelPen[2] = {};
     KW_Vector2 fPen;
-    int32_t fMinRow;
-    int32_t fMaxRow;
-    int32_t fRowCapacity;
-    KW_ShapeRow* fRows;
-    bool fNearClipped;
-    int32_t fClipPointCount;
+    int32_t fMinRow = 0;
+    int32_t fMaxRow = -1;
+    int32_t fRowCapacity = 0;
+    std::unique_ptr<KW_ShapeRow[]> fRows;
+    bool fNearClipped = false;
+    int32_t fClipPointCount = 0;
     KW_Vector2 fClipPoints[32];
-    uint8_t* fMask;
-    int32_t fMaskPlanes;
-    uint8_t fMaskBit;
-    uint8_t fMaskBitInverse;
-    uint8_t fMaskAllBits;
-    bool fAntialias;
-    bool fOutlineShapes;
-    bool fStoreCurves;
-    int32_t fCurveCount;
-    int32_t fCurveCapacity;
-    KW_Vector2* fCurves;
-    float fLastEdgePoint[2];
-    KW_AggRenderBuffer* fRenderBuffer;
-    KW_AggPixelFormat* fRenderer;
-    KW_AggRasterizer* fRasterizer;
+    uint8_t* fMask = nullptr;
+    int32_t fMaskPlanes = 0;
+    uint8_t fMaskBit = 0;
+    uint8_t fMaskBitInverse = 0xff;
+    uint8_t fMaskAllBits = 0;
+    bool fAntialias = false;
+    bool fOutlineShapes = false;
+    bool fStoreCurves = false;
+    int32_t fCurveCount = 0;
+    int32_t fCurveCapacity = 0;
+    std::unique_ptr<KW_Vector2[]> fCurves;  // four control points per curve
+    float fLastEdgePoint[2] = {-1234.0f, -1234.0f};
+    KW_AggRenderBuffer* fRenderBuffer = nullptr;
+    KW_AggPixelFormat* fRenderer = nullptr;  // refers to fRenderBuffer
+    KW_AggRasterizer* fRasterizer = nullptr;
 
     // --- Additions requested for the lines, curves and primitives sources ----
     // (declarations added by their author go below this line)

@@ -4,8 +4,10 @@
 // spans are blended into a 32-bit target with our own span blend.
 #include "graphics/kw_graphics.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include <agg_pixfmt_rgba.h>
@@ -37,6 +39,16 @@ namespace {
 
 const int kFirstRowCapacity = 8;
 const int kFirstCurveCapacity = 32;
+
+// Replaces an owned array by one of n entries that starts with its first
+// count entries.
+template <class T>
+void GrowArray(std::unique_ptr<T[]>& array, int count, int n)
+{
+    auto grown = std::make_unique<T[]>(n);
+    std::copy(array.get(), array.get() + count, grown.get());
+    array = std::move(grown);
+}
 
 // Clamps v into lo..hi; NaN becomes lo.
 template <class T>
@@ -70,8 +82,8 @@ void WalkSpans(const KW_ShapeRow* rows, int minRow, int maxRow, const KW_Rect& c
         const int count = r.count;
         if (count < 2)
             continue;
-        const int32_t* starts = limits ? r.spanStart : r.x;
-        const int32_t* ends = limits ? r.spanEnd : r.x;
+        const int32_t* starts = limits ? r.spanStart.get() : r.x.get();
+        const int32_t* ends = limits ? r.spanEnd.get() : r.x.get();
         bool inside = false;
         int32_t p = clip.left;
         for (int j = 0; j < count; j++) {
@@ -136,15 +148,7 @@ KW_Vector2 KW_Graphics::BezierPoint(const KW_Vector2 pts[4], float t)
 
 void KW_Graphics::FreeRows()
 {
-    if (fRows != nullptr) {
-        for (int i = 0; i < fRowCapacity; i++) {
-            delete[] fRows[i].x;
-            delete[] fRows[i].spanStart;
-            delete[] fRows[i].spanEnd;
-        }
-        delete[] fRows;
-    }
-    fRows = nullptr;
+    fRows.reset();
     fRowCapacity = 0;
 }
 
@@ -156,26 +160,17 @@ void KW_Graphics::InsertCrossing(int row, int32_t x, int32_t spanStart, int32_t 
         index--;
     if (r.count >= r.capacity || index >= r.capacity - 2) {
         const int cap = r.capacity * 2;
-        int32_t* nx = new int32_t[cap];
-        int32_t* ns = new int32_t[cap];
-        int32_t* ne = new int32_t[cap];
-        std::memcpy(nx, r.x, sizeof(int32_t) * r.count);
-        std::memcpy(ns, r.spanStart, sizeof(int32_t) * r.count);
-        std::memcpy(ne, r.spanEnd, sizeof(int32_t) * r.count);
-        delete[] r.x;
-        delete[] r.spanStart;
-        delete[] r.spanEnd;
-        r.x = nx;
-        r.spanStart = ns;
-        r.spanEnd = ne;
+        GrowArray(r.x, r.count, cap);
+        GrowArray(r.spanStart, r.count, cap);
+        GrowArray(r.spanEnd, r.count, cap);
         r.capacity = cap;
     }
     const int at = index + 1;
     const int tail = r.count - at;
     if (tail > 0) {
-        std::memmove(r.x + at + 1, r.x + at, sizeof(int32_t) * tail);
-        std::memmove(r.spanStart + at + 1, r.spanStart + at, sizeof(int32_t) * tail);
-        std::memmove(r.spanEnd + at + 1, r.spanEnd + at, sizeof(int32_t) * tail);
+        std::memmove(&r.x[at + 1], &r.x[at], sizeof(int32_t) * tail);
+        std::memmove(&r.spanStart[at + 1], &r.spanStart[at], sizeof(int32_t) * tail);
+        std::memmove(&r.spanEnd[at + 1], &r.spanEnd[at], sizeof(int32_t) * tail);
     }
     r.x[at] = x;
     r.spanStart[at] = spanStart;
@@ -229,13 +224,12 @@ void KW_Graphics::BeginShape()
     const int height = fBitmap.bits != nullptr ? fBitmap.height : 0;
     if (fRowCapacity < height) {
         FreeRows();
-        fRows = new KW_ShapeRow[height];
+        fRows = std::make_unique<KW_ShapeRow[]>(height);
         for (int i = 0; i < height; i++) {
-            fRows[i].count = 0;
             fRows[i].capacity = kFirstRowCapacity;
-            fRows[i].x = new int32_t[kFirstRowCapacity];
-            fRows[i].spanStart = new int32_t[kFirstRowCapacity];
-            fRows[i].spanEnd = new int32_t[kFirstRowCapacity];
+            fRows[i].x = std::make_unique<int32_t[]>(kFirstRowCapacity);
+            fRows[i].spanStart = std::make_unique<int32_t[]>(kFirstRowCapacity);
+            fRows[i].spanEnd = std::make_unique<int32_t[]>(kFirstRowCapacity);
         }
         fRowCapacity = height;
     }
@@ -250,7 +244,7 @@ void KW_Graphics::BeginShape()
         fCurveCount = 0;
         if (fCurves == nullptr) {
             fCurveCapacity = kFirstCurveCapacity;
-            fCurves = new KW_Vector2[fCurveCapacity * 4];
+            fCurves = std::make_unique<KW_Vector2[]>(fCurveCapacity * 4);
         }
         fLastEdgePoint[0] = fLastEdgePoint[1] = -1234.0f;
         if (fRasterizer != nullptr)
@@ -293,11 +287,7 @@ void KW_Graphics::AddBezier(const KW_Vector2 pts[4])
     if (fAntialias && fStoreCurves) {
         if (fCurveCount >= fCurveCapacity) {
             const int cap = fCurveCapacity * 2;
-            KW_Vector2* n = new KW_Vector2[cap * 4];
-            for (int i = 0; i < fCurveCount * 4; i++)
-                n[i] = fCurves[i];
-            delete[] fCurves;
-            fCurves = n;
+            GrowArray(fCurves, fCurveCount * 4, cap * 4);
             fCurveCapacity = cap;
         }
         for (int i = 0; i < 4; i++)
@@ -494,7 +484,7 @@ bool KW_Graphics::EndShape()
         for (int i = 0; i < fCurveCount; i++) {
             const KW_Vector2 end = fCurves[i * 4 + 3];
             for (int j = i + 1; j < fCurveCount; j++) {
-                KW_Vector2* c = fCurves + j * 4;
+                KW_Vector2* c = fCurves.get() + j * 4;
                 const bool startTouches = (c[0] - end).Mag() < 1e-6f;
                 if (!startTouches && !((c[3] - end).Mag() < 1e-6f))
                     continue;
@@ -503,7 +493,7 @@ bool KW_Graphics::EndShape()
                     t = c[1]; c[1] = c[2]; c[2] = t;
                 }
                 if (j != i + 1) {
-                    KW_Vector2* d = fCurves + (i + 1) * 4;
+                    KW_Vector2* d = fCurves.get() + (i + 1) * 4;
                     for (int k = 0; k < 4; k++) {
                         const KW_Vector2 t = d[k]; d[k] = c[k]; c[k] = t;
                     }
@@ -513,14 +503,14 @@ bool KW_Graphics::EndShape()
         }
         fStoreCurves = false;
         for (int i = 0; i < fCurveCount; i++)
-            AddBezier(fCurves + i * 4);
+            AddBezier(fCurves.get() + i * 4);
         if (fClipPointCount > 1) {
             // Cut at the near plane: fill with the scanline engine and soft
             // edges instead.
             const bool smoothing = fSmoothing;
             fSmoothing = true;
             const int count = fCurveCount;
-            std::vector<KW_Vector2> curves(fCurves, fCurves + count * 4);
+            std::vector<KW_Vector2> curves(fCurves.get(), fCurves.get() + count * 4);
             SetAntialiasing(false);
             BeginShape();
             for (int i = 0; i < count; i++)
@@ -551,7 +541,7 @@ bool KW_Graphics::EndShape()
         FillShape();
         if (fAntialias && fOutlineShapes && fCurveCount > 0) {
             // Stroking builds shapes of its own, which empties the list.
-            std::vector<KW_Vector2> curves(fCurves, fCurves + fCurveCount * 4);
+            std::vector<KW_Vector2> curves(fCurves.get(), fCurves.get() + fCurveCount * 4);
             for (size_t i = 0; i + 3 < curves.size(); i += 4)
                 StrokeBezier(curves.data() + i, 1.0f, 1.0f);
         }
@@ -605,7 +595,7 @@ void KW_Graphics::FillShape()
         const uint8_t index = fColorIndex;
         const uint16_t c16 = fBitmap.depth == 15 ? fColor555 : fColor565;
         const uint32_t c32 = fColor32;
-        WalkSpans(fRows, fMinRow, fMaxRow, fClipRect, true, [&](int row, int p, int e) {
+        WalkSpans(fRows.get(), fMinRow, fMaxRow, fClipRect, true, [&](int row, int p, int e) {
             uint8_t* line = PixelAddress(p, row);
             const int n = e - p;
             if (bpp == 1) {
@@ -622,7 +612,7 @@ void KW_Graphics::FillShape()
         });
     } else {
         const uint32_t packed = fColor32;
-        WalkSpans(fRows, fMinRow, fMaxRow, fClipRect, true, [&](int row, int p, int e) {
+        WalkSpans(fRows.get(), fMinRow, fMaxRow, fClipRect, true, [&](int row, int p, int e) {
             uint8_t* d = PixelAddress(p, row);
             for (int x = p; x < e; x++, d += bpp)
                 BlendPixelAt(d, packed);
@@ -712,7 +702,7 @@ void KW_Graphics::FillStipple()
     const int bpp = fBitmap.bytesPerPixel;
     if (bpp != 1 && bpp != 2 && bpp != 4)
         return;
-    WalkSpans(fRows, fMinRow, fMaxRow, fClipRect, false, [&](int row, int p, int e) {
+    WalkSpans(fRows.get(), fMinRow, fMaxRow, fClipRect, false, [&](int row, int p, int e) {
         uint8_t* d = PixelAddress(p, row);
         for (int x = p; x < e; x++, d += bpp) {
             if ((x & 4) == (row & 4))
@@ -736,7 +726,7 @@ void KW_Graphics::FillInsideMask()
     const bool opaque = fColor.a == 255;
     const uint32_t packed = fColor32;
     const int width = fBitmap.width;
-    WalkSpans(fRows, fMinRow, fMaxRow, fClipRect, true, [&](int row, int p, int e) {
+    WalkSpans(fRows.get(), fMinRow, fMaxRow, fClipRect, true, [&](int row, int p, int e) {
         const uint8_t* m = fMask + (intptr_t)row * width;
         uint8_t* d = PixelAddress(p, row);
         for (int x = p; x < e; x++, d += bpp) {
@@ -757,7 +747,7 @@ void KW_Graphics::UpdateMask()
     const bool add = (fFillMode & FILL_ADD_MASK) != 0;
     const uint8_t bit = fMaskBit, inverse = fMaskBitInverse;
     const int width = fBitmap.width;
-    WalkSpans(fRows, fMinRow, fMaxRow, fClipRect, false, [&](int row, int p, int e) {
+    WalkSpans(fRows.get(), fMinRow, fMaxRow, fClipRect, false, [&](int row, int p, int e) {
         uint8_t* m = fMask + (intptr_t)row * width;
         for (int x = p; x < e; x++)
             m[x] = add ? (uint8_t)(m[x] | bit) : (uint8_t)(m[x] & inverse);

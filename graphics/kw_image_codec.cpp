@@ -7,6 +7,7 @@
 
 #include "foundation/kw_bitmap.h"
 #include "foundation/kw_path.h"
+#include "foundation/kw_result.h"
 #include "graphics/kw_blit.h"
 #include "graphics/kw_jpeg.h"
 #include "graphics/kw_png.h"
@@ -121,7 +122,7 @@ void ShrunkSize(int width, int height, int maxSize, int* newWidth, int* newHeigh
 int ReadImageFile(const char* path, KW_BaseImage* image, int maxSize)
 {
     if (!image)
-        return -3;
+        return KW_BAD_ARGUMENT;
     KW_Path filePath(path ? path : "");
     const KW_String mime = filePath.MimeType();
     ImageCodecModule* module = nullptr;
@@ -137,13 +138,13 @@ int ReadImageFile(const char* path, KW_BaseImage* image, int maxSize)
         }
     }
     if (!module)
-        return -8;
+        return KW_NO_CODEC;
 
     void* handle = nullptr;
     int width = 0, height = 0;
     bool hasAlpha = false;
     if (!module->open(reader, path, maxSize, &handle, &width, &height, &hasAlpha))
-        return -6;
+        return KW_CANNOT_OPEN;
     if (!(image->IsValid() && image->Depth() == 32 && image->Width() == width &&
           image->Height() == height)) {
         image->Allocate(width, height, 32);
@@ -218,7 +219,7 @@ int LoadImage(const char* path, KW_BaseImage* image, int maxSize)
 int LoadImageInto(const char* path, KW_BaseImage* target, int maxSize)
 {
     if (!target)
-        return -3;
+        return KW_BAD_ARGUMENT;
     KW_BaseImage temp;
     const int result = ReadImageFile(path, &temp, maxSize);
     if (result != 0)
@@ -245,12 +246,12 @@ int SaveImage(const char* path, KW_BaseImage* image, int writer, int quality)
     ImageCodecModule* module = nullptr;
     int local = -1;
     if (!FindWriter(writer, &module, &local))
-        return -8;
+        return KW_NO_CODEC;
     if (!image)
-        return -3;
+        return KW_BAD_ARGUMENT;
     KW_BitmapInfo info = *image->BitmapInfo();
     if (!module->write(local, path, &info, false, quality))
-        return -7;
+        return KW_WRITE_FAILED;
 
     const char* name = module->writerNames[local];
     const char* mime = nullptr;

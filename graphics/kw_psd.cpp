@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/kw_bitmap.h"
+#include "foundation/kw_result.h"
 
 int PackBitsEncodeRow(const uint8_t* row, int n, uint8_t* out)
 {
@@ -274,7 +275,7 @@ void PsdWriter::WriteMergedImage()
 int PsdWriter::Finish()
 {
     if (!fFile)
-        return -7;
+        return KW_WRITE_FAILED;
     int result = 0;
     if (fBadSize) {
         result = -3;

@@ -87,7 +87,7 @@ void AnimChannel::CopyKeysAndActions(const AnimChannel& other)
     }
     fActiveAction = nullptr;
     for (int i = 0; i < other.fActions.CountItems(); i++) {
-        const AnimChannel* src = static_cast<const AnimChannel*>(other.fActions.GetItem(i));
+        const AnimChannel* src = other.fActions.GetItem(i);
         AnimChannel* copy = Duplicate(src);
         if (!copy)
             continue;
@@ -111,9 +111,7 @@ void AnimChannel::FreeKeysAndActions()
 void AnimChannel::DropActions()
 {
     fActiveAction = nullptr;
-    for (int i = 0; i < fActions.CountItems(); i++)
-        delete static_cast<AnimChannel*>(fActions.GetItem(i));
-    fActions.RemoveAllItems();
+    fActions.DeleteAllItems();
 }
 
 AnimChannel* AnimChannel::NewChannel(int type)
@@ -272,7 +270,7 @@ AnimChannel* AnimChannel::FindAction(const char* name, int* index) const
     if (!name)
         return nullptr;
     for (int i = 0; i < fActions.CountItems(); i++) {
-        AnimChannel* a = static_cast<AnimChannel*>(fActions.GetItem(i));
+        AnimChannel* a = fActions.GetItem(i);
         if (a->fName == name) {
             if (index)
                 *index = i;
@@ -287,7 +285,7 @@ AnimChannel* AnimChannel::PosedAction(float p1) const
     int i = Nearest(p1);
     if (i < 0 || i >= fActions.CountItems())
         return nullptr;
-    return static_cast<AnimChannel*>(fActions.GetItem(i));
+    return fActions.GetItem(i);
 }
 
 // ---------------------------------------------------------------------------
@@ -546,7 +544,7 @@ AnimChannel* AnimChannel::Action(int i) const
 {
     if (i < 0 || i >= fActions.CountItems())
         return nullptr;
-    return static_cast<AnimChannel*>(fActions.GetItem(i));
+    return fActions.GetItem(i);
 }
 
 void AnimChannel::RenameAction(const char* oldName, const char* newName)
@@ -564,8 +562,7 @@ void AnimChannel::DeleteAction(const char* name)
         return;
     if (action == fActiveAction)
         ActivateAction(nullptr);
-    fActions.RemoveItem(n);
-    delete action;
+    fActions.DeleteItem(n);
     // Pose keys of the main timeline name actions by index.
     for (int i = 0; i < fNumKeys; i++) {
         KeyInterp& r = fInterps[i];

@@ -22,7 +22,7 @@
 #ifndef TAVU_LIB_TAVU_ANIMCHANNEL_H
 #define TAVU_LIB_TAVU_ANIMCHANNEL_H
 
-#include "foundation/kw_arraylist.h"
+#include "foundation/kw_typedlist.h"
 #include "foundation/kw_string.h"
 
 class KW_IoStream;
@@ -173,7 +173,7 @@ protected:
     int* fKeyFrames;
     KeyInterp* fInterps;
     AnimChannel* fActiveAction;
-    KW_ArrayList fActions;
+    KW_OwnedList<AnimChannel> fActions;
 
 private:
     void CopyKeysAndActions(const AnimChannel& other);

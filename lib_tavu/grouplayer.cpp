@@ -1,6 +1,7 @@
 #include "lib_tavu/grouplayer.h"
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "lib_tavu/block_lines.h"
@@ -66,8 +67,7 @@ int GroupLayer::LayerType() const
 
 void GroupLayer::DeleteChildren()
 {
-    for (int i = fChildren.CountItems() - 1; i >= 0; i--)
-        delete static_cast<TavuLayer*>(fChildren.RemoveItem(i));
+    fChildren.DeleteAllItems();
     fDepthList.RemoveAllItems();
 }
 
@@ -102,7 +102,7 @@ void GroupLayer::WriteChildren(KW_IoStream* s)
 {
     WriteLine(s, "### sub-layers");
     for (int i = 0; i < fChildren.CountItems(); i++) {
-        TavuLayer* child = static_cast<TavuLayer*>(fChildren.GetItem(i));
+        TavuLayer* child = fChildren.GetItem(i);
         WriteIntLine(s, "layer_type", child->LayerType());
         child->Write(s);
     }
@@ -116,12 +116,10 @@ bool GroupLayer::ReadChild(KW_IoStream* s, const char* codeFile, int check)
         return false;
     }
     NestingScope nesting;
-    TavuLayer* child = TavuLayer::CreateLayer(type);
-    if (!child->Read(s) || !AddLayer(child)) {
-        delete child;
+    std::unique_ptr<TavuLayer> child(TavuLayer::CreateLayer(type));
+    if (!child->Read(s))
         return false;
-    }
-    return true;
+    return AddLayer(child.release());
 }
 
 int GroupLayer::ReadGroupValue(KW_IoStream* s, const KW_String& token, const GroupChecks& checks)
@@ -194,7 +192,7 @@ void GroupLayer::SetDocument(TavuDoc* doc)
 {
     TavuLayer::SetDocument(doc);
     for (int i = 0; i < CountLayers(); i++)
-        static_cast<TavuLayer*>(fChildren.GetItem(i))->SetDocument(doc);
+        fChildren.GetItem(i)->SetDocument(doc);
 }
 
 void GroupLayer::SetCurFrame(int frame)
@@ -202,7 +200,7 @@ void GroupLayer::SetCurFrame(int frame)
     TavuLayer::SetCurFrame(frame);
     RunLayerScript();
     for (int i = 0; i < CountLayers(); i++)
-        static_cast<TavuLayer*>(fChildren.GetItem(i))->SetCurFrame(frame);
+        fChildren.GetItem(i)->SetCurFrame(frame);
 }
 
 bool GroupLayer::ContainsLayer(TavuLayer* layer)
@@ -210,7 +208,7 @@ bool GroupLayer::ContainsLayer(TavuLayer* layer)
     if (!layer)
         return false;
     for (int i = 0; i < CountLayers(); i++) {
-        TavuLayer* child = static_cast<TavuLayer*>(fChildren.GetItem(i));
+        TavuLayer* child = fChildren.GetItem(i);
         if (child == layer || child->ContainsLayer(layer))
             return true;
     }
@@ -226,7 +224,7 @@ int GroupLayer::AnimDuration()
 {
     int duration = TavuLayer::AnimDuration();
     for (int i = 0; i < CountLayers(); i++) {
-        int d = static_cast<TavuLayer*>(fChildren.GetItem(i))->AnimDuration();
+        int d = fChildren.GetItem(i)->AnimDuration();
         if (d > duration)
             duration = d;
     }
@@ -272,7 +270,7 @@ TavuLayer* GroupLayer::Layer(int i) const
         KW_GetServices().ConsolePrintError("GroupLayer:Layer - out of range");
         return nullptr;
     }
-    return static_cast<TavuLayer*>(fChildren.GetItem(i));
+    return fChildren.GetItem(i);
 }
 
 TavuLayer* GroupLayer::LayerByDepth(int i) const
@@ -281,7 +279,7 @@ TavuLayer* GroupLayer::LayerByDepth(int i) const
         KW_GetServices().ConsolePrintError("GroupLayer:LayerByDepth - out of range");
         return nullptr;
     }
-    return static_cast<TavuLayer*>(fDepthList.GetItem(i));
+    return fDepthList.GetItem(i);
 }
 
 TavuLayer* GroupLayer::LayerByName(const char* name) const
@@ -290,7 +288,7 @@ TavuLayer* GroupLayer::LayerByName(const char* name) const
         return nullptr;
     KW_String wanted(name);
     for (int i = 0; i < fChildren.CountItems(); i++) {
-        TavuLayer* child = static_cast<TavuLayer*>(fChildren.GetItem(i));
+        TavuLayer* child = fChildren.GetItem(i);
         if (wanted == child->Name())
             return child;
     }
@@ -302,7 +300,7 @@ TavuLayer* GroupLayer::ChildHolding(TavuLayer* layer) const
     if (!layer)
         return nullptr;
     for (int i = 0; i < fChildren.CountItems(); i++) {
-        TavuLayer* child = static_cast<TavuLayer*>(fChildren.GetItem(i));
+        TavuLayer* child = fChildren.GetItem(i);
         if (child == layer || child->ContainsLayer(layer))
             return child;
     }
@@ -350,7 +348,7 @@ void GroupLayer::DepthSort(TavuDoc* doc)
     int n = fDepthList.CountItems();
     std::vector<float> depth(n);
     for (int i = 0; i < n; i++) {
-        TavuLayer* child = static_cast<TavuLayer*>(fDepthList.GetItem(i));
+        TavuLayer* child = fDepthList.GetItem(i);
         KW_Matrix m;
         child->GetFullTransform(fCurFrame, m, nullptr);
         KW_Vector2 o = child->Origin();
@@ -368,9 +366,7 @@ void GroupLayer::DepthSort(TavuDoc* doc)
     // Farthest first; equal depths keep their order.
     for (int i = 1; i < n; i++) {
         for (int j = i; j > 0 && depth[j] > depth[j - 1] + kDepthTolerance; j--) {
-            void* a = fDepthList.GetItem(j - 1);
-            fDepthList.SetItem(j - 1, fDepthList.GetItem(j));
-            fDepthList.SetItem(j, a);
+            fDepthList.SwapItems(j - 1, j);
             float d = depth[j - 1];
             depth[j - 1] = depth[j];
             depth[j] = d;

@@ -12,7 +12,7 @@
 #ifndef TAVU_LIB_TAVU_GROUPLAYER_H
 #define TAVU_LIB_TAVU_GROUPLAYER_H
 
-#include "foundation/kw_arraylist.h"
+#include "foundation/kw_typedlist.h"
 #include "foundation/kw_bitmap.h"
 #include "lib_tavu/tavulayer.h"
 
@@ -118,15 +118,6 @@ public:
     KW_BaseImage* MaskImage() { return &fMaskImage; }
 
 protected:
-    // The draw modes of Draw that the group kinds act on.
-    static const int kDrawCurrent = 1;          // the current layer
-    static const int kDrawOverlay = 2;          // curves, points and origins after all layers
-    static const int kDrawAbove = 3;            // layers above the current one
-    static const int kDrawOutput = 4;           // output without overlays (draft frames)
-    static const int kDrawSwf = 5;              // SWF output
-    static const int kDrawOnion = 8;            // an onion-skin frame
-    static const int kDrawOnionCurrentOnly = 9; // an onion skin of the current layer only
-
     // Deletes every child, the last one first, and empties the depth list.
     void DeleteChildren();
     // Reads the type number after a "layer_type" keyword, creates that kind,
@@ -180,12 +171,12 @@ protected:
                      TavuLayer* child, const KW_Matrix& place, bool masked, KW_BaseImage* childImage,
                      RenderSettings* settings);
 
-    KW_ArrayList fChildren;   // owned, stacking order
+    KW_OwnedList<TavuLayer> fChildren; // stacking order
     bool fExpanded;
     int fGroupMask;
     bool fDepthSort;
     bool fDistanceSort;
-    KW_ArrayList fDepthList;  // not owned, drawing order
+    KW_TypedList<TavuLayer> fDepthList; // drawing order
     TavuDoc* fSortDocument;   // not owned
     KW_BaseImage fMaskImage;
 };

@@ -1,5 +1,5 @@
 // The group's editing-view drawing, which the render job also uses for its
-// draft frames (mode 4) and for SWF output (mode 5).
+// draft frames (DM_OUTPUT) and for SWF output (DM_SWF).
 #include "lib_tavu/grouplayer.h"
 
 #include "foundation/kw_matrix.h"
@@ -18,8 +18,8 @@ void GroupLayer::Draw(TavuDoc* doc, XGraphics* graphics, int* drawMode, TavuLaye
     if (graphics == nullptr || drawMode == nullptr)
         return;
     const int incoming = *drawMode;
-    if (incoming == kDrawOnionCurrentOnly && currentLayer == this)
-        *drawMode = kDrawOnion;
+    if (incoming == DM_ONION_CURRENT_ONLY && currentLayer == this)
+        *drawMode = DM_ONION;
 
     bool pushedMask = false;
     if ((gPrefs.QualityFlags & kLayerMaskingFlag) && (fQualityFlags & kLayerMaskingFlag)) {
@@ -35,7 +35,7 @@ void GroupLayer::Draw(TavuDoc* doc, XGraphics* graphics, int* drawMode, TavuLaye
     GetLayerTransform(fCurFrame, m, doc);
     graphics->ApplyMatrix(m);
 
-    if (*drawMode == kDrawOverlay) {
+    if (*drawMode == DM_OVERLAY) {
         if (currentLayer == this) {
             DrawOriginCross(graphics);
         } else {
@@ -52,18 +52,18 @@ void GroupLayer::Draw(TavuDoc* doc, XGraphics* graphics, int* drawMode, TavuLaye
     graphics->Pop();
     if (pushedMask)
         graphics->PopMask();
-    if (*drawMode == kDrawOnion)
+    if (*drawMode == DM_ONION)
         *drawMode = incoming;
 }
 
 void GroupLayer::DrawChildInPass(TavuDoc* doc, XGraphics* graphics, int* drawMode, TavuLayer* currentLayer,
                                  RenderSettings* settings, TavuLayer* child)
 {
-    const bool output = *drawMode == kDrawOutput || *drawMode == kDrawSwf;
+    const bool output = *drawMode == DM_OUTPUT || *drawMode == DM_SWF;
     const bool isCurrent = child == currentLayer;
-    if (isCurrent && *drawMode != kDrawOnion && *drawMode != kDrawOnionCurrentOnly) {
-        if (!child->IsGroupType() && *drawMode != kDrawOutput)
-            *drawMode = kDrawCurrent;
+    if (isCurrent && *drawMode != DM_ONION && *drawMode != DM_ONION_CURRENT_ONLY) {
+        if (!child->IsGroupType() && *drawMode != DM_OUTPUT)
+            *drawMode = DM_CURRENT;
     }
     bool candidate = child->IsVisible();
     if (!output && child->IsRenderOnly() && !isCurrent)
@@ -72,9 +72,9 @@ void GroupLayer::DrawChildInPass(TavuDoc* doc, XGraphics* graphics, int* drawMod
         candidate = false;
     if (candidate && (child->fVisibility.GetValue(child->CurrentFrame()) || isCurrent))
         child->Draw(doc, graphics, drawMode, currentLayer, settings);
-    if (isCurrent && *drawMode != kDrawOutput && *drawMode != kDrawOnion &&
-        *drawMode != kDrawOnionCurrentOnly)
-        *drawMode = kDrawAbove;
+    if (isCurrent && *drawMode != DM_OUTPUT && *drawMode != DM_ONION &&
+        *drawMode != DM_ONION_CURRENT_ONLY)
+        *drawMode = DM_ABOVE;
 }
 
 void GroupLayer::DrawOriginCross(XGraphics* graphics)

@@ -12,7 +12,7 @@ void GroupLayer::RenderItem(TavuDoc* doc, XGraphics* graphics, KW_BitmapInfo* de
 {
     if (item < 0 || item >= fDepthList.CountItems())
         return;
-    TavuLayer* child = (TavuLayer*)fDepthList.GetItem(item);
+    TavuLayer* child = fDepthList.GetItem(item);
     const int groupMask = GetGroupMask();
 
     if (groupMask != 0 && item == 0)

@@ -447,7 +447,7 @@ void ImageLayer::Draw(TavuDoc* doc, XGraphics* graphics, int* drawMode, TavuLaye
     const int mode = *drawMode;
     if (settings && settings->swfMovie && !IsFlat())
         return;
-    if (mode == kDrawModeOnionCurrentOnly && currentLayer != this)
+    if (mode == DM_ONION_CURRENT_ONLY && currentLayer != this)
         return;
     RunLayerScript();
     graphics->Push();
@@ -468,7 +468,7 @@ void ImageLayer::Draw(TavuDoc* doc, XGraphics* graphics, int* drawMode, TavuLaye
 
     const int display = gPrefs.QualityFlags;
     const float w = fShape.x, h = fShape.y;
-    if (mode == kDrawModeOverlay || mode == kDrawModeOnion || mode == kDrawModeOnionCurrentOnly) {
+    if (mode == DM_OVERLAY || mode == DM_ONION || mode == DM_ONION_CURRENT_ONLY) {
         if (DrawsConstructionCurves()) {
             const bool smoothing = graphics->Smoothing();
             graphics->SetSmoothing((display & kQualityAntialiasing) && (fQualityFlags & kQualityAntialiasing));
@@ -477,13 +477,13 @@ void ImageLayer::Draw(TavuDoc* doc, XGraphics* graphics, int* drawMode, TavuLaye
             graphics->DrawLine(w / 2, h / 2, w / 2, -h / 2);
             graphics->DrawLine(w / 2, -h / 2, -w / 2, -h / 2);
             graphics->DrawLine(-w / 2, -h / 2, -w / 2, h / 2);
-            if (mode == kDrawModeOverlay) {
+            if (mode == DM_OVERLAY) {
                 graphics->SetColor(gPrefs.TavuColInac);
                 graphics->DrawOriginMarker(fOrigin.x, fOrigin.y);
             }
             graphics->SetSmoothing(smoothing);
         }
-    } else if (mode == kDrawModeSwf) {
+    } else if (mode == DM_SWF) {
         DrawSwf(doc, graphics);
     } else {
         bool clearsMask = false;

@@ -15,12 +15,6 @@ class T_Skeleton;
 class TavuDoc;
 class TavuLayer;
 
-// Draw modes of the editing view that these layers tell apart.
-const int kDrawModeOverlay = 2;
-const int kDrawModeSwf = 5;
-const int kDrawModeOnion = 8;
-const int kDrawModeOnionCurrentOnly = 9;
-
 // The parent bone or switch layer's skeleton, or null. At frame 0 (the
 // rest pose) none, unless the document's current tool is one of the two
 // bone tools.

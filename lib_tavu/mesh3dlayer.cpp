@@ -401,10 +401,10 @@ void Mesh3DLayer::Draw(TavuDoc* doc, XGraphics* graphics, int* drawMode, TavuLay
     if (!graphics || !drawMode)
         return;
     const int mode = *drawMode;
-    if (mode == kDrawModeSwf)
+    if (mode == DM_SWF)
         return;  // 3D layers are not written to SWF movies
     KW_Raster3D* raster = graphics->EnsureDepthRaster();
-    if (mode == kDrawModeOnionCurrentOnly && currentLayer != this)
+    if (mode == DM_ONION_CURRENT_ONLY && currentLayer != this)
         return;
 
     const bool clockwise = fMesh.Clockwise();
@@ -418,9 +418,9 @@ void Mesh3DLayer::Draw(TavuDoc* doc, XGraphics* graphics, int* drawMode, TavuLay
     graphics->ApplyMatrix(L);
     const int display = gPrefs.QualityFlags;
 
-    if (mode == kDrawModeOverlay || mode == kDrawModeOnion || mode == kDrawModeOnionCurrentOnly) {
+    if (mode == DM_OVERLAY || mode == DM_ONION || mode == DM_ONION_CURRENT_ONLY) {
         const bool smoothing = graphics->Smoothing();
-        if (mode == kDrawModeOverlay) {
+        if (mode == DM_OVERLAY) {
             if ((display & kQualityConstructionCurves) && (fQualityFlags & kQualityConstructionCurves)) {
                 T_Skeleton* skeleton = fParentBone == -3 ? DeformingSkeleton(this, doc) : nullptr;
                 KW_Matrix inverse = L;

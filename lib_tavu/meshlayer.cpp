@@ -10,6 +10,7 @@
 #include "lib_tavu/t_skeleton.h"
 #include "lib_tavu/t_style.h"
 #include "lib_tavu/tavudoc.h"
+#include "swf/swf_api.h"
 #include "ui/core/kw_settings_prefs.h"
 
 namespace {

@@ -20,14 +20,17 @@
 #define TAVU_LIB_TAVU_MESHLAYER_H
 
 #include "foundation/kw_bitmap.h"
-#include "foundation/kw_arraylist.h"
+#include "foundation/kw_typedlist.h"
 #include "foundation/kw_matrix.h"
 #include "foundation/kw_path.h"
 #include "lib_tavu/t_mesh.h"
 #include "lib_tavu/tavulayer.h"
 
+class SWF_Fill;
 class SWF_MovieClip;
 class SWF_Shape;
+struct SWF_FillDeleter;
+struct SWF_ShapeDeleter;
 class T_Shape;
 class T_Style;
 
@@ -152,14 +155,28 @@ protected:
     bool fSwfPenPlaced = false;        // the pen is at the end of the last piece
     SWF_MovieClip* fSwfClip = nullptr; // a flat layer's shapes, owned
     KW_Matrix fSwfClipMatrix;          // the drawing matrix the clip was built with
-    KW_ArrayList fSwfShapes;           // SWF_Shape*, owned
-    KW_ArrayList fSwfFills;            // SWF_Fill*, owned
+    KW_OwnedList<SWF_Shape, SWF_ShapeDeleter> fSwfShapes; // every shape made for SWF output
+    KW_OwnedList<SWF_Fill, SWF_FillDeleter> fSwfFills;    // every fill made for SWF output
 
 private:
     // The values of one DrawSwf call that every shape uses.
     struct SwfPass;
+    // One shape's resolved values and its edges.
+    struct SwfShape;
     // Converts one shape; the number of display items it added to the movie.
     int DrawSwfShape(T_Shape* shape, const SwfPass& pass);
+    // Its steps: the style values, the edges, then the SWF shapes.
+    void ResolveSwfShape(T_Shape* shape, const SwfPass& pass, SwfShape* out) const;
+    void CollectSwfEdges(T_Shape* shape, const SwfPass& pass, SwfShape* out);
+    SWF_Shape* NewSwfShape();
+    // Ends the shape and adds it to the clip or the movie; the number of
+    // display items added to the movie.
+    int PlaceSwfShape(SWF_Shape* s, const SwfPass& pass);
+    void SetSwfFill(SWF_Shape* s, T_Shape* shape, const SwfShape& values, const SwfPass& pass);
+    void SetSwfLine(SWF_Shape* s, int width, const SwfShape& values);
+    void DrawSwfEdges(SWF_Shape* s, const SwfShape& values, int skipFlags, const SwfPass& pass);
+    // The outline of edge i of a shape whose widths vary.
+    void DrawSwfVariableEdge(SWF_Shape* s, const SwfShape& values, size_t i, const SwfPass& pass);
     void PlaceSwfClip(XGraphics* graphics, int itemCount);
     // ---- end of the SWF output additions -------------------------------------
 

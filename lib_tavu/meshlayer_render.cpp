@@ -78,28 +78,36 @@ void ShapeStyles(T_Shape* shape, T_Style* out[3])
     out[2] = &shape->fMyStyle;
 }
 
-// Whether any of the styles has an effect that acts in the pass (slots 1
-// and 2 in the fill pass, slot 3 in the outline pass); with typeMatters
-// only shaded and soft-edge effects count.
-bool PassHasEffect(T_Style* styles[3], bool fillPass, bool typeMatters)
+// Calls f on every effect of the styles that acts in the pass (slots 1 and
+// 2 in the fill pass, slot 3 in the outline pass), in the order in which
+// they are applied; f answers false to stop.
+template <class F>
+void ForEachPassEffect(T_Style* const styles[3], bool fillPass, F f)
 {
+    const int first = fillPass ? 0 : 2;
+    const int last = fillPass ? 1 : 2;
     for (int i = 0; i < 3; i++) {
         if (!styles[i])
             continue;
-        const int first = fillPass ? 0 : 2;
-        const int last = fillPass ? 1 : 2;
         for (int slot = first; slot <= last; slot++) {
             T_ShapeStyle* effect = styles[i]->fEffects[slot];
-            if (!effect)
-                continue;
-            if (!typeMatters)
-                return true;
-            const int type = effect->StyleType();
-            if (type == kShapeStyleShaded || type == kShapeStyleSoft)
-                return true;
+            if (effect && !f(effect))
+                return;
         }
     }
-    return false;
+}
+
+// Whether any of the styles has an effect that acts in the pass; with
+// typeMatters only shaded and soft-edge effects count.
+bool PassHasEffect(T_Style* const styles[3], bool fillPass, bool typeMatters)
+{
+    bool found = false;
+    ForEachPassEffect(styles, fillPass, [&](T_ShapeStyle* effect) {
+        const int type = effect->StyleType();
+        found = !typeMatters || type == kShapeStyleShaded || type == kShapeStyleSoft;
+        return !found;
+    });
+    return found;
 }
 
 // A segment of a curve that the drawing may use: the curve exists and the
@@ -232,6 +240,301 @@ void LoadTextureImage(const KW_Path& path, KW_BaseImage* texture)
     }
 }
 
+// What one RenderItem call works with, fixed before its passes.
+struct ItemContext {
+    TavuDoc* doc = nullptr;
+    T_Mesh* mesh = nullptr;
+    T_Shape* shape = nullptr;
+    int item = 0;
+    RenderSettings* settings = nullptr;
+    ResolvedStyle style;
+    T_Style* styles[3] = {};
+    bool effectsOn = false;   // "Apply shape effects"
+    bool direct = false;      // drawn straight through the anti-aliased graphics object
+    XGraphics* g = nullptr;   // the target
+    float docHeight = 0.0f;   // H, pixels
+    float targetRatio = 0.0f; // target height / H
+    float ws = 0.0f;          // the width scale
+    int noiseAmp = 0;
+    int noiseScale = 0;
+    // The layer's settings.
+    bool scaleCompensation = false;
+    bool noisyShapes = false;
+    bool noisyLines = false;
+    bool animatedNoise = false;
+    int extraLines = 0;
+    int curFrame = 0;
+    // The fill pass's seam strokes and outline.
+    std::vector<PassSegment> seams;
+    std::vector<PassSegment> fillEdges;
+};
+
+// One pass: the fill (pass 0 of a filled shape) or the outline.
+struct ItemPass {
+    bool fillPass = false;
+    rgb_color colour;
+    bool useBrush = false;
+    int penWidth = 1;
+    int margin = 4;
+    std::vector<PassSegment> strokes; // the outline pass's segments
+};
+
+// Whether the shape can go straight into the output: an anti-aliased
+// graphics object, opaque colours, no brush, no textures and no effect that
+// acts on what the shape has.
+bool DrawsDirectly(const ItemContext& c, bool textured)
+{
+    const bool hasFill = c.shape->fHasFill;
+    const bool hasOutline = c.shape->fHasOutline;
+    if (c.settings->aaGraphics == nullptr)
+        return false;
+    if (hasFill && c.style.fillColor.a != 255)
+        return false;
+    if (hasOutline && c.style.lineWidth > 0.000001f && (c.style.lineColor.a != 255 || c.style.brush))
+        return false;
+    if (textured)
+        return false;
+    if (c.effectsOn &&
+        ((hasFill && PassHasEffect(c.styles, true, false)) || (hasOutline && PassHasEffect(c.styles, false, false))))
+        return false;
+    return true;
+}
+
+// The fill pass's segments: the seam strokes (unless the shape is the
+// topmost) and every usable segment that is not dangling.
+void CollectFillSegments(ItemContext* c)
+{
+    if (c->item != c->mesh->GetNumShapes() - 1)
+        CollectSeams(c->mesh, c->shape, c->item, &c->seams);
+    for (int e = 0; e < c->shape->GetNumEdges(); e++) {
+        int curveID, seg;
+        c->shape->GetEdge(e, curveID, seg);
+        T_Curve* curve = UsableSegment(c->mesh, curveID, seg);
+        if (!curve || curve->IsSegmentDangling(seg))
+            continue;
+        PassSegment s;
+        curve->GetControlPoints(seg, s.pts);
+        c->fillEdges.push_back(s);
+    }
+}
+
+// The outline pass's pen and segments: every usable segment that is on,
+// with its end widths in pixels.
+void CollectStrokes(const ItemContext& c, ItemPass* pass)
+{
+    int iw = RoundHalfAway(c.style.lineWidth * c.docHeight);
+    if (iw == 0)
+        iw = 1;
+    pass->penWidth = std::max(1, RoundHalfAway((float)iw * c.ws));
+    for (int e = 0; e < c.shape->GetNumEdges(); e++) {
+        int curveID, seg;
+        c.shape->GetEdge(e, curveID, seg);
+        T_Curve* curve = UsableSegment(c.mesh, curveID, seg);
+        if (!curve || !curve->IsSegmentOn(seg))
+            continue;
+        PassSegment s;
+        s.edge = e;
+        curve->GetControlPoints(seg, s.pts);
+        float w0, w1;
+        curve->GetSegmentWidths(seg, w0, w1);
+        if (w0 < 0.0f)
+            w0 = c.style.lineWidth;
+        if (w1 < 0.0f)
+            w1 = c.style.lineWidth;
+        if (!c.scaleCompensation) {
+            s.w0 = w0 * c.docHeight * c.ws;
+            s.w1 = w1 * c.docHeight * c.ws;
+        } else {
+            s.w0 = w0 * c.docHeight * c.targetRatio * c.g->CurrentScale(false, s.pts[0]);
+            s.w1 = w1 * c.docHeight * c.targetRatio * c.g->CurrentScale(false, s.pts[3]);
+        }
+        pass->strokes.push_back(s);
+    }
+}
+
+// Draws the fill with the colour set: the seam strokes under the edges that
+// a higher filled shape shares, then the fill (switched-off segments bound
+// it too).
+void DrawFill(const ItemContext& c)
+{
+    XGraphics* g = c.g;
+    if (c.noisyShapes)
+        g->SetJitter(c.noiseAmp, c.noiseScale, c.animatedNoise ? c.curFrame : 0);
+    for (const PassSegment& s : c.seams)
+        g->StrokeBezier(s.pts, 1.75f, 1.75f);
+    g->BeginShape();
+    for (const PassSegment& s : c.fillEdges)
+        g->AddBezier(s.pts);
+    g->EndShape();
+    g->ClearJitter();
+}
+
+// Draws the outline's strokes with the colour set: brush stamps or
+// variable-width strokes, once more for every extra noisy line.
+void DrawOutline(const ItemContext& c, const ItemPass& pass)
+{
+    XGraphics* g = c.g;
+    g->SetPenWidth(pass.penWidth);
+    if (pass.useBrush)
+        g->SetTexture(c.style.brush->BitmapInfo());
+    const int count = c.noisyLines ? c.extraLines + 1 : 1;
+    for (int k = 0; k < count; k++) {
+        if (c.noisyLines)
+            g->SetJitter(c.noiseAmp, c.noiseScale, 7 * k + (c.animatedNoise ? c.curFrame : 0));
+        for (const PassSegment& s : pass.strokes) {
+            if (pass.useBrush) {
+                const T_Style* bs = c.style.brushStyle;
+                if (bs->fBrushSteady)
+                    srand((unsigned)(c.item * 7919 + s.edge));
+                g->DrawCurveSegment(s.pts, s.w0, s.w1, bs->fBrushAlign, bs->fBrushJitter, bs->fBrushSpacing);
+            } else {
+                g->StrokeBezier(s.pts, s.w0, s.w1);
+            }
+        }
+        g->SetPenWidth(1);
+        g->ClearJitter();
+    }
+}
+
+// Draws the pass with the colour set; the bounds are recorded.
+void DrawPass(const ItemContext& c, const ItemPass& pass)
+{
+    c.g->SetTrackBounds(true);
+    c.g->ResetBounds();
+    if (pass.fillPass)
+        DrawFill(c);
+    else
+        DrawOutline(c, pass);
+}
+
+// The margin around the drawn bounds that the off-screen steps work on.
+int PassMargin(const ItemContext& c, bool fillPass)
+{
+    if (!c.effectsOn)
+        return 4;
+    int m = c.settings->margin;
+    if (PassHasEffect(c.styles, fillPass, true))
+        m = 256;
+    return m < 4 ? 4 : m;
+}
+
+// Off-screen the pass draws white coverage over opaque black. Only the
+// drawn bounds plus the margin are read afterwards, so only the predicted
+// bounds plus the margin are cleared; should the drawing reach beyond the
+// prediction, the whole target is cleared and the pass drawn again. The
+// drawn bounds go to bounds (min x, min y, max x, max y).
+void DrawCoverage(const ItemContext& c, const ItemPass& pass, KW_BitmapInfo* canvas, float bounds[4])
+{
+    XGraphics* g = c.g;
+    g->SetColor(255, 255, 255, 255);
+    float predicted[4];
+    const float jitter = (pass.fillPass ? c.noisyShapes : c.noisyLines) ? (float)std::abs(c.noiseAmp) : 0.0f;
+    const bool partial =
+        !pass.useBrush && PredictBounds(g, pass.fillPass ? c.fillEdges : pass.strokes, pass.fillPass ? &c.seams : nullptr,
+                                        pass.fillPass ? 0.0f : pass.penWidth * 0.5f, jitter, predicted);
+    if (partial)
+        ClearOpaqueBlack(canvas, predicted, pass.margin);
+    else
+        g->Clear(0, 0, 0, 255);
+    DrawPass(c, pass);
+    float minX, minY, maxX, maxY;
+    g->GetBounds(minX, minY, maxX, maxY);
+    if (partial && minX <= maxX && minY <= maxY &&
+        (minX < predicted[0] || minY < predicted[1] || maxX > predicted[2] || maxY > predicted[3])) {
+        g->Clear(0, 0, 0, 255);
+        DrawPass(c, pass);
+    }
+    g->GetBounds(bounds[0], bounds[1], bounds[2], bounds[3]);
+}
+
+// The work rectangle (the drawn bounds widened by the margin, clamped to
+// the canvas) as a bitmap of its own, its pixels in the pass colour with
+// the coverage as alpha; its corner goes to x0, y0.
+KW_BitmapInfo ColourCoverage(const KW_BitmapInfo& canvas, const float bounds[4], int m, rgb_color colour, int* x0,
+                             int* y0)
+{
+    *x0 = std::max(0, std::min(canvas.width - 1, (int)(bounds[0] - m)));
+    *y0 = std::max(0, std::min(canvas.height - 1, (int)(bounds[1] - m)));
+    const int x1 = std::max(0, std::min(canvas.width - 1, (int)(bounds[2] + m)));
+    const int y1 = std::max(0, std::min(canvas.height - 1, (int)(bounds[3] + m)));
+    KW_BitmapInfo sub = canvas;
+    sub.bits = canvas.bits + (intptr_t)*y0 * canvas.bytesPerRow + (intptr_t)*x0 * 4;
+    sub.width = x1 - *x0 + 1;
+    sub.height = y1 - *y0 + 1;
+    for (int y = 0; y < sub.height; y++) {
+        uint8_t* p = sub.bits + (intptr_t)y * sub.bytesPerRow;
+        for (int x = 0; x < sub.width; x++, p += 4) {
+            p[3] = p[0];
+            p[0] = colour.r;
+            p[1] = colour.g;
+            p[2] = colour.b;
+        }
+    }
+    return sub;
+}
+
+// The effects that act in the pass, of the fill style, the line style and
+// the own style in that order, each on the shape rectangle in sub-bitmap
+// coordinates.
+void ApplyShapeEffects(const ItemContext& c, bool fillPass, KW_BitmapInfo* sub, const float bounds[4], int x0, int y0,
+                       KW_BitmapInfo* scratch)
+{
+    KW_Rect shapeRect;
+    shapeRect.Set((int)(bounds[0] - 1) - x0, (int)(bounds[1] - 1) - y0, (int)(bounds[2] + 1) - x0,
+                  (int)(bounds[3] + 1) - y0);
+    KW_BitmapInfo scratchSub;
+    if (scratch)
+        scratchSub = *scratch;
+    scratchSub.width = sub->width;
+    scratchSub.height = sub->height;
+    ForEachPassEffect(c.styles, fillPass, [&](T_ShapeStyle* effect) {
+        KW_Rect r = shapeRect;
+        effect->Apply(sub, &r, scratch ? &scratchSub : nullptr, c.doc, c.ws);
+        return true;
+    });
+}
+
+// Multiplies every alpha by the tiled texture, at a new random offset,
+// loading the texture on first use.
+void ApplyTexture(const KW_Path& path, KW_BaseImage* texture, KW_BitmapInfo* sub)
+{
+    if (!texture->IsValid())
+        LoadTextureImage(path, texture);
+    if (!texture->IsValid())
+        return;
+    const int ty = rand() % sub->height;
+    const int tx = rand() % sub->width;
+    BitmapTileMask(texture->BitmapInfo(), sub, tx, ty);
+}
+
+// The off-screen steps of a pass: coverage, colour, effects, translucency,
+// texture (the pass's texture path and its loaded image), compositing.
+void RenderPassOffscreen(const ItemContext& c, const ItemPass& pass, KW_BitmapInfo* dest, KW_BitmapInfo* scratch,
+                         const KW_Path& texturePath, KW_BaseImage* texture)
+{
+    KW_BitmapInfo canvas;
+    if (c.g->GetBitmapInfo(&canvas) != 0 || canvas.depth != 32)
+        return;
+    float bounds[4];
+    DrawCoverage(c, pass, &canvas, bounds);
+    if (bounds[0] > bounds[2] || bounds[1] > bounds[3])
+        return;
+
+    // Colour the coverage around the drawn bounds, apply the effects,
+    // translucency and texture, and composite.
+    int x0, y0;
+    KW_BitmapInfo sub = ColourCoverage(canvas, bounds, pass.margin, pass.colour, &x0, &y0);
+    if (c.effectsOn)
+        ApplyShapeEffects(c, pass.fillPass, &sub, bounds, x0, y0, scratch);
+    if (pass.colour.a < 255)
+        BitmapRemapAlpha(&sub, 0, 255, pass.colour.a);
+    if (!texturePath.IsEmpty() && c.effectsOn)
+        ApplyTexture(texturePath, texture, &sub);
+
+    const int o = (canvas.width == dest->width && canvas.height == dest->height) ? 0 : c.settings->margin;
+    BitmapBlendNormal(&sub, dest, x0 - o, y0 - o, true);
+}
+
 } // namespace
 
 void MeshLayer::RenderItem(TavuDoc* doc, XGraphics* graphics, KW_BitmapInfo* dest, KW_BitmapInfo* scratch,
@@ -245,26 +548,19 @@ void MeshLayer::RenderItem(TavuDoc* doc, XGraphics* graphics, KW_BitmapInfo* des
     // At frame 0 a bone tool shows the bones' deformation of the rest pose.
     const bool preview = BeginRestPosePreview(doc);
 
-    ResolvedStyle style;
-    ResolveShapeStyle(shape, &style);
-    T_Style* styles[3];
-    ShapeStyles(shape, styles);
-    const bool hasFill = shape->fHasFill;
-    const bool hasOutline = shape->fHasOutline;
-    const bool effectsOn = settings->shapeEffects;
-
-    // Straight into the output, or off-screen?
-    bool direct = settings->aaGraphics != nullptr;
-    if (hasFill && style.fillColor.a != 255)
-        direct = false;
-    if (hasOutline && style.lineWidth > 0.000001f && (style.lineColor.a != 255 || style.brush))
-        direct = false;
-    if (!fFillTexture.IsEmpty() || !fLineTexture.IsEmpty())
-        direct = false;
-    if (effectsOn && ((hasFill && PassHasEffect(styles, true, false)) ||
-                      (hasOutline && PassHasEffect(styles, false, false))))
-        direct = false;
-    XGraphics* g = direct ? settings->aaGraphics : graphics;
+    // The shape, its style values and the drawing target.
+    ItemContext c;
+    c.doc = doc;
+    c.mesh = mesh;
+    c.shape = shape;
+    c.item = item;
+    c.settings = settings;
+    ResolveShapeStyle(shape, &c.style);
+    ShapeStyles(shape, c.styles);
+    c.effectsOn = settings->shapeEffects;
+    c.direct = DrawsDirectly(c, !fFillTexture.IsEmpty() || !fLineTexture.IsEmpty());
+    c.g = c.direct ? settings->aaGraphics : graphics;
+    XGraphics* g = c.g;
 
     g->SetOutlineShapes(fGapFilling);
     g->Push();
@@ -272,213 +568,44 @@ void MeshLayer::RenderItem(TavuDoc* doc, XGraphics* graphics, KW_BitmapInfo* des
     GetLayerTransform(fCurFrame, own, doc);
     g->ApplyMatrix(own);
 
-    const float docHeight = (float)(doc->Height() > 0 ? doc->Height() : g->Height());
-    const float targetRatio = (float)g->Height() / docHeight;
-    const float ws = targetRatio * (fScaleCompensation ? g->CurrentScale(false) : g->Zoom());
-    const int noiseAmp = RoundHalfAway(docHeight * fNoiseAmp * ws);
-    const int noiseScale = RoundHalfAway(docHeight * fNoiseScale * ws);
-    const int numShapes = mesh->GetNumShapes();
+    // Width scale and noise.
+    c.docHeight = (float)(doc->Height() > 0 ? doc->Height() : g->Height());
+    c.targetRatio = (float)g->Height() / c.docHeight;
+    c.ws = c.targetRatio * (fScaleCompensation ? g->CurrentScale(false) : g->Zoom());
+    c.noiseAmp = RoundHalfAway(c.docHeight * fNoiseAmp * c.ws);
+    c.noiseScale = RoundHalfAway(c.docHeight * fNoiseScale * c.ws);
+    c.scaleCompensation = fScaleCompensation;
+    c.noisyShapes = fNoisyShapes;
+    c.noisyLines = fNoisyLines;
+    c.animatedNoise = fAnimatedNoise;
+    c.extraLines = fExtraLines;
+    c.curFrame = fCurFrame;
 
-    // The segments of each pass, gathered once: the seam strokes and the
-    // outline of the fill pass, and the strokes of the outline pass.
-    std::vector<PassSegment> seams, fillEdges, strokes;
-    if (hasFill) {
-        if (item != numShapes - 1)
-            CollectSeams(mesh, shape, item, &seams);
-        for (int e = 0; e < shape->GetNumEdges(); e++) {
-            int curveID, seg;
-            shape->GetEdge(e, curveID, seg);
-            T_Curve* curve = UsableSegment(mesh, curveID, seg);
-            if (!curve || curve->IsSegmentDangling(seg))
-                continue;
-            PassSegment s;
-            curve->GetControlPoints(seg, s.pts);
-            fillEdges.push_back(s);
-        }
-    }
+    // The passes: the fill, then the outline when it is wide enough; a
+    // shape without a fill has only the outline.
+    const bool hasFill = shape->fHasFill;
+    if (hasFill)
+        CollectFillSegments(&c);
+    const float lineWidth = c.style.lineWidth;
+    const int passes = hasFill ? (lineWidth < 0.000001f ? 1 : 2) : (lineWidth > 0.000001f ? 1 : 0);
+    for (int p = 0; p < passes; p++) {
+        ItemPass pass;
+        pass.fillPass = hasFill && p == 0;
+        pass.colour = pass.fillPass ? c.style.fillColor : c.style.lineColor;
+        pass.useBrush = !pass.fillPass && c.effectsOn && c.style.brush;
+        if (!pass.fillPass)
+            CollectStrokes(c, &pass);
+        pass.margin = PassMargin(c, pass.fillPass);
 
-    const int passes = hasFill ? (style.lineWidth < 0.000001f ? 1 : 2) : (style.lineWidth > 0.000001f ? 1 : 0);
-    for (int pass = 0; pass < passes; pass++) {
-        const bool fillPass = hasFill && pass == 0;
-        const rgb_color colour = fillPass ? style.fillColor : style.lineColor;
-        const bool useBrush = !fillPass && effectsOn && style.brush;
-        int penWidth = 1;
-        if (!fillPass) {
-            int iw = RoundHalfAway(style.lineWidth * docHeight);
-            if (iw == 0)
-                iw = 1;
-            penWidth = std::max(1, RoundHalfAway((float)iw * ws));
-            strokes.clear();
-            for (int e = 0; e < shape->GetNumEdges(); e++) {
-                int curveID, seg;
-                shape->GetEdge(e, curveID, seg);
-                T_Curve* curve = UsableSegment(mesh, curveID, seg);
-                if (!curve || !curve->IsSegmentOn(seg))
-                    continue;
-                PassSegment s;
-                s.edge = e;
-                curve->GetControlPoints(seg, s.pts);
-                float w0, w1;
-                curve->GetSegmentWidths(seg, w0, w1);
-                if (w0 < 0.0f)
-                    w0 = style.lineWidth;
-                if (w1 < 0.0f)
-                    w1 = style.lineWidth;
-                if (!fScaleCompensation) {
-                    s.w0 = w0 * docHeight * ws;
-                    s.w1 = w1 * docHeight * ws;
-                } else {
-                    s.w0 = w0 * docHeight * targetRatio * g->CurrentScale(false, s.pts[0]);
-                    s.w1 = w1 * docHeight * targetRatio * g->CurrentScale(false, s.pts[3]);
-                }
-                strokes.push_back(s);
-            }
-        }
-
-        // Draws the pass with the colour set; the bounds are recorded.
-        auto drawPass = [&]() {
-            g->SetTrackBounds(true);
-            g->ResetBounds();
-            if (fillPass) {
-                if (fNoisyShapes)
-                    g->SetJitter(noiseAmp, noiseScale, fAnimatedNoise ? fCurFrame : 0);
-                // Seam strokes under the edges that a higher filled shape
-                // shares, then the fill (switched-off segments bound it too).
-                for (const PassSegment& s : seams)
-                    g->StrokeBezier(s.pts, 1.75f, 1.75f);
-                g->BeginShape();
-                for (const PassSegment& s : fillEdges)
-                    g->AddBezier(s.pts);
-                g->EndShape();
-                g->ClearJitter();
-                return;
-            }
-            g->SetPenWidth(penWidth);
-            if (useBrush)
-                g->SetTexture(style.brush->BitmapInfo());
-            const int count = fNoisyLines ? fExtraLines + 1 : 1;
-            for (int k = 0; k < count; k++) {
-                if (fNoisyLines)
-                    g->SetJitter(noiseAmp, noiseScale, 7 * k + (fAnimatedNoise ? fCurFrame : 0));
-                for (const PassSegment& s : strokes) {
-                    if (useBrush) {
-                        const T_Style* bs = style.brushStyle;
-                        if (bs->fBrushSteady)
-                            srand((unsigned)(item * 7919 + s.edge));
-                        g->DrawCurveSegment(s.pts, s.w0, s.w1, bs->fBrushAlign, bs->fBrushJitter, bs->fBrushSpacing);
-                    } else {
-                        g->StrokeBezier(s.pts, s.w0, s.w1);
-                    }
-                }
-                g->SetPenWidth(1);
-                g->ClearJitter();
-            }
-        };
-
-        int m = 4;
-        if (effectsOn) {
-            m = settings->margin;
-            if (PassHasEffect(styles, fillPass, true))
-                m = 256;
-            if (m < 4)
-                m = 4;
-        }
-
-        if (direct) {
-            g->SetColor(colour);
-            drawPass();
+        if (c.direct) {
+            g->SetColor(pass.colour);
+            DrawPass(c, pass);
             continue;
         }
-
-        // Off-screen the pass draws white coverage over opaque black. Only
-        // the drawn bounds plus the margin are read afterwards, so only the
-        // predicted bounds plus the margin are cleared; should the drawing
-        // reach beyond the prediction, the whole target is cleared and the
-        // pass drawn again.
-        KW_BitmapInfo canvas;
-        if (g->GetBitmapInfo(&canvas) != 0 || canvas.depth != 32)
-            continue;
-        g->SetColor(255, 255, 255, 255);
-        float predicted[4];
-        const float jitter = (fillPass ? fNoisyShapes : fNoisyLines) ? (float)std::abs(noiseAmp) : 0.0f;
-        bool partial = !useBrush && PredictBounds(g, fillPass ? fillEdges : strokes, fillPass ? &seams : nullptr,
-                                                 fillPass ? 0.0f : penWidth * 0.5f, jitter, predicted);
-        if (partial)
-            ClearOpaqueBlack(&canvas, predicted, m);
+        if (pass.fillPass)
+            RenderPassOffscreen(c, pass, dest, scratch, fFillTexture, &fFillTextureImage);
         else
-            g->Clear(0, 0, 0, 255);
-        drawPass();
-        float minX, minY, maxX, maxY;
-        g->GetBounds(minX, minY, maxX, maxY);
-        if (partial && minX <= maxX && minY <= maxY &&
-            (minX < predicted[0] || minY < predicted[1] || maxX > predicted[2] || maxY > predicted[3])) {
-            g->Clear(0, 0, 0, 255);
-            drawPass();
-        }
-
-        // Colour the coverage around the drawn bounds, apply the effects,
-        // translucency and texture, and composite.
-        g->GetBounds(minX, minY, maxX, maxY);
-        if (minX > maxX || minY > maxY)
-            continue;
-        const int x0 = std::max(0, std::min(canvas.width - 1, (int)(minX - m)));
-        const int y0 = std::max(0, std::min(canvas.height - 1, (int)(minY - m)));
-        const int x1 = std::max(0, std::min(canvas.width - 1, (int)(maxX + m)));
-        const int y1 = std::max(0, std::min(canvas.height - 1, (int)(maxY + m)));
-        KW_BitmapInfo sub = canvas;
-        sub.bits = canvas.bits + (intptr_t)y0 * canvas.bytesPerRow + (intptr_t)x0 * 4;
-        sub.width = x1 - x0 + 1;
-        sub.height = y1 - y0 + 1;
-        for (int y = 0; y < sub.height; y++) {
-            uint8_t* p = sub.bits + (intptr_t)y * sub.bytesPerRow;
-            for (int x = 0; x < sub.width; x++, p += 4) {
-                p[3] = p[0];
-                p[0] = colour.r;
-                p[1] = colour.g;
-                p[2] = colour.b;
-            }
-        }
-
-        if (effectsOn) {
-            KW_Rect bounds;
-            bounds.Set((int)(minX - 1) - x0, (int)(minY - 1) - y0, (int)(maxX + 1) - x0, (int)(maxY + 1) - y0);
-            KW_BitmapInfo scratchSub;
-            if (scratch)
-                scratchSub = *scratch;
-            scratchSub.width = sub.width;
-            scratchSub.height = sub.height;
-            for (int i = 0; i < 3; i++) {
-                if (!styles[i])
-                    continue;
-                const int first = fillPass ? 0 : 2;
-                const int last = fillPass ? 1 : 2;
-                for (int slot = first; slot <= last; slot++) {
-                    T_ShapeStyle* effect = styles[i]->fEffects[slot];
-                    if (!effect)
-                        continue;
-                    KW_Rect r = bounds;
-                    effect->Apply(&sub, &r, scratch ? &scratchSub : nullptr, doc, ws);
-                }
-            }
-        }
-
-        if (colour.a < 255)
-            BitmapRemapAlpha(&sub, 0, 255, colour.a);
-
-        const KW_Path& texturePath = fillPass ? fFillTexture : fLineTexture;
-        KW_BaseImage& texture = fillPass ? fFillTextureImage : fLineTextureImage;
-        if (!texturePath.IsEmpty() && effectsOn) {
-            if (!texture.IsValid())
-                LoadTextureImage(texturePath, &texture);
-            if (texture.IsValid()) {
-                const int ty = rand() % sub.height;
-                const int tx = rand() % sub.width;
-                BitmapTileMask(texture.BitmapInfo(), &sub, tx, ty);
-            }
-        }
-
-        const int o = (canvas.width == dest->width && canvas.height == dest->height) ? 0 : settings->margin;
-        BitmapBlendNormal(&sub, dest, x0 - o, y0 - o, true);
+            RenderPassOffscreen(c, pass, dest, scratch, fLineTexture, &fLineTextureImage);
     }
 
     g->Pop();

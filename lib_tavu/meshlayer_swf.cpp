@@ -254,7 +254,7 @@ struct MeshLayer::SwfPass {
 void MeshLayer::Draw(TavuDoc* doc, XGraphics* graphics, int* drawMode, TavuLayer* /*currentLayer*/,
                      RenderSettings* settings)
 {
-    if (!graphics || !drawMode || *drawMode != 5)
+    if (!graphics || !drawMode || *drawMode != DM_SWF)
         return;
     const bool smoothing = graphics->Smoothing();
 
@@ -335,37 +335,91 @@ void MeshLayer::DrawSwf(TavuDoc* doc, XGraphics* graphics, RenderSettings* setti
     }
 }
 
+// One shape's values (its style resolved for SWF output) and its edges.
+struct MeshLayer::SwfShape {
+    SS_Gradient* gradient = nullptr;
+    rgb_color fillColor;
+    rgb_color lineColor;
+    float lineWidth = 0.0f;
+    int swfLineWidth = 1;  // pixels, 1..65535
+    uint8_t fillAlpha = 0; // with the layer's opacity unless a clip is built
+    uint8_t lineAlpha = 0;
+    bool hasFill = false;  // a fill that shows
+    bool hasLine = false;  // an outline that shows
+    std::vector<SwfEdge> edges;
+    bool variable = false; // the outline's widths vary: one shape per edge
+    bool split = false;    // fill and outline need shapes of their own
+};
+
 int MeshLayer::DrawSwfShape(T_Shape* shape, const SwfPass& pass)
 {
-    XGraphics* graphics = pass.graphics;
-    const float H = pass.docHeight;
+    SwfShape values;
+    ResolveSwfShape(shape, pass, &values);
+    CollectSwfEdges(shape, pass, &values);
+    ChainEdges(values.edges);
+    OrientContours(values.edges, pass.mirrored);
 
-    // Shape values.
-    SS_Gradient* gradient = ShapeGradient(shape);
-    rgb_color fillColor, lineColor;
-    float lineWidth;
-    ResolveStyle(shape, &fillColor, &lineWidth, &lineColor);
-    int swfLineWidth = RoundHalfAway(lineWidth * H * pass.widthScale);
-    if (swfLineWidth < 1)
-        swfLineWidth = 1;
-    if (swfLineWidth > 65535)
-        swfLineWidth = 65535;
-    uint8_t fillAlpha = fillColor.a;
-    uint8_t lineAlpha = lineColor.a;
-    if (!pass.buildingClip) {
-        const uint8_t opacity = OpacityByte(fAlpha.value);
-        fillAlpha = MultiplyAlpha(opacity, fillAlpha);
-        lineAlpha = MultiplyAlpha(opacity, lineAlpha);
+    if (!values.split) {
+        SWF_Shape* s = NewSwfShape();
+        if (values.hasFill)
+            SetSwfFill(s, shape, values, pass);
+        if (values.hasLine)
+            SetSwfLine(s, values.swfLineWidth, values);
+        DrawSwfEdges(s, values, 0, pass);
+        return PlaceSwfShape(s, pass);
     }
-    const bool hasFill = shape->fHasFill && fillAlpha != 0;
-    const bool hasLine = lineWidth > 1e-6f && lineAlpha != 0;
 
-    // Edge collection. Edges naming no curve or a segment the curve does
-    // not have are left out, as everywhere else the mesh is drawn.
-    std::vector<SwfEdge> edges;
-    edges.reserve(shape->GetNumEdges());
+    int added = 0;
+    if (values.hasFill) {
+        SWF_Shape* s = NewSwfShape();
+        SetSwfFill(s, shape, values, pass);
+        DrawSwfEdges(s, values, kEdgeDangling, pass);
+        added += PlaceSwfShape(s, pass);
+    }
+    if (!values.hasLine)
+        return added;
+    if (!values.variable) {
+        SWF_Shape* s = NewSwfShape();
+        SetSwfLine(s, values.swfLineWidth, values);
+        DrawSwfEdges(s, values, kEdgeOff, pass);
+        return added + PlaceSwfShape(s, pass);
+    }
+    for (size_t i = 0; i < values.edges.size(); i++) {
+        const SwfEdge& e = values.edges[i];
+        if ((e.flags & kEdgeOff) || e.Degenerate())
+            continue;
+        SWF_Shape* s = NewSwfShape();
+        DrawSwfVariableEdge(s, values, i, pass);
+        added += PlaceSwfShape(s, pass);
+    }
+    return added;
+}
+
+void MeshLayer::ResolveSwfShape(T_Shape* shape, const SwfPass& pass, SwfShape* out) const
+{
+    out->gradient = ShapeGradient(shape);
+    ResolveStyle(shape, &out->fillColor, &out->lineWidth, &out->lineColor);
+    const int width = RoundHalfAway(out->lineWidth * pass.docHeight * pass.widthScale);
+    out->swfLineWidth = width < 1 ? 1 : (width > 65535 ? 65535 : width);
+    out->fillAlpha = out->fillColor.a;
+    out->lineAlpha = out->lineColor.a;
+    if (!pass.buildingClip) {
+        // A clip carries the opacity in its display item instead.
+        const uint8_t opacity = OpacityByte(fAlpha.value);
+        out->fillAlpha = MultiplyAlpha(opacity, out->fillAlpha);
+        out->lineAlpha = MultiplyAlpha(opacity, out->lineAlpha);
+    }
+    out->hasFill = shape->fHasFill && out->fillAlpha != 0;
+    out->hasLine = out->lineWidth > 1e-6f && out->lineAlpha != 0;
+}
+
+void MeshLayer::CollectSwfEdges(T_Shape* shape, const SwfPass& pass, SwfShape* out)
+{
+    // Edges naming no curve or a segment the curve does not have are left
+    // out, as everywhere else the mesh is drawn.
+    const float H = pass.docHeight;
+    out->edges.reserve(shape->GetNumEdges());
     bool ownWidths = false;
-    bool split = false;
     for (int i = 0; i < shape->GetNumEdges(); i++) {
         int curveID = -1, seg = -1;
         shape->GetEdge(i, curveID, seg);
@@ -384,170 +438,152 @@ int MeshLayer::DrawSwfShape(T_Shape* shape, const SwfPass& pass)
         if (SamePoint(e.p[0], e.p[3]))
             e.flags |= kEdgeDegenerate;
         if (e.flags)
-            split = true;
+            out->split = true;
         curve->GetSegmentWidths(seg, e.w[0], e.w[1]);
         for (int k = 0; k < 2; k++) {
             if (e.w[k] >= 0.0f)
                 ownWidths = true;
             else
-                e.w[k] = lineWidth;
+                e.w[k] = out->lineWidth;
             e.w[k] *= H;
             if (!fScaleCompensation) {
-                const float s = graphics->CurrentScale(false, e.p[k == 0 ? 0 : 3]);
+                const float s = pass.graphics->CurrentScale(false, e.p[k == 0 ? 0 : 3]);
                 if (s > 1e-6f)
                     e.w[k] /= s;
             }
         }
-        edges.push_back(e);
+        out->edges.push_back(e);
     }
-    const bool variable = ownWidths && (!pass.settings || pass.settings->variableWidths);
-    if (variable)
-        split = true;
+    out->variable = ownWidths && (!pass.settings || pass.settings->variableWidths);
+    if (out->variable)
+        out->split = true;
+}
 
-    ChainEdges(edges);
-    OrientContours(edges, pass.mirrored);
+SWF_Shape* MeshLayer::NewSwfShape()
+{
+    SWF_Shape* s = newSWFShape();
+    fSwfShapes.AddItem(s);
+    fSwfPenPlaced = false;
+    return s;
+}
 
-    int added = 0;
-    // Ends the shape and puts it into the clip or the movie.
-    auto place = [&](SWF_Shape* s) {
-        SWFShape_end(s);
-        if (pass.buildingClip) {
-            SWFMovieClip_add(fSwfClip, s);
-            return;
-        }
-        SWF_DisplayItem* item = SWFMovie_add(graphics->SwfMovie(), s);
-        if (item) {
-            graphics->SwfItems()->AddItem(item);
-            added++;
-        }
-    };
-    auto newShape = [&]() {
-        SWF_Shape* s = newSWFShape();
-        fSwfShapes.AddItem(s);
-        fSwfPenPlaced = false;
-        return s;
-    };
-    auto setFill = [&](SWF_Shape* s) {
-        SWF_Fill* fill;
-        if (gradient) {
-            SWF_Gradient* g = newSWFGradient();
-            KW_ColorVector c1 = gradient->fColor1.GetValue(pass.frame);
-            KW_ColorVector c2 = gradient->fColor2.GetValue(pass.frame);
-            SWFGradient_addEntry(g, 0.0f, ColorByte(c1.r), ColorByte(c1.g), ColorByte(c1.b), fillAlpha);
-            SWFGradient_addEntry(g, 1.0f, ColorByte(c2.r), ColorByte(c2.g), ColorByte(c2.b), fillAlpha);
-            fill = SWFShape_addGradientFill(s, g, gradient->fRadial ? kSwfFillRadialGradient : kSwfFillLinearGradient);
-            destroySWFGradient(g); // the fill keeps what it needs
-            const float angle = gradient->fGradientAngle.GetValue(pass.frame);
-            SWFFill_rotate(fill, angle * 180.0f / kPi);
-
-            KW_Vector2 lo, hi;
-            shape->Bounds(lo, hi);
-            const KW_Vector2 centre = (lo + hi) * 0.5f;
-            KW_Vector2 a = lo - centre;
-            KW_Vector2 b = hi - centre;
-            a.Rotate(-angle);
-            b.Rotate(-angle);
-            const KW_Matrix m = graphics->CurrentTransform();
-            a = Apply(m, a + centre);
-            b = Apply(m, b + centre);
-            const float extent = gradient->fRadial ? (b - a).Mag() : std::fabs(b.x - a.x);
-            SWFFill_scaleXY(fill, extent * 0.06f / 100.0f, extent * 0.06f / 100.0f);
-            const KW_Vector2 c = Apply(m, centre) - pass.offset;
-            SWFFill_move(fill, c.x, c.y);
-        } else {
-            fill = SWFShape_addSolidFill(s, fillColor.r, fillColor.g, fillColor.b, fillAlpha);
-        }
-        fSwfFills.AddItem(fill);
-        SWFShape_setRightFill(s, fill);
-    };
-    // Draws the edges a pass takes; the pen moves where a contour breaks.
-    auto drawEdges = [&](SWF_Shape* s, int skipFlags) {
-        bool havePrevious = false;
-        KW_Vector2 previousEnd;
-        for (const SwfEdge& e : edges) {
-            if (e.Degenerate() || (e.flags & skipFlags))
-                continue;
-            if (!havePrevious || !SamePoint(e.p[0], previousEnd))
-                fSwfPenPlaced = false;
-            AddSwfSegment(graphics, s, e.p, &pass.offset);
-            previousEnd = e.p[3];
-            havePrevious = true;
-        }
-    };
-
-    if (!split) {
-        SWF_Shape* s = newShape();
-        if (hasFill)
-            setFill(s);
-        if (hasLine)
-            SWFShape_setLine(s, static_cast<unsigned short>(swfLineWidth), lineColor.r, lineColor.g, lineColor.b,
-                             lineAlpha);
-        drawEdges(s, 0);
-        place(s);
-        return added;
+int MeshLayer::PlaceSwfShape(SWF_Shape* s, const SwfPass& pass)
+{
+    SWFShape_end(s);
+    if (pass.buildingClip) {
+        SWFMovieClip_add(fSwfClip, s);
+        return 0;
     }
+    SWF_DisplayItem* item = SWFMovie_add(pass.graphics->SwfMovie(), s);
+    if (!item)
+        return 0;
+    pass.graphics->SwfItems()->AddItem(item);
+    return 1;
+}
 
-    if (hasFill) {
-        SWF_Shape* s = newShape();
-        setFill(s);
-        drawEdges(s, kEdgeDangling);
-        place(s);
-    }
-    if (!hasLine)
-        return added;
-    if (!variable) {
-        SWF_Shape* s = newShape();
-        SWFShape_setLine(s, static_cast<unsigned short>(swfLineWidth), lineColor.r, lineColor.g, lineColor.b,
-                         lineAlpha);
-        drawEdges(s, kEdgeOff);
-        place(s);
-        return added;
-    }
+void MeshLayer::SetSwfFill(SWF_Shape* s, T_Shape* shape, const SwfShape& values, const SwfPass& pass)
+{
+    SS_Gradient* gradient = values.gradient;
+    const uint8_t alpha = values.fillAlpha;
+    SWF_Fill* fill;
+    if (gradient) {
+        SWF_Gradient* g = newSWFGradient();
+        KW_ColorVector c1 = gradient->fColor1.GetValue(pass.frame);
+        KW_ColorVector c2 = gradient->fColor2.GetValue(pass.frame);
+        SWFGradient_addEntry(g, 0.0f, ColorByte(c1.r), ColorByte(c1.g), ColorByte(c1.b), alpha);
+        SWFGradient_addEntry(g, 1.0f, ColorByte(c2.r), ColorByte(c2.g), ColorByte(c2.b), alpha);
+        fill = SWFShape_addGradientFill(s, g, gradient->fRadial ? kSwfFillRadialGradient : kSwfFillLinearGradient);
+        destroySWFGradient(g); // the fill keeps what it needs
+        const float angle = gradient->fGradientAngle.GetValue(pass.frame);
+        SWFFill_rotate(fill, angle * 180.0f / kPi);
 
-    // Variable widths: one shape per visible edge.
-    const float sign = pass.mirrored ? -1.0f : 1.0f;
-    for (const SwfEdge& e : edges) {
-        if ((e.flags & kEdgeOff) || e.Degenerate())
+        KW_Vector2 lo, hi;
+        shape->Bounds(lo, hi);
+        const KW_Vector2 centre = (lo + hi) * 0.5f;
+        KW_Vector2 a = lo - centre;
+        KW_Vector2 b = hi - centre;
+        a.Rotate(-angle);
+        b.Rotate(-angle);
+        const KW_Matrix m = pass.graphics->CurrentTransform();
+        a = Apply(m, a + centre);
+        b = Apply(m, b + centre);
+        const float extent = gradient->fRadial ? (b - a).Mag() : std::fabs(b.x - a.x);
+        SWFFill_scaleXY(fill, extent * 0.06f / 100.0f, extent * 0.06f / 100.0f);
+        const KW_Vector2 c = Apply(m, centre) - pass.offset;
+        SWFFill_move(fill, c.x, c.y);
+    } else {
+        const rgb_color& colour = values.fillColor;
+        fill = SWFShape_addSolidFill(s, colour.r, colour.g, colour.b, alpha);
+    }
+    fSwfFills.AddItem(fill);
+    SWFShape_setRightFill(s, fill);
+}
+
+void MeshLayer::SetSwfLine(SWF_Shape* s, int width, const SwfShape& values)
+{
+    const rgb_color& colour = values.lineColor;
+    SWFShape_setLine(s, static_cast<unsigned short>(width), colour.r, colour.g, colour.b, values.lineAlpha);
+}
+
+void MeshLayer::DrawSwfEdges(SWF_Shape* s, const SwfShape& values, int skipFlags, const SwfPass& pass)
+{
+    // The pen moves where a contour breaks.
+    bool havePrevious = false;
+    KW_Vector2 previousEnd;
+    for (const SwfEdge& e : values.edges) {
+        if (e.Degenerate() || (e.flags & skipFlags))
             continue;
-        SWF_Shape* s = newShape();
-        const float w0 = e.w[0], w1 = e.w[1];
-        if (std::fabs(w0 - w1) < kSame && fScaleCompensation) {
-            int width = RoundHalfAway(w0 * pass.widthScale);
-            width = width < 1 ? 1 : (width > 65535 ? 65535 : width);
-            SWFShape_setLine(s, static_cast<unsigned short>(width), lineColor.r, lineColor.g, lineColor.b,
-                             lineAlpha);
-            AddSwfSegment(graphics, s, e.p, &pass.offset);
-        } else {
-            SWF_Fill* fill = SWFShape_addSolidFill(s, lineColor.r, lineColor.g, lineColor.b, lineAlpha);
-            fSwfFills.AddItem(fill);
-            SWFShape_setRightFill(s, fill);
-            const KW_Vector2* p = e.p;
-            // Normals at the ends and at the handles; a handle on its end
-            // point takes the chord's direction.
-            const KW_Vector2 chord = p[3] - p[0];
-            auto normal = [&](KW_Vector2 d) {
-                if (d.x == 0.0f && d.y == 0.0f)
-                    d = chord;
-                return Unit(d.GetOrthogonal());
-            };
-            KW_Vector2 q[4] = {normal(p[1] - p[0]) * w0, normal(p[2] - p[0]) * w0, normal(p[3] - p[1]) * w1,
-                               normal(p[3] - p[2]) * w1};
-            for (KW_Vector2& v : q)
-                v = v * (sign / H);
-            const KW_Vector2 side[4] = {p[0] + q[0], p[1] + q[1], p[2] + q[2], p[3] + q[3]};
-            const KW_Vector2 a = p[3] + q[3], b = p[3] - q[3];
-            const KW_Vector2 endCap[4] = {a, a, b, b};
-            const KW_Vector2 back[4] = {p[3] - q[3], p[2] - q[2], p[1] - q[1], p[0] - q[0]};
-            const KW_Vector2 c = p[0] - q[0], d = p[0] + q[0];
-            const KW_Vector2 startCap[4] = {c, c, d, d};
-            AddSwfSegment(graphics, s, side, &pass.offset);
-            AddSwfSegment(graphics, s, endCap, &pass.offset);
-            AddSwfSegment(graphics, s, back, &pass.offset);
-            AddSwfSegment(graphics, s, startCap, &pass.offset);
-        }
-        place(s);
+        if (!havePrevious || !SamePoint(e.p[0], previousEnd))
+            fSwfPenPlaced = false;
+        AddSwfSegment(pass.graphics, s, e.p, &pass.offset);
+        previousEnd = e.p[3];
+        havePrevious = true;
     }
-    return added;
+}
+
+void MeshLayer::DrawSwfVariableEdge(SWF_Shape* s, const SwfShape& values, size_t i, const SwfPass& pass)
+{
+    XGraphics* graphics = pass.graphics;
+    const SwfEdge& e = values.edges[i];
+    const float w0 = e.w[0], w1 = e.w[1];
+    if (std::fabs(w0 - w1) < kSame && fScaleCompensation) {
+        // An even width: a line style of that width.
+        const int width = RoundHalfAway(w0 * pass.widthScale);
+        SetSwfLine(s, width < 1 ? 1 : (width > 65535 ? 65535 : width), values);
+        AddSwfSegment(graphics, s, e.p, &pass.offset);
+        return;
+    }
+
+    // A filled outline: the curve moved out by the widths, the end cap, the
+    // curve moved in, backwards, and the start cap.
+    const rgb_color& colour = values.lineColor;
+    SWF_Fill* fill = SWFShape_addSolidFill(s, colour.r, colour.g, colour.b, values.lineAlpha);
+    fSwfFills.AddItem(fill);
+    SWFShape_setRightFill(s, fill);
+    const KW_Vector2* p = e.p;
+    // Normals at the ends and at the handles; a handle on its end point
+    // takes the chord's direction.
+    const KW_Vector2 chord = p[3] - p[0];
+    auto normal = [&](KW_Vector2 d) {
+        if (d.x == 0.0f && d.y == 0.0f)
+            d = chord;
+        return Unit(d.GetOrthogonal());
+    };
+    KW_Vector2 q[4] = {normal(p[1] - p[0]) * w0, normal(p[2] - p[0]) * w0, normal(p[3] - p[1]) * w1,
+                       normal(p[3] - p[2]) * w1};
+    const float sign = pass.mirrored ? -1.0f : 1.0f;
+    for (KW_Vector2& v : q)
+        v = v * (sign / pass.docHeight);
+    const KW_Vector2 side[4] = {p[0] + q[0], p[1] + q[1], p[2] + q[2], p[3] + q[3]};
+    const KW_Vector2 a = p[3] + q[3], b = p[3] - q[3];
+    const KW_Vector2 endCap[4] = {a, a, b, b};
+    const KW_Vector2 back[4] = {p[3] - q[3], p[2] - q[2], p[1] - q[1], p[0] - q[0]};
+    const KW_Vector2 c = p[0] - q[0], d = p[0] + q[0];
+    const KW_Vector2 startCap[4] = {c, c, d, d};
+    AddSwfSegment(graphics, s, side, &pass.offset);
+    AddSwfSegment(graphics, s, endCap, &pass.offset);
+    AddSwfSegment(graphics, s, back, &pass.offset);
+    AddSwfSegment(graphics, s, startCap, &pass.offset);
 }
 
 void MeshLayer::AddSwfSegment(XGraphics* graphics, SWF_Shape* shape, const KW_Vector2 points[4],
@@ -720,10 +756,6 @@ void MeshLayer::FreeSwfObjects()
         destroySWFMovieClip(fSwfClip);
         fSwfClip = nullptr;
     }
-    for (int i = 0; i < fSwfShapes.CountItems(); i++)
-        destroySWFShape(static_cast<SWF_Shape*>(fSwfShapes.GetItem(i)));
-    fSwfShapes.RemoveAllItems();
-    for (int i = 0; i < fSwfFills.CountItems(); i++)
-        destroySWFFill(static_cast<SWF_Fill*>(fSwfFills.GetItem(i)));
-    fSwfFills.RemoveAllItems();
+    fSwfShapes.DeleteAllItems();
+    fSwfFills.DeleteAllItems();
 }

@@ -68,8 +68,8 @@ void ParticleLayer::Draw(TavuDoc* doc, XGraphics* graphics, int* drawMode, TavuL
         return;
     CopyFrameRate();
     const int incoming = *drawMode;
-    if (incoming == kDrawOnionCurrentOnly && currentLayer == this)
-        *drawMode = kDrawOnion;
+    if (incoming == DM_ONION_CURRENT_ONLY && currentLayer == this)
+        *drawMode = DM_ONION;
 
     RunLayerScript();
     graphics->Push();
@@ -77,7 +77,7 @@ void ParticleLayer::Draw(TavuDoc* doc, XGraphics* graphics, int* drawMode, TavuL
     GetLayerTransform(fCurFrame, own, doc);
     graphics->ApplyMatrix(own);
 
-    if (*drawMode == kDrawOverlay) {
+    if (*drawMode == DM_OVERLAY) {
         if (currentLayer != this) {
             DrawChildOverlays(doc, graphics, drawMode, currentLayer, settings);
         } else if (DrawsConstructionCurves()) {
@@ -104,7 +104,7 @@ void ParticleLayer::Draw(TavuDoc* doc, XGraphics* graphics, int* drawMode, TavuL
             holder->fPlacementMatrix.Identity();
             DrawChildInPass(doc, graphics, drawMode, currentLayer, settings, holder);
         } else {
-            const bool output = *drawMode == kDrawOutput || *drawMode == kDrawSwf;
+            const bool output = *drawMode == DM_OUTPUT || *drawMode == DM_SWF;
             graphics->Push();
             if (fFreeFloating) {
                 KW_Matrix inv;
@@ -132,7 +132,7 @@ void ParticleLayer::Draw(TavuDoc* doc, XGraphics* graphics, int* drawMode, TavuL
     }
 
     graphics->Pop();
-    if (*drawMode == kDrawOnion)
+    if (*drawMode == DM_ONION)
         *drawMode = incoming;
 }
 

@@ -83,7 +83,7 @@ TavuLayer* ParticleLayer::DrawChild()
     const int n = fChildren.CountItems();
     if (n == 0)
         return nullptr;
-    return static_cast<TavuLayer*>(fChildren.GetItem(rand() % n));
+    return fChildren.GetItem(rand() % n);
 }
 
 int ParticleLayer::NextChildTime(int otherwise)

@@ -255,7 +255,7 @@ void SwitchLayer::BlendVectorChildren(int frame)
     T_Mesh* a = nullptr;
     T_Mesh* b = nullptr;
     for (int i = 0; i < CountLayers(); i++) {
-        TavuLayer* child = static_cast<TavuLayer*>(fChildren.GetItem(i));
+        TavuLayer* child = fChildren.GetItem(i);
         if (child->LayerType() != LT_VECTOR)
             continue;
         T_Mesh* mesh = static_cast<MeshLayer*>(child)->Mesh();
@@ -282,7 +282,7 @@ TavuLayer* SwitchLayer::ShownChild(TavuLayer* currentLayer)
     if (TavuLayer* holder = ChildHolding(currentLayer))
         return holder;
     TavuLayer* named = LayerByName(fSwitchValues.value.Text());
-    return named ? named : static_cast<TavuLayer*>(fChildren.GetItem(n - 1));
+    return named ? named : fChildren.GetItem(n - 1);
 }
 
 int SwitchLayer::CountRenderItems()

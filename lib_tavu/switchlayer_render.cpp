@@ -22,9 +22,9 @@ void SwitchLayer::Draw(TavuDoc* doc, XGraphics* graphics, int* drawMode, TavuLay
     if (graphics == nullptr || drawMode == nullptr)
         return;
     const int incoming = *drawMode;
-    if (incoming == kDrawOnionCurrentOnly && currentLayer == this)
-        *drawMode = kDrawOnion;
-    if (*drawMode == kDrawOnion && ContainsLayer(currentLayer)) {
+    if (incoming == DM_ONION_CURRENT_ONLY && currentLayer == this)
+        *drawMode = DM_ONION;
+    if (*drawMode == DM_ONION && ContainsLayer(currentLayer)) {
         // An onion skin of a layer inside: the whole switch layer shows.
         Draw(doc, graphics, drawMode, this, settings);
         *drawMode = incoming;
@@ -47,7 +47,7 @@ void SwitchLayer::Draw(TavuDoc* doc, XGraphics* graphics, int* drawMode, TavuLay
     graphics->ApplyMatrix(m);
 
     TavuLayer* shown = ShownChild(currentLayer);
-    if (*drawMode == kDrawOverlay) {
+    if (*drawMode == DM_OVERLAY) {
         if (currentLayer == this) {
             DrawOriginCross(graphics);
         } else if (shown && (shown == currentLayer || shown->IsGroupType())) {
@@ -58,7 +58,7 @@ void SwitchLayer::Draw(TavuDoc* doc, XGraphics* graphics, int* drawMode, TavuLay
     }
 
     graphics->Pop();
-    if (*drawMode == kDrawOnion)
+    if (*drawMode == DM_ONION)
         *drawMode = incoming;
 }
 

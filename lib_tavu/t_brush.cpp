@@ -4,6 +4,7 @@
 #include <locale.h>
 
 #include <cstdio>
+#include <memory>
 
 #include "foundation/kw_path.h"
 #include "graphics/kw_blit.h"
@@ -15,7 +16,7 @@ const float kDefaultJitter = 6.2831855f; // 2 pi
 const float kDefaultSpacing = 0.25f;
 const float kPi = 3.1415927f;
 
-KW_ArrayList gBrushList;
+KW_OwnedList<BrushImage> gBrushList;
 
 // Reads "%ld %f %f" from the text in the C numeric locale; false unless all
 // three values were read.
@@ -100,7 +101,7 @@ bool BrushImage::Load(const char* path)
     return true;
 }
 
-KW_ArrayList& BrushList()
+KW_OwnedList<BrushImage>& BrushList()
 {
     return gBrushList;
 }
@@ -110,7 +111,7 @@ BrushImage* FindBrush(const char* name)
     if (!name)
         return nullptr;
     for (int i = 0; i < gBrushList.CountItems(); i++) {
-        BrushImage* brush = static_cast<BrushImage*>(gBrushList.GetItem(i));
+        BrushImage* brush = gBrushList.GetItem(i);
         if (brush->fName == name)
             return brush;
     }
@@ -130,12 +131,10 @@ int LoadBrushesFrom(const char* folder)
         path.Append(entry->d_name);
         if (path.MimeSupertype() != "image")
             continue;
-        BrushImage* brush = new BrushImage();
+        auto brush = std::make_unique<BrushImage>();
         if (brush->Load(path.Text())) {
-            gBrushList.AddItem(brush);
+            gBrushList.AddItem(std::move(brush));
             added++;
-        } else {
-            delete brush;
         }
     }
     closedir(dir);
@@ -144,6 +143,5 @@ int LoadBrushesFrom(const char* folder)
 
 void FreeBrushes()
 {
-    for (int i = gBrushList.CountItems() - 1; i >= 0; i--)
-        delete static_cast<BrushImage*>(gBrushList.RemoveItem(i));
+    gBrushList.DeleteAllItems();
 }

@@ -13,7 +13,7 @@
 #ifndef TAVU_LIB_TAVU_T_BRUSH_H
 #define TAVU_LIB_TAVU_T_BRUSH_H
 
-#include "foundation/kw_arraylist.h"
+#include "foundation/kw_typedlist.h"
 #include "foundation/kw_bitmap.h"
 #include "foundation/kw_string.h"
 
@@ -38,9 +38,9 @@ public:
     KW_BaseImage fViewImage;   // 32-bit copy of fRenderImage
 };
 
-// The global brush list: BrushImage pointers in load order (owned through
-// LoadBrushesFrom / FreeBrushes).
-KW_ArrayList& BrushList();
+// The global brush list, in load order: filled by LoadBrushesFrom, emptied
+// by FreeBrushes; it owns the brushes.
+KW_OwnedList<BrushImage>& BrushList();
 
 // The first record of the brush list whose fName equals name exactly
 // (case-sensitive); null when none.

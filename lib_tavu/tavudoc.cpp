@@ -54,26 +54,17 @@ TavuDoc::TavuDoc()
       fCurrentFrame(0),
       fCurrentLayer(nullptr),
       fUndoIndex(0),
-      fScratchStream(nullptr),
       fCurrentView(nullptr),
       fViewSlot(0)
 {
-    for (int i = 0; i < kUndoSlots; i++) {
-        fUndoLayers[i] = nullptr;
-        fUndoStreams[i] = nullptr;
-    }
     InitDefaults();
 }
 
 TavuDoc::~TavuDoc()
 {
-    for (int i = 0; i < kUndoSlots; i++)
-        delete fUndoStreams[i];
-    delete fScratchStream;
-    for (int i = fStyles.CountItems() - 1; i >= 0; i--)
-        delete static_cast<T_Style*>(fStyles.RemoveItem(i));
-    for (int i = fLayers.CountItems() - 1; i >= 0; i--)
-        delete static_cast<TavuLayer*>(fLayers.RemoveItem(i));
+    // Styles before layers; the drawing order goes with the layers.
+    fStyles.DeleteAllItems();
+    fLayers.DeleteAllItems();
     fDepthList.RemoveAllItems();
 }
 
@@ -89,11 +80,9 @@ void TavuDoc::InitDefaults()
     fUndoIndex = 0;
     for (int i = 0; i < kUndoSlots; i++) {
         fUndoLayers[i] = nullptr;
-        delete fUndoStreams[i];
-        fUndoStreams[i] = nullptr;
+        fUndoStreams[i].reset();
     }
-    delete fScratchStream;
-    fScratchStream = new KW_MemStream();
+    fScratchStream = std::make_unique<KW_MemStream>();
     fScratchStream->OpenWrite(0);
     fScratchStream->SetVersion(kFormatVersion);
 
@@ -217,7 +206,7 @@ TavuLayer* TavuDoc::Layer(int i) const
         KW_GetServices().ConsolePrintError("TavuDoc:Layer - out of range");
         return nullptr;
     }
-    return static_cast<TavuLayer*>(fLayers.GetItem(i));
+    return fLayers.GetItem(i);
 }
 
 TavuLayer* TavuDoc::LayerByDepth(int i) const
@@ -226,14 +215,14 @@ TavuLayer* TavuDoc::LayerByDepth(int i) const
         KW_GetServices().ConsolePrintError("TavuDoc:LayerByDepth - out of range");
         return nullptr;
     }
-    return static_cast<TavuLayer*>(fDepthList.GetItem(i));
+    return fDepthList.GetItem(i);
 }
 
 TavuLayer* TavuDoc::LayerByName(const char* name) const
 {
     KW_String wanted(name);
     for (int i = 0; i < fLayers.CountItems(); i++) {
-        TavuLayer* layer = static_cast<TavuLayer*>(fLayers.GetItem(i));
+        TavuLayer* layer = fLayers.GetItem(i);
         if (wanted == layer->Name())
             return layer;
     }
@@ -303,9 +292,9 @@ void TavuDoc::SetCurrentFrame(int frame)
     fCameraRoll.SetCurFrame(frame);
     fCameraPanTilt.SetCurFrame(frame);
     for (int i = 0; i < fStyles.CountItems(); i++)
-        static_cast<T_Style*>(fStyles.GetItem(i))->SetCurFrame(frame);
+        fStyles.GetItem(i)->SetCurFrame(frame);
     for (int i = 0; i < fLayers.CountItems(); i++)
-        static_cast<TavuLayer*>(fLayers.GetItem(i))->SetCurFrame(frame);
+        fLayers.GetItem(i)->SetCurFrame(frame);
     DepthSort();
 }
 
@@ -318,7 +307,7 @@ int TavuDoc::AnimDuration()
 {
     int duration = 0;
     for (int i = 0; i < fLayers.CountItems(); i++) {
-        int d = static_cast<TavuLayer*>(fLayers.GetItem(i))->AnimDuration();
+        int d = fLayers.GetItem(i)->AnimDuration();
         if (d > duration)
             duration = d;
     }
@@ -334,7 +323,7 @@ int TavuDoc::AnimDuration()
 void TavuDoc::ClearAnimation()
 {
     for (int i = 0; i < fLayers.CountItems(); i++)
-        static_cast<TavuLayer*>(fLayers.GetItem(i))->ClearAnimation(true);
+        fLayers.GetItem(i)->ClearAnimation(true);
     fCameraTrack.Clear();
     fCameraZoom.Clear();
     fCameraRoll.Clear();
@@ -383,7 +372,7 @@ void TavuDoc::DepthSort()
     std::vector<float> depth(n);
     std::vector<bool> immune(n);
     for (int i = 0; i < n; i++) {
-        TavuLayer* layer = static_cast<TavuLayer*>(fDepthList.GetItem(i));
+        TavuLayer* layer = fDepthList.GetItem(i);
         KW_Matrix m;
         layer->GetFullTransform(fCurrentFrame, m, nullptr);
         KW_Vector2 o = layer->Origin();
@@ -411,9 +400,7 @@ void TavuDoc::DepthSort()
                 k--;
             if (k < 0 || !(depth[j] > depth[k] + kDepthTolerance))
                 break;
-            void* a = fDepthList.GetItem(k);
-            fDepthList.SetItem(k, fDepthList.GetItem(j));
-            fDepthList.SetItem(j, a);
+            fDepthList.SwapItems(k, j);
             float d = depth[k];
             depth[k] = depth[j];
             depth[j] = d;
@@ -429,14 +416,14 @@ T_Style* TavuDoc::Style(int i) const
 {
     if (i < 0 || i >= fStyles.CountItems())
         return nullptr;
-    return static_cast<T_Style*>(fStyles.GetItem(i));
+    return fStyles.GetItem(i);
 }
 
 T_Style* TavuDoc::StyleByName(const char* name) const
 {
     KW_String wanted(name);
     for (int i = 0; i < fStyles.CountItems(); i++) {
-        T_Style* style = static_cast<T_Style*>(fStyles.GetItem(i));
+        T_Style* style = fStyles.GetItem(i);
         if (style->fName == wanted)
             return style;
     }
@@ -479,7 +466,7 @@ template <class F> void TavuDoc::ForEachShape(TavuLayer* layer, F f)
         w.Layer(layer);
     } else {
         for (int i = 0; i < fLayers.CountItems(); i++)
-            w.Layer(static_cast<TavuLayer*>(fLayers.GetItem(i)));
+            w.Layer(fLayers.GetItem(i));
     }
 }
 
@@ -589,7 +576,7 @@ void TavuDoc::EnableOutsideView(bool on)
             KW_BBox box;
             box.Include(KW_Vector3(0.0f, 0.0f, 0.0f));
             for (int i = 0; i < fLayers.CountItems(); i++) {
-                TavuLayer* layer = static_cast<TavuLayer*>(fLayers.GetItem(i));
+                TavuLayer* layer = fLayers.GetItem(i);
                 if (!layer->IsVisible() || layer->IsImmuneToCamera())
                     continue;
                 // World position, without the camera's projection.

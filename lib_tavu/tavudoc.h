@@ -16,7 +16,10 @@
 #ifndef TAVU_LIB_TAVU_TAVUDOC_H
 #define TAVU_LIB_TAVU_TAVUDOC_H
 
-#include "foundation/kw_arraylist.h"
+#include <array>
+#include <memory>
+
+#include "foundation/kw_typedlist.h"
 #include "foundation/kw_color.h"
 #include "foundation/kw_geometry.h"
 #include "foundation/kw_matrix.h"
@@ -212,6 +215,37 @@ public:
 private:
     template <class F> void ForEachShape(TavuLayer* layer, F f);
 
+    // ---- the steps of WriteDocument and ReadDocument (tavudoc_io.cpp) ---------
+    // A camera channel with its keyword and the case number of a failed read.
+    struct CameraChannel {
+        const char* keyword;
+        AnimChannel* channel;
+        int failure;
+    };
+    // Track, zoom, roll, pan and tilt: the order in which they are written.
+    std::array<CameraChannel, 4> CameraChannels();
+
+    void WriteHeaderLines(KW_IoStream* stream, const char* comment) const;
+    void WriteStaticValues(KW_IoStream* stream) const;
+    void WriteStyles(KW_IoStream* stream) const;
+    void WriteCameraChannels(KW_IoStream* stream);
+    void WriteLayers(KW_IoStream* stream) const;
+
+    // Each answers an outcome of tavudoc_io.cpp or the number of the
+    // failed case of the read-error message.
+    // The header, then the keyword loop up to the end of the text.
+    int ReadDocumentText(KW_IoStream* stream, int* selected);
+    // One keyword of the loop and its values.
+    int ReadKeyword(KW_IoStream* stream, const KW_String& token, int* selected);
+    int ReadVersion(KW_IoStream* stream);
+    int ReadStaticValue(KW_IoStream* stream, const KW_String& token);
+    int ReadStyle(KW_IoStream* stream);
+    int ReadLayer(KW_IoStream* stream);
+    // The read-error message of the failed case and the read-error flag.
+    void FailReading(KW_IoStream* stream, int outcome);
+    // The end of the text: the current layer and the styles' links.
+    void FinishReading(int selected);
+
     KW_String fCurrentTool;
     int fWidth;
     int fHeight;
@@ -231,8 +265,8 @@ private:
     bool fExtraSwfFrame;
     KW_Path fSoundtrack;
     KW_Path fSoundtrackAnswer;
-    KW_ArrayList fStyles; // owned T_Style*
-    KW_ArrayList fLayers; // owned TavuLayer*, stacking order
+    KW_OwnedList<T_Style> fStyles;
+    KW_OwnedList<TavuLayer> fLayers; // stacking order
     bool fReadError;
     int fVersion;
     bool fDirty;
@@ -240,11 +274,11 @@ private:
     KW_Path fPath;
     KW_String fName;
     TavuLayer* fCurrentLayer; // not owned
-    KW_ArrayList fDepthList;  // not owned, drawing order
+    KW_TypedList<TavuLayer> fDepthList; // drawing order
     int fUndoIndex;
-    TavuLayer* fUndoLayers[kUndoSlots];
-    KW_MemStream* fUndoStreams[kUndoSlots];
-    KW_MemStream* fScratchStream;
+    TavuLayer* fUndoLayers[kUndoSlots] = {};
+    std::unique_ptr<KW_MemStream> fUndoStreams[kUndoSlots];
+    std::unique_ptr<KW_MemStream> fScratchStream;
     KW_View* fCurrentView; // not owned
     int fViewSlot;
     KW_View* fSlotViews[kOutsideViewSlots]; // not owned

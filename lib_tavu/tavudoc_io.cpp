@@ -13,30 +13,44 @@
 // the previous file as it was.
 #include "lib_tavu/tavudoc.h"
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "foundation/kw_filestream.h"
 #include "foundation/kw_memstream.h"
+#include "foundation/kw_result.h"
+#include "lib_tavu/block_lines.h"
 #include "lib_tavu/legacy_seam.h"
 #include "lib_tavu/t_style.h"
 #include "lib_tavu/tavulayer.h"
+
+using block_lines::BeginLine;
+using block_lines::WriteBoolLine;
+using block_lines::WriteFloatLine;
+using block_lines::WriteIntLine;
+using block_lines::WriteLine;
+using block_lines::WritePathLine;
 
 namespace {
 
 const char kCodeFile[] = "lib_tavu/tavudoc";
 const char kDocumentType[] = "application/x-vnd.kw_tavudoc";
 
-// Outcomes of the keyword loop besides the number of a failed case.
-const int kReadToEnd = 0;     // the text ended: finish the document
-const int kConverted = -1;    // an older file was converted and read
-const int kOwnMessage = -2;   // failed; the message is already on the stream
+// Outcomes of the reading steps besides the number of a failed case (the
+// numbers of the failed cases are 148 and above).
+const int kReadToEnd = 0;      // the text ended: finish the document
+const int kKeywordRead = 1;    // a keyword and its values were read: go on
+const int kNotThisKeyword = 2; // the token is not one this step reads
+const int kConverted = -1;     // an older file was converted and read
+const int kOwnMessage = -2;    // failed; the message is already on the stream
 
 std::atomic<TavuLegacyConverter> gLegacyConverter{nullptr};
 
@@ -177,55 +191,55 @@ TavuDoc::TavuDoc(KW_FileStream* stream)
 
 int TavuDoc::WriteDocument(KW_IoStream* stream, const char* comment)
 {
+    // Every channel and layer is written as it stands at frame 0.
     int savedFrame = fCurrentFrame;
     SetCurrentFrame(0);
+    WriteHeaderLines(stream, comment);
+    WriteStaticValues(stream);
+    WriteStyles(stream);
+    WriteCameraChannels(stream);
+    WriteLayers(stream);
+    SetCurrentFrame(savedFrame);
+    return 0;
+}
 
-    stream->WriteText(kDocumentType);
-    stream->WriteNewline();
-    stream->WriteText("version ");
-    stream->WriteInt(kFormatVersion);
-    stream->WriteNewline();
+void TavuDoc::WriteHeaderLines(KW_IoStream* stream, const char* comment) const
+{
+    WriteLine(stream, kDocumentType);
+    WriteIntLine(stream, "version", kFormatVersion);
     if (comment != nullptr) {
-        stream->WriteText("### ");
+        BeginLine(stream, "###");
         stream->WriteText(OneLine(comment).Text());
         stream->WriteNewline();
-        stream->WriteText("### Created: ");
+        BeginLine(stream, "### Created:");
         stream->WriteText(CreationDate().Text());
         stream->WriteNewline();
     }
+}
 
+void TavuDoc::WriteStaticValues(KW_IoStream* stream) const
+{
     stream->WriteNewline();
-    stream->WriteText("### static values");
-    stream->WriteNewline();
-    stream->WriteText("dimensions ");
+    WriteLine(stream, "### static values");
+    BeginLine(stream, "dimensions");
     stream->WriteInt(fWidth);
     stream->WriteSpace();
     stream->WriteInt(fHeight);
     stream->WriteNewline();
-    stream->WriteText("frame_range ");
+    BeginLine(stream, "frame_range");
     stream->WriteInt(fStartFrame);
     stream->WriteSpace();
     stream->WriteInt(fEndFrame);
     stream->WriteNewline();
-    stream->WriteText("fps ");
-    stream->WriteFloat(fFps);
-    stream->WriteNewline();
-    stream->WriteText("back_color ");
+    WriteFloatLine(stream, "fps", fFps);
+    BeginLine(stream, "back_color");
     stream->WriteColor(fBackColor);
     stream->WriteNewline();
-    stream->WriteText("noise_grain ");
-    stream->WriteInt(fNoiseGrain);
-    stream->WriteNewline();
-    stream->WriteText("allow_3d ");
-    stream->WriteBool(fAllow3D);
-    stream->WriteNewline();
-    stream->WriteText("depth_sort ");
-    stream->WriteBool(fDepthSort);
-    stream->WriteNewline();
-    stream->WriteText("distance_sort ");
-    stream->WriteBool(fDistanceSort);
-    stream->WriteNewline();
-    stream->WriteText("depth_of_field ");
+    WriteIntLine(stream, "noise_grain", fNoiseGrain);
+    WriteBoolLine(stream, "allow_3d", fAllow3D);
+    WriteBoolLine(stream, "depth_sort", fDepthSort);
+    WriteBoolLine(stream, "distance_sort", fDistanceSort);
+    BeginLine(stream, "depth_of_field");
     stream->WriteBool(fDofOn);
     stream->WriteSpace();
     stream->WriteFloat(fDofDistance);
@@ -234,85 +248,78 @@ int TavuDoc::WriteDocument(KW_IoStream* stream, const char* comment)
     stream->WriteSpace();
     stream->WriteFloat(fDofBlur);
     stream->WriteNewline();
-    stream->WriteText("stereo_separation ");
-    stream->WriteFloat(fStereoSeparation);
-    stream->WriteNewline();
-    stream->WriteText("extra_swf_frame ");
-    stream->WriteBool(fExtraSwfFrame);
-    stream->WriteNewline();
-    stream->WriteText("soundtrack ");
-    stream->WritePath(fSoundtrack.Text());
-    stream->WriteNewline();
+    WriteFloatLine(stream, "stereo_separation", fStereoSeparation);
+    WriteBoolLine(stream, "extra_swf_frame", fExtraSwfFrame);
+    WritePathLine(stream, "soundtrack", fSoundtrack.Text());
+}
 
+void TavuDoc::WriteStyles(KW_IoStream* stream) const
+{
     stream->WriteNewline();
-    stream->WriteText("### styles");
-    stream->WriteNewline();
-    for (int i = 0; i < fStyles.CountItems(); i++) {
-        stream->WriteText("style");
-        stream->WriteNewline();
-        static_cast<T_Style*>(fStyles.GetItem(i))->Write(stream);
+    WriteLine(stream, "### styles");
+    for (T_Style* style : fStyles) {
+        WriteLine(stream, "style");
+        style->Write(stream);
     }
+}
 
+void TavuDoc::WriteCameraChannels(KW_IoStream* stream)
+{
     stream->WriteNewline();
-    stream->WriteText("### animated values");
-    stream->WriteNewline();
-    stream->WriteText("camera_track");
-    stream->WriteNewline();
-    fCameraTrack.Write(stream, true);
-    stream->WriteText("camera_zoom");
-    stream->WriteNewline();
-    fCameraZoom.Write(stream, true);
-    stream->WriteText("camera_roll");
-    stream->WriteNewline();
-    fCameraRoll.Write(stream, true);
-    stream->WriteText("camera_pan_tilt");
-    stream->WriteNewline();
-    fCameraPanTilt.Write(stream, true);
+    WriteLine(stream, "### animated values");
+    for (const CameraChannel& camera : CameraChannels()) {
+        WriteLine(stream, camera.keyword);
+        camera.channel->Write(stream, true);
+    }
+}
 
+void TavuDoc::WriteLayers(KW_IoStream* stream) const
+{
     stream->WriteNewline();
-    stream->WriteText("### layers");
-    stream->WriteNewline();
-    for (int i = 0; i < fLayers.CountItems(); i++) {
-        TavuLayer* layer = static_cast<TavuLayer*>(fLayers.GetItem(i));
-        stream->WriteText("layer_type ");
-        stream->WriteInt(layer->LayerType());
-        stream->WriteNewline();
+    WriteLine(stream, "### layers");
+    for (TavuLayer* layer : fLayers) {
+        WriteIntLine(stream, "layer_type", layer->LayerType());
         layer->Write(stream);
     }
+}
 
-    SetCurrentFrame(savedFrame);
-    return 0;
+std::array<TavuDoc::CameraChannel, 4> TavuDoc::CameraChannels()
+{
+    return {{{"camera_track", &fCameraTrack, 305},
+             {"camera_zoom", &fCameraZoom, 306},
+             {"camera_roll", &fCameraRoll, 307},
+             {"camera_pan_tilt", &fCameraPanTilt, 308}}};
 }
 
 int TavuDoc::Save(const char* comment)
 {
     const char* path = fPath.Text();
     if (path[0] == 0)
-        return -7;
+        return KW_WRITE_FAILED;
     // A file that may not be written is not replaced either.
     struct stat old;
     bool exists = stat(path, &old) == 0;
     if (exists && access(path, W_OK) != 0)
-        return -7;
+        return KW_WRITE_FAILED;
 
     KW_String tempPath;
     if (!CreateTemporaryFile(path, tempPath))
-        return -7;
+        return KW_WRITE_FAILED;
     KW_FileStream stream;
     if (stream.Open(tempPath.Text(), false) != 0) {
         unlink(tempPath.Text());
-        return -7;
+        return KW_WRITE_FAILED;
     }
     WriteDocument(&stream, comment);
     if (!FinishFile(stream)) {
         unlink(tempPath.Text());
-        return -7;
+        return KW_WRITE_FAILED;
     }
     if (exists)
         chmod(tempPath.Text(), old.st_mode & 07777);
     if (rename(tempPath.Text(), path) != 0) {
         unlink(tempPath.Text());
-        return -7;
+        return KW_WRITE_FAILED;
     }
     SyncFolder(path);
     KW_Path(path).SetMimeType(kDocumentType);
@@ -324,158 +331,178 @@ int TavuDoc::Save(const char* comment)
 
 void TavuDoc::ReadDocument(KW_IoStream* stream)
 {
-    KW_String token;
     int selected = -1;
-
-    // The keyword loop: kReadToEnd, kConverted, kOwnMessage or the number
-    // of the failed case.
-    auto readKeywords = [&]() -> int {
-        if (!stream->ReadToken(token) || token.IsEmpty())
-            return 148;
-        if (token != kDocumentType) {
-            KW_String text("Bad file header: ");
-            text.Append(token);
-            stream->SetError(text.Text());
-            return kOwnMessage;
-        }
-        fVersion = -1;
-        for (;;) {
-            if (!stream->ReadToken(token) || token.IsEmpty())
-                return kReadToEnd;
-            if (token.CharAt(0) == '#') {
-                stream->SkipLine();
-            } else if (token == "version" && fVersion < 0) {
-                int32_t version;
-                if (!stream->ReadInt(version))
-                    return 172;
-                fVersion = version;
-                if (version > kFormatVersion) {
-                    stream->SetError("This file is from a newer version of Tavu, and cannot be "
-                                     "opened by this version.");
-                    return kOwnMessage;
-                }
-                if (version <= 7) {
-                    stream->SetError("This file is from an old version of Tavu, and must be "
-                                     "updated with the updater application.");
-                    return kOwnMessage;
-                }
-                if (version <= 10 && stream->IsFile())
-                    return ReadConverted(this, static_cast<KW_FileStream*>(stream)) ? kConverted
-                                                                                   : kOwnMessage;
-                stream->SetVersion(version);
-            } else if (token == "dimensions") {
-                if (!stream->ReadInt(fWidth))
-                    return 228;
-                if (!stream->ReadInt(fHeight))
-                    return 229;
-            } else if (token == "frame_range") {
-                if (!stream->ReadInt(fStartFrame))
-                    return 235;
-                if (!stream->ReadInt(fEndFrame))
-                    return 236;
-            } else if (token == "fps") {
-                if (!stream->ReadFloat(fFps))
-                    return 249;
-            } else if (token == "back_color") {
-                if (!stream->ReadColor(fBackColor))
-                    return 250;
-            } else if (token == "noise_grain") {
-                if (!stream->ReadInt(fNoiseGrain))
-                    return 251;
-            } else if (token == "allow_3d") {
-                if (!stream->ReadBool(fAllow3D))
-                    return 252;
-            } else if (token == "depth_sort") {
-                if (!stream->ReadBool(fDepthSort))
-                    return 253;
-            } else if (token == "distance_sort") {
-                if (!stream->ReadBool(fDistanceSort))
-                    return 254;
-            } else if (token == "depth_of_field") {
-                if (!stream->ReadBool(fDofOn))
-                    return 258;
-                if (!stream->ReadFloat(fDofDistance))
-                    return 259;
-                if (!stream->ReadFloat(fDofRange))
-                    return 260;
-                if (!stream->ReadFloat(fDofBlur))
-                    return 261;
-            } else if (token == "stereo_separation") {
-                if (!stream->ReadFloat(fStereoSeparation))
-                    return 267;
-            } else if (token == "extra_swf_frame") {
-                if (!stream->ReadBool(fExtraSwfFrame))
-                    return 273;
-            } else if (token == "soundtrack") {
-                if (!stream->ReadPath(fSoundtrack))
-                    return 279;
-            } else if (token == "style") {
-                T_Style* style = new T_Style(0);
-                if (!style->Read(stream)) {
-                    delete style;
-                    return 288;
-                }
-                fStyles.AddItem(style);
-            } else if (token == "camera_track") {
-                if (!fCameraTrack.Read(stream, false))
-                    return 305;
-            } else if (token == "camera_zoom") {
-                if (!fCameraZoom.Read(stream, false))
-                    return 306;
-            } else if (token == "camera_roll") {
-                if (!fCameraRoll.Read(stream, false))
-                    return 307;
-            } else if (token == "camera_pan_tilt") {
-                if (!fCameraPanTilt.Read(stream, false))
-                    return 308;
-            } else if (token == "layer_type") {
-                int32_t type;
-                if (!stream->ReadInt(type))
-                    return 312;
-                TavuLayer* layer = TavuLayer::CreateLayer(type);
-                if (!layer->Read(stream)) {
-                    delete layer;
-                    return kOwnMessage;
-                }
-                AddLayer(layer);
-            } else if (token == "selected_layer") {
-                if (!stream->ReadInt(selected))
-                    return 329;
-            } else {
-                stream->SetUnknownKeyword(token.Text());
-                return kOwnMessage;
-            }
-        }
-    };
-
-    int outcome = readKeywords();
+    const int outcome = ReadDocumentText(stream, &selected);
     if (outcome == kConverted)
         return;
     if (outcome != kReadToEnd) {
-        if (outcome == kOwnMessage)
-            SetReadErrorWithoutNumber(stream);
-        else
-            stream->SetReadError(kCodeFile, outcome);
-        fReadError = true;
+        FailReading(stream, outcome);
         return;
     }
+    FinishReading(selected);
+}
 
-    int count = fLayers.CountItems();
+int TavuDoc::ReadDocumentText(KW_IoStream* stream, int* selected)
+{
+    KW_String token;
+    if (!stream->ReadToken(token) || token.IsEmpty())
+        return 148;
+    if (token != kDocumentType) {
+        KW_String text("Bad file header: ");
+        text.Append(token);
+        stream->SetError(text.Text());
+        return kOwnMessage;
+    }
+    fVersion = -1;
+    for (;;) {
+        if (!stream->ReadToken(token) || token.IsEmpty())
+            return kReadToEnd;
+        if (token.CharAt(0) == '#') {
+            stream->SkipLine();
+            continue;
+        }
+        const int outcome = ReadKeyword(stream, token, selected);
+        if (outcome != kKeywordRead)
+            return outcome;
+    }
+}
+
+int TavuDoc::ReadKeyword(KW_IoStream* stream, const KW_String& token, int* selected)
+{
+    if (token == "version" && fVersion < 0)
+        return ReadVersion(stream);
+    const int outcome = ReadStaticValue(stream, token);
+    if (outcome != kNotThisKeyword)
+        return outcome;
+    if (token == "style")
+        return ReadStyle(stream);
+    for (const CameraChannel& camera : CameraChannels()) {
+        if (token == camera.keyword)
+            return camera.channel->Read(stream, false) ? kKeywordRead : camera.failure;
+    }
+    if (token == "layer_type")
+        return ReadLayer(stream);
+    if (token == "selected_layer")
+        return stream->ReadInt(*selected) ? kKeywordRead : 329;
+    stream->SetUnknownKeyword(token.Text());
+    return kOwnMessage;
+}
+
+int TavuDoc::ReadVersion(KW_IoStream* stream)
+{
+    int32_t version;
+    if (!stream->ReadInt(version))
+        return 172;
+    fVersion = version;
+    if (version > kFormatVersion) {
+        stream->SetError("This file is from a newer version of Tavu, and cannot be "
+                         "opened by this version.");
+        return kOwnMessage;
+    }
+    if (version <= 7) {
+        stream->SetError("This file is from an old version of Tavu, and must be "
+                         "updated with the updater application.");
+        return kOwnMessage;
+    }
+    if (version <= 10 && stream->IsFile())
+        return ReadConverted(this, static_cast<KW_FileStream*>(stream)) ? kConverted : kOwnMessage;
+    stream->SetVersion(version);
+    return kKeywordRead;
+}
+
+int TavuDoc::ReadStaticValue(KW_IoStream* stream, const KW_String& token)
+{
+    if (token == "dimensions") {
+        if (!stream->ReadInt(fWidth))
+            return 228;
+        return stream->ReadInt(fHeight) ? kKeywordRead : 229;
+    }
+    if (token == "frame_range") {
+        if (!stream->ReadInt(fStartFrame))
+            return 235;
+        return stream->ReadInt(fEndFrame) ? kKeywordRead : 236;
+    }
+    if (token == "fps")
+        return stream->ReadFloat(fFps) ? kKeywordRead : 249;
+    if (token == "back_color")
+        return stream->ReadColor(fBackColor) ? kKeywordRead : 250;
+    if (token == "noise_grain")
+        return stream->ReadInt(fNoiseGrain) ? kKeywordRead : 251;
+    if (token == "allow_3d")
+        return stream->ReadBool(fAllow3D) ? kKeywordRead : 252;
+    if (token == "depth_sort")
+        return stream->ReadBool(fDepthSort) ? kKeywordRead : 253;
+    if (token == "distance_sort")
+        return stream->ReadBool(fDistanceSort) ? kKeywordRead : 254;
+    if (token == "depth_of_field") {
+        if (!stream->ReadBool(fDofOn))
+            return 258;
+        if (!stream->ReadFloat(fDofDistance))
+            return 259;
+        if (!stream->ReadFloat(fDofRange))
+            return 260;
+        return stream->ReadFloat(fDofBlur) ? kKeywordRead : 261;
+    }
+    if (token == "stereo_separation")
+        return stream->ReadFloat(fStereoSeparation) ? kKeywordRead : 267;
+    if (token == "extra_swf_frame")
+        return stream->ReadBool(fExtraSwfFrame) ? kKeywordRead : 273;
+    if (token == "soundtrack")
+        return stream->ReadPath(fSoundtrack) ? kKeywordRead : 279;
+    return kNotThisKeyword;
+}
+
+int TavuDoc::ReadStyle(KW_IoStream* stream)
+{
+    auto style = std::make_unique<T_Style>(0);
+    if (!style->Read(stream))
+        return 288;
+    fStyles.AddItem(std::move(style));
+    return kKeywordRead;
+}
+
+int TavuDoc::ReadLayer(KW_IoStream* stream)
+{
+    int32_t type;
+    if (!stream->ReadInt(type))
+        return 312;
+    std::unique_ptr<TavuLayer> layer(TavuLayer::CreateLayer(type));
+    // The layer's reader sets its own message.
+    if (!layer->Read(stream))
+        return kOwnMessage;
+    AddLayer(layer.release());
+    return kKeywordRead;
+}
+
+void TavuDoc::FailReading(KW_IoStream* stream, int outcome)
+{
+    if (outcome == kOwnMessage)
+        SetReadErrorWithoutNumber(stream);
+    else
+        stream->SetReadError(kCodeFile, outcome);
+    fReadError = true;
+}
+
+void TavuDoc::FinishReading(int selected)
+{
+    const int count = fLayers.CountItems();
     if (count == 0) {
         fCurrentLayer = nullptr;
     } else {
+        // The selected index, kept inside the list; without one the topmost
+        // visible layer above the bottom one, else the bottom one.
         int index = 0;
         if (selected >= 0) {
             index = selected < count ? selected : count - 1;
         } else {
             for (int i = count - 1; i >= 1; i--) {
-                if (static_cast<TavuLayer*>(fLayers.GetItem(i))->IsVisible()) {
+                if (fLayers.GetItem(i)->IsVisible()) {
                     index = i;
                     break;
                 }
             }
         }
-        fCurrentLayer = static_cast<TavuLayer*>(fLayers.GetItem(index));
+        fCurrentLayer = fLayers.GetItem(index);
         fCurrentLayer->SetVisible(true);
     }
     ResolveStyles(nullptr);

@@ -28,7 +28,7 @@
 #define TAVU_LIB_TAVU_TAVULAYER_H
 
 #include "graphics/kw_blit.h"
-#include "foundation/kw_arraylist.h"
+#include "foundation/kw_typedlist.h"
 #include "foundation/kw_bitmap.h"
 #include "foundation/kw_geometry.h"
 #include "foundation/kw_matrix.h"
@@ -69,6 +69,20 @@ enum {
     MM_ADD_MASK_INVIS = 4,
     MM_SUB_MASK_INVIS = 5,
     MM_CLEAR_ADD_MASK = 6
+};
+
+// Draw modes of TavuLayer::Draw: which pass of the editing canvas, or which
+// output, the call draws. The mode is passed by pointer; group kinds switch
+// it to DM_CURRENT when they reach the current layer and to DM_ABOVE after it.
+enum {
+    DM_BELOW = 0,              // a layer below the current layer
+    DM_CURRENT = 1,            // the current layer
+    DM_OVERLAY = 2,            // the overlay pass after all layers
+    DM_ABOVE = 3,              // a layer above the current layer
+    DM_OUTPUT = 4,             // without overlays at output quality (draft renders, thumbnails)
+    DM_SWF = 5,                // SWF output
+    DM_ONION = 8,              // an onion-skin frame
+    DM_ONION_CURRENT_ONLY = 9  // an onion-skin frame of the current layer only
 };
 
 // Blend modes of a layer: BM_NORMAL .. BM_LUMINOSITY (graphics/kw_blit.h).
@@ -295,7 +309,7 @@ protected:
     T_Skeleton* ParentSkeleton() const;
 
     KW_String fCurrentPose;
-    KW_ArrayList fPoses; // owned KW_String*
+    KW_OwnedList<KW_String> fPoses;
     KW_String fName;
     int fQualityFlags;
     KW_Vector2 fOrigin;

@@ -168,7 +168,7 @@ void TavuLayer::ResetChannels(bool recursive)
 int TavuLayer::FindPose(const char* name) const
 {
     for (int i = 0; i < fPoses.CountItems(); i++) {
-        if (*static_cast<KW_String*>(fPoses.GetItem(i)) == name)
+        if (*fPoses.GetItem(i) == name)
             return i;
     }
     return -1;
@@ -178,13 +178,12 @@ const char* TavuLayer::PoseName(int i) const
 {
     if (i < 0 || i >= fPoses.CountItems())
         return nullptr;
-    return static_cast<KW_String*>(fPoses.GetItem(i))->Text();
+    return fPoses.GetItem(i)->Text();
 }
 
 void TavuLayer::ClearPoses()
 {
-    for (int i = fPoses.CountItems() - 1; i >= 0; i--)
-        delete static_cast<KW_String*>(fPoses.RemoveItem(i));
+    fPoses.DeleteAllItems();
     fCurrentPose.Set("");
 }
 
@@ -230,7 +229,7 @@ void TavuLayer::DeletePose(const char* name)
     KW_String doomed(name);
     int i = FindPose(doomed.Text());
     if (i >= 0)
-        delete static_cast<KW_String*>(fPoses.RemoveItem(i));
+        fPoses.DeleteItem(i);
     ForEachChannel([&doomed](AnimChannel* c) { c->DeleteAction(doomed.Text()); });
     for (int k = 0; k < CountChildren(); k++)
         Child(k)->DeletePose(doomed.Text());
@@ -248,7 +247,7 @@ void TavuLayer::RenamePose(const char* oldName, const char* newName)
     // Copies: the names may be texts of this layer or of a child.
     KW_String from(oldName);
     KW_String to(newName);
-    static_cast<KW_String*>(fPoses.GetItem(i))->Set(to);
+    fPoses.GetItem(i)->Set(to);
     ForEachChannel([&](AnimChannel* c) { c->RenameAction(from.Text(), to.Text()); });
     for (int k = 0; k < CountChildren(); k++)
         Child(k)->RenamePose(from.Text(), to.Text());

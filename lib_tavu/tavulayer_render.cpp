@@ -171,7 +171,7 @@ void TavuLayer::RenderMotionTrail(TavuDoc* doc, XGraphics* graphics, KW_BitmapIn
 
     XGraphics trail;
     trail.SetBuffer(graphics->BitmapInfo());
-    trail.SetViewMode(2);
+    trail.SetViewMode(VIEW_CENTERED);
     trail.SetZoom(graphics->Zoom());
     trail.SetSmoothing(settings->antialias);
     trail.SetCurveStep(settings->draftMode ? 5.0f : 2.0f);

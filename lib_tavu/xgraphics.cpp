@@ -96,20 +96,14 @@ bool Finite(const KW_Vector2& p)
 XGraphics::XGraphics()
     : KW_Graphics(),
       fTexture(),
-      fTextureRows(nullptr),
       fHalfWidth(0.0f),
       fHalfHeight(0.0f),
-      fDepthRaster(nullptr),
       fSwfMovie(nullptr),
       fSwfItemCount(0)
 {
 }
 
-XGraphics::~XGraphics()
-{
-    delete[] fTextureRows;
-    delete fDepthRaster;
-}
+XGraphics::~XGraphics() = default;
 
 int XGraphics::SetBuffer(const KW_BitmapInfo* target)
 {
@@ -133,13 +127,13 @@ void XGraphics::BeginDraw()
 KW_Raster3D* XGraphics::EnsureDepthRaster()
 {
     if (fDepthRaster == nullptr) {
-        fDepthRaster = new KW_Raster3D();
+        fDepthRaster = std::make_unique<KW_Raster3D>();
         fDepthRaster->SetBuffer(&fBitmap, true, nullptr);
         fDepthRaster->ClearDepth();
     } else {
         fDepthRaster->SetBuffer(&fBitmap, true, nullptr);
     }
-    return fDepthRaster;
+    return fDepthRaster.get();
 }
 
 // --- Texture --------------------------------------------------------------------------------
@@ -148,15 +142,13 @@ void XGraphics::SetTexture(const KW_BitmapInfo* texture)
 {
     if (texture == nullptr || texture->bits == nullptr || texture->width < 1 || texture->height < 1) {
         fTexture.bits = nullptr;
-        delete[] fTextureRows;
-        fTextureRows = nullptr;
+        fTextureRows.reset();
         return;
     }
     const bool rebuild = fTexture.bits == nullptr || fTextureRows == nullptr || texture->height != fTexture.height;
     fTexture = *texture;
     if (rebuild) {
-        delete[] fTextureRows;
-        fTextureRows = new uint8_t*[fTexture.height];
+        fTextureRows = std::make_unique<uint8_t*[]>(fTexture.height);
     }
     for (int i = 0; i < fTexture.height; i++)
         fTextureRows[i] = fTexture.bits + (intptr_t)i * fTexture.bytesPerRow;
@@ -258,7 +250,7 @@ void XGraphics::FillTexturedPolygon(KW_RasterPoly* poly, bool prepared)
     const int bpp = fBitmap.bytesPerPixel;
     if (fBitmap.bits == nullptr || (bpp != 1 && bpp != 2 && bpp != 4))
         return;
-    if (poly->mode != 8 && poly->mode != 9)
+    if (poly->mode != RASTER_TEXTURE_KEYED && poly->mode != RASTER_TEXTURE_SMOOTH)
         return;
     // Texels are read with the target's pixel size: a texture of another
     // size would be misread (or read past its end).
@@ -407,7 +399,7 @@ bool XGraphics::SetupSpanRun(const Edge* left, const Edge* right, SpanRun& run) 
 
 void XGraphics::TextureSpanPlain(int row, const Edge* left, const Edge* right, int mode)
 {
-    if (mode != 8 && mode != 9)
+    if (mode != RASTER_TEXTURE_KEYED && mode != RASTER_TEXTURE_SMOOTH)
         return;
     SpanRun s;
     if (!SetupSpanRun(left, right, s))
@@ -420,7 +412,7 @@ void XGraphics::TextureSpanPlain(int row, const Edge* left, const Edge* right, i
         if (bpp == 4) {
             const uint32_t texel = Load32(t);
             const uint32_t alpha = texel >> 24;
-            if (mode == 8) {
+            if (mode == RASTER_TEXTURE_KEYED) {
                 if (alpha >= 128)
                     Store32(dst, texel);
             } else if (alpha == 255) {
@@ -436,7 +428,7 @@ void XGraphics::TextureSpanPlain(int row, const Edge* left, const Edge* right, i
 
 void XGraphics::TextureSpanMasked(int row, const Edge* left, const Edge* right, int mode)
 {
-    if (mode != 8 && mode != 9)
+    if (mode != RASTER_TEXTURE_KEYED && mode != RASTER_TEXTURE_SMOOTH)
         return;
     if (fMask == nullptr)
         return;
@@ -452,7 +444,7 @@ void XGraphics::TextureSpanMasked(int row, const Edge* left, const Edge* right, 
         if ((mask[i] & all) != all)
             continue;
         const uint8_t* t = Texel((int32_t)u, (int32_t)v);
-        if (bpp == 4 && mode == 9) {
+        if (bpp == 4 && mode == RASTER_TEXTURE_SMOOTH) {
             const uint32_t texel = Load32(t);
             if ((texel >> 24) != 0)
                 BlendTexel(dst, texel);
@@ -464,7 +456,7 @@ void XGraphics::TextureSpanMasked(int row, const Edge* left, const Edge* right, 
 
 void XGraphics::TextureSpanToMask(int row, const Edge* left, const Edge* right, int mode)
 {
-    if (mode != 8 && mode != 9)
+    if (mode != RASTER_TEXTURE_KEYED && mode != RASTER_TEXTURE_SMOOTH)
         return;
     if (fMask == nullptr || fMaskPlanes <= 0)
         return;

@@ -19,8 +19,9 @@
 #define TAVU_LIB_TAVU_XGRAPHICS_H
 
 #include <cstdint>
+#include <memory>
 
-#include "foundation/kw_arraylist.h"
+#include "foundation/kw_typedlist.h"
 #include "foundation/kw_bitmap.h"
 #include "foundation/kw_color.h"
 #include "foundation/kw_geometry.h"
@@ -98,7 +99,7 @@ public:
     SWF_Movie* SwfMovie() const { return fSwfMovie; }
     void SetSwfItemCount(int count) { fSwfItemCount = count; }
     int SwfItemCount() const { return fSwfItemCount; }
-    KW_ArrayList* SwfItems() { return &fSwfItems; }
+    KW_TypedList<SWF_DisplayItem>* SwfItems() { return &fSwfItems; }
 
 protected:
     // One edge of the filler at the current row, 16.16 fixed point. Starts
@@ -148,13 +149,13 @@ protected:
     static float AngleJitter(float angleJitter);
 
     KW_BitmapInfo fTexture;
-    uint8_t** fTextureRows;  // owned, one per texture row
+    std::unique_ptr<uint8_t*[]> fTextureRows;  // one per texture row
     float fHalfWidth;
     float fHalfHeight;
-    KW_Raster3D* fDepthRaster;  // owned
+    std::unique_ptr<KW_Raster3D> fDepthRaster;
     SWF_Movie* fSwfMovie;
     int32_t fSwfItemCount;
-    KW_ArrayList fSwfItems;
+    KW_TypedList<SWF_DisplayItem> fSwfItems;
 };
 
 #endif  // TAVU_LIB_TAVU_XGRAPHICS_H

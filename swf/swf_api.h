@@ -80,4 +80,12 @@ void SWFDisplayItem_rotateTo(SWF_DisplayItem* item, float degrees);
 void SWFDisplayItem_moveTo(SWF_DisplayItem* item, float x, float y);
 void SWFDisplayItem_setColorMult(SWF_DisplayItem* item, float r, float g, float b, float a);
 
+// Deleters for owning containers of handles (std::unique_ptr, KW_OwnedList).
+struct SWF_ShapeDeleter {
+    void operator()(SWF_Shape* shape) const { destroySWFShape(shape); }
+};
+struct SWF_FillDeleter {
+    void operator()(SWF_Fill* fill) const { destroySWFFill(fill); }
+};
+
 #endif  // TAVU_SWF_SWF_API_H

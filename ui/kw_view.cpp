@@ -425,7 +425,7 @@ KW_Graphics* KW_View::GetGraphics()
     KW_BitmapInfo* bitmap = Bitmap();
     if (g == nullptr || bitmap == nullptr || g->SetBuffer(bitmap) != 0)
         return nullptr;
-    g->SetViewMode(1);
+    g->SetViewMode(VIEW_PIXELS);
     const KW_Rect inLayer = FrameInLayer();
     g->SetPan((float)(inLayer.left - visible.left), (float)(inLayer.top - visible.top));
     g->BeginDraw();

@@ -21,14 +21,14 @@
 // ---------------------------------------------------------------------------
 // Process-wide state
 
-namespace {
-
-struct TimerRecord {
+struct KW_Wnd::TimerRecord {
     int id;
     float interval;
     KW_Handler* handler;
     int code;
 };
+
+namespace {
 
 struct TimeoutRecord {
     int id;
@@ -546,7 +546,7 @@ KW_Wnd::~KW_Wnd()
         sCurrentModal = nullptr;
 
     while (fTimers.CountItems() > 0)
-        RemoveTimer(static_cast<TimerRecord*>(fTimers.GetItem(fTimers.CountItems() - 1))->id);
+        RemoveTimer(fTimers.GetItem(fTimers.CountItems() - 1)->id);
 
     DeleteAllLayers();
     Detach();
@@ -1031,7 +1031,7 @@ int KW_Wnd::AddTimer(float seconds, KW_Handler* handler, int code)
     int largest = 1;
     bool taken = false;
     for (int i = 0; i < count; i++) {
-        const TimerRecord* t = static_cast<TimerRecord*>(fTimers.GetItem(i));
+        const TimerRecord* t = fTimers.GetItem(i);
         largest = std::max(largest, t->id);
         if (t->id == id)
             taken = true;
@@ -1071,10 +1071,9 @@ void KW_Wnd::RemoveTimer(int id)
         }
     }
     for (int i = 0; i < fTimers.CountItems(); i++) {
-        TimerRecord* t = static_cast<TimerRecord*>(fTimers.GetItem(i));
+        TimerRecord* t = fTimers.GetItem(i);
         if (t->id == id) {
-            fTimers.RemoveItem(i);
-            delete t;
+            fTimers.DeleteItem(i);
             break;
         }
     }
@@ -1083,7 +1082,7 @@ void KW_Wnd::RemoveTimer(int id)
 void KW_Wnd::FireTimer(int id)
 {
     for (int i = 0; i < fTimers.CountItems(); i++) {
-        const TimerRecord* t = static_cast<TimerRecord*>(fTimers.GetItem(i));
+        const TimerRecord* t = fTimers.GetItem(i);
         if (t->id == id) {
             KW_Handler* handler = t->handler;
             const int code = t->code;

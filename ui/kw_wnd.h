@@ -25,7 +25,7 @@
 #include <gtk/gtk.h>
 #include <pthread.h>
 
-#include "foundation/kw_arraylist.h"
+#include "foundation/kw_typedlist.h"
 #include "foundation/kw_geometry.h"
 #include "foundation/kw_string.h"
 #include "foundation/kw_thread.h"
@@ -210,6 +210,7 @@ public:
 
 private:
     struct ModalFrame;
+    struct TimerRecord;
     friend struct KW_WndSignals;
 
     // The position part of SavePlacement.
@@ -236,7 +237,7 @@ private:
     int fModifiers;
     KW_Rect fLastBounds;
     KW_Cursor* fCurrentCursor;
-    KW_ArrayList fTimers;
+    KW_OwnedList<TimerRecord> fTimers;
     bool fViewDragPending;
     KW_View* fDraggedView;
     KW_String fLocationKey;
