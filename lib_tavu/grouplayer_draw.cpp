@@ -38,20 +38,12 @@ void GroupLayer::Draw(TavuDoc* doc, XGraphics* graphics, int* drawMode, TavuLaye
     }
 
     RunLayerScript();
-    graphics->Push();
-    KW_Matrix m;
-    GetLayerTransform(fCurFrame, m, doc);
-    graphics->ApplyMatrix(m);
+    PushLayerTransform(graphics, doc);
 
     if (*drawMode == kDrawOverlay) {
         if (currentLayer == this) {
-            if (DrawsConstructionCurves()) {
-                const bool smoothing = graphics->Smoothing();
-                graphics->SetColor(gPrefs.TavuColInac);
-                graphics->SetSmoothing(true);
-                graphics->DrawOriginMarker(0.0f, 0.0f);
-                graphics->SetSmoothing(smoothing);
-            }
+            if (DrawsConstructionCurves())
+                DrawOriginOverlay(graphics, 0.0f, 0.0f);
         } else {
             for (int i = 0; i < CountLayers(); i++) {
                 TavuLayer* child = Layer(i);
