@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "foundation/kw_bitmap.h"
 #include "foundation/kw_geometry.h"
 #include "foundation/kw_interp.h"
 #include "foundation/kw_iostream.h"
-#include "graphics/kw_blit.h"
 
 SS_Splotchy::SS_Splotchy()
     : fMagnitude(24),
@@ -52,9 +52,7 @@ void SS_Splotchy::Apply(KW_BitmapInfo* shape, KW_Rect* bounds, KW_BitmapInfo* /*
         return; // no splotch size: no frequency to sample the noise at
     const float frequency = 1.0f / s;
     const float magnitude = (float)fMagnitude;
-    KW_Rect area = *bounds;
-    KW_BitmapInfo part;
-    BitmapSubRect(shape, area, &part);
+    KW_BitmapInfo part = PartInside(shape, *bounds);
     for (int y = 0; y < part.height; y++) {
         uint8_t* p = part.bits + (intptr_t)y * part.bytesPerRow;
         for (int x = 0; x < part.width; x++, p += 4) {

@@ -94,14 +94,25 @@ void T_ShapeStyle::ScaleAlpha(KW_BitmapInfo* image, int alpha)
         BitmapRemapAlpha(image, 0, 255, alpha);
 }
 
+KW_BitmapInfo T_ShapeStyle::PartInside(const KW_BitmapInfo* image, const KW_Rect& rect)
+{
+    KW_BitmapInfo part = *image;
+    if (rect.left < 0 || rect.top < 0 || rect.right >= image->width || rect.bottom >= image->height
+        || rect.left > rect.right || rect.top > rect.bottom)
+        return part;
+    part.bits = image->bits + (intptr_t)rect.top * image->bytesPerRow + (intptr_t)rect.left * 4;
+    part.width = rect.Width();
+    part.height = rect.Height();
+    return part;
+}
+
 void T_ShapeStyle::BlurAlphaAround(KW_BitmapInfo* image, const KW_Rect& bounds, int r)
 {
-    // Growing by more than the image's size reaches no further pixels.
-    const int grow = std::clamp(r, 0, std::max(image->width, image->height));
+    // Growing by more than the image's size leaves the whole image anyway.
+    const int grow = std::clamp(r, 0, std::max(image->width, image->height) + 1);
     KW_Rect area = bounds;
     area.Inset(-grow, -grow);
-    KW_BitmapInfo part;
-    BitmapSubRect(image, area, &part);
+    KW_BitmapInfo part = PartInside(image, area);
     BitmapBlurAlpha(&part, r);
 }
 

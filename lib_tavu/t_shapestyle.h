@@ -93,8 +93,11 @@ protected:
     static bool UsableScratch(const KW_BitmapInfo* shape, const KW_BitmapInfo* scratch, KW_BitmapInfo* work);
     // Scales every alpha of the image by alpha / 255 (nothing at 255).
     static void ScaleAlpha(KW_BitmapInfo* image, int alpha);
+    // The pixels of the image inside the rectangle, sharing them; the whole
+    // image when the rectangle does not lie entirely inside it.
+    static KW_BitmapInfo PartInside(const KW_BitmapInfo* image, const KW_Rect& rect);
     // Blurs the alpha of the part of the image inside the bounds grown by r
-    // (the whole image when that rectangle misses it), by r.
+    // (PartInside), by r.
     static void BlurAlphaAround(KW_BitmapInfo* image, const KW_Rect& bounds, int r);
     // Every shape alpha becomes the ramp entry of the work alpha at the same
     // place; colours stay.

@@ -325,6 +325,24 @@ TEST(ShapeEffectApply, SplotchyNoise)
         EXPECT_GT(changed, 100);
     }
     {
+        // Bounds reaching outside the image: the whole image is the part,
+        // its noise counted from the image's top-left pixel.
+        Fixture f(48, 40);
+        f.Rect(0, 0, 47, 39);
+        f.bounds.Set(-1, 4, 30, 30);
+        SS_Splotchy splotchy;
+        splotchy.fMagnitude = 40;
+        splotchy.fSplotchScale = Px(scalePx);
+        splotchy.fMonochrome = false;
+        f.Apply(splotchy);
+        for (int y = 0; y < 40; y += 3) {
+            for (int x = 0; x < 48; x += 3) {
+                const KW_Vector3 n = noiseAt(x, y, 40);
+                EXPECT_EQ(f.At(x, y)[0], std::max(0, std::min(255, 200 + (int)n.x))) << x << "," << y;
+            }
+        }
+    }
+    {
         Fixture f(64, 64);
         f.Rect(0, 0, 63, 63);
         SS_Splotchy splotchy;
