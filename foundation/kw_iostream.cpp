@@ -252,23 +252,10 @@ void KW_IoStream::WriteQuoted(const char* text)
         return;
     if (text == nullptr)
         text = "";
-    // The format has no escape and its readers take at most 254 characters:
-    // a text the reader would reject (and with it the whole file) is written
-    // in the nearest form that reads back.
-    size_t n = strlen(text);
-    if (n > (size_t)kMaxTokenLength) {
-        size_t cut = (size_t)kMaxTokenLength;
-        size_t i = cut;
-        int back = 0;
-        const unsigned char* u = (const unsigned char*)text;
-        while (back < 3 && i > 0 && (u[i] & 0xC0) == 0x80) {
-            i--;
-            back++;
-        }
-        if (back > 0 && u[i] >= 0xC0)
-            cut = i; // do not split a UTF-8 character
-        n = cut;
-    }
+    // The format has no escape: a '"' inside the text would end it early on
+    // reading, so it is written as '\''. Texts of any length are written
+    // whole.
+    const size_t n = strlen(text);
     WriteChar('"');
     size_t start = 0;
     for (size_t i = 0; i < n; i++) {
@@ -351,19 +338,46 @@ const char* KW_IoStream::ReadToken()
     return fScratch;
 }
 
+bool KW_IoStream::ScanQuotedText(std::string& out)
+{
+    char ch = 0;
+    do {
+        if (!ScanChar(&ch))
+            return false;
+    } while (IsWhite((unsigned char)ch));
+    if (ch != '"')
+        return false;
+    std::string text;
+    bool cut = false; // the text ends at a NUL byte; the rest up to '"' is read past
+    for (;;) {
+        if (!ScanChar(&ch))
+            return false;
+        if (ch == '"')
+            break;
+        if (ch == '\0')
+            cut = true;
+        if (!cut)
+            text.push_back(ch);
+    }
+    out.swap(text);
+    return true;
+}
+
 bool KW_IoStream::ReadQuoted(KW_String& text)
 {
-    if (!ScanQuoted(kScratchSize, fScratch))
+    std::string read;
+    if (!ScanQuotedText(read))
         return false;
-    text.Set(fScratch);
+    text.Set(read.c_str());
     return true;
 }
 
 bool KW_IoStream::ReadPath(KW_String& path)
 {
-    if (!ScanQuoted(kScratchSize, fScratch))
+    std::string read;
+    if (!ScanQuotedText(read))
         return false;
-    const char* text = fScratch;
+    const char* text = read.c_str();
     if (IsFile() && text[0] != 0 && text[0] != '/' && text[1] != ':') {
         KW_Path file(static_cast<const KW_FileStream*>(this)->Path());
         KW_Path resolved = file.Parent();

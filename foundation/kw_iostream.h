@@ -15,11 +15,9 @@
 //    lie within 1e-6 of one, otherwise as "%f" with trailing '0's removed; no
 //    exponent is ever written;
 //  - booleans are "true" / "false" ("1" / "0" are read as well);
-//  - quoted strings are '"', the text, '"' with no escape, at most 254
-//    characters when read through ReadQuoted / ReadPath. Text that could not
-//    be read back is made readable on writing: a '"' inside the text is
-//    written as '\'' and a text longer than 254 bytes is cut to 254 bytes
-//    (never inside a UTF-8 character);
+//  - quoted strings are '"', the text, '"' with no escape, of any length
+//    (ReadQuoted / ReadPath read them whole; a NUL byte ends the text). A
+//    '"' inside a text would end it early, so it is written as '\'';
 //  - numbers are written and read in the C numeric locale whatever the
 //    process locale is.
 //
@@ -30,6 +28,7 @@
 
 #include <cstdint>
 #include <locale.h>
+#include <string>
 
 #include "foundation/kw_string.h"
 
@@ -40,8 +39,8 @@ class KW_Vector3;
 
 class KW_IoStream {
 public:
-    // Longest bare token, quoted string (through ReadQuoted / ReadPath) and
-    // line the format reads.
+    // Longest bare token and line the format reads (quoted strings read
+    // through ReadQuoted / ReadPath have no limit).
     static const int32_t kMaxTokenLength = 254;
 
     KW_IoStream(); // writing mode, version 1, indent 0, error ""
@@ -184,6 +183,11 @@ protected:
 
 private:
     void WriteFloatText(float value); // the float form, through the scratch buffer
+    // One double-quoted text of any length: skips white space, needs a '"'
+    // next (consumed whatever it is) and takes every byte up to the next '"'
+    // (the text ends at a NUL byte). False at the end of the data or when the
+    // text does not start with '"'; out is then unchanged.
+    bool ScanQuotedText(std::string& out);
     void WriteScratch(int32_t n);
 
     bool fReading;

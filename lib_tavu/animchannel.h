@@ -135,6 +135,10 @@ public:
     // A deep copy of a typed channel (keys, values and actions).
     static AnimChannel* Duplicate(const AnimChannel* channel);
 
+    // Nearest integer, halves away from zero (clamped to the int range; 0
+    // for NaN).
+    static int Nearest(float x);
+
 protected:
     AnimChannel();
     AnimChannel(const AnimChannel& other);             // keys, records, actions
@@ -161,8 +165,6 @@ protected:
     // Deletes every action without re-evaluating the channel.
     void DropActions();
 
-    // Nearest integer, halves away from zero (clamped to the int range).
-    static int Nearest(float x);
     // The frame a cycle key at keyFrame returns to.
     static int CycleTarget(int keyFrame, const KeyInterp& interp);
 

@@ -75,6 +75,26 @@ inline BlockToken NextBlockKeyword(KW_IoStream* s, KW_String& token, const char*
     }
 }
 
+// Reads a block keyword by keyword up to its end: each keyword goes to
+// readValue(const KW_String&), which reads its value and answers false (with
+// the stream's error set) when it cannot. True at the block's end; false at
+// the first failure, or with the read error of codeFile and check when the
+// text ends before "}".
+template <class ReadValue>
+bool ReadBlockKeywords(KW_IoStream* s, const char* codeFile, int check, ReadValue readValue)
+{
+    KW_String token;
+    for (;;) {
+        const BlockToken next = NextBlockKeyword(s, token, codeFile, check);
+        if (next == kBlockFailed)
+            return false;
+        if (next == kBlockEnd)
+            return true;
+        if (!readValue(token))
+            return false;
+    }
+}
+
 } // namespace block_lines
 
 #endif

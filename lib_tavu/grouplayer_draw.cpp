@@ -30,10 +30,7 @@ void GroupLayer::Draw(TavuDoc* doc, XGraphics* graphics, int* drawMode, TavuLaye
     }
 
     RunLayerScript();
-    graphics->Push();
-    KW_Matrix m;
-    GetLayerTransform(fCurFrame, m, doc);
-    graphics->ApplyMatrix(m);
+    PushLayerTransform(graphics, doc);
 
     if (*drawMode == DM_OVERLAY) {
         if (currentLayer == this) {
@@ -79,13 +76,8 @@ void GroupLayer::DrawChildInPass(TavuDoc* doc, XGraphics* graphics, int* drawMod
 
 void GroupLayer::DrawOriginCross(XGraphics* graphics)
 {
-    if (!DrawsConstructionCurves())
-        return;
-    const bool smoothing = graphics->Smoothing();
-    graphics->SetColor(gPrefs.TavuColInac);
-    graphics->SetSmoothing(true);
-    graphics->DrawOriginMarker(0.0f, 0.0f);
-    graphics->SetSmoothing(smoothing);
+    if (DrawsConstructionCurves())
+        DrawOriginOverlay(graphics, 0.0f, 0.0f);
 }
 
 void GroupLayer::DrawChildOverlays(TavuDoc* doc, XGraphics* graphics, int* drawMode, TavuLayer* currentLayer,

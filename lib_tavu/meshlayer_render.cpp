@@ -49,6 +49,9 @@ void ResolveShapeStyle(T_Shape* shape, ResolvedStyle* out)
     own.ResolveBrush();
     out->brush = own.fBrushRenderImage && own.fBrushRenderImage->IsValid() ? own.fBrushRenderImage : nullptr;
     out->brushStyle = out->brush ? &own : nullptr;
+    // The fill style, then the line style: where both define a value the
+    // line style's wins; the own style's values win over both.
+    const bool ownBrush = out->brush != nullptr;
     T_Style* applied[2] = {shape->fFillStyle, shape->fLineStyle};
     for (T_Style* style : applied) {
         if (!style)
@@ -60,7 +63,7 @@ void ResolveShapeStyle(T_Shape* shape, ResolvedStyle* out)
         if (style->fDefineLineCol && !own.fDefineLineCol)
             out->lineColor = style->fLineCol.value;
         style->ResolveBrush();
-        if (style->fBrushRenderImage && style->fBrushRenderImage->IsValid() && !out->brushStyle) {
+        if (style->fBrushRenderImage && style->fBrushRenderImage->IsValid() && !ownBrush) {
             out->brush = style->fBrushRenderImage;
             out->brushStyle = style;
         }

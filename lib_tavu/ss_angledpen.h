@@ -15,6 +15,11 @@ public:
     int StyleType() const override;
     bool Read(KW_IoStream* stream) override;
     void Write(KW_IoStream* stream) override;
+    void Apply(KW_BitmapInfo* shape, KW_Rect* bounds, KW_BitmapInfo* scratch, TavuDoc* doc,
+               float scale) override;
+
+    // The angled pen ramp: 0 up to 15, 255 from 40 on.
+    static const AlphaRamp& Ramp();
 
     float fPenRadius; // reach of the pen along its direction (a length)
     float fPenAngle; // pen direction (pi / 4)

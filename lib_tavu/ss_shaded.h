@@ -19,6 +19,8 @@ public:
     int StyleType() const override;
     bool Read(KW_IoStream* stream) override;
     void Write(KW_IoStream* stream) override;
+    void Apply(KW_BitmapInfo* shape, KW_Rect* bounds, KW_BitmapInfo* scratch, TavuDoc* doc,
+               float scale) override;
 
     float fLightAngle; // direction towards the light (3 pi / 4)
     float fShadeOffset; // length by which the shadow is displaced

@@ -15,6 +15,11 @@ public:
     int StyleType() const override;
     bool Read(KW_IoStream* stream) override;
     void Write(KW_IoStream* stream) override;
+    void Apply(KW_BitmapInfo* shape, KW_Rect* bounds, KW_BitmapInfo* scratch, TavuDoc* doc,
+               float scale) override;
+
+    // The sketchy ramp: 0 up to 56, 255 from 120 on.
+    static const AlphaRamp& Ramp();
 
     float fRoughness; // blur radius of the roughening (a length; "Radius" in its editor)
 };

@@ -18,6 +18,8 @@ public:
     int StyleType() const override;
     bool Read(KW_IoStream* stream) override;
     void Write(KW_IoStream* stream) override;
+    void Apply(KW_BitmapInfo* shape, KW_Rect* bounds, KW_BitmapInfo* scratch, TavuDoc* doc,
+               float scale) override;
 
     int32_t fMagnitude; // amplitude of the colour change, in 0..255 colour steps
     float fSplotchScale; // size of the splotches (a length)

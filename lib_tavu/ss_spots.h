@@ -16,6 +16,11 @@ public:
     int StyleType() const override;
     bool Read(KW_IoStream* stream) override;
     void Write(KW_IoStream* stream) override;
+    void Apply(KW_BitmapInfo* shape, KW_Rect* bounds, KW_BitmapInfo* scratch, TavuDoc* doc,
+               float scale) override;
+
+    // The spots ramp: 0 up to 64, 255 from 128 on.
+    static const AlphaRamp& Ramp();
 
     float fSpotLength; // spot length along the pattern direction
     float fSpotWidth; // spot width, perpendicular to it

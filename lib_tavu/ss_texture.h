@@ -24,6 +24,8 @@ public:
     int StyleType() const override;
     bool Read(KW_IoStream* stream) override;
     void Write(KW_IoStream* stream) override;
+    void Apply(KW_BitmapInfo* shape, KW_Rect* bounds, KW_BitmapInfo* scratch, TavuDoc* doc,
+               float scale) override;
 
     KW_Path fTexturePath; // image file of the texture; empty for none
     int32_t fFillMode;    // kTextureTile or kTextureStretch

@@ -1,6 +1,13 @@
 #include "lib_tavu/t_shapestyle.h"
 
+#include <algorithm>
+
+#include "foundation/kw_geometry.h"
 #include "foundation/kw_iostream.h"
+#include "graphics/kw_blend.h"
+#include "graphics/kw_blit.h"
+#include "graphics/kw_filter.h"
+#include "lib_tavu/animchannel.h"
 #include "lib_tavu/ss_angledpen.h"
 #include "lib_tavu/ss_gradient.h"
 #include "lib_tavu/ss_halo.h"
@@ -10,6 +17,7 @@
 #include "lib_tavu/ss_splotchy.h"
 #include "lib_tavu/ss_spots.h"
 #include "lib_tavu/ss_texture.h"
+#include "lib_tavu/tavudoc.h"
 
 T_ShapeStyle::~T_ShapeStyle() {}
 
@@ -39,6 +47,108 @@ int T_ShapeStyle::AnimDuration()
 {
     return 0;
 }
+
+// ---------------------------------------------------------------------------
+// Pixel helpers
+
+T_ShapeStyle::AlphaRamp T_ShapeStyle::MakeAlphaRamp(int offset, int width)
+{
+    AlphaRamp ramp;
+    for (int e = 0; e < 256; e++) {
+        const int v = Nearest((float)(e - offset) * 255.0f / (float)width);
+        ramp.entry[e] = (uint8_t)std::clamp(v, 0, 255);
+    }
+    return ramp;
+}
+
+int T_ShapeStyle::Nearest(float x)
+{
+    return AnimChannel::Nearest(x);
+}
+
+float T_ShapeStyle::PixelFactor(const TavuDoc* doc, float scale)
+{
+    return doc ? (float)doc->Height() * scale : scale;
+}
+
+bool T_ShapeStyle::UsableShape(const KW_BitmapInfo* shape)
+{
+    return shape && shape->bits && shape->depth == 32 && shape->bytesPerPixel == 4 && shape->width > 0
+        && shape->height > 0;
+}
+
+bool T_ShapeStyle::UsableScratch(const KW_BitmapInfo* shape, const KW_BitmapInfo* scratch, KW_BitmapInfo* work)
+{
+    if (!UsableShape(shape) || !UsableShape(scratch) || scratch->width < shape->width
+        || scratch->height < shape->height)
+        return false;
+    *work = *scratch;
+    work->width = shape->width;
+    work->height = shape->height;
+    return true;
+}
+
+void T_ShapeStyle::ScaleAlpha(KW_BitmapInfo* image, int alpha)
+{
+    if (alpha < 255)
+        BitmapRemapAlpha(image, 0, 255, alpha);
+}
+
+KW_BitmapInfo T_ShapeStyle::PartInside(const KW_BitmapInfo* image, const KW_Rect& rect)
+{
+    KW_BitmapInfo part = *image;
+    if (rect.left < 0 || rect.top < 0 || rect.right >= image->width || rect.bottom >= image->height
+        || rect.left > rect.right || rect.top > rect.bottom)
+        return part;
+    part.bits = image->bits + (intptr_t)rect.top * image->bytesPerRow + (intptr_t)rect.left * 4;
+    part.width = rect.Width();
+    part.height = rect.Height();
+    return part;
+}
+
+void T_ShapeStyle::BlurAlphaAround(KW_BitmapInfo* image, const KW_Rect& bounds, int r)
+{
+    // Growing by more than the image's size leaves the whole image anyway.
+    const int grow = std::clamp(r, 0, std::max(image->width, image->height) + 1);
+    KW_Rect area = bounds;
+    area.Inset(-grow, -grow);
+    KW_BitmapInfo part = PartInside(image, area);
+    BitmapBlurAlpha(&part, r);
+}
+
+void T_ShapeStyle::AlphaFromRamp(KW_BitmapInfo* shape, const KW_BitmapInfo* work, const AlphaRamp& ramp)
+{
+    for (int y = 0; y < shape->height; y++) {
+        uint8_t* d = shape->bits + (intptr_t)y * shape->bytesPerRow;
+        const uint8_t* s = work->bits + (intptr_t)y * work->bytesPerRow;
+        for (int x = 0; x < shape->width; x++)
+            d[x * 4 + 3] = ramp.entry[s[x * 4 + 3]];
+    }
+}
+
+void T_ShapeStyle::ColourInvertedAlpha(KW_BitmapInfo* work, const rgb_color& colour)
+{
+    for (int y = 0; y < work->height; y++) {
+        uint8_t* p = work->bits + (intptr_t)y * work->bytesPerRow;
+        for (int x = 0; x < work->width; x++, p += 4) {
+            p[0] = colour.r;
+            p[1] = colour.g;
+            p[2] = colour.b;
+            p[3] = (uint8_t)(255 - p[3]);
+        }
+    }
+}
+
+void T_ShapeStyle::CompositeOntoShape(const KW_BitmapInfo* work, KW_BitmapInfo* shape, bool onlyEffect)
+{
+    if (onlyEffect)
+        BitmapCopyMinAlpha(work, shape, 0, 0);
+    else
+        BitmapBlendNormal(work, shape, 0, 0, false);
+}
+
+// ---------------------------------------------------------------------------
+// Values
 
 void T_ShapeStyle::WriteFloatValue(KW_IoStream* stream, float value)
 {

@@ -16,6 +16,8 @@
 #ifndef TAVU_LIB_TAVU_T_SHAPESTYLE_H
 #define TAVU_LIB_TAVU_T_SHAPESTYLE_H
 
+#include <cstdint>
+
 #include "foundation/kw_color.h"
 
 class KW_IoStream;
@@ -48,6 +50,15 @@ enum {
 
 class T_ShapeStyle {
 public:
+    // A table that turns a blurred alpha back into a crisp one: entry e is
+    // nearest((e - offset) * 255 / width) clamped to 0..255. The spots,
+    // sketchy and angled pen effects each share one between all their
+    // objects, filled by the first construction.
+    struct AlphaRamp {
+        uint8_t entry[256];
+    };
+    static AlphaRamp MakeAlphaRamp(int offset, int width);
+
     virtual ~T_ShapeStyle();
 
     // The type id (0 here).
@@ -69,6 +80,36 @@ public:
     virtual int AnimDuration();
 
 protected:
+    // ---- pixel helpers of the apply operations ---------------------------
+    // Nearest integer, halves away from zero, saturated to the int range (0
+    // for NaN).
+    static int Nearest(float x);
+    // Pixels per document-height unit: document height x render scale.
+    static float PixelFactor(const TavuDoc* doc, float scale);
+    // Whether the shape image holds 32-bit pixels and, when a scratch is
+    // needed, the scratch is a 32-bit image at least as large; work then
+    // describes the scratch at the shape image's size.
+    static bool UsableShape(const KW_BitmapInfo* shape);
+    static bool UsableScratch(const KW_BitmapInfo* shape, const KW_BitmapInfo* scratch, KW_BitmapInfo* work);
+    // Scales every alpha of the image by alpha / 255 (nothing at 255).
+    static void ScaleAlpha(KW_BitmapInfo* image, int alpha);
+    // The pixels of the image inside the rectangle, sharing them; the whole
+    // image when the rectangle does not lie entirely inside it.
+    static KW_BitmapInfo PartInside(const KW_BitmapInfo* image, const KW_Rect& rect);
+    // Blurs the alpha of the part of the image inside the bounds grown by r
+    // (PartInside), by r.
+    static void BlurAlphaAround(KW_BitmapInfo* image, const KW_Rect& bounds, int r);
+    // Every shape alpha becomes the ramp entry of the work alpha at the same
+    // place; colours stay.
+    static void AlphaFromRamp(KW_BitmapInfo* shape, const KW_BitmapInfo* work, const AlphaRamp& ramp);
+    // Every work pixel takes the colour's red, green and blue; its alpha
+    // becomes 255 minus the alpha it held.
+    static void ColourInvertedAlpha(KW_BitmapInfo* work, const rgb_color& colour);
+    // The work image onto the shape: blended by its alpha (the shape keeps
+    // its alpha), or, with onlyEffect, copied with the lower of the two
+    // alphas.
+    static void CompositeOntoShape(const KW_BitmapInfo* work, KW_BitmapInfo* shape, bool onlyEffect);
+
     // Value writers of the effects: the value, then one blank.
     static void WriteFloatValue(KW_IoStream* stream, float value);
     static void WriteIntValue(KW_IoStream* stream, int value);

@@ -7,6 +7,7 @@
 #include "lib_tavu/bonelayer.h"
 #include "lib_tavu/grouplayer.h"
 #include "lib_tavu/tavudoc.h"
+#include "lib_tavu/xgraphics.h"
 #include "ui/core/kw_settings_prefs.h"
 
 namespace {
@@ -532,4 +533,21 @@ bool TavuLayer::ReadGenericValue(KW_IoStream* s, const KW_String& keyword)
 
     s->SetUnknownKeyword(keyword.Text());
     return false;
+}
+
+void TavuLayer::DrawOriginOverlay(XGraphics* graphics, float x, float y)
+{
+    const bool smoothing = graphics->Smoothing();
+    graphics->SetColor(gPrefs.TavuColInac);
+    graphics->SetSmoothing(true);
+    graphics->DrawOriginMarker(x, y);
+    graphics->SetSmoothing(smoothing);
+}
+
+void TavuLayer::PushLayerTransform(XGraphics* graphics, TavuDoc* doc)
+{
+    graphics->Push();
+    KW_Matrix m;
+    GetLayerTransform(fCurFrame, m, doc);
+    graphics->ApplyMatrix(m);
 }

@@ -252,6 +252,15 @@ public:
     // ---- layer script ------------------------------------------------------
     void RunLayerScript();
 
+    // ---- editing view ------------------------------------------------------
+    // The origin cross (XGraphics::DrawOriginMarker) at the point in the
+    // preferences' inactive colour, smoothed; the smoothing setting comes
+    // back afterwards.
+    static void DrawOriginOverlay(XGraphics* graphics, float x, float y);
+    // Pushes the graphics transform and applies the layer's own matrix at
+    // its current frame; the caller pops it.
+    void PushLayerTransform(XGraphics* graphics, TavuDoc* doc);
+
     // ---- actions (scripts: CurrentAction, ActivateAction, InsertAction) ----
     // The active action; empty on the main timeline.
     const char* CurrentPose() const { return fCurrentPose.Text(); }

@@ -530,15 +530,21 @@ TEST_P(TextFormatTest, CompoundReadStoresNothingUnlessComplete)
 
 TEST_P(TextFormatTest, QuotedStringLimits)
 {
+    // Quoted texts have no length limit: 255 characters and more, which
+    // earlier versions refused, read whole.
     std::string s254(254, 'a');
     std::string s255(255, 'b');
+    std::string s5000(5000, 'c');
     struct Case {
         std::string text;
         bool ok;
         std::string value;
     } cases[] = {
         {"\"" + s254 + "\"", true, s254},
-        {"\"" + s255 + "\"", false, ""},
+        {"\"" + s255 + "\"", true, s255},
+        {"\"" + s5000 + "\" tail", true, s5000},
+        {"\"" + s5000, false, ""},
+        {std::string("\"nul\0ends\"", 10), true, "nul"},
         {"  \n\t\"spaced\"", true, "spaced"},
         {"\"\"", true, ""},
         {"\"runs to the end", false, ""},
@@ -627,24 +633,28 @@ TEST_P(TextFormatTest, SkipLineSkipPastAndChars)
 // ---------------------------------------------------------------------------
 // Writers never produce text their reader rejects
 
-TEST_P(TextFormatTest, UnreadableQuotedTextIsWrittenReadably)
+TEST_P(TextFormatTest, QuotedTextIsWrittenReadablyAndWhole)
 {
+    // A '"' inside the text would end it early, so it is written as '\''.
+    // Long texts are written whole (earlier versions cut them to 254 bytes,
+    // losing the end of long notes and names on saving).
     std::string s300(300, 'x');
-    // "ä" is two bytes in UTF-8; 127 of them (254 bytes) fit, 128 do not.
     std::string umlauts;
     for (int i = 0; i < 128; i++)
         umlauts += "\xC3\xA4";
-    std::string oddCut = "z" + umlauts; // byte 254 would split a character
+    std::string note;
+    for (int i = 0; i < 5000; i++)
+        note += (char)('a' + i % 26);
     struct Case {
         std::string text;
         std::string readBack;
     } cases[] = {
         {"say \"hi\"", "say 'hi'"},
         {"\"", "'"},
-        {s300, std::string(254, 'x')},
-        {umlauts, umlauts.substr(0, 254)},
-        {oddCut, oddCut.substr(0, 253)},
-        {std::string(250, 'y') + "\"\"\"\"\"", std::string(250, 'y') + "''''"},
+        {s300, s300},
+        {umlauts, umlauts},
+        {note, note},
+        {std::string(250, 'y') + "\"\"\"\"\"", std::string(250, 'y') + "'''''"},
     };
     KW_IoStream& w = fStreams.Writer();
     for (const Case& c : cases) {

@@ -212,16 +212,16 @@ TEST_F(ChannelBlock, BooleanAndStringValues)
             EXPECT_EQ(ReadError("lib_tavu/animbool", 67), error) << c.token;
     }
 
-    const std::string longText(255, 'x');
+    // Quoted texts of any length read whole; an unterminated one fails.
+    const std::string longText(5000, 'x');
     AnimString s;
     std::string error;
-    EXPECT_FALSE(ReadBlock(s, "[ keys 1 0 1 0.1 0.5 \"" + longText + "\" ]", &error));
+    EXPECT_FALSE(ReadBlock(s, "[ keys 1 0 1 0.1 0.5 \"" + longText, &error));
     EXPECT_EQ(ReadError("lib_tavu/animstring", 67), error);
-    EXPECT_FALSE(ReadBlock(s, "[ keys 1 0 1 0.1 0.5 \"a\" actions 1 \"" + longText + "\" [ ] ]", &error));
+    EXPECT_FALSE(ReadBlock(s, "[ keys 1 0 1 0.1 0.5 \"a\" actions 1 \"" + longText, &error));
     EXPECT_EQ(ReadError("lib_tavu/animstring", 79), error);
-    const std::string longest(254, 'y');
-    ASSERT_TRUE(ReadBlock(s, "[ keys 1 0 1 0.1 0.5 \"" + longest + "\" ]", &error)) << error;
-    EXPECT_EQ(longest, s.GetValue(0));
+    ASSERT_TRUE(ReadBlock(s, "[ keys 1 0 1 0.1 0.5 \"" + longText + "\" ]", &error)) << error;
+    EXPECT_EQ(longText, s.GetValue(0));
 }
 
 TEST_F(ChannelBlock, ReadErrorsNameTheFailedCheck)
