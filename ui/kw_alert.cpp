@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 
 #include "foundation/kw_bitmap.h"
@@ -32,12 +33,11 @@ const int kPadding = 8;
 struct IconShape {
     int width;
     int height;
-    const char* sign;
 };
 const IconShape kIcons[] = {
-    {50, 50, "i"},
-    {56, 50, "!"},
-    {52, 50, "?"},
+    {50, 50},
+    {56, 50},
+    {52, 50},
 };
 const rgb_color kIconColors[] = {
     {70, 110, 190, 255},
@@ -85,11 +85,33 @@ void PaintIcon(int kind, KW_BaseImage* image)
         for (int i = 0; i < count; i++)
             g.DrawLine(points[i].x, points[i].y, points[(i + 1) % count].x, points[(i + 1) % count].y);
     }
-    g.SetFont(KW_BoldFont());
-    if (KW_BoldFont() != nullptr) {
-        g.SetColor(kIconSign);
-        const int signTop = kind == ALERT_WARNING ? shape.height / 4 : 0;
-        g.DrawText(shape.sign, KW_Rect(0, signTop, shape.width - 1, shape.height - 1), TEXT_CENTER, TEXT_CENTER);
+    // The sign: a bar and a dot, or a hook over a dot.
+    g.SetColor(kIconSign);
+    const float cx = w / 2;
+    if (kind == ALERT_INFO) {
+        g.FillCircle(KW_Vector2(cx, h * 0.28f), 3.5f);
+        g.FillRoundRect(KW_Rect((int)cx - 3, (int)(h * 0.42f), (int)cx + 2, (int)(h * 0.78f)), 2);
+    } else if (kind == ALERT_WARNING) {
+        g.FillRoundRect(KW_Rect((int)cx - 2, (int)(h * 0.32f), (int)cx + 2, (int)(h * 0.68f)), 2);
+        g.FillCircle(KW_Vector2(cx, h * 0.79f), 2.8f);
+    } else {
+        const float r = h * 0.13f;
+        const float cy = h * 0.36f;
+        g.SetPenWidth(5);
+        // Three quarters of a circle from the left round to below the
+        // centre, then the stem.
+        const int kSteps = 12;
+        float px = cx - r, py = cy;
+        for (int i = 1; i <= kSteps; i++) {
+            const float angle = 3.14159265f * (1.0f + 1.5f * (float)i / kSteps);
+            const float nx = cx + r * std::cos(angle);
+            const float ny = cy + r * std::sin(angle);
+            g.DrawThickSmoothLine(px, py, nx, ny);
+            px = nx;
+            py = ny;
+        }
+        g.DrawThickSmoothLine(px, py, cx, h * 0.62f);
+        g.FillCircle(KW_Vector2(cx, h * 0.76f), 2.8f);
     }
 }
 
