@@ -544,6 +544,26 @@ TEST(TextField, PressesPlaceTheCaretAndLeftDragsSelect)
     p.Up(190, 5);
 }
 
+TEST(TextField, TheTextScrollsToKeepTheCaretInsideAndOnlyWhileFocused)
+{
+    EnsureInterfaceFonts();
+    const char* text = "a text much longer than the field that holds it";
+    OnPane<KW_TextControl> p(new KW_TextControl(60, "", 4, FIELD_TEXT, 3));
+    KW_TextControl* field = p.control;
+    field->SetValue(text);
+    EXPECT_EQ(field->ScrollOffset(), 0); // not focused: from the start
+    field->SetFocused(true);
+    const KW_Rect area = field->TextRect();
+    // Caret at the end: the end sits 8 pixels inside the right edge.
+    EXPECT_EQ(field->ScrollOffset(), area.left + Regular(text) - area.right + 8);
+    field->KeyDown(KEY_HOME, 0);
+    EXPECT_EQ(field->ScrollOffset(), 0);
+    field->KeyDown(KEY_END, 0);
+    field->SetFocused(false);
+    field->Redraw(false);
+    EXPECT_EQ(field->ScrollOffset(), 0);
+}
+
 TEST(TextField, TheCaretBlinksTwelveFramesOfTwenty)
 {
     EnsureInterfaceFonts();
