@@ -59,8 +59,11 @@ int KW_InitToolkit(int* argc, char*** argv, bool displayOptional)
     sHasDisplay = gtk_init_check(argc, argv) != FALSE;
     // GTK has set the user's locale; numbers in files stay in the C form.
     std::setlocale(LC_NUMERIC, "C");
-    if (sHasDisplay)
+    if (sHasDisplay) {
+        // Beep sounds the display's bell.
+        KW_SetBeepFunction([] { gdk_beep(); });
         return 1;
+    }
     return displayOptional ? 0 : -1;
 }
 

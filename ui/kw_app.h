@@ -27,6 +27,7 @@
 #include "ui/core/kw_strings.h"
 
 class KW_Font;
+class KW_Wnd;
 struct KW_Mutex;
 
 // Initialises GLib's and GDK's thread support and GTK with the program's
@@ -112,6 +113,16 @@ public:
     // The interface colours from, and into, the user settings.
     void LoadColors();
     void SaveColors();
+
+    // Modal GTK file selections (implemented in kw_filedialog.cpp). They
+    // start in the current folder (KW_CurrentFolder) and return when closed.
+    // On OK the current folder becomes the chosen file's folder and the
+    // handler gets, before the call returns and under its window's lock, a
+    // message of the code with "path" = the chosen file. Cancel sends
+    // nothing. The save form proposes the name inside the current folder.
+    static void OpenFileDialog(KW_Wnd* owner, const char* title, KW_Handler* handler, int what);
+    static void SaveFileDialog(KW_Wnd* owner, const char* title, KW_Handler* handler, int what,
+                               const char* name);
 
     // Where Run loaded the settings files from (empty before Run).
     const KW_Path& UserSettingsFile() const { return fUserSettingsFile; }

@@ -1,0 +1,274 @@
+#include "ui/kw_dialog.h"
+
+#include "foundation/kw_thread.h"
+#include "graphics/kw_graphics.h"
+#include "ui/core/kw_message.h"
+#include "ui/core/kw_settings_colors.h"
+#include "ui/kw_button.h"
+#include "ui/kw_textfield.h"
+#include "ui/kw_view.h"
+
+namespace {
+
+// Where a dialog window's frame starts before it is centred.
+const int kWindowOrigin = 64;
+// The extra pause after a pop-up dialog's button was pressed from the
+// keyboard, so that the press is seen before the dialog goes.
+const int kPopupCloseDelayMs = 200;
+
+// Whether the field's number (read) lies in minimum..maximum; when not, the
+// field shows the bound it crossed.
+template <typename T, typename Read>
+bool CheckRange(KW_TextControl* field, T minimum, T maximum, Read read)
+{
+    if (field == nullptr)
+        return true;
+    const auto value = read(field);
+    if (value < minimum) {
+        field->SetValue(minimum);
+        return false;
+    }
+    if (value > maximum) {
+        field->SetValue(maximum);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+KW_Dialog::KW_Dialog(const char* title, KW_Wnd* owner, int followFlags)
+    : KW_Layer(followFlags), fTitle(title), fOwner(owner)
+{
+}
+
+KW_Dialog::~KW_Dialog()
+{
+    if (Window() != nullptr)
+        Window()->RemoveLayer(this);
+}
+
+void KW_Dialog::SetPopupButton(KW_PopupDialog* button, KW_View* buttonView)
+{
+    fPopupButton = button;
+    fPopupButtonView = buttonView;
+}
+
+void KW_Dialog::SetDefaultButtons(KW_View* okButton, KW_View* cancelButton)
+{
+    fOkButton = okButton;
+    fCancelButton = cancelButton;
+}
+
+bool KW_Dialog::ValidateInt(KW_TextControl* field, int minimum, int maximum)
+{
+    return CheckRange(field, minimum, maximum, [](KW_TextControl* f) { return f->IntValue(); });
+}
+
+bool KW_Dialog::Validate(KW_TextControl* field, float minimum, float maximum)
+{
+    return CheckRange(field, minimum, maximum, [](KW_TextControl* f) { return f->FloatValue(); });
+}
+
+void KW_Dialog::Close()
+{
+    if (Window() != nullptr)
+        Window()->RemoveLayer(this);
+    // The pop-up button (built with the pop-up controls) learns of the close
+    // through fPopupButton once it exists.
+}
+
+// --- Showing -------------------------------------------------------------------------
+
+KW_Wnd* KW_Dialog::ShowInWindow(KW_Wnd* window)
+{
+    window->AddLayer(this);
+    window->CenterOnScreen();
+    TransferValues(false);
+    return window;
+}
+
+int KW_Dialog::DoModal()
+{
+    fPopupMode = false;
+    BuildLayout();
+    FitToContents();
+    KW_Rect frame = Frame();
+    frame.Offset(kWindowOrigin - frame.left, kWindowOrigin - frame.top);
+    KW_Wnd* window = ShowInWindow(new KW_DialogWnd(fTitle.Text(), frame, fOwner, this));
+    // The window owns this dialog from here on: when the loop ends both are
+    // gone.
+    return window->DoModal();
+}
+
+void KW_Dialog::DoModeless()
+{
+    fPopupMode = false;
+    BuildLayout();
+    FitToContents();
+    KW_Rect frame = Frame();
+    frame.Offset(kWindowOrigin - frame.left, kWindowOrigin - frame.top);
+    ShowInWindow(new KW_ModelessDialogWnd(fTitle.Text(), frame, fOwner, this))->Show();
+}
+
+void KW_Dialog::PopUp(KW_Wnd* window, KW_Point point, bool stayOpen)
+{
+    if (Window() != nullptr || window == nullptr)
+        return;
+    fPopupMode = true;
+    fStayOpen = stayOpen;
+    BuildLayout();
+    FitToContents();
+    MoveTo(point.x, point.y);
+    TransferValues(false);
+    window->AddLayer(this);
+}
+
+// --- Pane behaviour --------------------------------------------------------------------
+
+void KW_Dialog::Attached()
+{
+    KW_Layer::Attached();
+    KW_Wnd* window = Window();
+    if (fPopupMode && window != nullptr) {
+        const KW_Rect bounds = window->Bounds();
+        KW_Rect frame = Frame();
+        if (frame.right > bounds.right)
+            frame.Offset(bounds.right - frame.right, 0);
+        if (frame.bottom > bounds.bottom)
+            frame.Offset(0, bounds.bottom - frame.bottom);
+        MoveTo(frame.left, frame.top);
+    }
+    if (fInitialFocus != nullptr)
+        fInitialFocus->SetFocused(true);
+}
+
+void KW_Dialog::KeyDown(int key, int modifiers)
+{
+    KW_Layer::KeyDown(key, modifiers);
+    if (!fPopupMode) {
+        if (key == KEY_RETURN && fOkButton != nullptr)
+            KW_PressFromKeyboard(fOkButton);
+        else if (key == KEY_ESCAPE && fCancelButton != nullptr)
+            KW_PressFromKeyboard(fCancelButton);
+        return;
+    }
+    if (key == KEY_RETURN) {
+        if (fOkButton != nullptr) {
+            KW_PressFromKeyboard(fOkButton);
+            Snooze(kPopupCloseDelayMs);
+        }
+        if (OnValidate()) {
+            TransferValues(true);
+            if (!fStayOpen)
+                Close();
+        }
+    } else if (key == KEY_ESCAPE) {
+        if (fCancelButton != nullptr) {
+            KW_PressFromKeyboard(fCancelButton);
+            Snooze(kPopupCloseDelayMs);
+        }
+        Close();
+    }
+}
+
+void KW_Dialog::MouseDownOutside(KW_Point, int, int, KW_Message*)
+{
+    if (!fPopupMode)
+        return;
+    if (OnValidate()) {
+        TransferValues(true);
+        if (!fStayOpen)
+            Close();
+    }
+}
+
+void KW_Dialog::HandleMessage(KW_Message* message)
+{
+    if (message != nullptr && message->fWhat == MSG_CANCEL && fPopupMode && fStayOpen) {
+        Close();
+        return;
+    }
+    KW_Layer::HandleMessage(message);
+}
+
+void KW_Dialog::Draw()
+{
+    KW_Graphics* g = GetGraphics();
+    if (g != nullptr) {
+        if (fPopupMode) {
+            const KW_Rect bounds = Bounds();
+            KW_Rect fill = bounds;
+            g->FillGradientRect(fill, 0, true, gColors.ButtonGradient1, gColors.ButtonGradient2);
+            g->SetColor(gColors.WidgetOutline);
+            g->FrameRect(bounds);
+        } else {
+            g->Clear(gColors.DialogBackground);
+        }
+    }
+    KW_Layer::Draw();
+}
+
+void KW_Dialog::TransferValues(bool)
+{
+}
+
+bool KW_Dialog::OnValidate()
+{
+    return true;
+}
+
+void KW_Dialog::BuildLayout()
+{
+}
+
+void KW_Dialog::Finished(int)
+{
+}
+
+// --- Windows ---------------------------------------------------------------------------
+
+KW_DialogWnd::KW_DialogWnd(const char* title, KW_Rect frame, KW_Wnd* owner, KW_Dialog* dialog)
+    : KW_Wnd(title, frame, false, WINDOW_MODAL, owner), fDialog(dialog)
+{
+}
+
+void KW_DialogWnd::HandleMessage(KW_Message* message)
+{
+    const int what = message != nullptr ? message->fWhat : 0;
+    if (what == MSG_CANCEL && fDialog != nullptr) {
+        fDialog->Finished(MSG_CANCEL);
+        EndModal(MSG_CANCEL, true);
+        return;
+    }
+    if (what == MSG_OK && fDialog != nullptr) {
+        if (!fDialog->OnValidate()) {
+            Beep();
+            return;
+        }
+        fDialog->TransferValues(true);
+        fDialog->Finished(MSG_OK);
+        EndModal(MSG_OK, true);
+        return;
+    }
+    KW_Wnd::HandleMessage(message);
+}
+
+KW_ModelessDialogWnd::KW_ModelessDialogWnd(const char* title, KW_Rect frame, KW_Wnd* owner,
+                                           KW_Dialog* dialog)
+    : KW_Wnd(title, frame, false, WINDOW_TOOL, owner), fDialog(dialog)
+{
+}
+
+bool KW_ModelessDialogWnd::OkToClose()
+{
+    return fDialog == nullptr || fDialog->OnValidate();
+}
+
+void KW_ModelessDialogWnd::WindowClosed()
+{
+    if (fDialog == nullptr)
+        return;
+    fDialog->TransferValues(true);
+    fDialog->Finished(MSG_OK);
+}
