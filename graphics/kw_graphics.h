@@ -19,6 +19,7 @@
 #include "foundation/kw_color.h"
 #include "foundation/kw_geometry.h"
 #include "foundation/kw_matrix.h"
+#include "foundation/kw_numeric.h"
 
 class KW_Font;
 
@@ -294,7 +295,7 @@ public:
     bool FloodFill(int x, int y);
 
     // Half away from zero, truncating toward zero inside.
-    static int32_t RoundF(float v) { return v > 0.0f ? (int32_t)(v + 0.5f) : -(int32_t)(0.5f - v); }
+    static int32_t RoundF(float v) { return KW_RoundHalfAway(v); }
 
 protected:
     // --- Helpers shared by the source files -------------------------------------

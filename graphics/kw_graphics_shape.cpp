@@ -14,6 +14,7 @@
 #include <agg_scanline_u.h>
 
 #include "foundation/kw_interp.h"
+#include "foundation/kw_numeric.h"
 #include "graphics/kw_blend.h"
 
 bool gOpenOutline = false;
@@ -45,11 +46,6 @@ inline T ClampValue(T v, T lo, T hi)
     if (!(v >= lo))
         return lo;
     return v > hi ? hi : v;
-}
-
-inline int32_t RoundD(double v)
-{
-    return v > 0.0 ? (int32_t)(v + 0.5) : -(int32_t)(0.5 - v);
 }
 
 inline KW_Vector2 Project(const float* h)
@@ -469,14 +465,14 @@ void KW_Graphics::AddEdge(const KW_Vector2& a, const KW_Vector2& b)
             xc = (tx + ux) / 2.0 + 0.5;
         else
             xc = tx + (n - ty) / dy * (ux - tx) + 0.5;
-        const int32_t x = RoundD(xc);
+        const int32_t x = KW_RoundHalfAway(xc);
         int32_t s = x, e = x;
         if (limits) {
             double xa = tx + ((n - 0.5) - ty) / dy * (ux - tx);
             double xb = tx + ((n + 0.5) - ty) / dy * (ux - tx);
             xa = ClampValue(xa, xmin, xmax);
             xb = ClampValue(xb, xmin, xmax);
-            const int32_t ra = RoundD(xa + 0.5), rb = RoundD(xb + 0.5);
+            const int32_t ra = KW_RoundHalfAway(xa + 0.5), rb = KW_RoundHalfAway(xb + 0.5);
             s = ra < rb ? ra : rb;
             e = ra < rb ? rb : ra;
         }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "foundation/kw_numeric.h"
 #include "graphics/kw_blit.h"
 #include "graphics/kw_blend.h"
 #include "graphics/kw_image_codec.h"
@@ -25,11 +26,6 @@
 #include "lib_tavu/xgraphics.h"
 
 namespace {
-
-int RoundHalfAway(float v)
-{
-    return v > 0.0f ? (int)(v + 0.5f) : -(int)(0.5f - v);
-}
 
 // The style values of one shape after its document styles were applied.
 struct ResolvedStyle {
@@ -275,8 +271,8 @@ void MeshLayer::RenderItem(TavuDoc* doc, XGraphics* graphics, KW_BitmapInfo* des
     const float docHeight = (float)(doc->Height() > 0 ? doc->Height() : g->Height());
     const float targetRatio = (float)g->Height() / docHeight;
     const float ws = targetRatio * (fScaleCompensation ? g->CurrentScale(false) : g->Zoom());
-    const int noiseAmp = RoundHalfAway(docHeight * fNoiseAmp * ws);
-    const int noiseScale = RoundHalfAway(docHeight * fNoiseScale * ws);
+    const int noiseAmp = KW_RoundHalfAway(docHeight * fNoiseAmp * ws);
+    const int noiseScale = KW_RoundHalfAway(docHeight * fNoiseScale * ws);
     const int numShapes = mesh->GetNumShapes();
 
     // The segments of each pass, gathered once: the seam strokes and the
@@ -304,10 +300,10 @@ void MeshLayer::RenderItem(TavuDoc* doc, XGraphics* graphics, KW_BitmapInfo* des
         const bool useBrush = !fillPass && effectsOn && style.brush;
         int penWidth = 1;
         if (!fillPass) {
-            int iw = RoundHalfAway(style.lineWidth * docHeight);
+            int iw = KW_RoundHalfAway(style.lineWidth * docHeight);
             if (iw == 0)
                 iw = 1;
-            penWidth = std::max(1, RoundHalfAway((float)iw * ws));
+            penWidth = std::max(1, KW_RoundHalfAway((float)iw * ws));
             strokes.clear();
             for (int e = 0; e < shape->GetNumEdges(); e++) {
                 int curveID, seg;

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/kw_numeric.h"
 #include "lib_tavu/grouplayer.h"
 #include "lib_tavu/meshlayer.h"
 #include "lib_tavu/rendersettings.h"
@@ -73,22 +74,17 @@ float ClampTwips(float v)
     return v > kTwipLimit ? kTwipLimit : v;
 }
 
-int RoundHalfAway(float v)
-{
-    return v >= 0.0f ? static_cast<int>(v + 0.5f) : -static_cast<int>(0.5f - v);
-}
-
 uint8_t ColorByte(float c)
 {
     if (!(c > 0.0f))
         return 0;
-    return c >= 1.0f ? 255 : static_cast<uint8_t>(RoundHalfAway(c * 255.0f));
+    return c >= 1.0f ? 255 : static_cast<uint8_t>(KW_RoundHalfAway(c * 255.0f));
 }
 
 // The layer's current opacity as a byte.
 uint8_t OpacityByte(float alpha)
 {
-    int a = RoundHalfAway(alpha * 255.0f);
+    int a = KW_RoundHalfAway(alpha * 255.0f);
     return static_cast<uint8_t>(a < 0 ? 0 : (a > 255 ? 255 : a));
 }
 
@@ -345,7 +341,7 @@ int MeshLayer::DrawSwfShape(T_Shape* shape, const SwfPass& pass)
     rgb_color fillColor, lineColor;
     float lineWidth;
     ResolveStyle(shape, &fillColor, &lineWidth, &lineColor);
-    int swfLineWidth = RoundHalfAway(lineWidth * H * pass.widthScale);
+    int swfLineWidth = KW_RoundHalfAway(lineWidth * H * pass.widthScale);
     if (swfLineWidth < 1)
         swfLineWidth = 1;
     if (swfLineWidth > 65535)
@@ -512,7 +508,7 @@ int MeshLayer::DrawSwfShape(T_Shape* shape, const SwfPass& pass)
         SWF_Shape* s = newShape();
         const float w0 = e.w[0], w1 = e.w[1];
         if (std::fabs(w0 - w1) < kSame && fScaleCompensation) {
-            int width = RoundHalfAway(w0 * pass.widthScale);
+            int width = KW_RoundHalfAway(w0 * pass.widthScale);
             width = width < 1 ? 1 : (width > 65535 ? 65535 : width);
             SWFShape_setLine(s, static_cast<unsigned short>(width), lineColor.r, lineColor.g, lineColor.b,
                              lineAlpha);

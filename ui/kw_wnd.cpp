@@ -10,6 +10,7 @@
 #include <gdk/gdkkeysyms.h>
 
 #include "foundation/kw_memstream.h"
+#include "foundation/kw_numeric.h"
 #include "ui/core/kw_message.h"
 #include "ui/core/kw_settings_services.h"
 #include "ui/kw_app.h"
@@ -54,11 +55,6 @@ GdkDevice* sPenDevice = nullptr;
 int sPressureAxis = -1;
 
 std::atomic<bool> sCursorsDisabled{false};
-
-int Round(double v)
-{
-    return v > 0 ? (int)std::trunc(v + 0.5) : -(int)std::trunc(0.5 - v);
-}
 
 // GTK_WINDOW names the type, which KW_Wnd's own GtkWindow() hides.
 ::GtkWindow* AsGtkWindow(GtkWidget* widget)
@@ -308,7 +304,7 @@ struct KW_WndSignals {
         KW_Wnd* w = WindowOf(widget);
         if (w == nullptr || !w->Lock(-1))
             return FALSE;
-        const KW_Point point(Round(event->x), Round(event->y));
+        const KW_Point point(KW_RoundHalfAway(event->x), KW_RoundHalfAway(event->y));
         const int modifiers = KW_TranslateModifiers(event->state);
         KW_Message message;
         message.AddPoint("where", point);
@@ -336,7 +332,7 @@ struct KW_WndSignals {
             point.Set(x, y);
             state = mask;
         } else {
-            point.Set(Round(event->x), Round(event->y));
+            point.Set(KW_RoundHalfAway(event->x), KW_RoundHalfAway(event->y));
             state = event->state;
         }
         const int modifiers = KW_TranslateModifiers(state);
@@ -359,7 +355,7 @@ struct KW_WndSignals {
             distance = 1.0f;
         else if (event->direction == GDK_SCROLL_DOWN)
             distance = -1.0f;
-        const KW_Point point(Round(event->x), Round(event->y));
+        const KW_Point point(KW_RoundHalfAway(event->x), KW_RoundHalfAway(event->y));
         const int modifiers = KW_TranslateModifiers(event->state);
         KW_Message message;
         message.AddFloat("wheelDistance", distance);
@@ -1046,7 +1042,7 @@ int KW_Wnd::AddTimer(float seconds, KW_Handler* handler, int code)
         sTimeouts.push_back(timeout);
         // Expiries run on the main thread with the GDK lock held, like
         // events, so the lock order stays GDK lock, then window lock.
-        timeout->source = gdk_threads_add_timeout((guint)Round(ms), KW_WndSignals::TimerExpired,
+        timeout->source = gdk_threads_add_timeout((guint)KW_RoundHalfAway(ms), KW_WndSignals::TimerExpired,
                                                   timeout);
     }
     fTimers.AddItem(new TimerRecord{id, seconds, handler, code});
