@@ -15,34 +15,9 @@
 #include <cstdlib>
 #include <ftw.h>
 #include <unistd.h>
+#include "tests/test_support/temp_folder.h"
 
-// A new empty folder under the system's temporary folder, removed with all
-// its contents when the object goes.
-class StreamTempDir {
-public:
-    StreamTempDir()
-    {
-        const char* base = getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/kw_stream_XXXXXX";
-        fBuffer = pattern;
-        if (mkdtemp(&fBuffer[0]) == nullptr)
-            fBuffer.clear();
-    }
-    ~StreamTempDir()
-    {
-        if (!fBuffer.empty())
-            nftw(fBuffer.c_str(), Remove, 8, FTW_DEPTH | FTW_PHYS);
-    }
-    const std::string& Path() const { return fBuffer; }
-    std::string File(const std::string& name) const { return fBuffer + "/" + name; }
-
-private:
-    static int Remove(const char* path, const struct stat*, int, struct FTW*)
-    {
-        return ::remove(path);
-    }
-    std::string fBuffer;
-};
+using test_support::TempFolder;
 
 inline std::string ReadWholeFile(const std::string& path)
 {
@@ -119,13 +94,13 @@ public:
     }
 
     const std::string& FilePath() const { return fFile; }
-    const StreamTempDir& Dir() const { return fDir; }
+    const TempFolder& Dir() const { return fDir; }
     KW_FileStream& FileStream() { return fFileStream; }
     KW_MemStream& MemStream() { return fMemStream; }
 
 private:
     StreamKind fKind;
-    StreamTempDir fDir;
+    TempFolder fDir;
     std::string fFile;
     std::string fText;
     KW_FileStream fFileStream;

@@ -16,8 +16,11 @@
 #include "lib_tavu/ss_sketchy.h"
 #include "lib_tavu/t_mesh.h"
 #include "t_mesh_test_support.h"
+#include "tests/test_support/temp_folder.h"
 
 namespace {
+
+using test_support::TempFolder;
 
 using namespace vector_mesh_test;
 
@@ -247,10 +250,10 @@ TEST_F(MeshBlockTest, RoundTripsByteForByteThroughMemory)
 
 TEST_F(MeshBlockTest, RoundTripsByteForByteThroughAFileWithoutInvisibleShapes)
 {
-    char folder[] = "/tmp/tavu_mesh_XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    std::string first = std::string(folder) + "/first.txt";
-    std::string second = std::string(folder) + "/second.txt";
+    TempFolder folder("tavu_mesh");
+    ASSERT_TRUE(folder.Ok());
+    std::string first = folder.Path("first.txt");
+    std::string second = folder.Path("second.txt");
 
     T_Mesh mesh;
     BuildRichMesh(mesh);
@@ -278,9 +281,6 @@ TEST_F(MeshBlockTest, RoundTripsByteForByteThroughAFileWithoutInvisibleShapes)
     out2.Close();
     EXPECT_EQ(ReadFile(second), ReadFile(first));
 
-    unlink(first.c_str());
-    unlink(second.c_str());
-    rmdir(folder);
 }
 
 TEST_F(MeshBlockTest, ReadingAppendsWithOffsets)

@@ -32,6 +32,7 @@
 #include "lib_tavu/t_style.h"
 #include "lib_tavu/tavudoc.h"
 #include "lib_tavu/tavulayer.h"
+#include "tests/test_support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -99,31 +100,7 @@ std::string WithoutCreatedLine(const std::string& text)
     return out;
 }
 
-// A folder of its own for each test that writes files.
-class TempFolder {
-public:
-    TempFolder()
-    {
-        char name[] = "/tmp/tavu_docio_XXXXXX";
-        EXPECT_NE(mkdtemp(name), nullptr);
-        fPath = name;
-    }
-    ~TempFolder() { fs::remove_all(fPath); }
-    std::string Path(const std::string& leaf) const { return fPath + "/" + leaf; }
-    const std::string& Path() const { return fPath; }
-    // The names of the files in the folder, sorted.
-    std::vector<std::string> Files() const
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(fPath))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-private:
-    std::string fPath;
-};
+using test_support::TempFolder;
 
 MeshLayer* NamedVectorLayer(const char* name, bool visible = true)
 {
