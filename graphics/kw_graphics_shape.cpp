@@ -16,6 +16,7 @@
 #include "foundation/kw_interp.h"
 #include "foundation/kw_numeric.h"
 #include "graphics/kw_blend.h"
+#include "graphics/kw_homogeneous.h"
 
 bool gOpenOutline = false;
 
@@ -46,11 +47,6 @@ inline T ClampValue(T v, T lo, T hi)
     if (!(v >= lo))
         return lo;
     return v > hi ? hi : v;
-}
-
-inline KW_Vector2 Project(const float* h)
-{
-    return KW_Vector2(h[0] / h[3], h[1] / h[3]);
 }
 
 // Walks the spans of the rows minRow..maxRow (already clamped to the clip)
@@ -263,8 +259,8 @@ void KW_Graphics::AddLine(const KW_Vector2& a, const KW_Vector2& b)
     const float d1 = hb[3] - hb[2];
     KW_Vector2 p, q;
     if (d0 >= 0.0f && d1 >= 0.0f) {
-        p = Project(ha);
-        q = Project(hb);
+        p = KW_HomoProject(ha);
+        q = KW_HomoProject(hb);
     } else if (d0 < 0.0f && d1 < 0.0f) {
         fNearClipped = true;
         return;
@@ -274,8 +270,8 @@ void KW_Graphics::AddLine(const KW_Vector2& a, const KW_Vector2& b)
         float c[4];
         for (int k = 0; k < 4; k++)
             c[k] = ha[k] + (hb[k] - ha[k]) * t;
-        p = Project(d0 >= 0.0f ? ha : hb);
-        q = Project(c);
+        p = KW_HomoProject(d0 >= 0.0f ? ha : hb);
+        q = KW_HomoProject(c);
     }
     if (fTrackBounds) {
         WidenBounds(p.x, p.y, 0.0f);
@@ -303,22 +299,8 @@ void KW_Graphics::AddBezier(const KW_Vector2 pts[4])
     }
 
     float h[4][4];
-    bool anyBehind = false;
-    for (int i = 0; i < 4; i++) {
-        TransformHomo(pts[i].x, pts[i].y, h[i]);
-        if (h[i][3] < 0.0f)
-            anyBehind = true;
-    }
-
-    if (!anyBehind) {
-        KW_Vector2 s[4];
-        for (int i = 0; i < 4; i++)
-            s[i] = Project(h[i]);
-        if (fTrackBounds) {
-            const float margin = fPenWidth * 0.5f + (fJitter ? (float)fJitterAmplitude : 0.0f);
-            for (int i = 0; i < 4; i++)
-                WidenBounds(s[i].x, s[i].y, margin);
-        }
+    KW_Vector2 s[4];
+    if (ProjectCurve(pts, fPenWidth * 0.5f, false, h, s) == 0) {
         AddBezierScreen(s);
         return;
     }
@@ -329,31 +311,22 @@ void KW_Graphics::AddBezier(const KW_Vector2 pts[4])
     float prev[4] = {h[0][0], h[0][1], h[0][2], h[0][3]};
     int lastVisible = -1, lastCrossing = -1, crossings = 0;
     for (int i = 1; i <= n; i++) {
-        const float t = (float)i / (float)n;
-        const float u = 1.0f - t;
-        const float b0 = u * u * u, b1 = 3.0f * u * u * t, b2 = 3.0f * u * t * t, b3 = t * t * t;
-        float cur[4];
-        for (int k = 0; k < 4; k++)
-            cur[k] = b0 * h[0][k] + b1 * h[1][k] + b2 * h[2][k] + b3 * h[3][k];
-        const float d = prev[3] - prev[2];
-        const float e = cur[3] - cur[2];
-        if (d >= 0.0f && e >= 0.0f) {
-            const KW_Vector2 p = JitterPoint(Project(prev));
-            const KW_Vector2 q = JitterPoint(Project(cur));
+        float cur[4], c[4];
+        KW_HomoBezier(h, (float)i / (float)n, cur);
+        const KW_NearPart part = KW_ClipAtNearPlane(prev, cur, c);
+        if (part == kNearWhole) {
+            const KW_Vector2 p = JitterPoint(KW_HomoProject(prev));
+            const KW_Vector2 q = JitterPoint(KW_HomoProject(cur));
             if (fTrackBounds) {
                 WidenBounds(p.x, p.y, 0.0f);
                 WidenBounds(q.x, q.y, 0.0f);
             }
             AddEdge(p, q);
             lastVisible = i;
-        } else if ((d >= 0.0f) != (e >= 0.0f)) {
-            const float tc = d / (d - e);
-            float c[4];
-            for (int k = 0; k < 4; k++)
-                c[k] = prev[k] + (cur[k] - prev[k]) * tc;
+        } else if (part != kNearHidden) {
             c[2] = c[3];
-            const KW_Vector2 v = JitterPoint(Project(d >= 0.0f ? prev : cur));
-            KW_Vector2 cp = Project(c);
+            const KW_Vector2 v = JitterPoint(KW_HomoProject(part == kNearFromStart ? prev : cur));
+            KW_Vector2 cp = KW_HomoProject(c);
             if (fClipPointCount < 32)
                 fClipPoints[fClipPointCount++] = cp;
             cp = JitterPoint(cp);
@@ -371,15 +344,15 @@ void KW_Graphics::AddBezier(const KW_Vector2 pts[4])
 
     if (lastVisible < 0 && fClipPointCount < 32) {
         if (h[0][3] > 0.0f)
-            fClipPoints[fClipPointCount++] = Project(h[0]);
+            fClipPoints[fClipPointCount++] = KW_HomoProject(h[0]);
         else if (h[3][3] > 0.0f)
-            fClipPoints[fClipPointCount++] = Project(h[3]);
+            fClipPoints[fClipPointCount++] = KW_HomoProject(h[3]);
     }
     if (crossings == 1) {
         if ((lastVisible < 0 || lastVisible > lastCrossing) && h[0][3] > 0.0f && fClipPointCount < 32)
-            fClipPoints[fClipPointCount++] = Project(h[0]);
+            fClipPoints[fClipPointCount++] = KW_HomoProject(h[0]);
         if (lastVisible >= 0 && lastVisible < lastCrossing && h[3][3] > 0.0f && fClipPointCount < 32)
-            fClipPoints[fClipPointCount++] = Project(h[3]);
+            fClipPoints[fClipPointCount++] = KW_HomoProject(h[3]);
     }
 }
 
