@@ -9,6 +9,7 @@
 
 #include <gdk/gdkkeysyms.h>
 
+#include "foundation/kw_locker.h"
 #include "foundation/kw_memstream.h"
 #include "foundation/kw_numeric.h"
 #include "ui/core/kw_message.h"
@@ -23,6 +24,9 @@
 // Process-wide state
 
 namespace {
+
+// Holds a window's lock for a scope (the GDK lock first off the main thread).
+using WndLock = KW_ScopedLock<KW_Wnd>;
 
 struct TimerRecord {
     int id;
@@ -221,11 +225,10 @@ struct KW_WndSignals {
     static gboolean DeleteEvent(GtkWidget* widget, GdkEvent*, gpointer)
     {
         KW_Wnd* w = WindowOf(widget);
-        if (w == nullptr || !w->Lock(-1))
+        WndLock lock(w);
+        if (!lock.IsHeld())
             return FALSE;
-        const bool ok = w->OkToClose();
-        w->Unlock();
-        return ok ? FALSE : TRUE;
+        return w->OkToClose() ? FALSE : TRUE;
     }
 
     static void Destroy(GtkWidget* widget, gpointer)
@@ -233,7 +236,7 @@ struct KW_WndSignals {
         KW_Wnd* w = WindowOf(widget);
         if (w == nullptr)
             return;
-        const bool locked = w->Lock(-1);
+        WndLock lock(w);
         if (sCurrentModal == w)
             sCurrentModal = nullptr;
         w->WindowClosed();
@@ -243,43 +246,41 @@ struct KW_WndSignals {
         w->fGtkWindow = nullptr;
         w->fDrawingArea = nullptr;
         w->fDeletePending = true;
-        if (locked)
-            w->Unlock();
-        else
+        if (!lock.IsHeld())
             delete w;
     }
 
     static gboolean KeyPress(GtkWidget* widget, GdkEventKey* event, gpointer)
     {
         KW_Wnd* w = WindowOf(widget);
-        if (w == nullptr || !w->Lock(-1))
+        WndLock lock(w);
+        if (!lock.IsHeld())
             return FALSE;
         w->KeyDown(KW_TranslateKey(event->keyval), KW_TranslateModifiers(event->state));
-        w->Unlock();
         return TRUE;
     }
 
     static gboolean Expose(GtkWidget* widget, GdkEventExpose* event, gpointer)
     {
         KW_Wnd* w = WindowOf(widget);
-        if (w == nullptr || !w->Lock(-1))
+        WndLock lock(w);
+        if (!lock.IsHeld())
             return FALSE;
         const GdkRectangle& a = event->area;
         w->ExposeRect(KW_Rect(a.x, a.y, a.x + a.width, a.y + a.height));
-        w->Unlock();
         return TRUE;
     }
 
     static gboolean Configure(GtkWidget* widget, GdkEventConfigure*, gpointer)
     {
         KW_Wnd* w = WindowOf(widget);
-        if (w == nullptr || !w->Lock(-1))
+        WndLock lock(w);
+        if (!lock.IsHeld())
             return FALSE;
         const KW_Point oldSize = w->fLastBounds.Size();
         const KW_Point newSize(widget->allocation.width, widget->allocation.height);
         w->Resized(oldSize, newSize);
         w->SavePlacement();
-        w->Unlock();
         return FALSE;
     }
 
@@ -289,10 +290,10 @@ struct KW_WndSignals {
     static gboolean WindowConfigure(GtkWidget* widget, GdkEventConfigure*, gpointer)
     {
         KW_Wnd* w = WindowOf(widget);
-        if (w == nullptr || !w->Lock(-1))
+        WndLock lock(w);
+        if (!lock.IsHeld())
             return FALSE;
         w->SaveLocation();
-        w->Unlock();
         return FALSE;
     }
 
@@ -302,7 +303,8 @@ struct KW_WndSignals {
         if (event->type != GDK_BUTTON_PRESS && event->type != GDK_BUTTON_RELEASE)
             return TRUE;
         KW_Wnd* w = WindowOf(widget);
-        if (w == nullptr || !w->Lock(-1))
+        WndLock lock(w);
+        if (!lock.IsHeld())
             return FALSE;
         const KW_Point point(KW_RoundHalfAway(event->x), KW_RoundHalfAway(event->y));
         const int modifiers = KW_TranslateModifiers(event->state);
@@ -314,14 +316,14 @@ struct KW_WndSignals {
             w->DispatchMouseDown(point, KW_TranslateButton(event->button), modifiers, &message);
         else
             w->DispatchMouseUp(point, KW_TranslateButton(event->button), modifiers, &message);
-        w->Unlock();
         return TRUE;
     }
 
     static gboolean Motion(GtkWidget* widget, GdkEventMotion* event, gpointer)
     {
         KW_Wnd* w = WindowOf(widget);
-        if (w == nullptr || !w->Lock(-1))
+        WndLock lock(w);
+        if (!lock.IsHeld())
             return FALSE;
         KW_Point point;
         guint state;
@@ -341,14 +343,14 @@ struct KW_WndSignals {
         message.AddPoint("where", point);
         message.AddInt("modifiers", modifiers);
         w->DispatchMouseMoved(point, modifiers, &message);
-        w->Unlock();
         return TRUE;
     }
 
     static gboolean Scroll(GtkWidget* widget, GdkEventScroll* event, gpointer)
     {
         KW_Wnd* w = WindowOf(widget);
-        if (w == nullptr || !w->Lock(-1))
+        WndLock lock(w);
+        if (!lock.IsHeld())
             return FALSE;
         float distance = 0.0f;
         if (event->direction == GDK_SCROLL_UP)
@@ -363,7 +365,6 @@ struct KW_WndSignals {
         message.AddInt("modifiers", modifiers);
         message.AddFloat("pressure", 0.0f);
         w->DispatchMouseWheel(distance, point, modifiers, &message);
-        w->Unlock();
         return TRUE;
     }
 
@@ -371,14 +372,14 @@ struct KW_WndSignals {
                              gpointer)
     {
         KW_Wnd* w = WindowOf(widget);
-        if (w == nullptr || !w->Lock(-1))
+        WndLock lock(w);
+        if (!lock.IsHeld())
             return FALSE;
         gboolean handled = FALSE;
         if (context->targets != nullptr) {
             gtk_drag_get_data(widget, context, GDK_POINTER_TO_ATOM(context->targets->data), time);
             handled = TRUE;
         }
-        w->Unlock();
         return handled;
     }
 
@@ -403,10 +404,12 @@ struct KW_WndSignals {
             text.TrimRight();
             if (std::strncmp(text.Text(), "file://", 7) != 0)
                 continue;
-            if (!w->Lock(-1))
-                return;
-            w->FileDropped(text.Text() + 7, KW_Point(x, y), 0);
-            w->Unlock();
+            {
+                WndLock lock(w);
+                if (!lock.IsHeld())
+                    return;
+                w->FileDropped(text.Text() + 7, KW_Point(x, y), 0);
+            }
             // A drop that closed the window ends here.
             if (!KW_Wnd::IsLive(w) || w->fGtkWindow == nullptr)
                 return;
@@ -428,11 +431,12 @@ struct KW_WndSignals {
         if (w == nullptr)
             return TRUE;
         sCurrentTimerWindow = w;
-        if (w->Lock(-1)) {
-            w->FireTimer(id);
-            // The window may have been closed by the timer's handler: it is
-            // deleted once this last take of its lock is released.
-            w->Unlock();
+        {
+            // The window may be closed by the timer's handler: it is deleted
+            // once this last take of its lock is released.
+            WndLock lock(w);
+            if (lock.IsHeld())
+                w->FireTimer(id);
         }
         sCurrentTimerWindow = nullptr;
         return TRUE;
@@ -597,9 +601,8 @@ void KW_Wnd::HandleMessage(KW_Message* message)
     KW_App* app = KW_Application();
     if (app == nullptr)
         return;
-    app->Lock(-1);
+    KW_ScopedLock<KW_App> lock(app);
     app->HandleMessage(message);
-    app->Unlock();
 }
 
 void KW_Wnd::WindowCreated()
@@ -710,7 +713,8 @@ void KW_Wnd::Show()
                     ResizeTo(p.x, p.y);
             }
         }
-        if (Lock(-1)) {
+        WndLock lock(this);
+        if (lock.IsHeld()) {
             WindowCreated();
             if (fResizable && fDrawingArea != nullptr) {
                 KW_Point smallest, largest;
@@ -718,7 +722,7 @@ void KW_Wnd::Show()
                 gtk_widget_set_size_request(fDrawingArea, smallest.x, smallest.y);
             }
             const bool closed = fDeletePending && fLockDepth == 1;
-            Unlock();
+            lock.Release();
             if (closed)
                 return;
         }
