@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,9 +61,9 @@ using test_support::TempFolder;
 inline rgb_color Rgba(int r, int g, int b, int a) { return MakeColor(r, g, b, a); }
 
 // A new document of the size, white background, frame 0.
-inline TavuDoc* NewDoc(int width = 320, int height = 240)
+inline std::unique_ptr<TavuDoc> NewDoc(int width = 320, int height = 240)
 {
-    TavuDoc* doc = new TavuDoc();
+    auto doc = std::make_unique<TavuDoc>();
     doc->SetShape(width, height);
     return doc;
 }
@@ -137,6 +138,7 @@ struct Render {
         settings.startFrame = 0;
         settings.endFrame = 0;
     }
+    explicit Render(const std::unique_ptr<TavuDoc>& d) : Render(d.get()) {}
     ~Render() { delete settings.depthRaster; }
 
     // Runs a job to its end; the number of steps.
