@@ -222,13 +222,23 @@ struct KW_Wnd::ModalFrame {
 };
 
 struct KW_WndSignals {
-    static gboolean DeleteEvent(GtkWidget* widget, GdkEvent*, gpointer)
+    // Runs handle(w) for the widget's window with the window's lock held;
+    // none when the widget has no window or the lock cannot be had.
+    template <class Handle>
+    static gboolean WithWindow(GtkWidget* widget, gboolean none, Handle&& handle)
     {
         KW_Wnd* w = WindowOf(widget);
         WndLock lock(w);
         if (!lock.IsHeld())
-            return FALSE;
-        return w->OkToClose() ? FALSE : TRUE;
+            return none;
+        return handle(w);
+    }
+
+    static gboolean DeleteEvent(GtkWidget* widget, GdkEvent*, gpointer)
+    {
+        return WithWindow(widget, FALSE, [&](KW_Wnd* w) {
+            return w->OkToClose() ? FALSE : TRUE;
+        });
     }
 
     static void Destroy(GtkWidget* widget, gpointer)
@@ -252,36 +262,30 @@ struct KW_WndSignals {
 
     static gboolean KeyPress(GtkWidget* widget, GdkEventKey* event, gpointer)
     {
-        KW_Wnd* w = WindowOf(widget);
-        WndLock lock(w);
-        if (!lock.IsHeld())
-            return FALSE;
-        w->KeyDown(KW_TranslateKey(event->keyval), KW_TranslateModifiers(event->state));
-        return TRUE;
+        return WithWindow(widget, FALSE, [&](KW_Wnd* w) {
+            w->KeyDown(KW_TranslateKey(event->keyval), KW_TranslateModifiers(event->state));
+            return TRUE;
+        });
     }
 
     static gboolean Expose(GtkWidget* widget, GdkEventExpose* event, gpointer)
     {
-        KW_Wnd* w = WindowOf(widget);
-        WndLock lock(w);
-        if (!lock.IsHeld())
-            return FALSE;
-        const GdkRectangle& a = event->area;
-        w->ExposeRect(KW_Rect(a.x, a.y, a.x + a.width, a.y + a.height));
-        return TRUE;
+        return WithWindow(widget, FALSE, [&](KW_Wnd* w) {
+            const GdkRectangle& a = event->area;
+            w->ExposeRect(KW_Rect(a.x, a.y, a.x + a.width, a.y + a.height));
+            return TRUE;
+        });
     }
 
     static gboolean Configure(GtkWidget* widget, GdkEventConfigure*, gpointer)
     {
-        KW_Wnd* w = WindowOf(widget);
-        WndLock lock(w);
-        if (!lock.IsHeld())
+        return WithWindow(widget, FALSE, [&](KW_Wnd* w) {
+            const KW_Point oldSize = w->fLastBounds.Size();
+            const KW_Point newSize(widget->allocation.width, widget->allocation.height);
+            w->Resized(oldSize, newSize);
+            w->SavePlacement();
             return FALSE;
-        const KW_Point oldSize = w->fLastBounds.Size();
-        const KW_Point newSize(widget->allocation.width, widget->allocation.height);
-        w->Resized(oldSize, newSize);
-        w->SavePlacement();
-        return FALSE;
+        });
     }
 
     // Moves of the window without a change of size reach only the GtkWindow.
@@ -289,12 +293,10 @@ struct KW_WndSignals {
     // business, whose configure event compares it with the last bounds.
     static gboolean WindowConfigure(GtkWidget* widget, GdkEventConfigure*, gpointer)
     {
-        KW_Wnd* w = WindowOf(widget);
-        WndLock lock(w);
-        if (!lock.IsHeld())
+        return WithWindow(widget, FALSE, [&](KW_Wnd* w) {
+            w->SaveLocation();
             return FALSE;
-        w->SaveLocation();
-        return FALSE;
+        });
     }
 
     static gboolean Button(GtkWidget* widget, GdkEventButton* event, gpointer)
@@ -302,85 +304,77 @@ struct KW_WndSignals {
         // Double and triple clicks are found by the window itself.
         if (event->type != GDK_BUTTON_PRESS && event->type != GDK_BUTTON_RELEASE)
             return TRUE;
-        KW_Wnd* w = WindowOf(widget);
-        WndLock lock(w);
-        if (!lock.IsHeld())
-            return FALSE;
-        const KW_Point point(KW_RoundHalfAway(event->x), KW_RoundHalfAway(event->y));
-        const int modifiers = KW_TranslateModifiers(event->state);
-        KW_Message message;
-        message.AddPoint("where", point);
-        message.AddInt("modifiers", modifiers);
-        AddPenPressure(widget, &message);
-        if (event->type == GDK_BUTTON_PRESS)
-            w->DispatchMouseDown(point, KW_TranslateButton(event->button), modifiers, &message);
-        else
-            w->DispatchMouseUp(point, KW_TranslateButton(event->button), modifiers, &message);
-        return TRUE;
+        return WithWindow(widget, FALSE, [&](KW_Wnd* w) {
+            const KW_Point point(KW_RoundHalfAway(event->x), KW_RoundHalfAway(event->y));
+            const int modifiers = KW_TranslateModifiers(event->state);
+            KW_Message message;
+            message.AddPoint("where", point);
+            message.AddInt("modifiers", modifiers);
+            AddPenPressure(widget, &message);
+            if (event->type == GDK_BUTTON_PRESS)
+                w->DispatchMouseDown(point, KW_TranslateButton(event->button), modifiers, &message);
+            else
+                w->DispatchMouseUp(point, KW_TranslateButton(event->button), modifiers, &message);
+            return TRUE;
+        });
     }
 
     static gboolean Motion(GtkWidget* widget, GdkEventMotion* event, gpointer)
     {
-        KW_Wnd* w = WindowOf(widget);
-        WndLock lock(w);
-        if (!lock.IsHeld())
-            return FALSE;
-        KW_Point point;
-        guint state;
-        if (event->is_hint) {
-            gint x, y;
-            GdkModifierType mask;
-            gdk_window_get_pointer(event->window, &x, &y, &mask);
-            point.Set(x, y);
-            state = mask;
-        } else {
-            point.Set(KW_RoundHalfAway(event->x), KW_RoundHalfAway(event->y));
-            state = event->state;
-        }
-        const int modifiers = KW_TranslateModifiers(state);
-        KW_Message message;
-        AddPenPressure(widget, &message);
-        message.AddPoint("where", point);
-        message.AddInt("modifiers", modifiers);
-        w->DispatchMouseMoved(point, modifiers, &message);
-        return TRUE;
+        return WithWindow(widget, FALSE, [&](KW_Wnd* w) {
+            KW_Point point;
+            guint state;
+            if (event->is_hint) {
+                gint x, y;
+                GdkModifierType mask;
+                gdk_window_get_pointer(event->window, &x, &y, &mask);
+                point.Set(x, y);
+                state = mask;
+            } else {
+                point.Set(KW_RoundHalfAway(event->x), KW_RoundHalfAway(event->y));
+                state = event->state;
+            }
+            const int modifiers = KW_TranslateModifiers(state);
+            KW_Message message;
+            AddPenPressure(widget, &message);
+            message.AddPoint("where", point);
+            message.AddInt("modifiers", modifiers);
+            w->DispatchMouseMoved(point, modifiers, &message);
+            return TRUE;
+        });
     }
 
     static gboolean Scroll(GtkWidget* widget, GdkEventScroll* event, gpointer)
     {
-        KW_Wnd* w = WindowOf(widget);
-        WndLock lock(w);
-        if (!lock.IsHeld())
-            return FALSE;
-        float distance = 0.0f;
-        if (event->direction == GDK_SCROLL_UP)
-            distance = 1.0f;
-        else if (event->direction == GDK_SCROLL_DOWN)
-            distance = -1.0f;
-        const KW_Point point(KW_RoundHalfAway(event->x), KW_RoundHalfAway(event->y));
-        const int modifiers = KW_TranslateModifiers(event->state);
-        KW_Message message;
-        message.AddFloat("wheelDistance", distance);
-        message.AddPoint("where", point);
-        message.AddInt("modifiers", modifiers);
-        message.AddFloat("pressure", 0.0f);
-        w->DispatchMouseWheel(distance, point, modifiers, &message);
-        return TRUE;
+        return WithWindow(widget, FALSE, [&](KW_Wnd* w) {
+            float distance = 0.0f;
+            if (event->direction == GDK_SCROLL_UP)
+                distance = 1.0f;
+            else if (event->direction == GDK_SCROLL_DOWN)
+                distance = -1.0f;
+            const KW_Point point(KW_RoundHalfAway(event->x), KW_RoundHalfAway(event->y));
+            const int modifiers = KW_TranslateModifiers(event->state);
+            KW_Message message;
+            message.AddFloat("wheelDistance", distance);
+            message.AddPoint("where", point);
+            message.AddInt("modifiers", modifiers);
+            message.AddFloat("pressure", 0.0f);
+            w->DispatchMouseWheel(distance, point, modifiers, &message);
+            return TRUE;
+        });
     }
 
     static gboolean DragDrop(GtkWidget* widget, GdkDragContext* context, gint, gint, guint time,
                              gpointer)
     {
-        KW_Wnd* w = WindowOf(widget);
-        WndLock lock(w);
-        if (!lock.IsHeld())
-            return FALSE;
-        gboolean handled = FALSE;
-        if (context->targets != nullptr) {
-            gtk_drag_get_data(widget, context, GDK_POINTER_TO_ATOM(context->targets->data), time);
-            handled = TRUE;
-        }
-        return handled;
+        return WithWindow(widget, FALSE, [&](KW_Wnd*) {
+            gboolean handled = FALSE;
+            if (context->targets != nullptr) {
+                gtk_drag_get_data(widget, context, GDK_POINTER_TO_ATOM(context->targets->data), time);
+                handled = TRUE;
+            }
+            return handled;
+        });
     }
 
     static void DragDataReceived(GtkWidget* widget, GdkDragContext* context, gint x, gint y,

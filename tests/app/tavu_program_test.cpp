@@ -43,21 +43,7 @@ std::string ProgramPath()
     return dir.substr(0, dir.rfind('/')) + "/app/tavu";
 }
 
-// The entry names of a folder, sorted.
-std::vector<std::string> FolderEntries(const std::string& path)
-{
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(path.c_str())) {
-        while (dirent* e = readdir(dir)) {
-            const std::string n = e->d_name;
-            if (n != "." && n != "..")
-                names.push_back(n);
-        }
-        closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using test_support::FolderEntries;
 
 struct Result {
     int status = -1;

@@ -113,8 +113,9 @@ TEST_F(LayerChannelGroups, EachGroupIsDescribedByItsChannels)
         EXPECT_EQ((size_t)info.channelCount, channels.size());
         // A group of several channels is shown on the spans and not graphed.
         EXPECT_EQ(info.graphable, info.channelCount == 1);
-        if (info.channelCount > 1)
+        if (info.channelCount > 1) {
             EXPECT_TRUE(info.showsOnSpans);
+        }
         EXPECT_EQ(info.angular, angles.count(*channels.begin()) == 1);
         EXPECT_FALSE(info.followsSelection);
         if (info.gapAfter)

@@ -15,6 +15,22 @@
 
 namespace test_support {
 
+// The names of everything in a folder but "." and "..", sorted.
+inline std::vector<std::string> FolderEntries(const std::string& path)
+{
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(path.c_str())) {
+        while (dirent* e = readdir(dir)) {
+            const std::string n = e->d_name;
+            if (n != "." && n != "..")
+                names.push_back(n);
+        }
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 class TempFolder {
 public:
     // The folder's name starts with prefix and ends in six random characters.
@@ -43,20 +59,7 @@ public:
     std::string File(const std::string& name) const { return Path(name); }
 
     // The names of everything in the folder, hidden names included, sorted.
-    std::vector<std::string> Files() const
-    {
-        std::vector<std::string> names;
-        if (DIR* dir = opendir(fPath.c_str())) {
-            while (dirent* e = readdir(dir)) {
-                const std::string n = e->d_name;
-                if (n != "." && n != "..")
-                    names.push_back(n);
-            }
-            closedir(dir);
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> Files() const { return FolderEntries(fPath); }
 
 private:
     static int AllowAll(const char* path, const struct stat* info, int type, struct FTW*)
