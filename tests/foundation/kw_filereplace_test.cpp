@@ -11,24 +11,15 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/test_support/files.h"
 #include "tests/test_support/temp_folder.h"
 
 namespace {
 
+using test_support::ReadWholeFile;
+using test_support::WriteWholeFile;
+
 using test_support::TempFolder;
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void WriteFile(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 bool Replace(const std::string& path, const std::string& text, KW_FileReplacement::Step* failed = nullptr)
 {
@@ -45,11 +36,11 @@ TEST(FileReplacement, WritesANewFileAndReplacesAnOldOneKeepingItsPermissions)
     ASSERT_TRUE(folder.Ok());
     const std::string path = folder.Path("movie.swf");
     ASSERT_TRUE(Replace(path, "first"));
-    EXPECT_EQ(ReadFile(path), "first");
+    EXPECT_EQ(ReadWholeFile(path), "first");
 
     ASSERT_EQ(chmod(path.c_str(), 0604), 0);
     ASSERT_TRUE(Replace(path, "second, longer"));
-    EXPECT_EQ(ReadFile(path), "second, longer");
+    EXPECT_EQ(ReadWholeFile(path), "second, longer");
     struct stat info;
     ASSERT_EQ(stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0604u);
@@ -61,7 +52,7 @@ TEST(FileReplacement, FailuresLeaveTheOldFileAndNoTemporaryFile)
     TempFolder folder;
     ASSERT_TRUE(folder.Ok());
     const std::string path = folder.Path("settings");
-    WriteFile(path, "old");
+    WriteWholeFile(path, "old");
 
     // Given up before Commit: nothing changes.
     {
@@ -70,7 +61,7 @@ TEST(FileReplacement, FailuresLeaveTheOldFileAndNoTemporaryFile)
         ASSERT_TRUE(file.Write("new", 3));
         EXPECT_EQ(folder.Files().size(), 2u);
     }
-    EXPECT_EQ(ReadFile(path), "old");
+    EXPECT_EQ(ReadWholeFile(path), "old");
     EXPECT_EQ(folder.Files(), std::vector<std::string>{"settings"});
 
     // A failure the caller met while writing by its own means.
@@ -82,7 +73,7 @@ TEST(FileReplacement, FailuresLeaveTheOldFileAndNoTemporaryFile)
         EXPECT_EQ(file.FailedStep(), KW_FileReplacement::kWrite);
         EXPECT_EQ(file.Error(), EIO);
     }
-    EXPECT_EQ(ReadFile(path), "old");
+    EXPECT_EQ(ReadWholeFile(path), "old");
 
     // Writes past 64 bytes fail, as on a full disk.
     struct rlimit saved;
@@ -97,7 +88,7 @@ TEST(FileReplacement, FailuresLeaveTheOldFileAndNoTemporaryFile)
     signal(SIGXFSZ, oldHandler);
     EXPECT_FALSE(written);
     EXPECT_EQ(step, KW_FileReplacement::kWrite);
-    EXPECT_EQ(ReadFile(path), "old");
+    EXPECT_EQ(ReadWholeFile(path), "old");
     EXPECT_EQ(folder.Files(), std::vector<std::string>{"settings"});
 }
 
@@ -111,10 +102,10 @@ TEST(FileReplacement, TellsWhichStepFailed)
     EXPECT_EQ(step, KW_FileReplacement::kCreate);
     // A non-empty folder of the target's name cannot be replaced.
     ASSERT_EQ(mkdir(folder.Path("taken").c_str(), 0755), 0);
-    WriteFile(folder.Path("taken/inside"), "kept");
+    WriteWholeFile(folder.Path("taken/inside"), "kept");
     EXPECT_FALSE(Replace(folder.Path("taken"), "x", &step));
     EXPECT_EQ(step, KW_FileReplacement::kRename);
-    EXPECT_EQ(ReadFile(folder.Path("taken/inside")), "kept");
+    EXPECT_EQ(ReadWholeFile(folder.Path("taken/inside")), "kept");
     EXPECT_EQ(folder.Files(), std::vector<std::string>{"taken"});
 }
 

@@ -15,23 +15,12 @@
 #include <cstdlib>
 #include <ftw.h>
 #include <unistd.h>
+#include "tests/test_support/files.h"
 #include "tests/test_support/temp_folder.h"
 
+using test_support::ReadWholeFile;
 using test_support::TempFolder;
-
-inline std::string ReadWholeFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-inline void WriteWholeFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
+using test_support::WriteWholeFile;
 
 enum class StreamKind { File, Memory };
 

@@ -23,6 +23,7 @@
 #include "lib_tavu/tavudoc.h"
 #include "lib_tavu/tavulayer.h"
 #include "tests/lib_tavu/anim_test_support.h"
+#include "tests/test_support/files.h"
 #include "tests/test_support/temp_folder.h"
 
 namespace layer_test {
@@ -46,21 +47,9 @@ private:
     KW_Services* fOld = nullptr;
 };
 
+using test_support::ReadWholeFile;
 using test_support::TempFolder;
-
-inline std::string ReadWholeFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-inline void WriteWholeFile(const std::string& path, const std::string& text)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
+using test_support::WriteWholeFile;
 
 // A layer block as every kind writes it: "{", the generic values, "}".
 inline void WriteGenericBlock(TavuLayer& layer, KW_IoStream* stream)

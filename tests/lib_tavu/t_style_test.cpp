@@ -17,6 +17,7 @@
 #include "lib_tavu/ss_texture.h"
 #include "lib_tavu/t_brush.h"
 #include "lib_tavu/t_style.h"
+#include "tests/test_support/files.h"
 #include "tests/test_support/temp_folder.h"
 
 namespace {
@@ -161,19 +162,8 @@ TEST(StyleBlock, RoundTripsByteForByteThroughAFile)
     back.Write(&out2);
     out2.Close();
 
-    auto slurp = [](const std::string& path) {
-        std::string data;
-        FILE* f = fopen(path.c_str(), "rb");
-        char buffer[4096];
-        size_t n;
-        while (f && (n = fread(buffer, 1, sizeof buffer, f)) > 0)
-            data.append(buffer, n);
-        if (f)
-            fclose(f);
-        return data;
-    };
-    std::string a = slurp(first);
-    EXPECT_EQ(a, slurp(second));
+    std::string a = test_support::ReadWholeFile(first);
+    EXPECT_EQ(a, test_support::ReadWholeFile(second));
     EXPECT_NE(a.find("\"grain.png\" 0 \n"), std::string::npos);
     // The file holds the same text as a memory stream, apart from the path.
 }
