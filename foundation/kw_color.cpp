@@ -3,11 +3,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "foundation/kw_numeric.h"
+
 namespace {
 
 // Half away from zero, then clamped to a byte.
 uint8_t ToByte(float v) {
-  const float r = v > 0.0f ? std::trunc(v + 0.5f) : -std::trunc(0.5f - v);
+  const float r = KW_RoundHalfAwayValue(v);
   if (!(r > 0.0f)) return 0;  // NaN included
   if (r > 255.0f) return 255;
   return uint8_t(r);

@@ -3,12 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
+#include "foundation/kw_numeric.h"
 
-// Half away from zero.
-double RoundHalfAway(double v) {
-  return v > 0.0 ? std::trunc(v + 0.5) : -std::trunc(0.5 - v);
-}
+namespace {
 
 // One side of the clip: when exactly one end lies outside (outside(a) true),
 // that end moves onto the side at position `bound` along the clipped axis and
@@ -24,7 +21,7 @@ void ClipSide(T& u1, T& v1, T& u2, T& v2, double bound, bool roundResult, Outsid
   const T ui = out1 ? u2 : u1;
   const T vi = out1 ? v2 : v1;
   double v = double(vo) + (double(vi) - double(vo)) / (double(ui) - double(uo)) * (bound - double(uo));
-  if (roundResult) v = RoundHalfAway(v);
+  if (roundResult) v = KW_RoundHalfAwayValue(v);
   vo = T(v);
   uo = T(bound);
 }

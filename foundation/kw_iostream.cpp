@@ -7,6 +7,7 @@
 #include "foundation/kw_color.h"
 #include "foundation/kw_filestream.h"
 #include "foundation/kw_geometry.h"
+#include "foundation/kw_numeric.h"
 #include "foundation/kw_path.h"
 
 KW_IoStream::KW_IoStream()
@@ -170,7 +171,7 @@ void KW_IoStream::WriteFloatText(float value)
     if (std::isfinite(v)) {
         // Rounded half away from zero; within 1e-6 of that integer the value
         // is written as the integer, when it fits 32 bits.
-        double n = v > 0 ? std::trunc(v + 0.5) : -std::trunc(0.5 - v);
+        double n = KW_RoundHalfAwayValue(v);
         if (n >= -2147483648.0 && n <= 2147483647.0 && std::fabs(v - n) < 1e-6) {
             std::to_chars_result r = std::to_chars(fScratch, fScratch + kScratchSize, (long)n);
             WriteScratch((int32_t)(r.ptr - fScratch));

@@ -28,6 +28,37 @@ private:
     KW_Mutex* fMutex;
 };
 
+// Holds a lock for a scope: a KW_Locker, a window or anything else with
+// bool Lock(int ms) and Unlock(). IsHeld() is false when the lock could not
+// be had within the time-out (or there was nothing to lock); nothing is then
+// released at the end. Release lets go early: the locked object may be gone
+// afterwards (a window is deleted at the last release of its lock).
+template <class Lockable>
+class KW_ScopedLock {
+public:
+    explicit KW_ScopedLock(Lockable* lockable, int ms = -1)
+        : fLockable(lockable), fHeld(lockable != nullptr && lockable->Lock(ms))
+    {
+    }
+    ~KW_ScopedLock() { Release(); }
+
+    KW_ScopedLock(const KW_ScopedLock&) = delete;
+    KW_ScopedLock& operator=(const KW_ScopedLock&) = delete;
+
+    bool IsHeld() const { return fHeld; }
+    void Release()
+    {
+        if (fHeld) {
+            fHeld = false;
+            fLockable->Unlock();
+        }
+    }
+
+private:
+    Lockable* fLockable;
+    bool fHeld;
+};
+
 // The process-wide recursive lock (created thread-safely on first use).
 KW_Locker* KW_ProcessLocker();
 // Takes it, waiting as long as needed.

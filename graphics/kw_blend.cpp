@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "foundation/kw_color.h"
+#include "foundation/kw_numeric.h"
 
 namespace {
 
@@ -126,11 +127,6 @@ void MapColours32(KW_BitmapInfo* bitmap, const uint8_t* table)
     });
 }
 
-int RoundHalfAway(double v)
-{
-    return v > 0 ? (int)std::trunc(v + 0.5) : -(int)std::trunc(0.5 - v);
-}
-
 }  // namespace
 
 void BitmapInvertColors(KW_BitmapInfo* bitmap)
@@ -231,7 +227,7 @@ void BitmapRemapAlpha(KW_BitmapInfo* bitmap, int low, int high, int max)
     uint8_t table[256];
     for (int i = 0; i < 256; ++i) {
         const double x = (double)max * (i - low) / (double)(high - low);
-        int v = RoundHalfAway(x);
+        int v = KW_RoundHalfAway(x);
         if (v < 0)
             v = 0;
         if (v > top)
@@ -261,7 +257,7 @@ void BitmapScaleColors(KW_BitmapInfo* bitmap, float factor)
     uint8_t table[256];
     for (int i = 0; i < 256; ++i) {
         const double v = f * i;
-        table[i] = v >= 255.0 ? 255 : (uint8_t)RoundHalfAway(v);
+        table[i] = v >= 255.0 ? 255 : (uint8_t)KW_RoundHalfAway(v);
     }
     MapColours32(bitmap, table);
 }
@@ -361,7 +357,7 @@ uint32_t BitmapSampleBilinear(const KW_BitmapInfo* bitmap, float x, float y)
     for (int k = 0; k < 4; ++k) {
         const float top = p00[k] + fx * (float)(p10[k] - p00[k]);
         const float bottom = p01[k] + fx * (float)(p11[k] - p01[k]);
-        int v = RoundHalfAway(top + fy * (bottom - top));
+        int v = KW_RoundHalfAway((double)(top + fy * (bottom - top)));
         out[k] = (uint32_t)(v < 0 ? 0 : (v > 255 ? 255 : v));
     }
     return out[3] << 24 | out[2] << 16 | out[1] << 8 | out[0];

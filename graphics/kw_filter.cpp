@@ -1,5 +1,6 @@
 // Blurs, blur kernels, convolution, alpha erosion and dilation.
 #include "graphics/kw_filter.h"
+#include "foundation/kw_numeric.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,12 +35,6 @@ double SmoothStep(double t)
     if (t > 1.0)
         t = 1.0;
     return t * t * (3.0 - 2.0 * t);
-}
-
-// Half away from zero (the weights are never negative).
-int32_t RoundWeight(double v)
-{
-    return v > 0.0 ? (int32_t)(v + 0.5) : -(int32_t)(0.5 - v);
 }
 
 // The running-sum passes work on up to kLanes parallel lines at once: along
@@ -199,7 +194,7 @@ void SmoothBlur(KW_BitmapInfo* bitmap, int size)
     uint32_t total = 0;
     for (int i = 0; i < n; ++i) {
         const double d = std::sqrt((double)(i - r) * (i - r) + 1.0) / r;
-        w[i] = RoundWeight((r + 1) - r * SmoothStep(d));
+        w[i] = KW_RoundHalfAway((r + 1) - r * SmoothStep(d));
         total += (uint32_t)w[i];
     }
     const Divider div(total);
@@ -291,7 +286,7 @@ void MakeRoundBlurKernel(KW_BlurKernel* kernel, int* size)
     for (int i = 0; i < n; ++i) {
         for (int j = 0; j < n; ++j) {
             const double d = std::sqrt((double)(j - r) * (j - r) + (double)(i - r) * (i - r)) / r;
-            const int32_t wt = RoundWeight((r + 1) - r * SmoothStep(std::min(d, 1.0)));
+            const int32_t wt = KW_RoundHalfAway((r + 1) - r * SmoothStep(std::min(d, 1.0)));
             kernel->weights[i][j] = wt;
             sum += wt;
         }
@@ -333,7 +328,7 @@ void MakeDirectionalBlurKernel(KW_BlurKernel* kernel, int* radius, int angle)
                 g = std::min(k, 1.0) * (r - 1) + 1.0;
             }
             const double e = g * d / r;
-            const int32_t wt = e > 1.0 ? 0 : RoundWeight((r + 1) - r * SmoothStep(e));
+            const int32_t wt = e > 1.0 ? 0 : KW_RoundHalfAway((r + 1) - r * SmoothStep(e));
             kernel->weights[i][j] = wt;
             sum += wt;
         }

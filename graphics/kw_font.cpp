@@ -27,19 +27,8 @@ std::mutex& LibraryMutex() {
   return sMutex;
 }
 
-// Holds a font's lock for a scope; Held() is false when it could not be had.
-class FaceLock {
- public:
-  explicit FaceLock(KW_Locker& lock) : fLock(lock), fHeld(lock.Lock(-1)) {}
-  ~FaceLock() {
-    if (fHeld) fLock.Unlock();
-  }
-  bool Held() const { return fHeld; }
-
- private:
-  KW_Locker& fLock;
-  bool fHeld;
-};
+// Holds a font's lock for a scope.
+using FaceLock = KW_ScopedLock<KW_Locker>;
 
 // Describes a rendered glyph as an 8-bit coverage mask, rows top-down. Grey
 // bitmaps stored top-down are used in place; grey bitmaps stored bottom-up
@@ -129,7 +118,7 @@ KW_Font::~KW_Font() {
     delete[] fStrip;
   }
   if (fFace) {
-    FaceLock lock(fLock);
+    FaceLock lock(&fLock);
     std::lock_guard<std::mutex> guard(LibraryMutex());
     FT_Done_Face(fFace);
     fFace = nullptr;
@@ -170,8 +159,8 @@ KW_Font* KW_Font::OpenFontFile(const char* path) {
   }
   font->fKind = kFreeTypeFont;
   font->fFace = face;
-  FaceLock lock(font->fLock);
-  if (lock.Held()) {
+  FaceLock lock(&font->fLock);
+  if (lock.IsHeld()) {
     if (face->charmap == nullptr && face->num_charmaps > 0) FT_Set_Charmap(face, face->charmaps[0]);
     FT_Set_Pixel_Sizes(face, 0, kDefaultPixelSize);
   }
@@ -180,14 +169,14 @@ KW_Font* KW_Font::OpenFontFile(const char* path) {
 
 void KW_Font::SetCharSize(int points, int dpi) {
   if (fKind != kFreeTypeFont) return;
-  FaceLock lock(fLock);
-  if (lock.Held()) FT_Set_Char_Size(fFace, 0, (FT_F26Dot6)points * 64, dpi, dpi);
+  FaceLock lock(&fLock);
+  if (lock.IsHeld()) FT_Set_Char_Size(fFace, 0, (FT_F26Dot6)points * 64, dpi, dpi);
 }
 
 void KW_Font::SetPixelSize(int pixels) {
   if (fKind != kFreeTypeFont) return;
-  FaceLock lock(fLock);
-  if (lock.Held()) FT_Set_Pixel_Sizes(fFace, 0, pixels);
+  FaceLock lock(&fLock);
+  if (lock.IsHeld()) FT_Set_Pixel_Sizes(fFace, 0, pixels);
 }
 
 int KW_Font::StringWidth(const char* text) {
@@ -201,8 +190,8 @@ int KW_Font::StringWidth(const char* text) {
 }
 
 int KW_Font::StringWidthFreeType(const unsigned char* text) {
-  FaceLock lock(fLock);
-  if (!lock.Held()) return 0;
+  FaceLock lock(&fLock);
+  if (!lock.IsHeld()) return 0;
   int width = 0;
   FT_UInt previous = 0;
   for (; *text; text++) {
@@ -218,16 +207,16 @@ int KW_Font::StringWidthFreeType(const unsigned char* text) {
 int KW_Font::LineHeight() {
   if (fKind == kBitmapFont) return fHeight;
   if (fKind != kFreeTypeFont) return 1;
-  FaceLock lock(fLock);
-  if (!lock.Held() || !FT_IS_SCALABLE(fFace) || !fFace->size) return 12;
+  FaceLock lock(&fLock);
+  if (!lock.IsHeld() || !FT_IS_SCALABLE(fFace) || !fFace->size) return 12;
   return (int)(FT_MulFix(fFace->height, fFace->size->metrics.y_scale) >> 6);
 }
 
 int KW_Font::Ascent() {
   if (fKind == kBitmapFont) return fBaseHeight;
   if (fKind != kFreeTypeFont) return 1;
-  FaceLock lock(fLock);
-  if (!lock.Held() || !FT_IS_SCALABLE(fFace) || !fFace->size) return 12;
+  FaceLock lock(&fLock);
+  if (!lock.IsHeld() || !FT_IS_SCALABLE(fFace) || !fFace->size) return 12;
   return (int)(FT_MulFix(fFace->ascender, fFace->size->metrics.y_scale) >> 6);
 }
 
@@ -274,8 +263,8 @@ void KW_Font::DrawStringBitmap(KW_BitmapInfo* target, const unsigned char* text,
 
 void KW_Font::DrawStringFreeType(KW_BitmapInfo* target, const unsigned char* text, int x, int y,
                                  const rgb_color* colour) {
-  FaceLock lock(fLock);
-  if (!lock.Held()) return;
+  FaceLock lock(&fLock);
+  if (!lock.IsHeld()) return;
   std::vector<uint8_t> scratch;
   int pen = x;
   FT_UInt previous = 0;
@@ -399,8 +388,8 @@ void KW_Font::DrawGlyph(const KW_BitmapInfo* glyph, KW_BitmapInfo* target, int x
 
 KW_Font* KW_Font::ToBitmapFont() {
   if (fKind != kFreeTypeFont) return nullptr;
-  FaceLock lock(fLock);
-  if (!lock.Held()) return nullptr;
+  FaceLock lock(&fLock);
+  if (!lock.IsHeld()) return nullptr;
 
   int32_t* offsets = new (std::nothrow) int32_t[256];
   int32_t* widths = new (std::nothrow) int32_t[256];

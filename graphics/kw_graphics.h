@@ -20,6 +20,7 @@
 #include "foundation/kw_color.h"
 #include "foundation/kw_geometry.h"
 #include "foundation/kw_matrix.h"
+#include "foundation/kw_numeric.h"
 
 class KW_Font;
 
@@ -309,7 +310,7 @@ public:
     bool FloodFill(int x, int y);
 
     // Half away from zero, truncating toward zero inside.
-    static int32_t RoundF(float v) { return v > 0.0f ? (int32_t)(v + 0.5f) : -(int32_t)(0.5f - v); }
+    static int32_t RoundF(float v) { return KW_RoundHalfAway(v); }
 
 protected:
     // --- Helpers shared by the source files -------------------------------------
@@ -328,6 +329,11 @@ protected:
     static KW_Vector2 BezierPoint(const KW_Vector2 pts[4], float t);
     // Widens fBounds by the point with a margin on every side.
     void WidenBounds(float x, float y, float margin);
+    // A curve's control points through the current matrix into h; the number
+    // of them behind the eye (w < 0). When none is, s gets them projected and,
+    // when bounds are tracked, each widens fBounds by halfWidth plus the jitter
+    // amplitude when jitter is on (with finiteOnly only the finite ones).
+    int ProjectCurve(const KW_Vector2 pts[4], float halfWidth, bool finiteOnly, float h[4][4], KW_Vector2 s[4]);
 
     // Stores the colour's pixel form (1, 2 or 4 bytes) at p.
     void StorePixel(uint8_t* p) const;
@@ -351,6 +357,9 @@ protected:
     void RunSmoothLine(const KW_SmoothLine& line);
     void SoftColumn(const KW_SmoothLine& line, int32_t x, int32_t y, int w, int m);
     void SoftRow(const KW_SmoothLine& line, int32_t x, int32_t y, int w, int m);
+    // SoftColumn (kColumn) and SoftRow: one cross-section of three pixels.
+    template <bool kColumn>
+    void SoftCrossSection(const KW_SmoothLine& line, int32_t x, int32_t y, int w, int m);
 
     // Smoothing tables (see kw_graphics_lines.cpp).
     static int32_t sSlopeWeight[32];

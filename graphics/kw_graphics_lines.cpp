@@ -10,6 +10,7 @@
 
 #include "foundation/kw_interp.h"
 #include "graphics/kw_blend.h"
+#include "graphics/kw_homogeneous.h"
 
 int32_t KW_Graphics::sSlopeWeight[32];
 int32_t KW_Graphics::sGaussWeight[64];
@@ -40,23 +41,9 @@ inline int32_t ToFixed(float v)
     return (int32_t)(v * (float)kOne);
 }
 
-inline KW_Vector2 Project(const float* h)
-{
-    return KW_Vector2(h[0] / h[3], h[1] / h[3]);
-}
-
 inline int32_t Clamp(int32_t v, int32_t lo, int32_t hi)
 {
     return v < lo ? lo : (v > hi ? hi : v);
-}
-
-// The curve in homogeneous coordinates at t.
-inline void HomoBezier(const float h[4][4], float t, float out[4])
-{
-    const float u = 1.0f - t;
-    const float b0 = u * u * u, b1 = 3.0f * u * u * t, b2 = 3.0f * u * t * t, b3 = t * t * t;
-    for (int k = 0; k < 4; k++)
-        out[k] = b0 * h[0][k] + b1 * h[1][k] + b2 * h[2][k] + b3 * h[3][k];
 }
 
 // Unit normal of a direction; a zero direction gives (0, 1).
@@ -112,23 +99,15 @@ void KW_Graphics::LineTo(int x, int y)
 
 void KW_Graphics::DrawLine(float x1, float y1, float x2, float y2)
 {
-    float a[4], b[4];
+    float a[4], b[4], c[4];
     TransformHomo(x1, y1, a);
     TransformHomo(x2, y2, b);
-    const float da = a[3] - a[2];
-    const float db = b[3] - b[2];
-    if (da >= 0.0f && db >= 0.0f) {
-        const KW_Vector2 p = Project(a), q = Project(b);
-        DrawLineScreen(p.x, p.y, q.x, q.y);
-    } else if (da >= 0.0f || db >= 0.0f) {
-        const float t = da / (da - db);
-        float c[4];
-        for (int k = 0; k < 4; k++)
-            c[k] = a[k] + (b[k] - a[k]) * t;
-        const KW_Vector2 p = Project(da >= 0.0f ? a : b);
-        const KW_Vector2 q = Project(c);
-        DrawLineScreen(p.x, p.y, q.x, q.y);
-    }
+    const KW_NearPart part = KW_ClipAtNearPlane(a, b, c);
+    if (part == kNearHidden)
+        return;
+    const KW_Vector2 p = KW_HomoProject(part == kNearToEnd ? b : a);
+    const KW_Vector2 q = KW_HomoProject(part == kNearWhole ? b : c);
+    DrawLineScreen(p.x, p.y, q.x, q.y);
 }
 
 void KW_Graphics::DrawHLine(int left, int right, int y)
@@ -463,18 +442,23 @@ void KW_Graphics::RunSmoothLine(const KW_SmoothLine& line)
     }
 }
 
-void KW_Graphics::SoftColumn(const KW_SmoothLine& line, int32_t x, int32_t y, int w, int m)
+template <bool kColumn>
+void KW_Graphics::SoftCrossSection(const KW_SmoothLine& line, int32_t x, int32_t y, int w, int m)
 {
     const KW_Rect& c = fClipRect;
     if (fBitmap.bits == nullptr || c.right < c.left || c.bottom < c.top)
         return;
-    const int column = Clamp(line.originX + (x >> 20), c.left, c.right);
-    int row = line.originY + ((y - kOne) >> 20);
-    int k = ((y >> 15) & 31) + 16;
+    // The line's pixel along its major axis stays; three pixels across it
+    // are walked, from the one before the line's minor position.
+    const int32_t across = kColumn ? y : x;
+    const int along = kColumn ? Clamp(line.originX + (x >> 20), c.left, c.right)
+                              : Clamp(line.originY + (y >> 20), c.top, c.bottom);
+    int walk = (kColumn ? line.originY : line.originX) + ((across - kOne) >> 20);
+    int k = ((across >> 15) & 31) + 16;
     const uint32_t alpha = fColor.a;
     const uint32_t rgb = (uint32_t)fColor.b << 16 | (uint32_t)fColor.g << 8 | fColor.r;
     const int wm = (w * m) & 0x1FF00;
-    for (; k >= -48; k -= 32, row++) {
+    for (; k >= -48; k -= 32, walk++) {
         const int d = k >= 0 ? k : -k - 1;
         if (d > 47)
             continue;
@@ -482,31 +466,20 @@ void KW_Graphics::SoftColumn(const KW_SmoothLine& line, int32_t x, int32_t y, in
         const uint32_t a = alpha == 255 ? cov : AlphaMul[cov][alpha];
         if (a == 0)
             continue;
-        BlendPixelAt(PixelAddress(column, Clamp(row, c.top, c.bottom)), a << 24 | rgb);
+        uint8_t* pixel = kColumn ? PixelAddress(along, Clamp(walk, c.top, c.bottom))
+                                 : PixelAddress(Clamp(walk, c.left, c.right), along);
+        BlendPixelAt(pixel, a << 24 | rgb);
     }
+}
+
+void KW_Graphics::SoftColumn(const KW_SmoothLine& line, int32_t x, int32_t y, int w, int m)
+{
+    SoftCrossSection<true>(line, x, y, w, m);
 }
 
 void KW_Graphics::SoftRow(const KW_SmoothLine& line, int32_t x, int32_t y, int w, int m)
 {
-    const KW_Rect& c = fClipRect;
-    if (fBitmap.bits == nullptr || c.right < c.left || c.bottom < c.top)
-        return;
-    const int row = Clamp(line.originY + (y >> 20), c.top, c.bottom);
-    int column = line.originX + ((x - kOne) >> 20);
-    int k = ((x >> 15) & 31) + 16;
-    const uint32_t alpha = fColor.a;
-    const uint32_t rgb = (uint32_t)fColor.b << 16 | (uint32_t)fColor.g << 8 | fColor.r;
-    const int wm = (w * m) & 0x1FF00;
-    for (; k >= -48; k -= 32, column++) {
-        const int d = k >= 0 ? k : -k - 1;
-        if (d > 47)
-            continue;
-        const uint32_t cov = (uint32_t)(((wm * sGaussWeight[d]) & 0xFF0000) >> 16);
-        const uint32_t a = alpha == 255 ? cov : AlphaMul[cov][alpha];
-        if (a == 0)
-            continue;
-        BlendPixelAt(PixelAddress(Clamp(column, c.left, c.right), row), a << 24 | rgb);
-    }
+    SoftCrossSection<false>(line, x, y, w, m);
 }
 
 void KW_Graphics::DrawThickSmoothLine(float x0, float y0, float x1, float y1)
@@ -549,6 +522,29 @@ void KW_Graphics::DrawThickSmoothLine(float x0, float y0, float x1, float y1)
 
 // --- Curves -------------------------------------------------------------------------
 
+int KW_Graphics::ProjectCurve(const KW_Vector2 pts[4], float halfWidth, bool finiteOnly, float h[4][4],
+                              KW_Vector2 s[4])
+{
+    int behind = 0;
+    for (int i = 0; i < 4; i++) {
+        TransformHomo(pts[i].x, pts[i].y, h[i]);
+        if (h[i][3] < 0.0f)
+            behind++;
+    }
+    if (behind > 0)
+        return behind;
+    for (int i = 0; i < 4; i++)
+        s[i] = KW_HomoProject(h[i]);
+    if (fTrackBounds) {
+        const float margin = halfWidth + (fJitter ? (float)fJitterAmplitude : 0.0f);
+        for (int i = 0; i < 4; i++) {
+            if (!finiteOnly || (std::isfinite(s[i].x) && std::isfinite(s[i].y)))
+                WidenBounds(s[i].x, s[i].y, margin);
+        }
+    }
+    return 0;
+}
+
 void KW_Graphics::DrawBezier(const KW_Vector2 pts[4])
 {
     if (fPenWidth >= 2) {
@@ -556,21 +552,8 @@ void KW_Graphics::DrawBezier(const KW_Vector2 pts[4])
         return;
     }
     float h[4][4];
-    bool anyBehind = false;
-    for (int i = 0; i < 4; i++) {
-        TransformHomo(pts[i].x, pts[i].y, h[i]);
-        if (h[i][3] < 0.0f)
-            anyBehind = true;
-    }
-    if (!anyBehind) {
-        KW_Vector2 s[4];
-        for (int i = 0; i < 4; i++)
-            s[i] = Project(h[i]);
-        if (fTrackBounds) {
-            const float margin = fPenWidth * 0.5f + (fJitter ? (float)fJitterAmplitude : 0.0f);
-            for (int i = 0; i < 4; i++)
-                WidenBounds(s[i].x, s[i].y, margin);
-        }
+    KW_Vector2 s[4];
+    if (ProjectCurve(pts, fPenWidth * 0.5f, false, h, s) == 0) {
         DrawBezierScreen(s);
         return;
     }
@@ -582,26 +565,13 @@ void KW_Graphics::DrawBezier(const KW_Vector2 pts[4])
     const int n = fCurveSegments;
     float prev[4] = {h[0][0], h[0][1], h[0][2], h[0][3]};
     for (int i = 1; i <= n; i++) {
-        float cur[4];
-        HomoBezier(h, (float)i / (float)n, cur);
-        const float d = prev[3] - prev[2];
-        const float e = cur[3] - cur[2];
-        KW_Vector2 p, q;
-        bool draw = false;
-        if (d >= 0.0f && e >= 0.0f) {
-            p = JitterPoint(Project(prev));
-            q = JitterPoint(Project(cur));
-            draw = true;
-        } else if ((d >= 0.0f) != (e >= 0.0f)) {
-            const float t = d / (d - e);
-            float c[4];
-            for (int k = 0; k < 4; k++)
-                c[k] = prev[k] + (cur[k] - prev[k]) * t;
-            p = JitterPoint(Project(d >= 0.0f ? prev : cur));
-            q = JitterPoint(Project(c));
-            draw = true;
-        }
-        if (draw) {
+        float cur[4], c[4];
+        KW_HomoBezier(h, (float)i / (float)n, cur);
+        const KW_NearPart part = KW_ClipAtNearPlane(prev, cur, c);
+        if (part != kNearHidden) {
+            // The piece from its end in front: to the next point or to the crossing.
+            const KW_Vector2 p = JitterPoint(KW_HomoProject(part == kNearToEnd ? cur : prev));
+            const KW_Vector2 q = JitterPoint(KW_HomoProject(part == kNearWhole ? cur : c));
             if (fTrackBounds) {
                 WidenBounds(p.x, p.y, 0.0f);
                 WidenBounds(q.x, q.y, 0.0f);
@@ -644,24 +614,11 @@ void KW_Graphics::StrokeBezier(const KW_Vector2 pts[4], float startWidth, float 
         endWidth = 2.0f;
     }
     float h[4][4];
-    int behind = 0;
-    for (int i = 0; i < 4; i++) {
-        TransformHomo(pts[i].x, pts[i].y, h[i]);
-        if (h[i][3] < 0.0f)
-            behind++;
-    }
+    KW_Vector2 s[4];
+    const int behind = ProjectCurve(pts, (startWidth > endWidth ? startWidth : endWidth) * 0.5f, false, h, s);
     if (behind == 4)
         return;
     if (behind == 0) {
-        KW_Vector2 s[4];
-        for (int i = 0; i < 4; i++)
-            s[i] = Project(h[i]);
-        if (fTrackBounds) {
-            const float margin = (startWidth > endWidth ? startWidth : endWidth) * 0.5f +
-                                 (fJitter ? (float)fJitterAmplitude : 0.0f);
-            for (int i = 0; i < 4; i++)
-                WidenBounds(s[i].x, s[i].y, margin);
-        }
         StrokeBezierScreen(s, startWidth, endWidth);
         return;
     }
@@ -681,32 +638,13 @@ void KW_Graphics::StrokeBezier(const KW_Vector2 pts[4], float startWidth, float 
     bool started = false;
     KW_Vector2 lastLeft, lastRight;
     for (int i = 0; i < n; i++) {
-        float cur[4];
-        HomoBezier(h, (float)(i + 1) / (float)n, cur);
-        const float d = prev[3] - prev[2];
-        const float e = cur[3] - cur[2];
-        KW_Vector2 p, q;
-        bool piece = false;
-        if (d >= 0.0f && e >= 0.0f) {
-            p = Project(prev);
-            q = Project(cur);
-            piece = true;
-        } else if ((d >= 0.0f) != (e >= 0.0f)) {
-            const float t = d / (d - e);
-            float c[4];
-            for (int k = 0; k < 4; k++)
-                c[k] = prev[k] + (cur[k] - prev[k]) * t;
+        float cur[4], c[4];
+        KW_HomoBezier(h, (float)(i + 1) / (float)n, cur);
+        const KW_NearPart part = KW_ClipAtNearPlane(prev, cur, c);
+        if (part != kNearHidden) {
             // Keep the walk's direction: from the piece's start to its end.
-            if (d >= 0.0f) {
-                p = Project(prev);
-                q = Project(c);
-            } else {
-                p = Project(c);
-                q = Project(cur);
-            }
-            piece = true;
-        }
-        if (piece) {
+            const KW_Vector2 p = KW_HomoProject(part == kNearToEnd ? c : prev);
+            const KW_Vector2 q = KW_HomoProject(part == kNearFromStart ? c : cur);
             const float half = SmoothStepLerp((float)i / (float)(n - 1), hs, he);
             const KW_Vector2 normal = UnitNormal(q - p);
             const KW_Vector2 jq = JitterPoint(q) - q;

@@ -16,7 +16,9 @@
 #include <agg_scanline_u.h>
 
 #include "foundation/kw_interp.h"
+#include "foundation/kw_numeric.h"
 #include "graphics/kw_blend.h"
+#include "graphics/kw_homogeneous.h"
 
 bool gOpenOutline = false;
 
@@ -57,16 +59,6 @@ inline T ClampValue(T v, T lo, T hi)
     if (!(v >= lo))
         return lo;
     return v > hi ? hi : v;
-}
-
-inline int32_t RoundD(double v)
-{
-    return v > 0.0 ? (int32_t)(v + 0.5) : -(int32_t)(0.5 - v);
-}
-
-inline KW_Vector2 Project(const float* h)
-{
-    return KW_Vector2(h[0] / h[3], h[1] / h[3]);
 }
 
 // Walks the spans of the rows minRow..maxRow (already clamped to the clip)
@@ -261,8 +253,8 @@ void KW_Graphics::AddLine(const KW_Vector2& a, const KW_Vector2& b)
     const float d1 = hb[3] - hb[2];
     KW_Vector2 p, q;
     if (d0 >= 0.0f && d1 >= 0.0f) {
-        p = Project(ha);
-        q = Project(hb);
+        p = KW_HomoProject(ha);
+        q = KW_HomoProject(hb);
     } else if (d0 < 0.0f && d1 < 0.0f) {
         fNearClipped = true;
         return;
@@ -272,8 +264,8 @@ void KW_Graphics::AddLine(const KW_Vector2& a, const KW_Vector2& b)
         float c[4];
         for (int k = 0; k < 4; k++)
             c[k] = ha[k] + (hb[k] - ha[k]) * t;
-        p = Project(d0 >= 0.0f ? ha : hb);
-        q = Project(c);
+        p = KW_HomoProject(d0 >= 0.0f ? ha : hb);
+        q = KW_HomoProject(c);
     }
     if (fTrackBounds) {
         WidenBounds(p.x, p.y, 0.0f);
@@ -297,22 +289,8 @@ void KW_Graphics::AddBezier(const KW_Vector2 pts[4])
     }
 
     float h[4][4];
-    bool anyBehind = false;
-    for (int i = 0; i < 4; i++) {
-        TransformHomo(pts[i].x, pts[i].y, h[i]);
-        if (h[i][3] < 0.0f)
-            anyBehind = true;
-    }
-
-    if (!anyBehind) {
-        KW_Vector2 s[4];
-        for (int i = 0; i < 4; i++)
-            s[i] = Project(h[i]);
-        if (fTrackBounds) {
-            const float margin = fPenWidth * 0.5f + (fJitter ? (float)fJitterAmplitude : 0.0f);
-            for (int i = 0; i < 4; i++)
-                WidenBounds(s[i].x, s[i].y, margin);
-        }
+    KW_Vector2 s[4];
+    if (ProjectCurve(pts, fPenWidth * 0.5f, false, h, s) == 0) {
         AddBezierScreen(s);
         return;
     }
@@ -323,31 +301,22 @@ void KW_Graphics::AddBezier(const KW_Vector2 pts[4])
     float prev[4] = {h[0][0], h[0][1], h[0][2], h[0][3]};
     int lastVisible = -1, lastCrossing = -1, crossings = 0;
     for (int i = 1; i <= n; i++) {
-        const float t = (float)i / (float)n;
-        const float u = 1.0f - t;
-        const float b0 = u * u * u, b1 = 3.0f * u * u * t, b2 = 3.0f * u * t * t, b3 = t * t * t;
-        float cur[4];
-        for (int k = 0; k < 4; k++)
-            cur[k] = b0 * h[0][k] + b1 * h[1][k] + b2 * h[2][k] + b3 * h[3][k];
-        const float d = prev[3] - prev[2];
-        const float e = cur[3] - cur[2];
-        if (d >= 0.0f && e >= 0.0f) {
-            const KW_Vector2 p = JitterPoint(Project(prev));
-            const KW_Vector2 q = JitterPoint(Project(cur));
+        float cur[4], c[4];
+        KW_HomoBezier(h, (float)i / (float)n, cur);
+        const KW_NearPart part = KW_ClipAtNearPlane(prev, cur, c);
+        if (part == kNearWhole) {
+            const KW_Vector2 p = JitterPoint(KW_HomoProject(prev));
+            const KW_Vector2 q = JitterPoint(KW_HomoProject(cur));
             if (fTrackBounds) {
                 WidenBounds(p.x, p.y, 0.0f);
                 WidenBounds(q.x, q.y, 0.0f);
             }
             AddEdge(p, q);
             lastVisible = i;
-        } else if ((d >= 0.0f) != (e >= 0.0f)) {
-            const float tc = d / (d - e);
-            float c[4];
-            for (int k = 0; k < 4; k++)
-                c[k] = prev[k] + (cur[k] - prev[k]) * tc;
+        } else if (part != kNearHidden) {
             c[2] = c[3];
-            const KW_Vector2 v = JitterPoint(Project(d >= 0.0f ? prev : cur));
-            KW_Vector2 cp = Project(c);
+            const KW_Vector2 v = JitterPoint(KW_HomoProject(part == kNearFromStart ? prev : cur));
+            KW_Vector2 cp = KW_HomoProject(c);
             if (fClipPointCount < 32)
                 fClipPoints[fClipPointCount++] = cp;
             cp = JitterPoint(cp);
@@ -365,15 +334,15 @@ void KW_Graphics::AddBezier(const KW_Vector2 pts[4])
 
     if (lastVisible < 0 && fClipPointCount < 32) {
         if (h[0][3] > 0.0f)
-            fClipPoints[fClipPointCount++] = Project(h[0]);
+            fClipPoints[fClipPointCount++] = KW_HomoProject(h[0]);
         else if (h[3][3] > 0.0f)
-            fClipPoints[fClipPointCount++] = Project(h[3]);
+            fClipPoints[fClipPointCount++] = KW_HomoProject(h[3]);
     }
     if (crossings == 1) {
         if ((lastVisible < 0 || lastVisible > lastCrossing) && h[0][3] > 0.0f && fClipPointCount < 32)
-            fClipPoints[fClipPointCount++] = Project(h[0]);
+            fClipPoints[fClipPointCount++] = KW_HomoProject(h[0]);
         if (lastVisible >= 0 && lastVisible < lastCrossing && h[3][3] > 0.0f && fClipPointCount < 32)
-            fClipPoints[fClipPointCount++] = Project(h[3]);
+            fClipPoints[fClipPointCount++] = KW_HomoProject(h[3]);
     }
 }
 
@@ -459,14 +428,14 @@ void KW_Graphics::AddEdge(const KW_Vector2& a, const KW_Vector2& b)
             xc = (tx + ux) / 2.0 + 0.5;
         else
             xc = tx + (n - ty) / dy * (ux - tx) + 0.5;
-        const int32_t x = RoundD(xc);
+        const int32_t x = KW_RoundHalfAway(xc);
         int32_t s = x, e = x;
         if (limits) {
             double xa = tx + ((n - 0.5) - ty) / dy * (ux - tx);
             double xb = tx + ((n + 0.5) - ty) / dy * (ux - tx);
             xa = ClampValue(xa, xmin, xmax);
             xb = ClampValue(xb, xmin, xmax);
-            const int32_t ra = RoundD(xa + 0.5), rb = RoundD(xb + 0.5);
+            const int32_t ra = KW_RoundHalfAway(xa + 0.5), rb = KW_RoundHalfAway(xb + 0.5);
             s = ra < rb ? ra : rb;
             e = ra < rb ? rb : ra;
         }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "foundation/kw_bitmap.h"
+#include "foundation/kw_numeric.h"
 #include "foundation/kw_path.h"
 #include "foundation/kw_result.h"
 #include "graphics/kw_blit.h"
@@ -102,7 +103,7 @@ void ExtensionOf(const char* path, char* out, size_t size)
 // Rounds half away from zero and clamps to lo..hi.
 int RoundClamp(float v, int lo, int hi)
 {
-    const int r = v > 0 ? (int)std::trunc(v + 0.5f) : -(int)std::trunc(0.5f - v);
+    const int r = KW_RoundHalfAway(v);
     return r < lo ? lo : (r > hi ? hi : r);
 }
 

@@ -11,6 +11,7 @@
 #include <type_traits>
 
 #include "foundation/kw_color.h"
+#include "foundation/kw_numeric.h"
 #include "graphics/kw_blend.h"
 
 uint8_t ShadeIndex[256][256];
@@ -52,11 +53,6 @@ inline int32_t FloorToInt(double v)
 inline int32_t WrapAdd(int32_t a, int32_t b)
 {
     return (int32_t)((uint32_t)a + (uint32_t)b);
-}
-
-inline int32_t RoundHalfAway(float v)
-{
-    return v > 0.0f ? (int32_t)(v + 0.5f) : -(int32_t)(0.5f - v);
 }
 
 // The values the edges carry: all but y, or for the interpolated-colour mode
@@ -528,7 +524,7 @@ uint32_t KW_Raster::SampleTexture(float x, float y) const
     for (int k = 0; k < 4; ++k) {
         const float t = p00[k] + fx * (float)(p10[k] - p00[k]);
         const float b = p01[k] + fx * (float)(p11[k] - p01[k]);
-        const int v = RoundHalfAway(t + fy * (b - t));
+        const int v = KW_RoundHalfAway(t + fy * (b - t));
         out[k] = (uint32_t)(v < 0 ? 0 : (v > 255 ? 255 : v));
     }
     return out[3] << 24 | out[2] << 16 | out[1] << 8 | out[0];

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "foundation/kw_geometry.h"
+#include "foundation/kw_numeric.h"
 
 const int32_t KW_Raster3D::kClearedFixedDepth = (int32_t)0x80080000u;
 const float KW_Raster3D::kClearedFloatDepth = -1e6f;
@@ -22,11 +23,6 @@ inline float ClampF(float v, float lo, float hi)
     if (!(v >= lo))
         return lo;
     return v > hi ? hi : v;
-}
-
-inline int RoundHalfAway(float v)
-{
-    return v > 0.0f ? (int)(v + 0.5f) : -(int)(0.5f - v);
 }
 
 // Plane values of the clip volume, in clipping order: w - z, w + z, w - y,
@@ -441,7 +437,7 @@ void KW_Raster3D::FillSpan(int row, KW_RasterEdge* left, KW_RasterEdge* right, i
                 if (smooth)
                     p32[x] = Opaque(SampleTexture(tx, ty));
                 else
-                    p32[x] = reinterpret_cast<const uint32_t*>(fTextureRows[RoundHalfAway(ty)])[RoundHalfAway(tx)];
+                    p32[x] = reinterpret_cast<const uint32_t*>(fTextureRows[KW_RoundHalfAway(ty)])[KW_RoundHalfAway(tx)];
                 depth[x] = (int32_t)z;
             }
         } else {
@@ -450,8 +446,8 @@ void KW_Raster3D::FillSpan(int row, KW_RasterEdge* left, KW_RasterEdge* right, i
             for (int x = first; x <= last; ++x, z += dz, u += du, v += dv, w += dw) {
                 if (z <= depth[x])
                     continue;
-                const int tx = RoundHalfAway(ClampF((float)u / (float)w, 0.0f, maxU));
-                const int ty = RoundHalfAway(ClampF((float)v / (float)w, 0.0f, maxV));
+                const int tx = KW_RoundHalfAway(ClampF((float)u / (float)w, 0.0f, maxU));
+                const int ty = KW_RoundHalfAway(ClampF((float)v / (float)w, 0.0f, maxV));
                 if (bpp == 1)
                     p8[x] = fTextureRows[ty][tx];
                 else

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "foundation/kw_numeric.h"
 #include "graphics/kw_blit.h"
 #include "graphics/kw_blend.h"
 #include "graphics/kw_image_codec.h"
@@ -25,11 +26,6 @@
 #include "lib_tavu/xgraphics.h"
 
 namespace {
-
-int RoundHalfAway(float v)
-{
-    return v > 0.0f ? (int)(v + 0.5f) : -(int)(0.5f - v);
-}
 
 // The style values of one shape after its document styles were applied.
 struct ResolvedStyle {
@@ -325,10 +321,10 @@ void CollectFillSegments(ItemContext* c)
 // with its end widths in pixels.
 void CollectStrokes(const ItemContext& c, ItemPass* pass)
 {
-    int iw = RoundHalfAway(c.style.lineWidth * c.docHeight);
+    int iw = KW_RoundHalfAway(c.style.lineWidth * c.docHeight);
     if (iw == 0)
         iw = 1;
-    pass->penWidth = std::max(1, RoundHalfAway((float)iw * c.ws));
+    pass->penWidth = std::max(1, KW_RoundHalfAway((float)iw * c.ws));
     for (int e = 0; e < c.shape->GetNumEdges(); e++) {
         int curveID, seg;
         c.shape->GetEdge(e, curveID, seg);
@@ -575,8 +571,8 @@ void MeshLayer::RenderItem(TavuDoc* doc, XGraphics* graphics, KW_BitmapInfo* des
     c.docHeight = (float)(doc->Height() > 0 ? doc->Height() : g->Height());
     c.targetRatio = (float)g->Height() / c.docHeight;
     c.ws = c.targetRatio * (fScaleCompensation ? g->CurrentScale(false) : g->Zoom());
-    c.noiseAmp = RoundHalfAway(c.docHeight * fNoiseAmp * c.ws);
-    c.noiseScale = RoundHalfAway(c.docHeight * fNoiseScale * c.ws);
+    c.noiseAmp = KW_RoundHalfAway(c.docHeight * fNoiseAmp * c.ws);
+    c.noiseScale = KW_RoundHalfAway(c.docHeight * fNoiseScale * c.ws);
     c.scaleCompensation = fScaleCompensation;
     c.noisyShapes = fNoisyShapes;
     c.noisyLines = fNoisyLines;

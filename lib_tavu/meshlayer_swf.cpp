@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/kw_numeric.h"
 #include "lib_tavu/grouplayer.h"
 #include "lib_tavu/meshlayer.h"
 #include "lib_tavu/rendersettings.h"
@@ -73,22 +74,17 @@ float ClampTwips(float v)
     return v > kTwipLimit ? kTwipLimit : v;
 }
 
-int RoundHalfAway(float v)
-{
-    return v >= 0.0f ? static_cast<int>(v + 0.5f) : -static_cast<int>(0.5f - v);
-}
-
 uint8_t ColorByte(float c)
 {
     if (!(c > 0.0f))
         return 0;
-    return c >= 1.0f ? 255 : static_cast<uint8_t>(RoundHalfAway(c * 255.0f));
+    return c >= 1.0f ? 255 : static_cast<uint8_t>(KW_RoundHalfAway(c * 255.0f));
 }
 
 // The layer's current opacity as a byte.
 uint8_t OpacityByte(float alpha)
 {
-    int a = RoundHalfAway(alpha * 255.0f);
+    int a = KW_RoundHalfAway(alpha * 255.0f);
     return static_cast<uint8_t>(a < 0 ? 0 : (a > 255 ? 255 : a));
 }
 
@@ -399,7 +395,7 @@ void MeshLayer::ResolveSwfShape(T_Shape* shape, const SwfPass& pass, SwfShape* o
 {
     out->gradient = ShapeGradient(shape);
     ResolveStyle(shape, &out->fillColor, &out->lineWidth, &out->lineColor);
-    const int width = RoundHalfAway(out->lineWidth * pass.docHeight * pass.widthScale);
+    const int width = KW_RoundHalfAway(out->lineWidth * pass.docHeight * pass.widthScale);
     out->swfLineWidth = width < 1 ? 1 : (width > 65535 ? 65535 : width);
     out->fillAlpha = out->fillColor.a;
     out->lineAlpha = out->lineColor.a;
@@ -548,7 +544,7 @@ void MeshLayer::DrawSwfVariableEdge(SWF_Shape* s, const SwfShape& values, size_t
     const float w0 = e.w[0], w1 = e.w[1];
     if (std::fabs(w0 - w1) < kSame && fScaleCompensation) {
         // An even width: a line style of that width.
-        const int width = RoundHalfAway(w0 * pass.widthScale);
+        const int width = KW_RoundHalfAway(w0 * pass.widthScale);
         SetSwfLine(s, width < 1 ? 1 : (width > 65535 ? 65535 : width), values);
         AddSwfSegment(graphics, s, e.p, &pass.offset);
         return;

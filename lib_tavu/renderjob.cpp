@@ -1,6 +1,9 @@
 #include "graphics/kw_blit.h"
 #include "lib_tavu/renderjob.h"
 
+#include "foundation/kw_numeric.h"
+#include "foundation/kw_result.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -18,6 +21,8 @@
 #include <unistd.h>
 
 #include "foundation/kw_color.h"
+#include "foundation/kw_numeric.h"
+#include "foundation/kw_result.h"
 #include "foundation/kw_matrix.h"
 #include "graphics/kw_blend.h"
 #include "graphics/kw_image_codec.h"
@@ -35,15 +40,8 @@ namespace {
 // images, layer masking, transparency, anti-aliasing.
 const int kDraftQualityFlags = 0x1EC;
 
-int RoundHalfAway(float v)
-{
-    return v > 0.0f ? (int)(v + 0.5f) : -(int)(0.5f - v);
-}
-
 // The quality every numbered image file is written with.
 const int kImageFileQuality = 95;
-// SaveImage's answer when a file cannot be written.
-const int kFileNotWritten = -7;
 // Frame copies beyond one per writer thread: the driving thread can hand
 // over the next frames while every writer is busy.
 const int kSpareCopies = 2;
@@ -290,7 +288,7 @@ void RenderOutputQueue::CommitInOrder()
             if (task.written)
                 unlink(part.Text());
         } else if (std::rename(part.Text(), task.name.Text()) != 0) {
-            fError = kFileNotWritten;
+            fError = KW_WRITE_FAILED;
             fErrorFile = task.name;
             unlink(part.Text());
         }
@@ -530,7 +528,7 @@ bool RenderJob::StartFrame()
     if (s->swfMovie || s->draftMode) {
         fGraphics.SetBuffer(frame);
         fGraphics.SetZoom(1.0f);
-        fGraphics.SetViewMode(2);
+        fGraphics.SetViewMode(VIEW_CENTERED);
     } else {
         int margin = 2;
         if (s->shapeEffects || s->layerEffects)
@@ -542,16 +540,16 @@ bool RenderJob::StartFrame()
             return false;
         fGraphics.SetBuffer(fCanvas.BitmapInfo());
         fGraphics.SetZoom((float)height / (float)h);
-        fGraphics.SetViewMode(2);
+        fGraphics.SetViewMode(VIEW_CENTERED);
         if (s->aaGraphics) {
-            s->aaGraphics->SetViewMode(2);
+            s->aaGraphics->SetViewMode(VIEW_CENTERED);
             s->aaGraphics->BeginDraw();
         } else if (s->antialias && !s->noPremultiply) {
             XGraphics* aa = new XGraphics();
             aa->SetCurveStep(2.0f);
             aa->SetBuffer(frame);
             aa->SetAntialiasing(true);
-            aa->SetViewMode(2);
+            aa->SetViewMode(VIEW_CENTERED);
             aa->BeginDraw();
             s->aaGraphics = aa;
         }
@@ -632,7 +630,7 @@ void RenderJob::BeginLayeredFile()
         TavuLayer* layer = doc->LayerByDepth(i);
         if (!IsRendered(layer) || layer->CountRenderItems() < 1)
             continue;
-        const int opacity = std::max(0, std::min(255, RoundHalfAway(layer->fAlpha.value * 255.0f)));
+        const int opacity = std::max(0, std::min(255, KW_RoundHalfAway(layer->fAlpha.value * 255.0f)));
         writer->AddLayer(layer->Name(), LayeredBlendKey(layer->BlendingMode()), opacity);
     }
 }
@@ -648,7 +646,7 @@ bool RenderJob::RenderNextItem()
     TavuLayer* layer = doc->LayerByDepth(fLayerIndex);
 
     if (s->swfMovie) {
-        int mode = 5;
+        int mode = DM_SWF;
         layer->Draw(doc, &fGraphics, &mode, doc->CurrentLayer(), s);
         if (!s->draftMode) {
             fLayerIndex++;
@@ -659,7 +657,7 @@ bool RenderJob::RenderNextItem()
     if (s->draftMode) {
         const int saved = gPrefs.QualityFlags;
         gPrefs.QualityFlags = kDraftQualityFlags;
-        int mode = 4;
+        int mode = DM_OUTPUT;
         layer->Draw(doc, &fGraphics, &mode, doc->CurrentLayer(), s);
         gPrefs.QualityFlags = saved;
         fLayerIndex++;
@@ -754,7 +752,7 @@ void RenderJob::MakeNtscSafe()
     KW_BitmapInfo* frame = fSettings->frameImage->BitmapInfo();
     uint8_t table[256];
     for (int c = 0; c < 256; c++)
-        table[c] = (uint8_t)RoundHalfAway((float)c / 255.0f * 219.0f + 16.0f);
+        table[c] = (uint8_t)KW_RoundHalfAway((float)c / 255.0f * 219.0f + 16.0f);
     for (int y = 0; y < frame->height; y++) {
         uint8_t* p = frame->bits + (intptr_t)y * frame->bytesPerRow;
         for (int x = 0; x < frame->width; x++, p += 4) {
@@ -797,9 +795,9 @@ bool RenderJob::FinishFrame()
 
     if (s->swfMovie) {
         s->swfMovie->NextFrame();
-        KW_ArrayList* items = fGraphics.SwfItems();
+        KW_TypedList<SWF_DisplayItem>* items = fGraphics.SwfItems();
         for (int i = 0; i < items->CountItems(); i++)
-            s->swfMovie->Remove((SWF_DisplayItem*)items->GetItem(i));
+            s->swfMovie->Remove(items->GetItem(i));
         items->RemoveAllItems();
         fGraphics.SetSwfItemCount(0);
         if (fFrame == s->endFrame && doc->HasExtraSwfFrame())

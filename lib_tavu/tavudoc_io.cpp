@@ -24,6 +24,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "foundation/kw_filereplace.h"
 #include "foundation/kw_filestream.h"
 #include "foundation/kw_memstream.h"
 #include "foundation/kw_result.h"
@@ -95,59 +96,14 @@ void SetReadErrorWithoutNumber(KW_IoStream* stream)
     stream->SetError(text.Text());
 }
 
-// A new file in the folder of path whose name no other file has; its name
-// goes to tempPath. The folder part is copied from path up to its last '/',
-// so relative paths written into it come out as they would for path.
-bool CreateTemporaryFile(const char* path, KW_String& tempPath)
-{
-    const char* slash = strrchr(path, '/');
-    KW_String folder;
-    if (slash != nullptr)
-        folder = KW_String(path).Left((int32_t)(slash - path) + 1);
-    static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 100; attempt++) {
-        unsigned salt = (unsigned)getpid() * 2654435761u ^ (unsigned)time(nullptr) ^
-                        (counter.fetch_add(1) * 40503u);
-        char leaf[32];
-        snprintf(leaf, sizeof(leaf), ".tavusave-%08x", salt);
-        tempPath = folder;
-        tempPath.Append(leaf);
-        int fd = open(tempPath.Text(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            close(fd);
-            return true;
-        }
-        if (errno != EEXIST)
-            return false;
-    }
-    return false;
-}
-
-// Pushes everything written so far to the disk and closes the stream; false
-// when any write or the flush failed.
+// Pushes everything written so far out of the stream and closes it; false
+// when any write failed.
 bool FinishFile(KW_FileStream& stream)
 {
     FILE* file = stream.File();
-    bool ok = file != nullptr && fflush(file) == 0 && ferror(file) == 0 &&
-              fsync(fileno(file)) == 0;
+    bool ok = file != nullptr && fflush(file) == 0 && ferror(file) == 0;
     stream.Close();
     return ok;
-}
-
-// Makes a rename in the folder of path last across a crash (best effort).
-void SyncFolder(const char* path)
-{
-    const char* slash = strrchr(path, '/');
-    KW_String folder(".");
-    if (slash == path)
-        folder.Set("/");
-    else if (slash != nullptr)
-        folder = KW_String(path).Left((int32_t)(slash - path));
-    int fd = open(folder.Text(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        fsync(fd);
-        close(fd);
-    }
 }
 
 // Reads a file of format version 8 to 10 into doc through the older-format
@@ -297,31 +253,20 @@ int TavuDoc::Save(const char* comment)
     if (path[0] == 0)
         return KW_WRITE_FAILED;
     // A file that may not be written is not replaced either.
-    struct stat old;
-    bool exists = stat(path, &old) == 0;
-    if (exists && access(path, W_OK) != 0)
+    if (access(path, F_OK) == 0 && access(path, W_OK) != 0)
         return KW_WRITE_FAILED;
 
-    KW_String tempPath;
-    if (!CreateTemporaryFile(path, tempPath))
+    KW_FileReplacement file(path);
+    if (!file.Begin())
         return KW_WRITE_FAILED;
     KW_FileStream stream;
-    if (stream.Open(tempPath.Text(), false) != 0) {
-        unlink(tempPath.Text());
+    if (stream.Open(file.TemporaryPath(), false) != 0)
         return KW_WRITE_FAILED;
-    }
     WriteDocument(&stream, comment);
-    if (!FinishFile(stream)) {
-        unlink(tempPath.Text());
+    if (!FinishFile(stream))
+        file.Fail(EIO);
+    if (!file.Commit())
         return KW_WRITE_FAILED;
-    }
-    if (exists)
-        chmod(tempPath.Text(), old.st_mode & 07777);
-    if (rename(tempPath.Text(), path) != 0) {
-        unlink(tempPath.Text());
-        return KW_WRITE_FAILED;
-    }
-    SyncFolder(path);
     KW_Path(path).SetMimeType(kDocumentType);
 
     fVersion = kFormatVersion;

@@ -8,6 +8,7 @@
 
 #include "graphics/kw_blit.h"
 #include "foundation/kw_color.h"
+#include "foundation/kw_numeric.h"
 #include "graphics/kw_blend.h"
 #include "graphics/kw_filter.h"
 #include "graphics/kw_image_codec.h"
@@ -22,14 +23,9 @@ namespace {
 
 const float kPi = 3.14159265358979f;
 
-int RoundHalfAway(float v)
-{
-    return v > 0.0f ? (int)(v + 0.5f) : -(int)(0.5f - v);
-}
-
 int AlphaByte(float alpha)
 {
-    return std::max(0, std::min(255, RoundHalfAway(alpha * 255.0f)));
+    return std::max(0, std::min(255, KW_RoundHalfAway(alpha * 255.0f)));
 }
 
 // Copies src into a cleared dst at (dx, dy).
@@ -163,9 +159,9 @@ void TavuLayer::RenderMotionTrail(TavuDoc* doc, XGraphics* graphics, KW_BitmapIn
 
     const int c = fCurFrame;
     const int e = doc->CurrentFrame();
-    const int n = RoundHalfAway(fMotionBlurFrames.value);
-    const int k = RoundHalfAway(fMotionBlurSkip.value);
-    const int r = RoundHalfAway((float)doc->Height() * fMotionBlurRadius.value);
+    const int n = KW_RoundHalfAway(fMotionBlurFrames.value);
+    const int k = KW_RoundHalfAway(fMotionBlurSkip.value);
+    const int r = KW_RoundHalfAway((float)doc->Height() * fMotionBlurRadius.value);
     const float alphaStart = fMotionBlurAlphaStart.value;
     const float alphaEnd = fMotionBlurAlphaEnd.value;
 
@@ -257,22 +253,22 @@ void TavuLayer::RenderEnd(TavuDoc* doc, XGraphics* graphics, KW_BitmapInfo* fram
     if (fLayerShading.value && haveWork) {
         const float angle = fShadingAngle.value + kPi;
         const float offset = fShadingOffset.value * u;
-        const int dx = RoundHalfAway(std::cos(angle) * offset * height);
-        const int dy = RoundHalfAway(-std::sin(angle) * offset * height);
+        const int dx = KW_RoundHalfAway(std::cos(angle) * offset * height);
+        const int dy = KW_RoundHalfAway(-std::sin(angle) * offset * height);
         ShiftedCopy(image, work, dx, dy);
         const float contraction = fShadingContraction.value * u * height;
         if (std::fabs(contraction) >= 0.5f) {
             if (contraction > 0.0f)
-                MorphAlpha(work, RoundHalfAway(contraction), true);
+                MorphAlpha(work, KW_RoundHalfAway(contraction), true);
             else
-                MorphAlpha(work, RoundHalfAway(-contraction), false);
+                MorphAlpha(work, KW_RoundHalfAway(-contraction), false);
         }
         rgb_color colour = fShadingColor.value;
         colour.a = 255;
         BitmapTint(work, ColorToPixel32(colour));
         const float shadingBlur = fShadingBlur.value * u * height;
         if (shadingBlur >= 0.5f)
-            BitmapBlurAlpha(work, RoundHalfAway(shadingBlur));
+            BitmapBlurAlpha(work, KW_RoundHalfAway(shadingBlur));
         BitmapRemapAlpha(work, 255, 0, fShadingColor.value.a);
         BitmapBlendNormal(work, image, 0, 0, false);
     }
@@ -280,19 +276,19 @@ void TavuLayer::RenderEnd(TavuDoc* doc, XGraphics* graphics, KW_BitmapInfo* fram
     if (fLayerShadow.value && haveWork) {
         const float angle = fShadowAngle.value;
         const float offset = fShadowOffset.value * u;
-        const int dx = RoundHalfAway(std::cos(angle) * offset * height);
-        const int dy = RoundHalfAway(-std::sin(angle) * offset * height);
+        const int dx = KW_RoundHalfAway(std::cos(angle) * offset * height);
+        const int dy = KW_RoundHalfAway(-std::sin(angle) * offset * height);
         ShiftedCopy(image, work, dx, dy);
         const float expansion = fShadowExpansion.value * u * height;
         if (std::fabs(expansion) >= 0.5f) {
             if (expansion > 0.0f)
-                MorphAlpha(work, RoundHalfAway(expansion), false);
+                MorphAlpha(work, KW_RoundHalfAway(expansion), false);
             else
-                MorphAlpha(work, RoundHalfAway(-expansion), true);
+                MorphAlpha(work, KW_RoundHalfAway(-expansion), true);
         }
         const float shadowBlur = fShadowBlur.value * u * height;
         if (shadowBlur >= 0.5f)
-            BitmapBlurAlpha(work, RoundHalfAway(shadowBlur));
+            BitmapBlurAlpha(work, KW_RoundHalfAway(shadowBlur));
         ColorizePremultiplied(work, fShadowColor.value);
         BitmapRemapAlpha(work, 0, 255, fShadowColor.value.a);
         BitmapUnpremultiply(image);
@@ -301,7 +297,7 @@ void TavuLayer::RenderEnd(TavuDoc* doc, XGraphics* graphics, KW_BitmapInfo* fram
     }
 
     if (blur > 0.000001f)
-        BitmapBlur(image, RoundHalfAway(blur * height));
+        BitmapBlur(image, KW_RoundHalfAway(blur * height));
 
     BitmapUnpremultiply(image);
 

@@ -8,6 +8,7 @@
 
 #include "foundation/kw_interp.h"
 #include "graphics/kw_blend.h"
+#include "graphics/kw_homogeneous.h"
 #include "graphics/kw_raster3d.h"
 
 namespace {
@@ -74,14 +75,6 @@ void BlendTexel(uint8_t* pixel, uint32_t texel)
         alpha = 255;
     BlendPixel32(&p, texel);
     Store32(pixel, (p & 0x00FFFFFFu) | alpha << 24);
-}
-
-void HomoBezier(const float h[4][4], float t, float out[4])
-{
-    const float u = 1.0f - t;
-    const float a = u * u * u, b = 3.0f * u * u * t, c = 3.0f * u * t * t, d = t * t * t;
-    for (int k = 0; k < 4; k++)
-        out[k] = a * h[0][k] + b * h[1][k] + c * h[2][k] + d * h[3][k];
 }
 
 bool Finite(const KW_Vector2& p)
@@ -563,44 +556,25 @@ void XGraphics::DrawCurveSegment(const KW_Vector2 pts[4], float startWidth, floa
                                  float angleJitter, float spacing)
 {
     float h[4][4];
-    bool behind = false;
-    for (int i = 0; i < 4; i++) {
-        TransformHomo(pts[i].x, pts[i].y, h[i]);
-        if (h[i][3] < 0.0f)
-            behind = true;
-    }
-
-    if (!behind) {
-        KW_Vector2 p[4];
-        for (int i = 0; i < 4; i++)
-            p[i].Set(h[i][0] / h[i][3], h[i][1] / h[i][3]);
-        if (fTrackBounds) {
-            const float margin = (float)fPenWidth * 0.5f + (fJitter ? (float)fJitterAmplitude : 0.0f);
-            for (int i = 0; i < 4; i++) {
-                if (Finite(p[i]))
-                    WidenBounds(p[i].x, p[i].y, margin);
-            }
-        }
+    KW_Vector2 p[4];
+    if (ProjectCurve(pts, (float)fPenWidth * 0.5f, true, h, p) == 0) {
         StampBrushCurve(p, startWidth, endWidth, align, angleJitter, spacing);
         return;
     }
 
     // Part of the segment lies behind the eye: one stamp per visible step.
     KW_RasterPoly poly;
-    auto project = [this](const float e[4]) { return JitterPoint(KW_Vector2(e[0] / e[3], e[1] / e[3])); };
+    auto project = [this](const float e[4]) { return JitterPoint(KW_HomoProject(e)); };
     auto widen = [this](const KW_Vector2& p) {
         if (fTrackBounds && Finite(p))
             WidenBounds(p.x, p.y, 0.0f);
     };
     for (int i = 0; i < 16; i++) {
-        float e0[4], e1[4];
-        HomoBezier(h, (float)i / 16.0f, e0);
-        HomoBezier(h, (float)(i + 1) / 16.0f, e1);
-        const float d0 = e0[3] - e0[2];
-        const float d1 = e1[3] - e1[2];
-        const bool visible0 = d0 >= 0.0f;
-        const bool visible1 = d1 >= 0.0f;
-        if (visible0 && visible1) {
+        float e0[4], e1[4], c[4];
+        KW_HomoBezier(h, (float)i / 16.0f, e0);
+        KW_HomoBezier(h, (float)(i + 1) / 16.0f, e1);
+        const KW_NearPart part = KW_ClipAtNearPlane(e0, e1, c);
+        if (part == kNearWhole) {
             const KW_Vector2 a = project(e0);
             const KW_Vector2 b = project(e1);
             widen(a);
@@ -610,12 +584,8 @@ void XGraphics::DrawCurveSegment(const KW_Vector2 pts[4], float startWidth, floa
             float angle = align ? std::atan2(b.x - a.x, b.y - a.y) + kPi : 0.0f;
             angle += AngleJitter(angleJitter);
             Stamp(&poly, centre, w, angle);
-        } else if (visible0 || visible1) {
-            const float f = d0 / (d0 - d1);
-            float c[4];
-            for (int k = 0; k < 4; k++)
-                c[k] = e0[k] + (e1[k] - e0[k]) * f;
-            widen(project(visible0 ? e0 : e1));
+        } else if (part != kNearHidden) {
+            widen(project(part == kNearFromStart ? e0 : e1));
             widen(project(c));
         }
     }

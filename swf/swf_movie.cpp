@@ -2,24 +2,20 @@
 
 #include "swf/swf_sound.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
 
+#include "foundation/kw_filereplace.h"
+
 namespace {
 
 const int kMaxId = 65535;     // character ids, depths and frame counts are 16-bit
 const int kSwfVersion = 8;
-
-std::atomic<unsigned> gTempCounter{0};
 
 } // namespace
 
@@ -596,37 +592,11 @@ long SWF_Movie::Save(const char* path, int compression)
     if (!Output(compression, bytes))
         return -1;
 
-    std::string temp = std::string(path) + ".part-" + std::to_string(getpid()) + "-" +
-                       std::to_string(gTempCounter.fetch_add(1));
-    auto failWith = [&](const char* what, int err) {
-        Report(std::string("cannot ") + what + " " + path + ": " + std::strerror(err));
-        return -1L;
-    };
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return failWith("write", errno);
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            int err = n < 0 ? errno : EIO;
-            ::close(fd);
-            ::unlink(temp.c_str());
-            return failWith("write", err);
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (::close(fd) != 0) {
-        int err = errno;
-        ::unlink(temp.c_str());
-        return failWith("write", err);
-    }
-    if (::rename(temp.c_str(), path) != 0) {
-        int err = errno;
-        ::unlink(temp.c_str());
-        return failWith("replace", err);
+    KW_FileReplacement file(path);
+    if (!file.Begin() || !file.Write(bytes.data(), bytes.size()) || !file.Commit()) {
+        const char* what = file.FailedStep() == KW_FileReplacement::kRename ? "replace" : "write";
+        Report(std::string("cannot ") + what + " " + path + ": " + std::strerror(file.Error()));
+        return -1;
     }
     return static_cast<long>(bytes.size());
 }

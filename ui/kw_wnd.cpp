@@ -9,7 +9,9 @@
 
 #include <gdk/gdkkeysyms.h>
 
+#include "foundation/kw_locker.h"
 #include "foundation/kw_memstream.h"
+#include "foundation/kw_numeric.h"
 #include "ui/core/kw_message.h"
 #include "ui/core/kw_settings_services.h"
 #include "ui/kw_app.h"
@@ -29,6 +31,9 @@ struct KW_Wnd::TimerRecord {
 };
 
 namespace {
+
+// Holds a window's lock for a scope (the GDK lock first off the main thread).
+using WndLock = KW_ScopedLock<KW_Wnd>;
 
 struct TimeoutRecord {
     int id;
@@ -54,11 +59,6 @@ GdkDevice* sPenDevice = nullptr;
 int sPressureAxis = -1;
 
 std::atomic<bool> sCursorsDisabled{false};
-
-int Round(double v)
-{
-    return v > 0 ? (int)std::trunc(v + 0.5) : -(int)std::trunc(0.5 - v);
-}
 
 // GTK_WINDOW names the type, which KW_Wnd's own GtkWindow() hides.
 ::GtkWindow* AsGtkWindow(GtkWidget* widget)
@@ -222,14 +222,23 @@ struct KW_Wnd::ModalFrame {
 };
 
 struct KW_WndSignals {
-    static gboolean DeleteEvent(GtkWidget* widget, GdkEvent*, gpointer)
+    // Runs handle(w) for the widget's window with the window's lock held;
+    // none when the widget has no window or the lock cannot be had.
+    template <class Handle>
+    static gboolean WithWindow(GtkWidget* widget, gboolean none, Handle&& handle)
     {
         KW_Wnd* w = WindowOf(widget);
-        if (w == nullptr || !w->Lock(-1))
-            return FALSE;
-        const bool ok = w->OkToClose();
-        w->Unlock();
-        return ok ? FALSE : TRUE;
+        WndLock lock(w);
+        if (!lock.IsHeld())
+            return none;
+        return handle(w);
+    }
+
+    static gboolean DeleteEvent(GtkWidget* widget, GdkEvent*, gpointer)
+    {
+        return WithWindow(widget, FALSE, [&](KW_Wnd* w) {
+            return w->OkToClose() ? FALSE : TRUE;
+        });
     }
 
     static void Destroy(GtkWidget* widget, gpointer)
@@ -237,7 +246,7 @@ struct KW_WndSignals {
         KW_Wnd* w = WindowOf(widget);
         if (w == nullptr)
             return;
-        const bool locked = w->Lock(-1);
+        WndLock lock(w);
         if (sCurrentModal == w)
             sCurrentModal = nullptr;
         w->WindowClosed();
@@ -247,44 +256,36 @@ struct KW_WndSignals {
         w->fGtkWindow = nullptr;
         w->fDrawingArea = nullptr;
         w->fDeletePending = true;
-        if (locked)
-            w->Unlock();
-        else
+        if (!lock.IsHeld())
             delete w;
     }
 
     static gboolean KeyPress(GtkWidget* widget, GdkEventKey* event, gpointer)
     {
-        KW_Wnd* w = WindowOf(widget);
-        if (w == nullptr || !w->Lock(-1))
-            return FALSE;
-        w->KeyDown(KW_TranslateKey(event->keyval), KW_TranslateModifiers(event->state));
-        w->Unlock();
-        return TRUE;
+        return WithWindow(widget, FALSE, [&](KW_Wnd* w) {
+            w->KeyDown(KW_TranslateKey(event->keyval), KW_TranslateModifiers(event->state));
+            return TRUE;
+        });
     }
 
     static gboolean Expose(GtkWidget* widget, GdkEventExpose* event, gpointer)
     {
-        KW_Wnd* w = WindowOf(widget);
-        if (w == nullptr || !w->Lock(-1))
-            return FALSE;
-        const GdkRectangle& a = event->area;
-        w->ExposeRect(KW_Rect(a.x, a.y, a.x + a.width, a.y + a.height));
-        w->Unlock();
-        return TRUE;
+        return WithWindow(widget, FALSE, [&](KW_Wnd* w) {
+            const GdkRectangle& a = event->area;
+            w->ExposeRect(KW_Rect(a.x, a.y, a.x + a.width, a.y + a.height));
+            return TRUE;
+        });
     }
 
     static gboolean Configure(GtkWidget* widget, GdkEventConfigure*, gpointer)
     {
-        KW_Wnd* w = WindowOf(widget);
-        if (w == nullptr || !w->Lock(-1))
+        return WithWindow(widget, FALSE, [&](KW_Wnd* w) {
+            const KW_Point oldSize = w->fLastBounds.Size();
+            const KW_Point newSize(widget->allocation.width, widget->allocation.height);
+            w->Resized(oldSize, newSize);
+            w->SavePlacement();
             return FALSE;
-        const KW_Point oldSize = w->fLastBounds.Size();
-        const KW_Point newSize(widget->allocation.width, widget->allocation.height);
-        w->Resized(oldSize, newSize);
-        w->SavePlacement();
-        w->Unlock();
-        return FALSE;
+        });
     }
 
     // Moves of the window without a change of size reach only the GtkWindow.
@@ -292,12 +293,10 @@ struct KW_WndSignals {
     // business, whose configure event compares it with the last bounds.
     static gboolean WindowConfigure(GtkWidget* widget, GdkEventConfigure*, gpointer)
     {
-        KW_Wnd* w = WindowOf(widget);
-        if (w == nullptr || !w->Lock(-1))
+        return WithWindow(widget, FALSE, [&](KW_Wnd* w) {
+            w->SaveLocation();
             return FALSE;
-        w->SaveLocation();
-        w->Unlock();
-        return FALSE;
+        });
     }
 
     static gboolean Button(GtkWidget* widget, GdkEventButton* event, gpointer)
@@ -305,85 +304,77 @@ struct KW_WndSignals {
         // Double and triple clicks are found by the window itself.
         if (event->type != GDK_BUTTON_PRESS && event->type != GDK_BUTTON_RELEASE)
             return TRUE;
-        KW_Wnd* w = WindowOf(widget);
-        if (w == nullptr || !w->Lock(-1))
-            return FALSE;
-        const KW_Point point(Round(event->x), Round(event->y));
-        const int modifiers = KW_TranslateModifiers(event->state);
-        KW_Message message;
-        message.AddPoint("where", point);
-        message.AddInt("modifiers", modifiers);
-        AddPenPressure(widget, &message);
-        if (event->type == GDK_BUTTON_PRESS)
-            w->DispatchMouseDown(point, KW_TranslateButton(event->button), modifiers, &message);
-        else
-            w->DispatchMouseUp(point, KW_TranslateButton(event->button), modifiers, &message);
-        w->Unlock();
-        return TRUE;
+        return WithWindow(widget, FALSE, [&](KW_Wnd* w) {
+            const KW_Point point(KW_RoundHalfAway(event->x), KW_RoundHalfAway(event->y));
+            const int modifiers = KW_TranslateModifiers(event->state);
+            KW_Message message;
+            message.AddPoint("where", point);
+            message.AddInt("modifiers", modifiers);
+            AddPenPressure(widget, &message);
+            if (event->type == GDK_BUTTON_PRESS)
+                w->DispatchMouseDown(point, KW_TranslateButton(event->button), modifiers, &message);
+            else
+                w->DispatchMouseUp(point, KW_TranslateButton(event->button), modifiers, &message);
+            return TRUE;
+        });
     }
 
     static gboolean Motion(GtkWidget* widget, GdkEventMotion* event, gpointer)
     {
-        KW_Wnd* w = WindowOf(widget);
-        if (w == nullptr || !w->Lock(-1))
-            return FALSE;
-        KW_Point point;
-        guint state;
-        if (event->is_hint) {
-            gint x, y;
-            GdkModifierType mask;
-            gdk_window_get_pointer(event->window, &x, &y, &mask);
-            point.Set(x, y);
-            state = mask;
-        } else {
-            point.Set(Round(event->x), Round(event->y));
-            state = event->state;
-        }
-        const int modifiers = KW_TranslateModifiers(state);
-        KW_Message message;
-        AddPenPressure(widget, &message);
-        message.AddPoint("where", point);
-        message.AddInt("modifiers", modifiers);
-        w->DispatchMouseMoved(point, modifiers, &message);
-        w->Unlock();
-        return TRUE;
+        return WithWindow(widget, FALSE, [&](KW_Wnd* w) {
+            KW_Point point;
+            guint state;
+            if (event->is_hint) {
+                gint x, y;
+                GdkModifierType mask;
+                gdk_window_get_pointer(event->window, &x, &y, &mask);
+                point.Set(x, y);
+                state = mask;
+            } else {
+                point.Set(KW_RoundHalfAway(event->x), KW_RoundHalfAway(event->y));
+                state = event->state;
+            }
+            const int modifiers = KW_TranslateModifiers(state);
+            KW_Message message;
+            AddPenPressure(widget, &message);
+            message.AddPoint("where", point);
+            message.AddInt("modifiers", modifiers);
+            w->DispatchMouseMoved(point, modifiers, &message);
+            return TRUE;
+        });
     }
 
     static gboolean Scroll(GtkWidget* widget, GdkEventScroll* event, gpointer)
     {
-        KW_Wnd* w = WindowOf(widget);
-        if (w == nullptr || !w->Lock(-1))
-            return FALSE;
-        float distance = 0.0f;
-        if (event->direction == GDK_SCROLL_UP)
-            distance = 1.0f;
-        else if (event->direction == GDK_SCROLL_DOWN)
-            distance = -1.0f;
-        const KW_Point point(Round(event->x), Round(event->y));
-        const int modifiers = KW_TranslateModifiers(event->state);
-        KW_Message message;
-        message.AddFloat("wheelDistance", distance);
-        message.AddPoint("where", point);
-        message.AddInt("modifiers", modifiers);
-        message.AddFloat("pressure", 0.0f);
-        w->DispatchMouseWheel(distance, point, modifiers, &message);
-        w->Unlock();
-        return TRUE;
+        return WithWindow(widget, FALSE, [&](KW_Wnd* w) {
+            float distance = 0.0f;
+            if (event->direction == GDK_SCROLL_UP)
+                distance = 1.0f;
+            else if (event->direction == GDK_SCROLL_DOWN)
+                distance = -1.0f;
+            const KW_Point point(KW_RoundHalfAway(event->x), KW_RoundHalfAway(event->y));
+            const int modifiers = KW_TranslateModifiers(event->state);
+            KW_Message message;
+            message.AddFloat("wheelDistance", distance);
+            message.AddPoint("where", point);
+            message.AddInt("modifiers", modifiers);
+            message.AddFloat("pressure", 0.0f);
+            w->DispatchMouseWheel(distance, point, modifiers, &message);
+            return TRUE;
+        });
     }
 
     static gboolean DragDrop(GtkWidget* widget, GdkDragContext* context, gint, gint, guint time,
                              gpointer)
     {
-        KW_Wnd* w = WindowOf(widget);
-        if (w == nullptr || !w->Lock(-1))
-            return FALSE;
-        gboolean handled = FALSE;
-        if (context->targets != nullptr) {
-            gtk_drag_get_data(widget, context, GDK_POINTER_TO_ATOM(context->targets->data), time);
-            handled = TRUE;
-        }
-        w->Unlock();
-        return handled;
+        return WithWindow(widget, FALSE, [&](KW_Wnd*) {
+            gboolean handled = FALSE;
+            if (context->targets != nullptr) {
+                gtk_drag_get_data(widget, context, GDK_POINTER_TO_ATOM(context->targets->data), time);
+                handled = TRUE;
+            }
+            return handled;
+        });
     }
 
     static void DragDataReceived(GtkWidget* widget, GdkDragContext* context, gint x, gint y,
@@ -407,10 +398,12 @@ struct KW_WndSignals {
             text.TrimRight();
             if (std::strncmp(text.Text(), "file://", 7) != 0)
                 continue;
-            if (!w->Lock(-1))
-                return;
-            w->FileDropped(text.Text() + 7, KW_Point(x, y), 0);
-            w->Unlock();
+            {
+                WndLock lock(w);
+                if (!lock.IsHeld())
+                    return;
+                w->FileDropped(text.Text() + 7, KW_Point(x, y), 0);
+            }
             // A drop that closed the window ends here.
             if (!KW_Wnd::IsLive(w) || w->fGtkWindow == nullptr)
                 return;
@@ -432,11 +425,12 @@ struct KW_WndSignals {
         if (w == nullptr)
             return TRUE;
         sCurrentTimerWindow = w;
-        if (w->Lock(-1)) {
-            w->FireTimer(id);
-            // The window may have been closed by the timer's handler: it is
-            // deleted once this last take of its lock is released.
-            w->Unlock();
+        {
+            // The window may be closed by the timer's handler: it is deleted
+            // once this last take of its lock is released.
+            WndLock lock(w);
+            if (lock.IsHeld())
+                w->FireTimer(id);
         }
         sCurrentTimerWindow = nullptr;
         return TRUE;
@@ -601,9 +595,8 @@ void KW_Wnd::HandleMessage(KW_Message* message)
     KW_App* app = KW_Application();
     if (app == nullptr)
         return;
-    app->Lock(-1);
+    KW_ScopedLock<KW_App> lock(app);
     app->HandleMessage(message);
-    app->Unlock();
 }
 
 void KW_Wnd::WindowCreated()
@@ -714,7 +707,8 @@ void KW_Wnd::Show()
                     ResizeTo(p.x, p.y);
             }
         }
-        if (Lock(-1)) {
+        WndLock lock(this);
+        if (lock.IsHeld()) {
             WindowCreated();
             if (fResizable && fDrawingArea != nullptr) {
                 KW_Point smallest, largest;
@@ -722,7 +716,7 @@ void KW_Wnd::Show()
                 gtk_widget_set_size_request(fDrawingArea, smallest.x, smallest.y);
             }
             const bool closed = fDeletePending && fLockDepth == 1;
-            Unlock();
+            lock.Release();
             if (closed)
                 return;
         }
@@ -1046,7 +1040,7 @@ int KW_Wnd::AddTimer(float seconds, KW_Handler* handler, int code)
         sTimeouts.push_back(timeout);
         // Expiries run on the main thread with the GDK lock held, like
         // events, so the lock order stays GDK lock, then window lock.
-        timeout->source = gdk_threads_add_timeout((guint)Round(ms), KW_WndSignals::TimerExpired,
+        timeout->source = gdk_threads_add_timeout((guint)KW_RoundHalfAway(ms), KW_WndSignals::TimerExpired,
                                                   timeout);
     }
     fTimers.AddItem(new TimerRecord{id, seconds, handler, code});

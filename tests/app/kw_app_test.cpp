@@ -130,8 +130,8 @@ TEST_F(AppRun, EmptyStoresCreateNoFiles)
     TestApp app;
     app.Run();
     EXPECT_EQ(1, app.quits);
-    EXPECT_TRUE(fHome.Entries().empty());
-    EXPECT_TRUE(fProgram.Entries().empty());
+    EXPECT_TRUE(fHome.Files().empty());
+    EXPECT_TRUE(fProgram.Files().empty());
 }
 
 TEST_F(AppRun, StringTableOnlyWhenLocalised)

@@ -46,21 +46,7 @@ std::string ProgramPath()
     return dir.substr(0, dir.rfind('/')) + "/app/tavu";
 }
 
-// The entry names of a folder, sorted.
-std::vector<std::string> FolderEntries(const std::string& path)
-{
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(path.c_str())) {
-        while (dirent* e = readdir(dir)) {
-            const std::string n = e->d_name;
-            if (n != "." && n != "..")
-                names.push_back(n);
-        }
-        closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using test_support::FolderEntries;
 
 struct Result {
     int status = -1;
@@ -222,7 +208,7 @@ TEST_F(Program, DocumentsThatCannotBeReadAreNotRendered)
             EXPECT_EQ(1, std::count(r.out.begin(), r.out.end(), '\n')) << r.out;
         }
         // Nothing written beside the document.
-        EXPECT_EQ(std::vector<std::string>{"scene.tavu"}, fWork.Entries());
+        EXPECT_EQ(std::vector<std::string>{"scene.tavu"}, fWork.Files());
     }
 }
 
@@ -234,7 +220,7 @@ TEST_F(Program, AnOutputFolderThatCannotBeWrittenEndsTheRunBeforeRendering)
         const Result r = Run({"-r", "two_frames.tavu", "-f", format, "-o", "missing/out.x", "-v"});
         EXPECT_EQ(1, r.status);
         EXPECT_EQ("The output folder cannot be written to: missing\n", r.out);
-        EXPECT_EQ(std::vector<std::string>{"two_frames.tavu"}, fWork.Entries());
+        EXPECT_EQ(std::vector<std::string>{"two_frames.tavu"}, fWork.Files());
     }
 }
 
@@ -317,7 +303,7 @@ TEST_F(Program, FrameRangesAndMadeUpOutputPaths)
         std::vector<std::string> expected = c.files;
         expected.push_back("two_frames.tavu");
         std::sort(expected.begin(), expected.end());
-        EXPECT_EQ(expected, fWork.Entries());
+        EXPECT_EQ(expected, fWork.Files());
         for (const std::string& f : c.files)
             std::remove(fWork.File(f).c_str());
     }
@@ -340,7 +326,7 @@ TEST_F(Program, RendersLayeredFiles)
     const Result r = Run({"-r", "two_frames.tavu", "-f", "psd", "-o", "layers.psd", "-v"});
     EXPECT_EQ(0, r.status) << r.out;
     EXPECT_EQ("Done!\n", r.out.substr(r.out.size() - 6));
-    EXPECT_EQ(std::vector<std::string>({"layers0001.psd", "layers0002.psd", "two_frames.tavu"}), fWork.Entries());
+    EXPECT_EQ(std::vector<std::string>({"layers0001.psd", "layers0002.psd", "two_frames.tavu"}), fWork.Files());
     for (int frame = 1; frame <= 2; frame++) {
         SCOPED_TRACE(frame);
         render_test::PsdFile psd;
@@ -394,7 +380,7 @@ TEST_F(Program, RendersAMovie)
         args.insert(args.end(), c.options.begin(), c.options.end());
         const Result r = Run(args);
         EXPECT_EQ(0, r.status) << r.out;
-        EXPECT_EQ(std::vector<std::string>({"scene.swf", "scene.tavu"}), fWork.Entries());
+        EXPECT_EQ(std::vector<std::string>({"scene.swf", "scene.tavu"}), fWork.Files());
         swftest::File movie;
         ASSERT_TRUE(swftest::ReadFile(swftest::ReadBytes(fWork.File("scene.swf")), movie));
         EXPECT_EQ("CWS", movie.signature);
@@ -507,9 +493,9 @@ TEST_F(Program, SettingsAreWrittenBackInTheCNumericLocale)
     EXPECT_EQ("/kept", value("CurrentDirectory"));
     EXPECT_EQ("1 2 3 255", value("Light1"));
     // The application settings store stayed empty: no file.
-    EXPECT_TRUE(fProgram.Entries().empty());
+    EXPECT_TRUE(fProgram.Files().empty());
     // Nothing but the settings file in the home folder.
-    EXPECT_EQ(std::vector<std::string>{".Tavu.user.settings"}, fHome.Entries());
+    EXPECT_EQ(std::vector<std::string>{".Tavu.user.settings"}, fHome.Files());
 }
 
 } // namespace

@@ -67,7 +67,7 @@ TEST(StreamBasics, NewStreamState)
 
 TEST(StreamBasics, OpeningResetsErrorAndIndentButNotVersion)
 {
-    StreamTempDir dir;
+    TempFolder dir;
     const std::string path = dir.File("f.txt");
 
     KW_FileStream file;
@@ -110,7 +110,7 @@ TEST(StreamBasics, OpeningResetsErrorAndIndentButNotVersion)
 
 TEST(FileStream, OpenFailures)
 {
-    StreamTempDir dir;
+    TempFolder dir;
     KW_FileStream s;
     EXPECT_EQ(s.Open(dir.File("missing.txt").c_str(), true), -6);
     EXPECT_FALSE(s.IsOpen());
@@ -135,7 +135,7 @@ TEST(FileStream, OpenFailures)
 
 TEST(FileStream, WritingEmptiesAnExistingFile)
 {
-    StreamTempDir dir;
+    TempFolder dir;
     const std::string path = dir.File("old.txt");
     WriteWholeFile(path, "old contents that are long");
     KW_FileStream s;
@@ -151,7 +151,7 @@ TEST(FileStream, WritingEmptiesAnExistingFile)
 
 TEST(FileStream, PositionsAndSize)
 {
-    StreamTempDir dir;
+    TempFolder dir;
     const std::string path = dir.File("p.txt");
     WriteWholeFile(path, "0123456789");
     KW_FileStream s;
@@ -189,7 +189,7 @@ TEST(FileStream, PositionsAndSize)
 
 TEST(FileStream, WrittenFileReadsBackWithoutReopening)
 {
-    StreamTempDir dir;
+    TempFolder dir;
     const std::string path = dir.File("rw.txt");
     KW_FileStream s;
     ASSERT_EQ(s.Open(path.c_str(), false), 0);

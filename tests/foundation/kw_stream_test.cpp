@@ -742,7 +742,7 @@ TEST_P(TextFormatTest, ErrorTexts)
 
 TEST(TextFormatPaths, WritePathRelativeToTheFileFolder)
 {
-    StreamTempDir dir;
+    TempFolder dir;
     ASSERT_FALSE(dir.Path().empty());
     ASSERT_EQ(mkdir(dir.File("film").c_str(), 0700), 0);
     const std::string doc = dir.File("film/a.tavu");
@@ -779,7 +779,7 @@ TEST(TextFormatPaths, WritePathNextToAFileWithoutFolder)
 {
     // A document in the root folder, or given by a bare name, has no folder:
     // paths are written unchanged.
-    StreamTempDir dir;
+    TempFolder dir;
     char old[4096];
     ASSERT_NE(getcwd(old, sizeof old), nullptr);
     ASSERT_EQ(chdir(dir.Path().c_str()), 0);
@@ -794,7 +794,7 @@ TEST(TextFormatPaths, WritePathNextToAFileWithoutFolder)
 
 TEST(TextFormatPaths, ReadPathResolvesAgainstTheFileFolder)
 {
-    StreamTempDir dir;
+    TempFolder dir;
     ASSERT_EQ(mkdir(dir.File("film").c_str(), 0700), 0);
     const std::string doc = dir.File("film/a.tavu");
     const std::string film = dir.File("film");
@@ -833,7 +833,7 @@ TEST(TextFormatPaths, ReadPathResolvesAgainstTheFileFolder)
 
 TEST(TextFormatPaths, PathsRoundTripThroughADocument)
 {
-    StreamTempDir dir;
+    TempFolder dir;
     ASSERT_EQ(mkdir(dir.File("film").c_str(), 0700), 0);
     const std::string doc = dir.File("film/a.tavu");
     const std::string paths[] = {dir.File("film/img/a.png"), dir.File("film/b c.png"),

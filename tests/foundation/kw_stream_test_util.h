@@ -15,48 +15,12 @@
 #include <cstdlib>
 #include <ftw.h>
 #include <unistd.h>
+#include "tests/test_support/files.h"
+#include "tests/test_support/temp_folder.h"
 
-// A new empty folder under the system's temporary folder, removed with all
-// its contents when the object goes.
-class StreamTempDir {
-public:
-    StreamTempDir()
-    {
-        const char* base = getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/kw_stream_XXXXXX";
-        fBuffer = pattern;
-        if (mkdtemp(&fBuffer[0]) == nullptr)
-            fBuffer.clear();
-    }
-    ~StreamTempDir()
-    {
-        if (!fBuffer.empty())
-            nftw(fBuffer.c_str(), Remove, 8, FTW_DEPTH | FTW_PHYS);
-    }
-    const std::string& Path() const { return fBuffer; }
-    std::string File(const std::string& name) const { return fBuffer + "/" + name; }
-
-private:
-    static int Remove(const char* path, const struct stat*, int, struct FTW*)
-    {
-        return ::remove(path);
-    }
-    std::string fBuffer;
-};
-
-inline std::string ReadWholeFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-inline void WriteWholeFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
+using test_support::ReadWholeFile;
+using test_support::TempFolder;
+using test_support::WriteWholeFile;
 
 enum class StreamKind { File, Memory };
 
@@ -119,13 +83,13 @@ public:
     }
 
     const std::string& FilePath() const { return fFile; }
-    const StreamTempDir& Dir() const { return fDir; }
+    const TempFolder& Dir() const { return fDir; }
     KW_FileStream& FileStream() { return fFileStream; }
     KW_MemStream& MemStream() { return fMemStream; }
 
 private:
     StreamKind fKind;
-    StreamTempDir fDir;
+    TempFolder fDir;
     std::string fFile;
     std::string fText;
     KW_FileStream fFileStream;

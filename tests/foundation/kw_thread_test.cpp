@@ -246,6 +246,34 @@ TEST(KWLocker, TimedLockOnALockerHeldElsewhereFails)
     l.Unlock();
 }
 
+TEST(KWLocker, AScopedLockLetsGoAtTheEndOfItsScopeOrWhenReleased)
+{
+    KW_Locker l;
+    {
+        KW_ScopedLock<KW_Locker> lock(&l);
+        EXPECT_TRUE(lock.IsHeld());
+        EXPECT_FALSE(OtherThreadCanTake(l.Mutex()));
+    }
+    EXPECT_TRUE(OtherThreadCanTake(l.Mutex()));
+    {
+        KW_ScopedLock<KW_Locker> lock(&l, 10);
+        lock.Release();
+        EXPECT_FALSE(lock.IsHeld());
+        EXPECT_TRUE(OtherThreadCanTake(l.Mutex()));
+    }
+    // Not had within the time-out: nothing is released for it.
+    Holder h;
+    h.Start(l.Mutex());
+    {
+        KW_ScopedLock<KW_Locker> lock(&l, 20);
+        EXPECT_FALSE(lock.IsHeld());
+    }
+    EXPECT_FALSE(OtherThreadCanTake(l.Mutex()));
+    h.Stop();
+    KW_ScopedLock<KW_Locker> nothing(nullptr);
+    EXPECT_FALSE(nothing.IsHeld());
+}
+
 TEST(KWLocker, ProcessLockWorksThroughPlainEnterAndLeaveFunctions)
 {
     void (*enter)() = KW_ProcessLockEnter;

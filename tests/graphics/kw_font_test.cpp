@@ -16,6 +16,7 @@
 
 #include "foundation/kw_color.h"
 #include "graphics/kw_blend.h"
+#include "tests/test_support/temp_folder.h"
 
 namespace {
 
@@ -453,13 +454,13 @@ TEST_F(FontTest, BitmapDrawStringOutsideTheTargetDrawsNothing) {
 TEST_F(FontTest, OpenFontFileRefusesWhatIsNoFont) {
   EXPECT_EQ(nullptr, KW_Font::OpenFontFile(nullptr));
   EXPECT_EQ(nullptr, KW_Font::OpenFontFile("/nonexistent/folder/none.ttf"));
-  const std::string junk = testing::TempDir() + "kw_font_junk.ttf";
+  test_support::TempFolder folder;
+  const std::string junk = folder.Path("kw_font_junk.ttf");
   {
     std::ofstream out(junk, std::ios::binary);
     out << "this is not a font file at all";
   }
   EXPECT_EQ(nullptr, KW_Font::OpenFontFile(junk.c_str()));
-  std::remove(junk.c_str());
 }
 
 TEST_F(FontTest, FreeTypeFontMeasuresAtItsSize) {
@@ -495,7 +496,7 @@ TEST_F(FontTest, FreeTypeFontMeasuresAtItsSize) {
 
 // A copy of DejaVu Sans whose glyph for 'B' cannot be loaded (its contour
 // count is made invalid).
-std::string BrokenGlyphFontFile() {
+std::string BrokenGlyphFontFile(const test_support::TempFolder& folder) {
   std::ifstream in(kDejaVuSans, std::ios::binary);
   std::vector<uint8_t> d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (d.size() < 12) return "";
@@ -514,14 +515,15 @@ std::string BrokenGlyphFontFile() {
   const uint32_t at = be16(head + 50) ? be32(loca + 4 * glyphB) : 2 * be16(loca + 2 * glyphB);
   d[glyf + at] = 0xFF;  // numberOfContours = -2
   d[glyf + at + 1] = 0xFE;
-  const std::string path = testing::TempDir() + "kw_font_broken.ttf";
+  const std::string path = folder.Path("kw_font_broken.ttf");
   std::ofstream out(path, std::ios::binary);
   out.write((const char*)d.data(), (std::streamsize)d.size());
   return path;
 }
 
 TEST_F(FontTest, GlyphsThatCannotBeLoadedAreSkipped) {
-  const std::string path = BrokenGlyphFontFile();
+  test_support::TempFolder folder;
+  const std::string path = BrokenGlyphFontFile(folder);
   FontPtr font(KW_Font::OpenFontFile(path.c_str()));
   ASSERT_TRUE(font);
   EXPECT_EQ(0, font->StringWidth("B"));
@@ -542,7 +544,6 @@ TEST_F(FontTest, GlyphsThatCannotBeLoadedAreSkipped) {
   for (int y = 0; y < bitmap->Height(); y++)
     for (int x = 0; x < 8; x++)
       ASSERT_EQ(0, bitmap->Strip()[y * bitmap->StripWidth() + bitmap->CharOffset('B') + x]);
-  std::remove(path.c_str());
 }
 
 TEST_F(FontTest, FreeTypeFontDrawsIntoEveryDepth) {
@@ -641,7 +642,8 @@ TEST_F(FontTest, ConvertedFontDrawsAndMeasuresLikeItsFace) {
 
 TEST_F(FontTest, BitmapStrikesAreDrawnAsCoverage) {
   // A one-strike BDF font: FreeType renders it with one bit per pixel.
-  const std::string path = testing::TempDir() + "kw_font_strike.bdf";
+  test_support::TempFolder folder;
+  const std::string path = folder.Path("kw_font_strike.bdf");
   {
     std::ofstream out(path);
     out << "STARTFONT 2.1\nFONT -tavu-test-medium-r-normal--12-120-72-72-c-60-iso8859-1\nSIZE 12 72 72\n"
@@ -666,7 +668,6 @@ TEST_F(FontTest, BitmapStrikesAreDrawnAsCoverage) {
   Canvas converted(12, 4, 32);
   bitmap->DrawString(&converted.info, "A", 0, 3, &white);
   EXPECT_EQ(canvas.bytes, converted.bytes);
-  std::remove(path.c_str());
 }
 
 TEST_F(FontTest, OneFreeTypeFontCanBeSharedBetweenThreads) {
@@ -704,13 +705,13 @@ TEST_F(FontTest, OneFreeTypeFontCanBeSharedBetweenThreads) {
 
 TEST_F(FontTest, WriteFontSourceWritesTheTablesInItsLayout) {
   FontPtr font(KW_Font::BuiltInFont(0));
-  const std::string path = testing::TempDir() + "kw_font_source.txt";
+  test_support::TempFolder folder;
+  const std::string path = folder.Path("kw_font_source.txt");
   ASSERT_EQ(0, WriteFontSource(font.get(), path.c_str(), "Small"));
   std::ifstream in(path);
   std::stringstream all;
   all << in.rdbuf();
   const std::string text = all.str();
-  std::remove(path.c_str());
 
   const std::string head =
       "int32\tkSmallfontWidth = 1522;\nint32\tkSmallfontHeight = 15;\nint32\tkSmallfontBaseHeight = 11;\n"

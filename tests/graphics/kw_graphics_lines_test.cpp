@@ -492,19 +492,46 @@ TEST(GraphicsLines, SoftLineOnTheClipBorderIsClampedOntoIt)
 
 TEST(GraphicsLines, NoTargetDrawsNothing)
 {
-    LineGraphics g;
+    // A target refused by SetBuffer (null bits) also lets the old one go.
+    Canvas c(32, 32);
+    LineGraphics g(&c.info);
+    KW_BitmapInfo none = c.info;
+    none.bits = nullptr;
+    ASSERT_EQ(g.SetBuffer(&none), -3);
+    KW_BitmapInfo info;
+    EXPECT_EQ(g.GetBitmapInfo(&info), -4);
+
+    LineGraphics never;
+    EXPECT_EQ(never.GetBitmapInfo(&info), -4);
+    for (LineGraphics* x : {&g, &never}) {
+        x->BeginDraw();
+        x->SetColor(255, 255, 255, 255);
+        x->DrawLine(0, 0, 10, 10);
+        x->SetSmoothing(true);
+        x->DrawLine(0, 0, 10, 10);
+        x->SetPenWidth(3);
+        x->DrawLine(0, 0, 10, 10);
+        const KW_Vector2 pts[4] = {{0, 0}, {5, 10}, {10, 10}, {20, 0}};
+        x->DrawBezier(pts);
+        x->StrokeBezier(pts, 4, 1);
+        x->FillSpanH(0, 10, 0);
+        x->FillSpanV(0, 10, 0);
+    }
+    EXPECT_EQ(c.CountNot32(0), 0);
+    EXPECT_TRUE(c.GuardsIntact());
+
+    // Nothing was kept for later: attached again, it draws as a new object does.
+    ASSERT_EQ(g.SetBuffer(&c.info), 0);
     g.BeginDraw();
-    g.DrawLine(0, 0, 10, 10);
-    g.SetSmoothing(true);
-    g.DrawLine(0, 0, 10, 10);
-    g.SetPenWidth(3);
-    g.DrawLine(0, 0, 10, 10);
-    const KW_Vector2 pts[4] = {{0, 0}, {5, 10}, {10, 10}, {20, 0}};
-    g.DrawBezier(pts);
-    g.StrokeBezier(pts, 4, 1);
-    g.FillSpanH(0, 10, 0);
-    g.FillSpanV(0, 10, 0);
-    SUCCEED();
+    g.SetSmoothing(false);
+    g.SetPenWidth(1);
+    g.DrawLine(2, 3, 20, 9);
+    Canvas fresh(32, 32);
+    LineGraphics f(&fresh.info);
+    f.SetColor(255, 255, 255, 255);
+    f.DrawLine(2, 3, 20, 9);
+    EXPECT_GT(fresh.CountNot32(0), 0);
+    EXPECT_TRUE(c.SamePixels(fresh));
 }
 
 // --- Curves -----------------------------------------------------------------------------------

@@ -22,7 +22,7 @@ protected:
         return LoadImage(path.c_str(), image, 0);
     }
 
-    TempDir fDir;
+    TempFolder fDir;
 };
 
 struct Rgb {

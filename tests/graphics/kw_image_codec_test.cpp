@@ -14,11 +14,11 @@ namespace {
 class ImageCodecTest : public ::testing::Test {
 protected:
     void SetUp() override { InitImageCodecs(); }
-    TempDir fDir;
+    TempFolder fDir;
 };
 
 // A uniform picture written as PNG through our writer.
-std::string WriteUniformPng(const TempDir& dir, const char* name, int w, int h)
+std::string WriteUniformPng(const TempFolder& dir, const char* name, int w, int h)
 {
     KW_BaseImage image;
     EXPECT_EQ(0, image.Allocate(w, h, 32));

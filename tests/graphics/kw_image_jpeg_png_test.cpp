@@ -26,7 +26,7 @@ protected:
         return path;
     }
 
-    TempDir fDir;
+    TempFolder fDir;
 };
 
 // A smooth picture that JPEG keeps close.

@@ -217,7 +217,7 @@ ParsedPsd Parse(const Bytes& b)
 
 class PsdWriterTest : public ::testing::Test {
 protected:
-    TempDir fDir;
+    TempFolder fDir;
 };
 
 TEST_F(PsdWriterTest, LayeredFileParsesBackWithItsPixels)
@@ -290,7 +290,7 @@ TEST_F(PsdWriterTest, ImageMagickListsAndReadsTheLayers)
 
     Bytes listing;
     const char* argv[] = {kIdentify, "-format", "%w %h %W %H %X %Y|", path.c_str(), nullptr};
-    ASSERT_EQ(0, TempDir::Run(argv, &listing));
+    ASSERT_EQ(0, RunProgram(argv, &listing));
     EXPECT_EQ("23 17 23 17 +0 +0|23 17 23 17 +0 +0|23 17 23 17 +0 +0|",
               std::string(listing.begin(), listing.end()));
 

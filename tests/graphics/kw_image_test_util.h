@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/kw_bitmap.h"
+#include "tests/test_support/temp_folder.h"
 
 namespace imgtest {
 
@@ -27,61 +28,36 @@ constexpr const char* kIdentify = "/usr/bin/identify";
 
 using Bytes = std::vector<uint8_t>;
 
-// A folder under TMPDIR (or /tmp) removed with its files at the end.
-class TempDir {
-public:
-    TempDir()
-    {
-        const char* base = getenv("TMPDIR");
-        std::string templ = std::string(base && *base ? base : "/tmp") + "/kw_image_XXXXXX";
-        std::vector<char> buf(templ.begin(), templ.end());
-        buf.push_back(0);
-        if (mkdtemp(buf.data()))
-            fPath = buf.data();
-    }
-    ~TempDir()
-    {
-        if (fPath.empty())
-            return;
-        chmod(fPath.c_str(), 0700);
-        const char* argv[] = {"/bin/rm", "-rf", fPath.c_str(), nullptr};
-        Run(argv, nullptr);
-    }
-    std::string File(const std::string& name) const { return fPath + "/" + name; }
-    const std::string& Path() const { return fPath; }
+using test_support::TempFolder;
 
-    // Runs argv[0] with the arguments (no shell); stdout into out when given.
-    // Answers the exit status (-1 when it cannot be run).
-    static int Run(const char* const* argv, Bytes* out)
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return -1;
-        pid_t pid = fork();
-        if (pid < 0)
-            return -1;
-        if (pid == 0) {
-            dup2(fds[1], 1);
-            close(fds[0]);
-            close(fds[1]);
-            execv(argv[0], const_cast<char* const*>(argv));
-            _exit(127);
-        }
-        close(fds[1]);
-        uint8_t buf[65536];
-        ssize_t n;
-        while ((n = read(fds[0], buf, sizeof buf)) > 0)
-            if (out)
-                out->insert(out->end(), buf, buf + n);
+// Runs argv[0] with the arguments (no shell); stdout into out when given.
+// Answers the exit status (-1 when it cannot be run).
+inline int RunProgram(const char* const* argv, Bytes* out)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return -1;
+    pid_t pid = fork();
+    if (pid < 0)
+        return -1;
+    if (pid == 0) {
+        dup2(fds[1], 1);
         close(fds[0]);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        close(fds[1]);
+        execv(argv[0], const_cast<char* const*>(argv));
+        _exit(127);
     }
-
-private:
-    std::string fPath;
-};
+    close(fds[1]);
+    uint8_t buf[65536];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0)
+        if (out)
+            out->insert(out->end(), buf, buf + n);
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 inline bool WriteFile(const std::string& path, const Bytes& data)
 {
@@ -179,7 +155,7 @@ inline bool Convert(std::vector<std::string> args)
     for (auto& a : args)
         argv.push_back(a.c_str());
     argv.push_back(nullptr);
-    return TempDir::Run(argv.data(), nullptr) == 0;
+    return RunProgram(argv.data(), nullptr) == 0;
 }
 
 // The pixels ImageMagick reads from a file, as 8-bit RGBA.
@@ -189,14 +165,14 @@ inline bool MagickPixels(const std::string& path, Picture* out)
     const std::string src = path.back() == ']' ? path : path + "[0]";
     Bytes size;
     const char* idArgv[] = {kIdentify, "-format", "%w %h", src.c_str(), nullptr};
-    if (TempDir::Run(idArgv, &size) != 0)
+    if (RunProgram(idArgv, &size) != 0)
         return false;
     std::string s(size.begin(), size.end());
     if (sscanf(s.c_str(), "%d %d", &out->width, &out->height) != 2)
         return false;
     const char* argv[] = {kConvert, src.c_str(), "-depth", "8", "rgba:-", nullptr};
     out->rgba.clear();
-    return TempDir::Run(argv, &out->rgba) == 0 &&
+    return RunProgram(argv, &out->rgba) == 0 &&
            out->rgba.size() == (size_t)out->width * out->height * 4;
 }
 

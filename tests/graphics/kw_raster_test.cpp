@@ -577,7 +577,7 @@ TEST(RasterTest, OddRecordsStayInsideTheirBuffers)
 {
     // Records come from layers and scripts: out-of-range counts, huge, infinite
     // or NaN values and far-off texture coordinates must neither crash nor
-    // write outside the target (the sanitizer build checks the latter).
+    // write outside the target (the sanitizer build also checks the reads).
     const float inf = INFINITY, nan = NAN;
     struct Case {
         std::string name;
@@ -595,14 +595,26 @@ TEST(RasterTest, OddRecordsStayInsideTheirBuffers)
         {"far texture", 3, {{-1, -1, -1e9f, 1e9f}, {1, -1, 1e9f, -1e9f}, {0, 1, 3e7f, 0}}},
         {"sliver", 3, {{-1, -1, 0, 0}, {1, -1.0000001f, 1, 1}, {3, -1.0000002f, 0, 1}}},
     };
+    // The target is the middle of a larger picture: the margin around it
+    // must keep its marker, and the texture its pixels.
+    const int kMargin = 8;
+    const uint32_t kMarker = 0xA5A5A5A5u;
     Image tex(3, 5);
     tex.Fill(Pack(1, 2, 3, 200));
+    Image texBefore(3, 5);
+    texBefore.Fill(Pack(1, 2, 3, 200));
     for (const Case& c : cases) {
         for (bool wrap : {false, true}) {
             for (int mode = RASTER_FLAT; mode <= RASTER_TEXTURE_PERSPECTIVE_SMOOTH; ++mode) {
-                Image img(33, 17);
+                SCOPED_TRACE(c.name + (wrap ? " wrapped, mode " : ", mode ") + std::to_string(mode));
+                Image whole(33 + 2 * kMargin, 17 + 2 * kMargin);
+                whole.Fill(kMarker);
+                KW_BitmapInfo target = *whole.Info();
+                target.bits = whole.image.PixelAddress(kMargin, kMargin);
+                target.width = 33;
+                target.height = 17;
                 KW_Raster raster;
-                raster.SetBuffer(img.Info(), nullptr);
+                raster.SetBuffer(&target, nullptr);
                 raster.SetTexture(tex.Info());
                 raster.SetTextureWrap(wrap);
                 KW_RasterPoly p, q;
@@ -620,6 +632,17 @@ TEST(RasterTest, OddRecordsStayInsideTheirBuffers)
                 }
                 raster.DrawPolygon(&p);
                 raster.DrawPolygonSmooth(&q);
+                int outside = 0;
+                for (int y = 0; y < whole.H(); ++y) {
+                    for (int x = 0; x < whole.W(); ++x) {
+                        const bool inTarget =
+                            x >= kMargin && x < kMargin + 33 && y >= kMargin && y < kMargin + 17;
+                        if (!inTarget && whole.Get(x, y) != kMarker)
+                            outside++;
+                    }
+                }
+                EXPECT_EQ(outside, 0);
+                EXPECT_TRUE(tex.SameAs(texBefore));
             }
         }
     }

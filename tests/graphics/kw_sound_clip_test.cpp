@@ -13,13 +13,14 @@
 #include <vector>
 
 #include "graphics/kw_sound.h"
+#include "tests/test_support/temp_folder.h"
 #include "graphics/kw_sound_clip.h"
 #include "graphics/kw_sound_player.h"
 #include "kw_image_test_util.h"
 #include "sound_test_support.h"
 
 using imgtest::Bytes;
-using imgtest::TempDir;
+using TempDir = test_support::TempFolder;
 using soundtest::WriteFloats;
 using soundtest::WriteShorts;
 

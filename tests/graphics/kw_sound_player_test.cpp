@@ -13,12 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/test_support/temp_folder.h"
 #include "graphics/kw_audio_output.h"
 #include "graphics/kw_sound_player.h"
 #include "kw_image_test_util.h"
 #include "sound_test_support.h"
 
-using imgtest::TempDir;
+using TempDir = test_support::TempFolder;
 using soundtest::FakeOutput;
 using soundtest::FakeStream;
 using soundtest::FrameNumbers;

@@ -348,9 +348,17 @@ TEST_F(ChannelBlock, WritersQuoteTextsSoTheyReadBack)
     s.ActivateAction(nullptr);
     AnimString back;
     std::string error;
-    ASSERT_TRUE(ReadBlock(back, WriteBlock(s, true), &error)) << error;
-    EXPECT_EQ(1, back.CountActions());
-    EXPECT_EQ(2, back.Action(0)->CountKeys());
+    const std::string text = WriteBlock(s, true);
+    ASSERT_TRUE(ReadBlock(back, text, &error)) << error;
+    // A '"' inside a text is written as '\''; nothing else changes.
+    EXPECT_EQ(text.find("hi\""), std::string::npos) << text;
+    EXPECT_STREQ("say 'hi'", back.GetValue(0));
+    ASSERT_EQ(1, back.CountActions());
+    AnimString* action = static_cast<AnimString*>(back.Action(0));
+    EXPECT_STREQ("a 'b'", back.ActionName(0));
+    ASSERT_EQ(2, action->CountKeys());
+    EXPECT_STREQ("x", action->GetValue(3));
+    EXPECT_STREQ("say 'hi'", action->GetValue(0));
 }
 
 } // namespace

@@ -56,7 +56,7 @@ protected:
     {
         RenderTest::SetUp();
         ASSERT_TRUE(folder.Ok());
-        doc.reset(NewDoc(160, 120));
+        doc = NewDoc(160, 120);
     }
     // An image layer read from a block that names the file relative to the
     // folder of the file the block is read from.
@@ -91,7 +91,7 @@ TEST_F(ImageLayerTest, EveryFormatRendersAtItsPixelSize)
                           {"pic.gif", -1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        doc.reset(NewDoc(160, 120));
+        doc = NewDoc(160, 120);
         if (c.writer >= 0) {
             WriteImage(folder.File(c.name), c.writer, 40, 30, red, red, 40);
         } else {
@@ -117,7 +117,7 @@ TEST_F(ImageLayerTest, EveryFormatRendersAtItsPixelSize)
 
 TEST_F(ImageLayerTest, DefaultSizeFollowsThePixelsUntilSet)
 {
-    doc.reset(NewDoc(320, 240));
+    doc = NewDoc(320, 240);
     WriteImage(folder.File("wide.png"), PngWriterIndex, 160, 120, Rgba(0, 0, 255, 255), Rgba(0, 0, 255, 255), 160);
     ImageLayer* layer = AddLayerFor("wide.png");
     Render r(doc.get());
@@ -289,7 +289,7 @@ TEST_F(ImageLayerTest, SwfCarriesJpegAndPngAsBitmaps)
                           {"pic.tga", TargaWriterIndex, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        doc.reset(NewDoc(160, 120));
+        doc = NewDoc(160, 120);
         WriteImage(folder.File(c.name), c.writer, 40, 30, Rgba(255, 0, 0, 255), Rgba(255, 0, 0, 255), 40);
         ImageLayer* layer = AddLayerFor(c.name);
         layer->SetName("picture");

@@ -76,51 +76,66 @@ struct Tree {
 
 class LayerChannelGroups : public LayerTest {};
 
-TEST_F(LayerChannelGroups, DescribeTheEighteenBaseGroups)
+TEST_F(LayerChannelGroups, EachGroupIsDescribedByItsChannels)
 {
-    struct Row {
-        int id;
-        const char* name;
-        int channels;
-        bool gapAfter, spans, green, graphable, angular;
-    } rows[] = {
-        {10000, "Layer Translation", 1, false, false, false, true, false},
-        {10001, "Layer Scale", 1, false, false, false, true, false},
-        {10002, "Layer Z Rotation", 1, false, false, false, true, true},
-        {10003, "Layer Y Rotation", 1, false, false, false, true, true},
-        {10004, "Layer X Rotation", 1, false, false, false, true, true},
-        {10005, "Layer Horizontal Flip", 1, false, false, false, true, false},
-        {10006, "Layer Vertical Flip", 1, false, false, false, true, false},
-        {10007, "Layer Shear", 1, true, false, false, true, false},
-        {10008, "Layer Visibility", 1, false, true, true, true, false},
-        {10009, "Layer Blur", 1, false, false, false, true, false},
-        {10010, "Layer Opacity", 1, false, false, false, true, false},
-        {10011, "Layer Shadow", 6, false, true, false, false, false},
-        {10012, "Layer Shading", 6, false, true, false, false, false},
-        {10013, "Layer Motion Blur", 6, true, true, false, false, false},
-        {10060, "Camera Tracking", 1, false, false, false, true, false},
-        {10061, "Camera Zoom", 1, false, false, false, true, false},
-        {10062, "Camera Roll", 1, false, false, false, true, true},
-        {10063, "Camera Pan/Tilt", 1, false, false, false, true, true},
-    };
+    // Names come from the string table under the group's id.
+    struct Strings : CaptureServices {
+        const char* GetString(int id, const char*) override
+        {
+            text = "#" + std::to_string(id);
+            return text.c_str();
+        }
+        std::string text;
+    } strings;
+    KW_Services* old = KW_SetServices(&strings);
+
+    TavuDoc doc;
     TavuLayer l;
     ASSERT_EQ(18, l.CountChannelGroups());
+    const std::set<AnimChannel*> angles = {&l.fRotationZ, &l.fRotationY, &l.fRotationX, &doc.fCameraRoll,
+                                           &doc.fCameraPanTilt};
+    std::set<int> ids;
+    std::vector<int> gaps, green;
     ChannelGroupInfo info;
     for (int g = 0; g < 18; g++) {
-        const Row& r = rows[g];
+        SCOPED_TRACE(g);
         info.id = -1;
         info.followsSelection = true; // reset first
         l.DescribeChannelGroup(g, &info);
-        EXPECT_EQ(r.id, info.id) << g;
-        EXPECT_STREQ(r.name, info.name.Text()) << g;
-        EXPECT_EQ(r.channels, info.channelCount) << g;
-        EXPECT_EQ(r.gapAfter, info.gapAfter) << g;
-        EXPECT_EQ(r.spans, info.showsOnSpans) << g;
-        EXPECT_EQ(r.green, info.greenSpans) << g;
-        EXPECT_EQ(r.graphable, info.graphable) << g;
-        EXPECT_EQ(r.angular, info.angular) << g;
-        EXPECT_FALSE(info.followsSelection) << g;
+        EXPECT_TRUE(ids.insert(info.id).second) << "ids are distinct";
+        EXPECT_EQ("#" + std::to_string(info.id), info.name.Text());
+
+        std::set<AnimChannel*> channels;
+        for (int sub = 0; sub < 8; sub++) {
+            if (AnimChannel* c = l.Channel(g, sub, &doc))
+                channels.insert(c);
+        }
+        EXPECT_EQ((size_t)info.channelCount, channels.size());
+        // A group of several channels is shown on the spans and not graphed.
+        EXPECT_EQ(info.graphable, info.channelCount == 1);
+        if (info.channelCount > 1) {
+            EXPECT_TRUE(info.showsOnSpans);
+        }
+        EXPECT_EQ(info.angular, angles.count(*channels.begin()) == 1);
+        EXPECT_FALSE(info.followsSelection);
+        if (info.gapAfter)
+            gaps.push_back(g);
+        if (info.greenSpans)
+            green.push_back(g);
     }
+    KW_SetServices(old);
+
+    // The visibility alone has green spans and shows them as a single channel;
+    // gaps end the transforms (after the shear) and the layer's own groups.
+    const int visibility = 8;
+    ASSERT_EQ(&l.fVisibility, l.Channel(visibility, 0, &doc));
+    EXPECT_EQ(green, std::vector<int>{visibility});
+    l.DescribeChannelGroup(visibility, &info);
+    EXPECT_TRUE(info.showsOnSpans);
+    EXPECT_EQ(&l.fShear, l.Channel(gaps.at(0), 0, &doc));
+    EXPECT_EQ(&l.fMotionBlur, l.Channel(gaps.at(1), 0, &doc));
+    EXPECT_EQ(&doc.fCameraTrack, l.Channel(gaps.at(1) + 1, 0, &doc));
+    EXPECT_EQ(gaps.size(), 2u);
     for (int g : {18, -1}) {
         info.id = 5;
         info.channelCount = 4;
@@ -146,6 +161,9 @@ TEST_F(LayerChannelGroups, NamesComeFromTheStringTable)
     ChannelGroupInfo info;
     l.DescribeChannelGroup(10, &info);
     EXPECT_STREQ("Deckkraft", info.name.Text());
+    // Without a text in the table the group keeps its own name.
+    l.DescribeChannelGroup(9, &info);
+    EXPECT_STREQ("Layer Blur", info.name.Text());
     KW_SetServices(old);
 }
 

@@ -23,6 +23,8 @@
 #include "lib_tavu/tavudoc.h"
 #include "lib_tavu/tavulayer.h"
 #include "tests/lib_tavu/anim_test_support.h"
+#include "tests/test_support/files.h"
+#include "tests/test_support/temp_folder.h"
 
 namespace layer_test {
 
@@ -45,50 +47,9 @@ private:
     KW_Services* fOld = nullptr;
 };
 
-// A temporary folder, removed with its files at the end of the scope.
-class TempFolder {
-public:
-    TempFolder()
-    {
-        std::strcpy(fPath, "/tmp/tavu_layer_XXXXXX");
-        if (!mkdtemp(fPath))
-            fPath[0] = 0;
-    }
-    ~TempFolder()
-    {
-        for (const std::string& f : fFiles)
-            unlink(f.c_str());
-        if (fPath[0])
-            rmdir(fPath);
-    }
-    bool Ok() const { return fPath[0] != 0; }
-    const char* Path() const { return fPath; }
-    // The path of a file in the folder (removed with the folder).
-    std::string File(const char* name)
-    {
-        std::string p = std::string(fPath) + "/" + name;
-        fFiles.push_back(p);
-        return p;
-    }
-
-private:
-    char fPath[64];
-    std::vector<std::string> fFiles;
-};
-
-inline std::string ReadWholeFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-inline void WriteWholeFile(const std::string& path, const std::string& text)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
+using test_support::ReadWholeFile;
+using test_support::TempFolder;
+using test_support::WriteWholeFile;
 
 // A layer block as every kind writes it: "{", the generic values, "}".
 inline void WriteGenericBlock(TavuLayer& layer, KW_IoStream* stream)

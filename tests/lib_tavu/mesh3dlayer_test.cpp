@@ -64,7 +64,7 @@ protected:
     {
         RenderTest::SetUp();
         ASSERT_TRUE(folder.Ok());
-        doc.reset(NewDoc(160, 120));
+        doc = NewDoc(160, 120);
     }
     // A 3D layer of the document with the mesh read from OBJ text.
     Mesh3DLayer* AddMeshLayer(const std::string& obj, const std::string& mtl = "")
@@ -130,7 +130,7 @@ TEST_F(Mesh3DRender, BackFacesFallBehindFromEitherSide)
         "usemtl front\nf 1 2 3\n";
     const std::string mtl = "newmtl front\nKd 1 0 0\nnewmtl back\nKd 0 0 1\n";
     for (const std::string& obj : {sheet, sheetReversed}) {
-        doc.reset(NewDoc(160, 120));
+        doc = NewDoc(160, 120);
         Mesh3DLayer* layer = AddMeshLayer(obj, mtl);
         EXPECT_PIXEL_NEAR(RenderCentre(layer, 0.0f), Rgba(255, 0, 0, 255), 0);
         EXPECT_PIXEL_NEAR(RenderCentre(layer, kPi), Rgba(0, 0, 255, 255), 0);

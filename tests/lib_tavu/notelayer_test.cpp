@@ -332,7 +332,7 @@ TEST_F(NoteLayerTest, EditOnlyAndRenderOnlySwitches)
         {false, true, true, false},
     };
     for (const Case& c : cases) {
-        TavuDoc* doc = render_test::NewDoc(320, 240);
+        TavuDoc* doc = render_test::NewDoc(320, 240).release();
         GroupLayer* group = new GroupLayer();
         doc->AddLayer(group);
         NoteLayer* note = new NoteLayer();

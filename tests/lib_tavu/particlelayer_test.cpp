@@ -379,7 +379,7 @@ class ParticleRenderTest : public render_test::RenderTest {};
 struct ParticleScene {
     explicit ParticleScene(int seed = 77)
     {
-        doc = NewDoc(120, 90);
+        doc = NewDoc(120, 90).release();
         particles = new ParticleLayer;
         doc->AddLayer(particles);
         AddSquareLayer(doc, particles, 0, 0, 0.05f, Rgba(220, 30, 30, 255), "spark");
@@ -488,7 +488,7 @@ TEST_F(ParticleRenderTest, HiddenOrRemovedChildrenAreNotRendered)
 // child is never reached through the particles that still name it.
 TEST_F(ParticleRenderTest, DraftFramesDrawThePreviewParticles)
 {
-    TavuDoc* doc = NewDoc(40, 30);
+    TavuDoc* doc = NewDoc(40, 30).release();
     ParticleLayer* p = new ParticleLayer;
     doc->AddLayer(p);
     auto* kept = new render_test::RecordingLayer;
@@ -541,7 +541,7 @@ TEST_F(ParticleRenderTest, DraftFramesDrawThePreviewParticles)
 // particle's bone swings from its own history.
 TEST_F(ParticleRenderTest, BoneChildKeepsItsDynamicsPerParticle)
 {
-    TavuDoc* doc = NewDoc(60, 40);
+    TavuDoc* doc = NewDoc(60, 40).release();
     ParticleLayer* p = new ParticleLayer;
     doc->AddLayer(p);
     BoneLayer* arm = new BoneLayer;
@@ -575,7 +575,7 @@ TEST_F(ParticleRenderTest, BoneChildKeepsItsDynamicsPerParticle)
 
 TEST_F(ParticleRenderTest, SwitchLayerRendersTheKeyedChild)
 {
-    TavuDoc* doc = NewDoc(120, 90);
+    TavuDoc* doc = NewDoc(120, 90).release();
     SwitchLayer* mouth = new SwitchLayer;
     doc->AddLayer(mouth);
     AddSquareLayer(doc, mouth, 0, 0, 0.5f, Rgba(250, 0, 0, 255), "red");
@@ -604,7 +604,7 @@ namespace {
 // shows "red" at frame 1 and "blue" at frame 2.
 TavuDoc* NewSwfScene(ParticleLayer** particles)
 {
-    TavuDoc* doc = NewDoc(320, 240);
+    TavuDoc* doc = NewDoc(320, 240).release();
     doc->SetStartFrame(1);
     doc->SetEndFrame(2);
     ParticleLayer* p = new ParticleLayer;

@@ -16,12 +16,12 @@ namespace {
 class RenderDocumentTest : public RenderTest {
 protected:
     // The scene of tests/data/docs/render/scene.tavu, read fresh.
-    TavuDoc* ReadScene()
+    std::unique_ptr<TavuDoc> ReadScene()
     {
         KW_FileStream stream;
         const std::string path = std::string(TAVU_TEST_DATA) + "/docs/render/scene.tavu";
         EXPECT_EQ(stream.Open(path.c_str(), true), 0);
-        TavuDoc* doc = new TavuDoc(&stream);
+        auto doc = std::make_unique<TavuDoc>(&stream);
         EXPECT_FALSE(doc->HasReadError()) << stream.Error().Text();
         return doc;
     }
@@ -39,7 +39,7 @@ rgb_color FilePixel(const KW_BaseImage& image, int x, int y)
 TEST_F(RenderDocumentTest, SceneToNumberedPngFiles)
 {
     TempFolder folder;
-    TavuDoc* doc = ReadScene();
+    auto doc = ReadScene();
     ASSERT_EQ(doc->CountLayers(), 3);
     ASSERT_EQ(doc->Width(), 160);
     Render r(doc);
@@ -78,7 +78,6 @@ TEST_F(RenderDocumentTest, SceneToNumberedPngFiles)
         EXPECT_PIXEL_NEAR(FilePixel(*image, 20, 60), Rgba(0, 255, 0, 128), 1);
         EXPECT_EQ(FilePixel(*image, 30, 60).a, 0);
     }
-    delete doc;
 }
 
 // The same scene into Targa files: premultiplied over the document's
@@ -86,7 +85,7 @@ TEST_F(RenderDocumentTest, SceneToNumberedPngFiles)
 TEST_F(RenderDocumentTest, SceneToNumberedTargaFiles)
 {
     TempFolder folder;
-    TavuDoc* doc = ReadScene();
+    auto doc = ReadScene();
     Render r(doc);
     r.settings.format = TargaWriterIndex;
     r.settings.startFrame = 1;
@@ -104,13 +103,12 @@ TEST_F(RenderDocumentTest, SceneToNumberedTargaFiles)
     EXPECT_PIXEL_NEAR(FilePixel(two, 125, 60), Rgba(0, 0, 255, 255), 0);
     const rgb_color back = FilePixel(two, 100, 100);
     EXPECT_EQ(back.r + back.g + back.b, 0);
-    delete doc;
 }
 
 TEST_F(RenderDocumentTest, SceneToLayeredFiles)
 {
     TempFolder folder;
-    TavuDoc* doc = ReadScene();
+    auto doc = ReadScene();
     Render r(doc);
     r.settings.format = kLayeredImageFormat;
     r.settings.startFrame = 1;
@@ -140,7 +138,6 @@ TEST_F(RenderDocumentTest, SceneToLayeredFiles)
     two.layers[2].Pixel(5, 60, px);
     EXPECT_EQ(px[0], 255);
     EXPECT_EQ(px[3], 255);
-    delete doc;
 }
 
 // A vector layer under a bone layer: its points bound to the bone follow
@@ -148,7 +145,7 @@ TEST_F(RenderDocumentTest, SceneToLayeredFiles)
 TEST_F(RenderDocumentTest, BoneDeformedLayerAtTwoFrames)
 {
     TempFolder folder;
-    TavuDoc* doc = NewDoc(120, 90); // one unit = 45 pixels
+    auto doc = NewDoc(120, 90); // one unit = 45 pixels
     BoneLayer* bones = new BoneLayer();
     doc->AddLayer(bones);
     T_Bone* bone = bones->Skeleton()->AddBone(0);
@@ -156,7 +153,7 @@ TEST_F(RenderDocumentTest, BoneDeformedLayerAtTwoFrames)
     bone->fAnimPos.SetValue(1, KW_Vector2(0, 0));
     bone->fAnimPos.SetValue(2, KW_Vector2(0.5f, 0));
     bone->fAnimPos.SetKeyInterp(1, 0, 0.1f, 0.5f);
-    MeshLayer* layer = AddSquareLayer(doc, bones, -0.5f, 0, 0.25f, Rgba(40, 200, 90, 255));
+    MeshLayer* layer = AddSquareLayer(doc.get(), bones, -0.5f, 0, 0.25f, Rgba(40, 200, 90, 255));
     for (int i = 0; i < layer->Mesh()->GetNumPoints(); i++)
         layer->Mesh()->GetPoint(i)->fParent = 0;
     doc->SetCurrentFrame(0);
@@ -180,7 +177,6 @@ TEST_F(RenderDocumentTest, BoneDeformedLayerAtTwoFrames)
         EXPECT_PIXEL_NEAR(FilePixel(image, x, 45), green, 0) << frame;
         EXPECT_EQ(FilePixel(image, away, 45).a, 0) << frame;
     }
-    delete doc;
 }
 
 // At frame 0 with a bone tool active the rendered shape shows the bones'
@@ -188,11 +184,11 @@ TEST_F(RenderDocumentTest, BoneDeformedLayerAtTwoFrames)
 TEST_F(RenderDocumentTest, BoneToolPreviewAtFrameZero)
 {
     for (const char* tool : {"KW_ManipulateBones", "KW_OffsetBone", "KW_SelectPoints"}) {
-        TavuDoc* doc = NewDoc(120, 90);
+        auto doc = NewDoc(120, 90);
         BoneLayer* bones = new BoneLayer();
         doc->AddLayer(bones);
         bones->Skeleton()->AddBone(0);
-        MeshLayer* layer = AddSquareLayer(doc, bones, -0.5f, 0, 0.25f, Rgba(40, 200, 90, 255));
+        MeshLayer* layer = AddSquareLayer(doc.get(), bones, -0.5f, 0, 0.25f, Rgba(40, 200, 90, 255));
         for (int i = 0; i < layer->Mesh()->GetNumPoints(); i++)
             layer->Mesh()->GetPoint(i)->fParent = 0;
         doc->SetCurrentFrame(0);
@@ -209,7 +205,6 @@ TEST_F(RenderDocumentTest, BoneToolPreviewAtFrameZero)
         EXPECT_EQ(r.Pixel(37, 45).a, preview ? 0 : 255) << tool;
         EXPECT_EQ(layer->Mesh()->GetPoint(0)->fPos.x, rest.x) << tool;
         EXPECT_EQ(layer->Mesh()->GetPoint(0)->fPos.y, rest.y) << tool;
-        delete doc;
     }
 }
 

@@ -120,7 +120,7 @@ TEST_F(RenderEffectsTest, MarginAroundShapesWithEffects)
         {"sketchy line effect", kShapeStyleSketchy, 2, 7, -1, 7},
     };
     for (const Case& c : cases) {
-        TavuDoc* doc = NewDoc(1200, 1000);
+        TavuDoc* doc = NewDoc(1200, 1000).release();
         MeshLayer* layer = new MeshLayer();
         const int curve = AddPolygon(*layer->Mesh(), {KW_Vector2(-0.02f, -0.02f), KW_Vector2(0.02f, -0.02f),
                                                       KW_Vector2(0.02f, 0.02f), KW_Vector2(-0.02f, 0.02f)});
@@ -152,7 +152,7 @@ TEST_F(RenderEffectsTest, MarginAroundShapesWithEffects)
 TEST_F(RenderEffectsTest, SoftEdgeThroughARender)
 {
     auto render = [](bool effects) {
-        TavuDoc* doc = NewDoc(160, 120);
+        TavuDoc* doc = NewDoc(160, 120).release();
         MeshLayer* layer = AddSquareLayer(doc, nullptr, 0, 0, 0.5f, Rgba(10, 20, 200, 255));
         layer->Mesh()->GetShape(0)->fMyStyle.fEffects[0] = new SS_Soft(8.0f / 120.0f);
         Render r(doc);
@@ -194,7 +194,7 @@ TEST_F(RenderEffectsTest, NoisyOutlineSeeds)
         {"one line", 0, false, 0, {0}},
     };
     for (const Case& c : cases) {
-        TavuDoc* doc = NewDoc(240, 240);
+        TavuDoc* doc = NewDoc(240, 240).release();
         doc->SetEndFrame(10);
         NoisyLayer* layer = new NoisyLayer();
         AddSquareOutline(*layer->Mesh(), 0.5f, 0.01f);
@@ -254,7 +254,7 @@ TEST_F(RenderEffectsTest, SteadyBrushRepeats)
     brush.Allocate(12, 3, 32);
     brush.Fill(Rgba(255, 255, 255, 255));
     auto render = [&](bool steady, unsigned before) {
-        TavuDoc* doc = NewDoc(200, 200);
+        TavuDoc* doc = NewDoc(200, 200).release();
         MeshLayer* layer = new MeshLayer();
         T_Shape* shape = AddSquareOutline(*layer->Mesh(), 0.6f, 0.04f);
         T_Style& style = shape->fMyStyle;
@@ -304,7 +304,7 @@ TEST_F(RenderEffectsTest, LineStyleBrushWinsOverFillStyle)
         {"own style over both, reversed", &invisible, &visible, &visible, false},
     };
     for (const Case& c : cases) {
-        TavuDoc* doc = NewDoc(200, 200);
+        TavuDoc* doc = NewDoc(200, 200).release();
         MeshLayer* layer = new MeshLayer();
         T_Shape* shape = AddSquareOutline(*layer->Mesh(), 0.6f, 0.03f);
         T_Style fillStyle(0), lineStyle(0);

@@ -19,16 +19,15 @@ struct GroupScene {
         group = new GroupLayer();
         doc->AddLayer(group);
     }
-    ~GroupScene() { delete doc; }
     Render* Run()
     {
         doc->SetCurrentFrame(0);
-        render.reset(new Render(doc));
+        render.reset(new Render(doc.get()));
         render->settings.format = PngWriterIndex;
         render->Run();
         return render.get();
     }
-    TavuDoc* doc;
+    std::unique_ptr<TavuDoc> doc;
     GroupLayer* group;
     std::unique_ptr<Render> render;
 };
@@ -49,8 +48,8 @@ TEST_F(RenderGroupTest, BlendModesBetweenChildren)
     };
     for (const Case& c : cases) {
         GroupScene s;
-        AddSquareLayer(s.doc, s.group, 0, 0, 0.5f, Rgba(160, 160, 160, 255), "under");
-        MeshLayer* top = AddSquareLayer(s.doc, s.group, 0.5f, 0, 0.5f, Rgba(200, 100, 50, 255), "over");
+        AddSquareLayer(s.doc.get(), s.group, 0, 0, 0.5f, Rgba(160, 160, 160, 255), "under");
+        MeshLayer* top = AddSquareLayer(s.doc.get(), s.group, 0.5f, 0, 0.5f, Rgba(200, 100, 50, 255), "over");
         top->SetBlendingMode(c.mode);
         Render* r = s.Run();
         // Overlap at x = 60 + 0.25 x 45; the top square alone further right.
@@ -64,7 +63,7 @@ TEST_F(RenderGroupTest, BlendModesBetweenChildren)
 TEST_F(RenderGroupTest, GroupMatrixMovesItsChildren)
 {
     GroupScene s;
-    AddSquareLayer(s.doc, s.group, 0, 0, 0.25f, Rgba(0, 200, 0, 255));
+    AddSquareLayer(s.doc.get(), s.group, 0, 0, 0.25f, Rgba(0, 200, 0, 255));
     s.group->fTranslation.SetValue(0, KW_Vector3(0.5f, 0.5f, 0));
     Render* r = s.Run();
     // Centre moves 22.5 pixels right and up.
@@ -75,7 +74,7 @@ TEST_F(RenderGroupTest, GroupMatrixMovesItsChildren)
 TEST_F(RenderGroupTest, ChildOpacityInsideTheGroup)
 {
     GroupScene s;
-    MeshLayer* child = AddSquareLayer(s.doc, s.group, 0, 0, 0.5f, Rgba(10, 20, 250, 255));
+    MeshLayer* child = AddSquareLayer(s.doc.get(), s.group, 0, 0, 0.5f, Rgba(10, 20, 250, 255));
     child->fAlpha.SetValue(0, 0.5f);
     Render* r = s.Run();
     EXPECT_PIXEL_NEAR(r->Pixel(60, 45), Rgba(10, 20, 250, 128), 1);
@@ -138,7 +137,7 @@ TEST_F(RenderGroupTest, GroupMasking)
         GroupScene s;
         s.group->SetGroupMask(c.groupMask);
         for (const Child& child : c.children) {
-            MeshLayer* l = AddSquareLayer(s.doc, s.group, child.cx, 0, child.half, child.color);
+            MeshLayer* l = AddSquareLayer(s.doc.get(), s.group, child.cx, 0, child.half, child.color);
             l->SetMaskingMode(child.mode);
         }
         Render* r = s.Run();
@@ -154,9 +153,9 @@ TEST_F(RenderGroupTest, MaskedChildKeepsItsColourAndScalesAlpha)
 {
     GroupScene s;
     s.group->SetGroupMask(2);
-    MeshLayer* mask = AddSquareLayer(s.doc, s.group, 0, 0, 0.5f, Rgba(0, 0, 0, 128));
+    MeshLayer* mask = AddSquareLayer(s.doc.get(), s.group, 0, 0, 0.5f, Rgba(0, 0, 0, 128));
     mask->SetMaskingMode(MM_ADD_MASK_INVIS);
-    MeshLayer* shown = AddSquareLayer(s.doc, s.group, 0, 0, 1.3f, Rgba(30, 60, 90, 255));
+    MeshLayer* shown = AddSquareLayer(s.doc.get(), s.group, 0, 0, 1.3f, Rgba(30, 60, 90, 255));
     shown->SetMaskingMode(MM_MASKED);
     Render* r = s.Run();
     EXPECT_PIXEL_NEAR(r->Pixel(60, 45), Rgba(30, 60, 90, 128), 1);
@@ -167,9 +166,9 @@ TEST_F(RenderGroupTest, EmptyGroupAndHiddenChildrenDrawNothing)
 {
     GroupScene s;
     EXPECT_EQ(s.group->CountRenderItems(), 0);
-    MeshLayer* hidden = AddSquareLayer(s.doc, s.group, 0, 0, 0.5f, Rgba(255, 0, 0, 255));
+    MeshLayer* hidden = AddSquareLayer(s.doc.get(), s.group, 0, 0, 0.5f, Rgba(255, 0, 0, 255));
     hidden->SetVisible(false);
-    MeshLayer* editOnly = AddSquareLayer(s.doc, s.group, 0, 0, 0.5f, Rgba(255, 0, 0, 255));
+    MeshLayer* editOnly = AddSquareLayer(s.doc.get(), s.group, 0, 0, 0.5f, Rgba(255, 0, 0, 255));
     editOnly->SetEditOnly(true);
     Render* r = s.Run();
     for (int y = 0; y < 90; y += 5)
@@ -184,7 +183,7 @@ TEST_F(RenderGroupTest, NestedGroupsComposite)
     s.group->fAlpha.SetValue(0, 0.5f);
     GroupLayer* inner = new GroupLayer();
     s.group->AddLayer(inner);
-    AddSquareLayer(s.doc, inner, 0, 0, 0.5f, Rgba(0, 100, 200, 255));
+    AddSquareLayer(s.doc.get(), inner, 0, 0, 0.5f, Rgba(0, 100, 200, 255));
     inner->fTranslation.SetValue(0, KW_Vector3(-0.5f, 0, 0));
     Render* r = s.Run();
     EXPECT_PIXEL_NEAR(r->Pixel(38, 45), Rgba(0, 100, 200, 128), 1);

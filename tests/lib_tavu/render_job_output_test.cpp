@@ -24,7 +24,7 @@ const int kLast = 6;
 // a half-transparent square and a rotating one are composited over it.
 TavuDoc* MovingDoc()
 {
-    TavuDoc* doc = NewDoc(96, 64);
+    TavuDoc* doc = NewDoc(96, 64).release();
     doc->SetBackColor(Rgba(40, 90, 160, 255));
     doc->AddLayer(new RecordingLayer());
     MeshLayer* half = AddSquareLayer(doc, nullptr, 0.3f, 0.1f, 0.35f, Rgba(250, 200, 30, 255), "half");
@@ -202,7 +202,7 @@ TEST_F(RenderJobOutputTest, DestroyedJobWritesTheFramesItRendered)
 TEST_F(RenderJobOutputTest, FrameCopiesStayWithinTheLimit)
 {
     TempFolder folder;
-    TavuDoc* doc = NewDoc(64, 48);
+    TavuDoc* doc = NewDoc(64, 48).release();
     doc->AddLayer(new RecordingLayer());
     Render r(doc);
     r.settings.format = BmpWriterIndex;

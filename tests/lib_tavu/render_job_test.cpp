@@ -57,7 +57,7 @@ TEST_F(RenderJobTest, FrameRangesAndFileNumbers)
     };
     for (const Case& c : cases) {
         TempFolder folder;
-        TavuDoc* doc = NewDoc(40, 30);
+        auto doc = NewDoc(40, 30);
         RecordingLayer* layer = new RecordingLayer();
         doc->AddLayer(layer);
         Render r(doc);
@@ -69,14 +69,13 @@ TEST_F(RenderJobTest, FrameRangesAndFileNumbers)
         r.Run();
         EXPECT_EQ(layer->itemFrames, c.frames) << c.start << "-" << c.end;
         EXPECT_EQ(folder.Files(), c.files) << c.start << "-" << c.end;
-        delete doc;
     }
 }
 
 TEST_F(RenderJobTest, DocumentPastTheStartIsRenderedAtItsOwnFrame)
 {
     TempFolder folder;
-    TavuDoc* doc = NewDoc(40, 30);
+    auto doc = NewDoc(40, 30);
     RecordingLayer* layer = new RecordingLayer();
     doc->AddLayer(layer);
     doc->SetCurrentFrame(3);
@@ -90,12 +89,11 @@ TEST_F(RenderJobTest, DocumentPastTheStartIsRenderedAtItsOwnFrame)
     EXPECT_EQ(doc->CurrentFrame(), 3);
     EXPECT_EQ(layer->itemFrames, std::vector<int>({3}));
     EXPECT_EQ(folder.Files(), std::vector<std::string>({"f0001.png"}));
-    delete doc;
 }
 
 TEST_F(RenderJobTest, EveryFrameBetweenIsEvaluatedOnce)
 {
-    TavuDoc* doc = NewDoc(40, 30);
+    auto doc = NewDoc(40, 30);
     RecordingLayer* layer = new RecordingLayer();
     doc->AddLayer(layer);
     layer->frames.clear();
@@ -104,7 +102,6 @@ TEST_F(RenderJobTest, EveryFrameBetweenIsEvaluatedOnce)
     r.settings.endFrame = 5;
     r.Run();
     EXPECT_EQ(layer->frames, std::vector<int>({1, 2, 3, 4, 5}));
-    delete doc;
 }
 
 TEST_F(RenderJobTest, MissingSettingsOrFrameImageEndTheJob)
@@ -112,17 +109,16 @@ TEST_F(RenderJobTest, MissingSettingsOrFrameImageEndTheJob)
     RenderJob job;
     EXPECT_FALSE(job.RenderStep());
 
-    TavuDoc* doc = NewDoc(40, 30);
+    auto doc = NewDoc(40, 30);
     RenderSettings settings;
-    settings.document = doc;
+    settings.document = doc.get();
     job.SetSettings(&settings);
     EXPECT_FALSE(job.RenderStep());
-    delete doc;
 }
 
 TEST_F(RenderJobTest, LayersThatAreNotRenderedGetNoItems)
 {
-    TavuDoc* doc = NewDoc(40, 30);
+    auto doc = NewDoc(40, 30);
     RecordingLayer* shown = new RecordingLayer(2);
     RecordingLayer* hidden = new RecordingLayer();
     RecordingLayer* editOnly = new RecordingLayer();
@@ -141,14 +137,13 @@ TEST_F(RenderJobTest, LayersThatAreNotRenderedGetNoItems)
     EXPECT_TRUE(hidden->items.empty());
     EXPECT_TRUE(editOnly->items.empty());
     EXPECT_TRUE(invisibleNow->items.empty());
-    delete doc;
 }
 
 // A plain layer draws straight into the frame; the block of the recording
 // layer at frame 0 lands at (0..9, 10..19).
 TEST_F(RenderJobTest, PlainLayerDrawsIntoTheFrame)
 {
-    TavuDoc* doc = NewDoc(40, 30);
+    auto doc = NewDoc(40, 30);
     RecordingLayer* layer = new RecordingLayer();
     doc->AddLayer(layer);
     Render r(doc);
@@ -157,7 +152,6 @@ TEST_F(RenderJobTest, PlainLayerDrawsIntoTheFrame)
     EXPECT_EQ(layer->targets[0], r.frame.BitmapInfo());
     EXPECT_PIXEL_NEAR(r.Pixel(5, 15), Rgba(255, 255, 255, 255), 0);
     EXPECT_PIXEL_NEAR(r.Pixel(15, 15), Rgba(255, 255, 255, 0), 0);
-    delete doc;
 }
 
 TEST_F(RenderJobTest, BackgroundAndNoPremultiply)
@@ -173,7 +167,7 @@ TEST_F(RenderJobTest, BackgroundAndNoPremultiply)
         {1, false, Rgba(0, 0, 0, 0)},
     };
     for (const Case& c : cases) {
-        TavuDoc* doc = NewDoc(40, 30);
+        auto doc = NewDoc(40, 30);
         doc->SetBackColor(Rgba(10, 20, 30, 255));
         RecordingLayer* layer = new RecordingLayer();
         layer->fAlpha.SetValue(0, 0.5f);
@@ -191,14 +185,13 @@ TEST_F(RenderJobTest, BackgroundAndNoPremultiply)
         } else {
             EXPECT_PIXEL_NEAR(r.Pixel(5, 15), Rgba(132, 137, 142, 128), 1);
         }
-        delete doc;
     }
 }
 
 TEST_F(RenderJobTest, WrittenPngHoldsTheFramePixels)
 {
     TempFolder folder;
-    TavuDoc* doc = NewDoc(40, 30);
+    auto doc = NewDoc(40, 30);
     RecordingLayer* layer = new RecordingLayer();
     layer->fAlpha.SetValue(0, 0.5f);
     layer->fAlpha.value = 0.5f;
@@ -215,12 +208,11 @@ TEST_F(RenderJobTest, WrittenPngHoldsTheFramePixels)
     EXPECT_PIXEL_NEAR(Rgba(p[0], p[1], p[2], p[3]), Rgba(255, 255, 255, 128), 1);
     p = loaded.PixelAddress(30, 25);
     EXPECT_EQ(p[3], 0);
-    delete doc;
 }
 
 TEST_F(RenderJobTest, NtscSafeRange)
 {
-    TavuDoc* doc = NewDoc(40, 30);
+    auto doc = NewDoc(40, 30);
     doc->SetBackColor(Rgba(0, 0, 0, 255));
     doc->AddLayer(new RecordingLayer());
     Render r(doc);
@@ -239,19 +231,17 @@ TEST_F(RenderJobTest, NtscSafeRange)
         job.MakeNtscSafe();
         EXPECT_EQ(p[0], (int)std::floor(c / 255.0 * 219.0 + 16.0 + 0.5)) << c;
     }
-    delete doc;
 }
 
 TEST_F(RenderJobTest, NoiseGrain)
 {
     auto render = [](int grain) {
-        TavuDoc* doc = NewDoc(40, 30);
+        auto doc = NewDoc(40, 30);
         doc->SetBackColor(Rgba(128, 100, 150, 255));
         doc->SetNoiseGrain(grain);
         Render r(doc);
         r.Run();
         std::vector<uint8_t> bytes = r.Bytes();
-        delete doc;
         return bytes;
     };
     const std::vector<uint8_t> plain = render(0);
@@ -282,7 +272,7 @@ TEST_F(RenderJobTest, MarginFollowsTheSwitches)
         {true, true, false, 64},  {true, true, true, 256},  {false, false, true, 2},
     };
     for (const Case& c : cases) {
-        TavuDoc* doc = NewDoc(40, 30);
+        auto doc = NewDoc(40, 30);
         RecordingLayer* layer = new RecordingLayer();
         doc->AddLayer(layer);
         Render r(doc);
@@ -294,7 +284,6 @@ TEST_F(RenderJobTest, MarginFollowsTheSwitches)
         // The block still lands at the same place of the frame.
         EXPECT_EQ(r.Pixel(5, 15).a, 255);
         EXPECT_EQ(r.Pixel(5, 25).a, 0);
-        delete doc;
     }
 }
 
@@ -303,7 +292,7 @@ TEST_F(RenderJobTest, MarginFollowsTheSwitches)
 TEST_F(RenderJobTest, LayerEffectsOffDrawsDirectly)
 {
     for (bool effects : {true, false}) {
-        TavuDoc* doc = NewDoc(40, 30);
+        auto doc = NewDoc(40, 30);
         RecordingLayer* layer = new RecordingLayer();
         layer->fAlpha.SetValue(0, 0.5f);
         layer->fAlpha.value = 0.5f;
@@ -314,7 +303,6 @@ TEST_F(RenderJobTest, LayerEffectsOffDrawsDirectly)
         ASSERT_EQ(layer->targets.size(), 1u);
         EXPECT_EQ(layer->targets[0] == r.frame.BitmapInfo(), !effects);
         EXPECT_EQ(r.Pixel(5, 15).a, effects ? 128 : 255);
-        delete doc;
     }
 }
 
@@ -330,7 +318,7 @@ TEST_F(RenderJobTest, DraftModeDrawsThroughTheEditingPathIntoTheFrame)
         std::vector<uint8_t*> drawTargets;
     };
     for (bool effects : {false, true}) {
-        TavuDoc* doc = NewDoc(40, 30);
+        auto doc = NewDoc(40, 30);
         DrawSpy* layer = new DrawSpy();
         doc->AddLayer(layer);
         Render r(doc);
@@ -345,13 +333,12 @@ TEST_F(RenderJobTest, DraftModeDrawsThroughTheEditingPathIntoTheFrame)
         EXPECT_TRUE(layer->items.empty());
         ASSERT_EQ(layer->drawTargets.size(), 1u);
         EXPECT_EQ(layer->drawTargets[0], r.frame.Bits());
-        delete doc;
     }
 }
 
 TEST_F(RenderJobTest, SwfFramesAreDrawnWithMode5AndClosed)
 {
-    TavuDoc* doc = NewDoc(40, 30);
+    auto doc = NewDoc(40, 30);
     doc->SetAllow3D(true);
     doc->SetStereoSeparation(0.1f);
     RecordingLayer* layer = new RecordingLayer();
@@ -369,7 +356,6 @@ TEST_F(RenderJobTest, SwfFramesAreDrawnWithMode5AndClosed)
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(movie.Output(-1, bytes));
     EXPECT_GT(bytes.size(), 10u);
-    delete doc;
 }
 
 TEST_F(RenderJobTest, AntialiasSwitch)
@@ -377,7 +363,7 @@ TEST_F(RenderJobTest, AntialiasSwitch)
     // A diamond: its edges cross pixels at every slant, so anti-aliased
     // edges have partly covered pixels.
     for (bool aa : {true, false}) {
-        TavuDoc* doc = NewDoc(80, 60);
+        auto doc = NewDoc(80, 60);
         doc->SetBackColor(Rgba(0, 0, 0, 255));
         MeshLayer* layer = new MeshLayer();
         const int c = AddPolygon(*layer->Mesh(), {KW_Vector2(0, -0.7f), KW_Vector2(0.7f, 0), KW_Vector2(0, 0.7f),
@@ -405,7 +391,6 @@ TEST_F(RenderJobTest, AntialiasSwitch)
                 EXPECT_EQ(partial, 0) << format;
             }
         }
-        delete doc;
     }
 }
 
@@ -413,11 +398,11 @@ TEST_F(RenderJobTest, AntialiasSwitch)
 // twice: red from the left eye, green and blue from the right one.
 TEST_F(RenderJobTest, StereoPairIsCombinedIntoRedCyan)
 {
-    TavuDoc* doc = NewDoc(120, 90);
+    auto doc = NewDoc(120, 90);
     doc->SetAllow3D(true);
     doc->SetStereoSeparation(0.2f);
     doc->SetBackColor(Rgba(0, 0, 0, 255));
-    AddSquareLayer(doc, nullptr, 0, 0, 0.5f, Rgba(255, 255, 255, 255));
+    AddSquareLayer(doc.get(), nullptr, 0, 0, 0.5f, Rgba(255, 255, 255, 255));
     const KW_Vector3 camera = doc->fCameraTrack.value;
     Render r(doc);
     r.settings.startFrame = 1;
@@ -434,12 +419,11 @@ TEST_F(RenderJobTest, StereoPairIsCombinedIntoRedCyan)
     EXPECT_FALSE(doc->fCameraTrack.HasKey(1));
     EXPECT_NEAR(doc->fCameraTrack.value.x, camera.x, 1e-6);
     EXPECT_NEAR(doc->fCameraTrack.value.z, camera.z, 1e-6);
-    delete doc;
 }
 
 TEST_F(RenderJobTest, StereoRendersEachFrameTwice)
 {
-    TavuDoc* doc = NewDoc(40, 30);
+    auto doc = NewDoc(40, 30);
     doc->SetAllow3D(true);
     doc->SetStereoSeparation(0.1f);
     RecordingLayer* layer = new RecordingLayer();
@@ -451,7 +435,7 @@ TEST_F(RenderJobTest, StereoRendersEachFrameTwice)
     EXPECT_EQ(layer->itemFrames, std::vector<int>({1, 1, 2, 2}));
 
     // No stereo without the 3D camera.
-    TavuDoc* flat = NewDoc(40, 30);
+    auto flat = NewDoc(40, 30);
     flat->SetAllow3D(false);
     flat->SetStereoSeparation(0.1f);
     RecordingLayer* flatLayer = new RecordingLayer();
@@ -461,8 +445,6 @@ TEST_F(RenderJobTest, StereoRendersEachFrameTwice)
     f.settings.endFrame = 2;
     f.Run();
     EXPECT_EQ(flatLayer->itemFrames, std::vector<int>({1, 2}));
-    delete doc;
-    delete flat;
 }
 
 // Layered files: one record per rendered layer, in depth order, with its
@@ -471,14 +453,14 @@ TEST_F(RenderJobTest, LayeredFilesPerFrame)
 {
     for (bool layerEffects : {true, false}) {
         TempFolder folder;
-        TavuDoc* doc = NewDoc(80, 60);
+        auto doc = NewDoc(80, 60);
         doc->SetAllow3D(true);
         doc->SetStereoSeparation(0.1f);
-        MeshLayer* red = AddSquareLayer(doc, nullptr, -0.5f, 0, 0.25f, Rgba(255, 0, 0, 255), "red");
-        MeshLayer* half = AddSquareLayer(doc, nullptr, 0.5f, 0, 0.25f, Rgba(0, 0, 255, 255), "half");
+        MeshLayer* red = AddSquareLayer(doc.get(), nullptr, -0.5f, 0, 0.25f, Rgba(255, 0, 0, 255), "red");
+        MeshLayer* half = AddSquareLayer(doc.get(), nullptr, 0.5f, 0, 0.25f, Rgba(0, 0, 255, 255), "half");
         half->fAlpha.SetValue(0, 0.5f);
         half->SetBlendingMode(2);
-        MeshLayer* blinking = AddSquareLayer(doc, nullptr, 0, 0.5f, 0.2f, Rgba(0, 255, 0, 255), "blink");
+        MeshLayer* blinking = AddSquareLayer(doc.get(), nullptr, 0, 0.5f, 0.2f, Rgba(0, 255, 0, 255), "blink");
         blinking->fVisibility.SetValue(2, false);
         doc->SetCurrentFrame(0);
         (void)red;
@@ -523,7 +505,6 @@ TEST_F(RenderJobTest, LayeredFilesPerFrame)
         one.layers[2].Pixel(40, 15, px);
         EXPECT_EQ(px[1], 255);
         EXPECT_EQ(px[3], 255);
-        delete doc;
     }
 }
 } // namespace

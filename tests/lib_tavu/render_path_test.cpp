@@ -66,10 +66,10 @@ TEST_F(RenderPathTest, WhenALayerGoesOffscreen)
         {"effects off", 0.5f, 0.01f, true, true, 3, false, false, false},
     };
     for (const Case& c : cases) {
-        TavuDoc* doc = NewDoc(60, 40);
+        auto doc = NewDoc(60, 40);
         RecordingLayer* layer = new RecordingLayer();
         doc->AddLayer(layer);
-        Attach(doc);
+        Attach(doc.get());
         SetAlpha(layer, c.alpha);
         layer->fBlur.value = c.blur;
         layer->fLayerShadow.value = c.shadow;
@@ -79,7 +79,7 @@ TEST_F(RenderPathTest, WhenALayerGoesOffscreen)
         PsdWriter writer;
         settings.psdWriter = c.psd ? &writer : nullptr;
         KW_BaseImage image;
-        const bool off = layer->RenderBegin(doc, &graphics, frame.BitmapInfo(), work.BitmapInfo(), &image, &settings);
+        const bool off = layer->RenderBegin(doc.get(), &graphics, frame.BitmapInfo(), work.BitmapInfo(), &image, &settings);
         EXPECT_EQ(off, c.offscreen) << c.what;
         if (off) {
             ASSERT_TRUE(image.IsValid()) << c.what;
@@ -90,23 +90,21 @@ TEST_F(RenderPathTest, WhenALayerGoesOffscreen)
             EXPECT_FALSE(image.IsValid()) << c.what;
         }
         settings.psdWriter = nullptr;
-        delete doc;
     }
 }
 
 TEST_F(RenderPathTest, ALayerImageThatHoldsPixelsIsKept)
 {
-    TavuDoc* doc = NewDoc(60, 40);
+    auto doc = NewDoc(60, 40);
     RecordingLayer* layer = new RecordingLayer();
     doc->AddLayer(layer);
-    Attach(doc);
+    Attach(doc.get());
     SetAlpha(layer, 0.5f);
     KW_BaseImage image;
     image.Allocate(60, 40, 32);
     image.Fill(Rgba(1, 2, 3, 4));
-    EXPECT_TRUE(layer->RenderBegin(doc, &graphics, frame.BitmapInfo(), work.BitmapInfo(), &image, &settings));
+    EXPECT_TRUE(layer->RenderBegin(doc.get(), &graphics, frame.BitmapInfo(), work.BitmapInfo(), &image, &settings));
     EXPECT_EQ(image.PixelAddress(10, 10)[3], 4);
-    delete doc;
 }
 
 // Opacity 0.5 halves the alpha (±1); a top-level layer written to a layered
@@ -118,7 +116,7 @@ TEST_F(RenderPathTest, OpacityInRenderEnd)
         int alpha;
     } cases[] = {{false, false, 128}, {false, true, 255}, {true, true, 128}, {true, false, 128}};
     for (const Case& c : cases) {
-        TavuDoc* doc = NewDoc(60, 40);
+        auto doc = NewDoc(60, 40);
         RecordingLayer* layer = new RecordingLayer();
         if (c.inGroup) {
             GroupLayer* group = new GroupLayer();
@@ -127,19 +125,18 @@ TEST_F(RenderPathTest, OpacityInRenderEnd)
         } else {
             doc->AddLayer(layer);
         }
-        Attach(doc);
+        Attach(doc.get());
         SetAlpha(layer, 0.5f);
         PsdWriter writer;
         settings.psdWriter = c.psd ? &writer : nullptr;
         KW_BaseImage image;
-        ASSERT_TRUE(layer->RenderBegin(doc, &graphics, frame.BitmapInfo(), work.BitmapInfo(), &image, &settings));
-        layer->RenderItem(doc, &graphics, image.BitmapInfo(), work.BitmapInfo(), 0, &settings);
-        layer->RenderEnd(doc, &graphics, frame.BitmapInfo(), &image, work.BitmapInfo(), &settings);
+        ASSERT_TRUE(layer->RenderBegin(doc.get(), &graphics, frame.BitmapInfo(), work.BitmapInfo(), &image, &settings));
+        layer->RenderItem(doc.get(), &graphics, image.BitmapInfo(), work.BitmapInfo(), 0, &settings);
+        layer->RenderEnd(doc.get(), &graphics, frame.BitmapInfo(), &image, work.BitmapInfo(), &settings);
         const uint8_t* p = image.PixelAddress(5, 15);
         EXPECT_NEAR(p[3], c.alpha, 1) << c.inGroup << c.psd;
         EXPECT_EQ(p[0], 255);
         settings.psdWriter = nullptr;
-        delete doc;
     }
 }
 
@@ -147,14 +144,14 @@ TEST_F(RenderPathTest, OpacityInRenderEnd)
 // of zoom 1 blurs with size round(0.05 x 240) = 12.
 TEST_F(RenderPathTest, LayerBlurSizeFollowsTheDocumentHeight)
 {
-    TavuDoc* doc = NewDoc(320, 240);
+    auto doc = NewDoc(320, 240);
     RecordingLayer* layer = new RecordingLayer();
     doc->AddLayer(layer);
-    Attach(doc);
+    Attach(doc.get());
     layer->fBlur.value = 0.05f;
     KW_BaseImage image;
-    ASSERT_TRUE(layer->RenderBegin(doc, &graphics, frame.BitmapInfo(), work.BitmapInfo(), &image, &settings));
-    layer->RenderItem(doc, &graphics, image.BitmapInfo(), work.BitmapInfo(), 0, &settings);
+    ASSERT_TRUE(layer->RenderBegin(doc.get(), &graphics, frame.BitmapInfo(), work.BitmapInfo(), &image, &settings));
+    layer->RenderItem(doc.get(), &graphics, image.BitmapInfo(), work.BitmapInfo(), 0, &settings);
 
     KW_BaseImage expected;
     expected.Allocate(320, 240, 32);
@@ -162,13 +159,12 @@ TEST_F(RenderPathTest, LayerBlurSizeFollowsTheDocumentHeight)
     BitmapBlur(expected.BitmapInfo(), 12);
     BitmapUnpremultiply(expected.BitmapInfo());
 
-    layer->RenderEnd(doc, &graphics, frame.BitmapInfo(), &image, work.BitmapInfo(), &settings);
+    layer->RenderEnd(doc.get(), &graphics, frame.BitmapInfo(), &image, work.BitmapInfo(), &settings);
     for (int y = 0; y < 40; y++)
         for (int x = 0; x < 40; x++)
             ASSERT_EQ(std::memcmp(image.PixelAddress(x, y), expected.PixelAddress(x, y), 4), 0) << x << "," << y;
     // The blur spread beyond the block.
     EXPECT_GT(image.PixelAddress(15, 15)[3], 0);
-    delete doc;
 }
 
 TEST_F(RenderPathTest, DepthOfFieldAmount)
@@ -184,21 +180,20 @@ TEST_F(RenderPathTest, DepthOfFieldAmount)
         {1.6f, 0.0f},
     };
     for (const Case& c : cases) {
-        TavuDoc* doc = NewDoc();
+        auto doc = NewDoc();
         doc->SetDepthOfField(true, 2.0f, 1.0f, 0.05f);
         MeshLayer* layer = new MeshLayer();
         doc->AddLayer(layer);
         const float z = doc->fCameraTrack.value.z - c.distance;
         layer->fTranslation.SetValue(0, KW_Vector3(0, 0, z));
         doc->SetCurrentFrame(0);
-        EXPECT_NEAR(layer->DepthOfFieldAmount(doc), c.expected, 1e-5) << c.distance;
-        delete doc;
+        EXPECT_NEAR(layer->DepthOfFieldAmount(doc.get()), c.expected, 1e-5) << c.distance;
     }
 }
 
 TEST_F(RenderPathTest, DepthOfFieldSkipsImmuneLayersAndOtherKinds)
 {
-    TavuDoc* doc = NewDoc();
+    auto doc = NewDoc();
     doc->SetDepthOfField(true, 2.0f, 1.0f, 0.05f);
     MeshLayer* plain = new MeshLayer();
     MeshLayer* cameraImmune = new MeshLayer();
@@ -212,14 +207,13 @@ TEST_F(RenderPathTest, DepthOfFieldSkipsImmuneLayersAndOtherKinds)
         l->fTranslation.SetValue(0, KW_Vector3(0, 0, -18.0f));
     }
     doc->SetCurrentFrame(0);
-    EXPECT_NEAR(plain->DepthOfFieldAmount(doc), 0.05f, 1e-6);
-    EXPECT_EQ(cameraImmune->DepthOfFieldAmount(doc), 0.0f);
-    EXPECT_EQ(dofImmune->DepthOfFieldAmount(doc), 0.0f);
-    EXPECT_EQ(group->DepthOfFieldAmount(doc), 0.0f);
-    EXPECT_EQ(other->DepthOfFieldAmount(doc), 0.0f);
+    EXPECT_NEAR(plain->DepthOfFieldAmount(doc.get()), 0.05f, 1e-6);
+    EXPECT_EQ(cameraImmune->DepthOfFieldAmount(doc.get()), 0.0f);
+    EXPECT_EQ(dofImmune->DepthOfFieldAmount(doc.get()), 0.0f);
+    EXPECT_EQ(group->DepthOfFieldAmount(doc.get()), 0.0f);
+    EXPECT_EQ(other->DepthOfFieldAmount(doc.get()), 0.0f);
     doc->SetDepthOfField(false, 2.0f, 1.0f, 0.05f);
-    EXPECT_EQ(plain->DepthOfFieldAmount(doc), 0.0f);
-    delete doc;
+    EXPECT_EQ(plain->DepthOfFieldAmount(doc.get()), 0.0f);
 }
 
 // Motion blur with 3 frames and skip 2 at frame 6: frame 0 is skipped,
@@ -237,7 +231,7 @@ TEST_F(RenderPathTest, MotionBlurTrail)
         {2, 3, {3}, {128}},
     };
     for (const Case& c : cases) {
-        TavuDoc* doc = NewDoc(100, 40);
+        auto doc = NewDoc(100, 40);
         RecordingLayer* layer = new RecordingLayer();
         doc->AddLayer(layer);
         layer->fMotionBlur.SetValue(0, true);
@@ -259,7 +253,6 @@ TEST_F(RenderPathTest, MotionBlurTrail)
         // The document and the layer are back at the frame.
         EXPECT_EQ(doc->CurrentFrame(), 6);
         EXPECT_EQ(layer->CurrentFrame(), 6);
-        delete doc;
     }
 }
 
@@ -268,9 +261,9 @@ TEST_F(RenderPathTest, MotionBlurTrail)
 TEST_F(RenderPathTest, ShadowBlurAndMotionBlurRepeatExactly)
 {
     auto render = []() {
-        TavuDoc* doc = NewDoc(160, 120);
+        auto doc = NewDoc(160, 120);
         doc->SetBackColor(Rgba(200, 220, 240, 255));
-        MeshLayer* layer = AddSquareLayer(doc, nullptr, 0, 0, 0.3f, Rgba(200, 40, 40, 255));
+        MeshLayer* layer = AddSquareLayer(doc.get(), nullptr, 0, 0, 0.3f, Rgba(200, 40, 40, 255));
         layer->fLayerShadow.SetValue(0, true);
         layer->fBlur.SetValue(0, 0.02f);
         layer->fMotionBlur.SetValue(0, true);
@@ -282,7 +275,6 @@ TEST_F(RenderPathTest, ShadowBlurAndMotionBlurRepeatExactly)
         r.settings.endFrame = 5;
         r.Run();
         std::vector<uint8_t> bytes = r.Bytes();
-        delete doc;
         return bytes;
     };
     const std::vector<uint8_t> a = render();
@@ -300,8 +292,8 @@ TEST_F(RenderPathTest, ShadowBlurAndMotionBlurRepeatExactly)
 TEST_F(RenderPathTest, DropShadow)
 {
     auto shadowPixels = [](float expansion, TavuDoc** keep) {
-        TavuDoc* doc = NewDoc(240, 240);
-        MeshLayer* layer = AddSquareLayer(doc, nullptr, 0, 0, 0.25f, Rgba(255, 255, 255, 255));
+        auto doc = NewDoc(240, 240);
+        MeshLayer* layer = AddSquareLayer(doc.get(), nullptr, 0, 0, 0.25f, Rgba(255, 255, 255, 255));
         layer->fLayerShadow.SetValue(0, true);
         layer->fShadowColor.SetValue(0, Rgba(0, 0, 0, 255));
         layer->fShadowBlur.SetValue(0, 0.0f);
@@ -309,7 +301,7 @@ TEST_F(RenderPathTest, DropShadow)
         Render* r = new Render(doc);
         r->settings.format = PngWriterIndex;
         r->Run();
-        *keep = doc;
+        *keep = doc.get();
         return r;
     };
     TavuDoc* doc = nullptr;
@@ -325,7 +317,6 @@ TEST_F(RenderPathTest, DropShadow)
         for (int x = 0; x < 240; x++)
             normal += r->Pixel(x, y).a > 0 && r->Pixel(x, y).r == 0;
     delete r;
-    delete doc;
 
     r = shadowPixels(-0.01f, &doc);
     int shrunk = 0;
@@ -335,7 +326,6 @@ TEST_F(RenderPathTest, DropShadow)
     EXPECT_LT(shrunk, normal);
     EXPECT_GT(shrunk, 0);
     delete r;
-    delete doc;
 }
 
 // Inner shading darkens the layer's own pixels on the side away from the
@@ -343,8 +333,8 @@ TEST_F(RenderPathTest, DropShadow)
 TEST_F(RenderPathTest, InnerShading)
 {
     auto shadedPixels = [](float contraction) {
-        TavuDoc* doc = NewDoc(240, 240);
-        MeshLayer* layer = AddSquareLayer(doc, nullptr, 0, 0, 0.25f, Rgba(255, 255, 255, 255));
+        auto doc = NewDoc(240, 240);
+        MeshLayer* layer = AddSquareLayer(doc.get(), nullptr, 0, 0, 0.25f, Rgba(255, 255, 255, 255));
         layer->fLayerShading.SetValue(0, true);
         layer->fShadingColor.SetValue(0, Rgba(0, 0, 0, 255));
         layer->fShadingBlur.SetValue(0, 0.0f);
@@ -364,7 +354,6 @@ TEST_F(RenderPathTest, InnerShading)
                     shaded++;
             }
         EXPECT_EQ(outside, 0) << contraction;
-        delete doc;
         return shaded;
     };
     const int normal = shadedPixels(0.0f);
@@ -382,8 +371,8 @@ TEST_F(RenderPathTest, HsvImageShiftsHue)
     const std::string path = folder.Path("hsv.png");
     ASSERT_EQ(SaveImage(path.c_str(), &hsv, PngWriterIndex, 95), 0);
 
-    TavuDoc* doc = NewDoc(120, 90);
-    MeshLayer* layer = AddSquareLayer(doc, nullptr, 0, 0, 0.5f, Rgba(255, 0, 0, 255));
+    auto doc = NewDoc(120, 90);
+    MeshLayer* layer = AddSquareLayer(doc.get(), nullptr, 0, 0, 0.5f, Rgba(255, 0, 0, 255));
     layer->SetHsvImage(path.c_str());
     Render r(doc);
     r.settings.format = PngWriterIndex;
@@ -400,7 +389,6 @@ TEST_F(RenderPathTest, HsvImageShiftsHue)
     again.settings.format = PngWriterIndex;
     again.Run();
     EXPECT_PIXEL_NEAR(again.Pixel(60, 45), Rgba(255, 0, 0, 255), 0);
-    delete doc;
 }
 
 } // namespace

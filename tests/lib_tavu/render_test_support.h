@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,7 @@
 #include "lib_tavu/xgraphics.h"
 #include "tests/lib_tavu/anim_test_support.h"
 #include "ui/core/kw_settings_prefs.h"
+#include "tests/test_support/temp_folder.h"
 
 namespace render_test {
 
@@ -54,48 +56,14 @@ private:
     KW_Services* fOld = nullptr;
 };
 
-// A temporary folder, removed with its files at the end of the scope.
-class TempFolder {
-public:
-    TempFolder()
-    {
-        std::strcpy(fPath, "/tmp/tavu_render_XXXXXX");
-        if (!mkdtemp(fPath))
-            fPath[0] = 0;
-    }
-    ~TempFolder()
-    {
-        for (const std::string& f : Files())
-            unlink((std::string(fPath) + "/" + f).c_str());
-        if (fPath[0])
-            rmdir(fPath);
-    }
-    std::string Path(const std::string& name) const { return std::string(fPath) + "/" + name; }
-    // The file names in the folder, sorted.
-    std::vector<std::string> Files() const
-    {
-        std::vector<std::string> names;
-        if (DIR* d = opendir(fPath)) {
-            while (dirent* e = readdir(d)) {
-                if (e->d_name[0] != '.')
-                    names.push_back(e->d_name);
-            }
-            closedir(d);
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-private:
-    char fPath[64];
-};
+using test_support::TempFolder;
 
 inline rgb_color Rgba(int r, int g, int b, int a) { return MakeColor(r, g, b, a); }
 
 // A new document of the size, white background, frame 0.
-inline TavuDoc* NewDoc(int width = 320, int height = 240)
+inline std::unique_ptr<TavuDoc> NewDoc(int width = 320, int height = 240)
 {
-    TavuDoc* doc = new TavuDoc();
+    auto doc = std::make_unique<TavuDoc>();
     doc->SetShape(width, height);
     return doc;
 }
@@ -170,6 +138,7 @@ struct Render {
         settings.startFrame = 0;
         settings.endFrame = 0;
     }
+    explicit Render(const std::unique_ptr<TavuDoc>& d) : Render(d.get()) {}
     ~Render() { delete settings.depthRaster; }
 
     // Runs a job to its end; the number of steps.

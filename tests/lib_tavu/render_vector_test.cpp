@@ -54,12 +54,12 @@ TEST_F(RenderVectorTest, SquareLandsWhereTheCameraPutsIt)
     };
     for (const Case& c : cases) {
         for (int format : {TargaWriterIndex, PngWriterIndex}) {
-            TavuDoc* doc = NewDoc(320, 240);
+            auto doc = NewDoc(320, 240);
             doc->SetAllow3D(c.allow3D);
             doc->SetBackColor(Rgba(0, 0, 0, 255));
             doc->fCameraTrack.SetValue(0, c.camera);
             doc->fCameraZoom.SetValue(0, c.zoom);
-            MeshLayer* layer = AddSquareLayer(doc, nullptr, 0, 0, 0.25f, Rgba(250, 120, 30, 255));
+            MeshLayer* layer = AddSquareLayer(doc.get(), nullptr, 0, 0, 0.25f, Rgba(250, 120, 30, 255));
             layer->fTranslation.SetValue(0, c.layerPos);
             doc->SetCurrentFrame(0);
             Render r(doc);
@@ -76,7 +76,6 @@ TEST_F(RenderVectorTest, SquareLandsWhereTheCameraPutsIt)
             EXPECT_EQ(r.Pixel(x + out, y).a, 0) << what;
             EXPECT_EQ(r.Pixel(x, y - out).a, 0) << what;
             EXPECT_EQ(r.Pixel(x, y + out).a, 0) << what;
-            delete doc;
         }
     }
 }
@@ -85,21 +84,20 @@ TEST_F(RenderVectorTest, SquareLandsWhereTheCameraPutsIt)
 // off-screen and ends with half opacity.
 TEST_F(RenderVectorTest, TranslucentFillGoesOffscreen)
 {
-    TavuDoc* doc = NewDoc(120, 90);
-    MeshLayer* layer = AddSquareLayer(doc, nullptr, 0, 0, 0.5f, Rgba(20, 200, 60, 128));
+    auto doc = NewDoc(120, 90);
+    MeshLayer* layer = AddSquareLayer(doc.get(), nullptr, 0, 0, 0.5f, Rgba(20, 200, 60, 128));
     (void)layer;
     Render r(doc);
     r.settings.format = PngWriterIndex;
     r.Run();
     EXPECT_PIXEL_NEAR(r.Pixel(60, 45), Rgba(20, 200, 60, 128), 1);
     EXPECT_EQ(r.Pixel(5, 5).a, 0);
-    delete doc;
 }
 
 TEST_F(RenderVectorTest, LayerOpacityHalvesAlpha)
 {
-    TavuDoc* doc = NewDoc(120, 90);
-    MeshLayer* layer = AddSquareLayer(doc, nullptr, 0, 0, 0.5f, Rgba(200, 100, 50, 255));
+    auto doc = NewDoc(120, 90);
+    MeshLayer* layer = AddSquareLayer(doc.get(), nullptr, 0, 0, 0.5f, Rgba(200, 100, 50, 255));
     layer->fAlpha.SetValue(0, 0.5f);
     doc->SetCurrentFrame(0);
     for (int format : {TargaWriterIndex, PngWriterIndex}) {
@@ -111,7 +109,6 @@ TEST_F(RenderVectorTest, LayerOpacityHalvesAlpha)
             EXPECT_PIXEL_NEAR(r.Pixel(60, 45), Rgba(200, 100, 50, 128), 1);
         }
     }
-    delete doc;
 }
 
 // The summed coverage of one pixel column across a horizontal stroke: its
@@ -143,7 +140,7 @@ TEST_F(RenderVectorTest, OutlinesWithVariableWidths)
         {"scale followed", 0.01f, 0.02f, 0.005f, true, 2, 4.8f, 9.6f},
     };
     for (const Case& c : cases) {
-        TavuDoc* doc = NewDoc(320, 240);
+        auto doc = NewDoc(320, 240);
         MeshLayer* layer = new MeshLayer();
         const float half = c.scale == 1 ? 1.0f : 0.5f;
         const int curve = AddPolygon(*layer->Mesh(), {KW_Vector2(-half, 0), KW_Vector2(half, 0)}, false);
@@ -161,13 +158,12 @@ TEST_F(RenderVectorTest, OutlinesWithVariableWidths)
         const float t0 = 0.05f, t1 = 0.95f;
         EXPECT_NEAR(ColumnCoverage(r, 40 + 12), c.start + (c.end - c.start) * t0, 0.35f) << c.what;
         EXPECT_NEAR(ColumnCoverage(r, 280 - 12), c.start + (c.end - c.start) * t1, 0.35f) << c.what;
-        delete doc;
     }
 }
 
 TEST_F(RenderVectorTest, OutlineSegmentsSwitchedOffAreNotStroked)
 {
-    TavuDoc* doc = NewDoc(320, 240);
+    auto doc = NewDoc(320, 240);
     MeshLayer* layer = new MeshLayer();
     const int curve = AddPolygon(*layer->Mesh(), {KW_Vector2(-1, 0), KW_Vector2(0, 0), KW_Vector2(1, 0)}, false);
     AddCurveShape(*layer->Mesh(), curve, false, Rgba(0, 0, 0, 255), true, Rgba(0, 0, 0, 255), 0.01f);
@@ -178,7 +174,6 @@ TEST_F(RenderVectorTest, OutlineSegmentsSwitchedOffAreNotStroked)
     r.Run();
     EXPECT_NEAR(ColumnCoverage(r, 100), 2.4f, 0.35f);
     EXPECT_EQ(ColumnCoverage(r, 220), 0.0f);
-    delete doc;
 }
 
 // A filled shape with an opaque outline draws both, the outline over the
@@ -186,7 +181,7 @@ TEST_F(RenderVectorTest, OutlineSegmentsSwitchedOffAreNotStroked)
 TEST_F(RenderVectorTest, FillAndOutline)
 {
     for (int format : {TargaWriterIndex, PngWriterIndex}) {
-        TavuDoc* doc = NewDoc(240, 240);
+        auto doc = NewDoc(240, 240);
         MeshLayer* layer = new MeshLayer();
         const int c = AddPolygon(*layer->Mesh(), {KW_Vector2(-0.5f, -0.5f), KW_Vector2(0.5f, -0.5f),
                                                   KW_Vector2(0.5f, 0.5f), KW_Vector2(-0.5f, 0.5f)});
@@ -200,7 +195,6 @@ TEST_F(RenderVectorTest, FillAndOutline)
         EXPECT_PIXEL_NEAR(r.Pixel(60, 120), Rgba(0, 0, 255, 255), 0) << format;
         EXPECT_PIXEL_NEAR(r.Pixel(64, 120), Rgba(0, 0, 255, 255), 0) << format;
         EXPECT_EQ(r.Pixel(50, 120).a, 0) << format;
-        delete doc;
     }
 }
 
@@ -209,7 +203,7 @@ TEST_F(RenderVectorTest, FillAndOutline)
 // through the anti-aliased seam.
 TEST_F(RenderVectorTest, SharedEdgesGetSeamStrokes)
 {
-    TavuDoc* doc = NewDoc(320, 240);
+    auto doc = NewDoc(320, 240);
     MeshLayer* layer = new MeshLayer();
     T_Mesh& mesh = *layer->Mesh();
     const float x = 0.5f / 120.0f; // the middle of pixel column 160
@@ -238,7 +232,6 @@ TEST_F(RenderVectorTest, SharedEdgesGetSeamStrokes)
     // pixel left of the seam column.
     EXPECT_PIXEL_NEAR(r.Pixel(158, 120), Rgba(255, 0, 0, 255), 0);
     EXPECT_PIXEL_NEAR(r.Pixel(162, 120), Rgba(0, 0, 255, 255), 0);
-    delete doc;
 }
 
 // The shape's own style wins where it defines a value; otherwise the line
@@ -255,8 +248,8 @@ TEST_F(RenderVectorTest, StylesFromTheDocument)
         {false, false, false, Rgba(10, 10, 10, 255)},
     };
     for (const Case& c : cases) {
-        TavuDoc* doc = NewDoc(120, 90);
-        MeshLayer* layer = AddSquareLayer(doc, nullptr, 0, 0, 0.5f, Rgba(10, 10, 10, 255));
+        auto doc = NewDoc(120, 90);
+        MeshLayer* layer = AddSquareLayer(doc.get(), nullptr, 0, 0, 0.5f, Rgba(10, 10, 10, 255));
         T_Shape* shape = layer->Mesh()->GetShape(0);
         shape->fMyStyle.fDefineFillCol = c.ownDefines;
         T_Style* green = new T_Style(0);
@@ -277,7 +270,6 @@ TEST_F(RenderVectorTest, StylesFromTheDocument)
         EXPECT_PIXEL_NEAR(r.Pixel(60, 45), c.expected, 0) << c.ownDefines << c.fillStyle << c.lineStyle;
         shape->fFillStyle = nullptr;
         shape->fLineStyle = nullptr;
-        delete doc;
     }
 }
 
@@ -302,8 +294,8 @@ TEST_F(RenderVectorTest, FillTexture)
         {folder.Path("missing.png"), true, 255},
     };
     for (const Case& c : cases) {
-        TavuDoc* doc = NewDoc(120, 90);
-        MeshLayer* layer = AddSquareLayer(doc, nullptr, 0, 0, 0.5f, Rgba(90, 80, 70, 255));
+        auto doc = NewDoc(120, 90);
+        MeshLayer* layer = AddSquareLayer(doc.get(), nullptr, 0, 0, 0.5f, Rgba(90, 80, 70, 255));
         layer->SetFillTexture(c.file.c_str());
         Render r(doc);
         r.settings.format = PngWriterIndex;
@@ -312,7 +304,6 @@ TEST_F(RenderVectorTest, FillTexture)
         // Premultiplied at alpha 64 the colour keeps about six bits.
         EXPECT_NEAR(r.Pixel(60, 45).a, c.alpha, 1) << c.file << c.shapeEffects;
         EXPECT_PIXEL_NEAR(r.Pixel(60, 45), Rgba(90, 80, 70, r.Pixel(60, 45).a), 4) << c.file;
-        delete doc;
     }
 }
 
@@ -321,7 +312,7 @@ TEST_F(RenderVectorTest, FillTexture)
 TEST_F(RenderVectorTest, NoisyShapesRepeatExactly)
 {
     auto render = [](int extraLines) {
-        TavuDoc* doc = NewDoc(160, 120);
+        auto doc = NewDoc(160, 120);
         NoisyLayer* layer = new NoisyLayer();
         const int c = AddPolygon(*layer->Mesh(), {KW_Vector2(-0.5f, -0.5f), KW_Vector2(0.5f, -0.5f),
                                                   KW_Vector2(0.5f, 0.5f), KW_Vector2(-0.5f, 0.5f)});
@@ -331,7 +322,6 @@ TEST_F(RenderVectorTest, NoisyShapesRepeatExactly)
         Render r(doc);
         r.Run();
         std::vector<uint8_t> bytes = r.Bytes();
-        delete doc;
         return bytes;
     };
     const std::vector<uint8_t> a = render(2);
@@ -378,7 +368,7 @@ TEST_F(RenderVectorTest, DirectOrOffscreenChoice)
         {"no anti-aliased graphics", 255, 255, true, -1, true, false, false, false},
     };
     for (const Case& c : cases) {
-        TavuDoc* doc = NewDoc(120, 90);
+        auto doc = NewDoc(120, 90);
         MeshLayer* layer = new MeshLayer();
         const int curve = AddPolygon(*layer->Mesh(), {KW_Vector2(-0.5f, -0.5f), KW_Vector2(0.5f, -0.5f),
                                                       KW_Vector2(0.5f, 0.5f), KW_Vector2(-0.5f, 0.5f)});
@@ -407,14 +397,13 @@ TEST_F(RenderVectorTest, DirectOrOffscreenChoice)
         aa.SetAntialiasing(true);
         aa.BeginDraw();
         RenderSettings settings;
-        settings.document = doc;
+        settings.document = doc.get();
         settings.aaGraphics = c.haveAa ? &aa : nullptr;
         settings.shapeEffects = c.shapeEffects;
         settings.margin = 4;
-        layer->RenderItem(doc, &graphics, dest.BitmapInfo(), scratch.BitmapInfo(), 0, &settings);
+        layer->RenderItem(doc.get(), &graphics, dest.BitmapInfo(), scratch.BitmapInfo(), 0, &settings);
         EXPECT_EQ(aaImage.PixelAddress(60, 45)[3] != 0, c.direct) << c.what;
         EXPECT_EQ(dest.PixelAddress(60, 45)[3] != 0, !c.direct) << c.what;
-        delete doc;
     }
 }
 

@@ -13,6 +13,7 @@
 #include "foundation/kw_color.h"
 #include "graphics/kw_image_codec.h"
 #include "lib_tavu/t_brush.h"
+#include "tests/test_support/temp_folder.h"
 
 namespace {
 
@@ -21,19 +22,15 @@ protected:
     void SetUp() override
     {
         InitImageCodecs();
-        strcpy(fFolder, "/tmp/tavu_brushes_XXXXXX");
-        ASSERT_NE(mkdtemp(fFolder), nullptr);
+        ASSERT_TRUE(fFolder.Ok());
     }
 
     void TearDown() override
     {
         FreeBrushes();
-        for (const std::string& f : fFiles)
-            unlink(f.c_str());
-        rmdir(fFolder);
     }
 
-    std::string PathOf(const char* name) { return std::string(fFolder) + "/" + name; }
+    std::string PathOf(const char* name) { return fFolder.Path(name); }
 
     // A 3 x 1 PNG of the three test pixels, or of one grey pixel.
     std::string WritePicture(const char* name, bool testPixels = true)
@@ -52,7 +49,6 @@ protected:
         }
         std::string path = PathOf(name);
         EXPECT_EQ(SaveImage(path.c_str(), &image, PngWriterIndex, 90), 0);
-        fFiles.push_back(path);
         return path;
     }
 
@@ -62,12 +58,10 @@ protected:
         FILE* f = fopen(path.c_str(), "wb");
         fputs(text, f);
         fclose(f);
-        fFiles.push_back(path);
         return path;
     }
 
-    char fFolder[64];
-    std::vector<std::string> fFiles;
+    test_support::TempFolder fFolder{"tavu_brushes"};
 };
 
 } // namespace
@@ -145,7 +139,7 @@ TEST_F(BrushTest, FolderLoadsImageFilesFoundByExactName)
     WriteText("readme.txt", "not a brush");
     WriteText("broken.png", "not a picture either");
 
-    EXPECT_EQ(LoadBrushesFrom(fFolder), 2);
+    EXPECT_EQ(LoadBrushesFrom(fFolder.Path().c_str()), 2);
     EXPECT_EQ(BrushList().CountItems(), 2);
 
     BrushImage* chalk = FindBrush("chalk_1_30_50.png");

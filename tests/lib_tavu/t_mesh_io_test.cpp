@@ -16,8 +16,15 @@
 #include "lib_tavu/ss_sketchy.h"
 #include "lib_tavu/t_mesh.h"
 #include "t_mesh_test_support.h"
+#include "tests/test_support/files.h"
+#include "tests/test_support/temp_folder.h"
 
 namespace {
+
+using test_support::ReadWholeFile;
+using test_support::WriteWholeFile;
+
+using test_support::TempFolder;
 
 using namespace vector_mesh_test;
 
@@ -45,19 +52,6 @@ bool ReadMesh(T_Mesh& mesh, const std::string& text, std::string* error = nullpt
     if (error)
         *error = stream.Error().Text();
     return ok;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::string data;
-    FILE* f = fopen(path.c_str(), "rb");
-    char buffer[4096];
-    size_t n;
-    while (f && (n = fread(buffer, 1, sizeof buffer, f)) > 0)
-        data.append(buffer, n);
-    if (f)
-        fclose(f);
-    return data;
 }
 
 std::string ReadError(int line, int number)
@@ -247,10 +241,10 @@ TEST_F(MeshBlockTest, RoundTripsByteForByteThroughMemory)
 
 TEST_F(MeshBlockTest, RoundTripsByteForByteThroughAFileWithoutInvisibleShapes)
 {
-    char folder[] = "/tmp/tavu_mesh_XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    std::string first = std::string(folder) + "/first.txt";
-    std::string second = std::string(folder) + "/second.txt";
+    TempFolder folder("tavu_mesh");
+    ASSERT_TRUE(folder.Ok());
+    std::string first = folder.Path("first.txt");
+    std::string second = folder.Path("second.txt");
 
     T_Mesh mesh;
     BuildRichMesh(mesh);
@@ -262,7 +256,7 @@ TEST_F(MeshBlockTest, RoundTripsByteForByteThroughAFileWithoutInvisibleShapes)
     ASSERT_EQ(mesh.GetNumShapes(), 2);
     EXPECT_EQ(std::string(mesh.GetShape(1)->fName.Text()), "stroke");
     // The file holds what a memory stream now gets.
-    EXPECT_EQ(ReadFile(first), WriteMesh(mesh));
+    EXPECT_EQ(ReadWholeFile(first), WriteMesh(mesh));
 
     T_Mesh back;
     KW_FileStream in;
@@ -276,11 +270,8 @@ TEST_F(MeshBlockTest, RoundTripsByteForByteThroughAFileWithoutInvisibleShapes)
     ASSERT_EQ(out2.Open(second.c_str(), false), 0);
     back.Write(&out2);
     out2.Close();
-    EXPECT_EQ(ReadFile(second), ReadFile(first));
+    EXPECT_EQ(ReadWholeFile(second), ReadWholeFile(first));
 
-    unlink(first.c_str());
-    unlink(second.c_str());
-    rmdir(folder);
 }
 
 TEST_F(MeshBlockTest, ReadingAppendsWithOffsets)

@@ -22,8 +22,11 @@
 #include "lib_tavu/ss_spots.h"
 #include "lib_tavu/ss_texture.h"
 #include "lib_tavu/t_shapestyle.h"
+#include "tests/test_support/temp_folder.h"
 
 namespace {
+
+using test_support::TempFolder;
 
 std::string WriteEffect(T_ShapeStyle& effect)
 {
@@ -244,12 +247,12 @@ TEST(ShapeStyleValues, GradientKeepsItsKeysAndDuration)
 
 TEST(ShapeStyleValues, TexturePathIsRelativeInsideTheFileFolder)
 {
-    char folder[] = "/tmp/tavu_texture_XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    std::string file = std::string(folder) + "/doc.txt";
+    TempFolder folder("tavu_texture");
+    ASSERT_TRUE(folder.Ok());
+    std::string file = folder.Path("doc.txt");
 
     SS_Texture texture;
-    texture.fTexturePath = (std::string(folder) + "/tex/wood.png").c_str();
+    texture.fTexturePath = folder.Path("tex/wood.png").c_str();
     KW_FileStream out;
     ASSERT_EQ(out.Open(file.c_str(), false), 0);
     texture.Write(&out);
@@ -264,9 +267,7 @@ TEST(ShapeStyleValues, TexturePathIsRelativeInsideTheFileFolder)
     in.Rewind();
     SS_Texture back;
     ASSERT_TRUE(back.Read(&in));
-    EXPECT_EQ(std::string(back.fTexturePath.Text()), std::string(folder) + "/tex/wood.png");
+    EXPECT_EQ(std::string(back.fTexturePath.Text()), folder.Path("tex/wood.png"));
     in.Close();
 
-    unlink(file.c_str());
-    rmdir(folder);
 }

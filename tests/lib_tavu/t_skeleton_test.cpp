@@ -10,6 +10,7 @@
 #include "lib_tavu/t_skeleton.h"
 #include "tests/lib_tavu/anim_test_support.h"
 #include "tests/lib_tavu/t_skeleton_test_support.h"
+#include "tests/test_support/temp_folder.h"
 
 namespace {
 
@@ -630,7 +631,8 @@ TEST(TSkeletonBlock, RoundTripsThroughMemoryAndFileStreams)
     EXPECT_EQ(fromMemory.GetBone(2)->fAnimAngle.CountActions(), 1);
     EXPECT_EQ(WriteSkeleton(fromMemory), text);
 
-    std::string path = testing::TempDir() + "skeleton_block_roundtrip.txt";
+    test_support::TempFolder folder;
+    std::string path = folder.Path("skeleton_block_roundtrip.txt");
     {
         KW_FileStream out;
         ASSERT_EQ(out.Open(path.c_str(), false), 0);
@@ -645,7 +647,6 @@ TEST(TSkeletonBlock, RoundTripsThroughMemoryAndFileStreams)
         ASSERT_TRUE(fromFile.Read(&in)) << in.Error().Text();
     }
     EXPECT_EQ(WriteSkeleton(fromFile), text);
-    std::remove(path.c_str());
 }
 
 TEST(TSkeletonBlock, ReadsEmptyBlocksAndSkipsComments)
@@ -761,7 +762,8 @@ TEST(TSkeletonBlock, ReadErrorsGiveTheExactTexts)
 
 TEST(TSkeletonBlock, FileStreamReadErrorsNameTheLine)
 {
-    std::string path = testing::TempDir() + "skeleton_block_error.txt";
+    test_support::TempFolder folder;
+    std::string path = folder.Path("skeleton_block_error.txt");
     FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fputs("[\n\tbinding_mode 1\n\tbones 1\n\t\t\"a\" 4 -1 1\n", f);
@@ -774,5 +776,4 @@ TEST(TSkeletonBlock, FileStreamReadErrorsNameTheLine)
     EXPECT_EQ(std::string(in.Error().Text()), ReadErrorText(5, 85));
     EXPECT_EQ(sk.GetNumBones(), 0);
     in.Close();
-    std::remove(path.c_str());
 }

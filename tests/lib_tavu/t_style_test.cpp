@@ -17,8 +17,12 @@
 #include "lib_tavu/ss_texture.h"
 #include "lib_tavu/t_brush.h"
 #include "lib_tavu/t_style.h"
+#include "tests/test_support/files.h"
+#include "tests/test_support/temp_folder.h"
 
 namespace {
+
+using test_support::TempFolder;
 
 std::string WriteStyle(T_Style& style, int depth = 0)
 {
@@ -131,15 +135,15 @@ TEST(StyleBlock, RoundTripsByteForByteThroughMemory)
 
 TEST(StyleBlock, RoundTripsByteForByteThroughAFile)
 {
-    char folder[] = "/tmp/tavu_style_XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    std::string first = std::string(folder) + "/first.txt";
-    std::string second = std::string(folder) + "/second.txt";
+    TempFolder folder("tavu_style");
+    ASSERT_TRUE(folder.Ok());
+    std::string first = folder.Path("first.txt");
+    std::string second = folder.Path("second.txt");
 
     T_Style style(0);
     FillStyle(style);
     static_cast<SS_Texture*>(style.fEffects[1])->fTexturePath =
-        (std::string(folder) + "/grain.png").c_str();
+        folder.Path("grain.png").c_str();
     KW_FileStream out;
     ASSERT_EQ(out.Open(first.c_str(), false), 0);
     style.Write(&out);
@@ -151,31 +155,17 @@ TEST(StyleBlock, RoundTripsByteForByteThroughAFile)
     ASSERT_TRUE(back.Read(&in));
     in.Close();
     EXPECT_EQ(std::string(static_cast<SS_Texture*>(back.fEffects[1])->fTexturePath.Text()),
-              std::string(folder) + "/grain.png");
+              folder.Path("grain.png"));
 
     KW_FileStream out2;
     ASSERT_EQ(out2.Open(second.c_str(), false), 0);
     back.Write(&out2);
     out2.Close();
 
-    auto slurp = [](const std::string& path) {
-        std::string data;
-        FILE* f = fopen(path.c_str(), "rb");
-        char buffer[4096];
-        size_t n;
-        while (f && (n = fread(buffer, 1, sizeof buffer, f)) > 0)
-            data.append(buffer, n);
-        if (f)
-            fclose(f);
-        return data;
-    };
-    std::string a = slurp(first);
-    EXPECT_EQ(a, slurp(second));
+    std::string a = test_support::ReadWholeFile(first);
+    EXPECT_EQ(a, test_support::ReadWholeFile(second));
     EXPECT_NE(a.find("\"grain.png\" 0 \n"), std::string::npos);
     // The file holds the same text as a memory stream, apart from the path.
-    unlink(first.c_str());
-    unlink(second.c_str());
-    rmdir(folder);
 }
 
 TEST(StyleBlock, ReadFailures)

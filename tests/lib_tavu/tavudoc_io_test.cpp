@@ -32,30 +32,21 @@
 #include "lib_tavu/t_style.h"
 #include "lib_tavu/tavudoc.h"
 #include "lib_tavu/tavulayer.h"
+#include "tests/test_support/files.h"
+#include "tests/test_support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using test_support::ReadWholeFile;
+using test_support::WriteWholeFile;
 
 const char kHeader[] = "application/x-vnd.kw_tavudoc\n";
 
 std::string Docs(const std::string& name)
 {
     return std::string(TAVU_TEST_DATA) + "/docs/" + name;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteFile(const std::string& path, const std::string& text)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << text;
 }
 
 // Reads a document file as the main window does; error gets the stream's text.
@@ -99,31 +90,7 @@ std::string WithoutCreatedLine(const std::string& text)
     return out;
 }
 
-// A folder of its own for each test that writes files.
-class TempFolder {
-public:
-    TempFolder()
-    {
-        char name[] = "/tmp/tavu_docio_XXXXXX";
-        EXPECT_NE(mkdtemp(name), nullptr);
-        fPath = name;
-    }
-    ~TempFolder() { fs::remove_all(fPath); }
-    std::string Path(const std::string& leaf) const { return fPath + "/" + leaf; }
-    const std::string& Path() const { return fPath; }
-    // The names of the files in the folder, sorted.
-    std::vector<std::string> Files() const
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(fPath))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-private:
-    std::string fPath;
-};
+using test_support::TempFolder;
 
 MeshLayer* NamedVectorLayer(const char* name, bool visible = true)
 {
@@ -614,8 +581,8 @@ TEST(DocumentFile, AHandWrittenDocumentSavesAndSavesAgainByteForByte)
     again->SetPath(second.c_str());
     ASSERT_EQ(again->Save("saved by the document file test"), 0);
 
-    std::string firstText = ReadFile(first);
-    EXPECT_EQ(WithoutCreatedLine(firstText), WithoutCreatedLine(ReadFile(second)));
+    std::string firstText = ReadWholeFile(first);
+    EXPECT_EQ(WithoutCreatedLine(firstText), WithoutCreatedLine(ReadWholeFile(second)));
     EXPECT_NE(firstText.find("\n### Created: "), std::string::npos);
 
     // The re-read document holds what the hand-written one said.
@@ -675,7 +642,7 @@ TEST(DocumentSave, SavingWritesTheFileAndClearsTheDirtyFlag)
     EXPECT_FALSE(doc->IsDirty());
     EXPECT_EQ(doc->Version(), 14);
     EXPECT_EQ(folder.Files(), std::vector<std::string>{"scene.tavu"});
-    EXPECT_EQ(ReadFile(path).rfind(std::string(kHeader) + "version 14\n\n", 0), 0u);
+    EXPECT_EQ(ReadWholeFile(path).rfind(std::string(kHeader) + "version 14\n\n", 0), 0u);
 }
 
 TEST(DocumentSave, PathsBelowTheFolderAreStoredRelative)
@@ -687,7 +654,7 @@ TEST(DocumentSave, PathsBelowTheFolderAreStoredRelative)
     std::string path = folder.Path("scene.tavu");
     doc.SetPath(path.c_str());
     ASSERT_EQ(doc.Save(nullptr), 0);
-    EXPECT_NE(ReadFile(path).find("soundtrack \"audio/theme.wav\"\n"), std::string::npos);
+    EXPECT_NE(ReadWholeFile(path).find("soundtrack \"audio/theme.wav\"\n"), std::string::npos);
     auto back = OpenDoc(path);
     EXPECT_EQ(std::string(back->Soundtrack(false)), sound);
 }
@@ -696,7 +663,7 @@ TEST(DocumentSave, SavingReplacesAnOlderFileAndKeepsItsPermissions)
 {
     TempFolder folder;
     std::string path = folder.Path("scene.tavu");
-    WriteFile(path, "an older version of the scene, much longer than the new one will be ........"
+    WriteWholeFile(path, "an older version of the scene, much longer than the new one will be ........"
                     "..............................................................................."
                     "..............................................................................."
                     "..............................................................................."
@@ -713,7 +680,7 @@ TEST(DocumentSave, SavingReplacesAnOlderFileAndKeepsItsPermissions)
     TavuDoc doc;
     doc.SetPath(path.c_str());
     ASSERT_EQ(doc.Save(nullptr), 0);
-    EXPECT_EQ(ReadFile(path), WriteText(doc));
+    EXPECT_EQ(ReadWholeFile(path), WriteText(doc));
     struct stat info;
     ASSERT_EQ(stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
@@ -725,7 +692,7 @@ TEST(DocumentSave, AFailedSaveLeavesTheOldFileAndTheDocumentAsTheyWere)
     TempFolder folder;
     std::string path = folder.Path("scene.tavu");
     const std::string old = std::string(kHeader) + "version 14\ndimensions 10 10\n";
-    WriteFile(path, old);
+    WriteWholeFile(path, old);
 
     TavuDoc doc;
     for (int i = 0; i < 40; i++)
@@ -745,7 +712,7 @@ TEST(DocumentSave, AFailedSaveLeavesTheOldFileAndTheDocumentAsTheyWere)
     signal(SIGXFSZ, oldHandler);
 
     EXPECT_EQ(result, -7);
-    EXPECT_EQ(ReadFile(path), old);
+    EXPECT_EQ(ReadWholeFile(path), old);
     EXPECT_TRUE(doc.IsDirty());
     EXPECT_EQ(folder.Files(), std::vector<std::string>{"scene.tavu"});
 }

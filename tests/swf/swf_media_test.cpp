@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include "tests/test_support/temp_folder.h"
 
 using namespace swftest;
 
@@ -172,10 +173,10 @@ TEST(SwfPng, DecodedToPremultipliedArgb)
 
 TEST(SwfPng, OtherLayoutsAndFailures)
 {
-    char dir[] = "/tmp/tavu_swf_png_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
+    test_support::TempFolder dir("tavu_swf_png");
+    ASSERT_TRUE(dir.Ok());
     auto write = [&](const char* name, int format, int width, int height, const std::vector<uint8_t>& pixels) {
-        std::string path = std::string(dir) + "/" + name;
+        std::string path = dir.Path(name);
         png_image image;
         std::memset(&image, 0, sizeof image);
         image.version = PNG_IMAGE_VERSION;
@@ -208,8 +209,6 @@ TEST(SwfPng, OtherLayoutsAndFailures)
     std::string wide = write("wide.png", PNG_FORMAT_GRAY, 70000, 1, std::vector<uint8_t>(70000, 9));
     EXPECT_EQ(SWF_Bitmap::FromPngFile(wide.c_str()), nullptr);
     EXPECT_TRUE(Contains(SWF_LastError(), "too large")) << SWF_LastError();
-    unlink(wide.c_str());
-    rmdir(dir);
 
     EXPECT_EQ(SWF_Bitmap::FromPngFile(TAVU_TEST_DATA "/swf/blue.jpg"), nullptr);
     EXPECT_TRUE(Contains(SWF_LastError(), "blue.jpg")) << SWF_LastError();

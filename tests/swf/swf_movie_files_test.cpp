@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include "tests/test_support/temp_folder.h"
 
 namespace {
 
@@ -170,13 +171,13 @@ long WriteDemoMovie(const std::string& path, int compression)
 TEST(SwfMovieFiles, DemoMovieReadByIndependentParsers)
 {
     const char* keep = std::getenv("TAVU_SWF_DEMO_OUT");
-    char dir[] = "/tmp/tavu_swf_demo_XXXXXX";
+    test_support::TempFolder dir("tavu_swf_demo");
     std::string path;
     if (keep && *keep) {
         path = keep;
     } else {
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        path = std::string(dir) + "/demo.swf";
+        ASSERT_TRUE(dir.Ok());
+        path = dir.Path("demo.swf");
     }
     ASSERT_GT(WriteDemoMovie(path, 9), 0);
     // ffprobe 5.1 drops the output of its last inflate call, so it reads a
@@ -198,9 +199,6 @@ TEST(SwfMovieFiles, DemoMovieReadByIndependentParsers)
     EXPECT_EQ(status, 0) << out << "(needs Debian's ffmpeg)";
     EXPECT_NE(out.find("codec_name=mp3|codec_type=audio|sample_rate=22050|channels=1"), std::string::npos) << out;
 
-    unlink(plain.c_str());
-    if (!(keep && *keep)) {
-        unlink(path.c_str());
-        rmdir(dir);
-    }
+    if (keep && *keep)
+        unlink(plain.c_str());
 }

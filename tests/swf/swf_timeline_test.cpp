@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include "tests/test_support/temp_folder.h"
 
 using namespace swftest;
 
@@ -30,25 +30,6 @@ SWF_Shape* Square(double x, double y)
     SWFShape_drawLineTo(s, x, y);
     SWFShape_end(s);
     return s;
-}
-
-std::string TempDir()
-{
-    char name[] = "/tmp/tavu_swf_XXXXXX";
-    const char* dir = mkdtemp(name);
-    return dir ? dir : "";
-}
-
-std::vector<std::string> DirEntries(const std::string& dir)
-{
-    std::vector<std::string> out;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d))
-            if (e->d_name[0] != '.')
-                out.push_back(e->d_name);
-        closedir(d);
-    }
-    return out;
 }
 
 } // namespace
@@ -279,12 +260,12 @@ TEST(SwfLimits, CharacterIdsStopAt65535)
     EXPECT_NE(std::string(movie.Error()).find("65535"), std::string::npos) << movie.Error();
     EXPECT_EQ(movie.Add(shapes[0].get()), nullptr) << "the movie takes nothing more";
 
-    std::string dir = TempDir();
-    std::string path = dir + "/big.swf";
+    test_support::TempFolder dir("tavu_swf");
+    ASSERT_TRUE(dir.Ok());
+    std::string path = dir.Path("big.swf");
     EXPECT_EQ(movie.Save(path.c_str(), 9), -1);
     EXPECT_NE(std::string(SWF_LastError()).find("65535"), std::string::npos);
-    EXPECT_TRUE(DirEntries(dir).empty()) << "no file, not even a partial one";
-    rmdir(dir.c_str());
+    EXPECT_TRUE(dir.Files().empty()) << "no file, not even a partial one";
 }
 
 TEST(SwfLimits, DepthsStopAt65535)
@@ -326,8 +307,9 @@ TEST(SwfLimits, FramesStopAt65535)
 
 TEST(SwfSave, WritesWholeFilesOnly)
 {
-    std::string dir = TempDir();
-    std::string path = dir + "/movie.swf";
+    test_support::TempFolder dir("tavu_swf");
+    ASSERT_TRUE(dir.Ok());
+    std::string path = dir.Path("movie.swf");
     std::unique_ptr<SWF_Shape> a(Square(0, 0));
     SWF_Movie movie;
     movie.Add(a.get());
@@ -353,20 +335,17 @@ TEST(SwfSave, WritesWholeFilesOnly)
 
     // A folder that does not exist: reported with the path.
     movie.SetRate(12);
-    std::string missing = dir + "/no/such/dir/movie.swf";
+    std::string missing = dir.Path("no/such/dir/movie.swf");
     EXPECT_EQ(SWFMovie_save(&movie, missing.c_str(), 9), -1);
     EXPECT_NE(std::string(SWF_LastError()).find(missing), std::string::npos) << SWF_LastError();
     EXPECT_NE(std::string(movie.Error()).find(missing), std::string::npos);
 
     // A path that is a folder cannot be replaced; no temporary file is left.
-    std::string folder = dir + "/folder";
+    std::string folder = dir.Path("folder");
     ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
     EXPECT_EQ(SWFMovie_save(&movie, folder.c_str(), 9), -1);
-    EXPECT_EQ(DirEntries(dir).size(), 2u) << "movie.swf and the folder only";
+    EXPECT_EQ(dir.Files(), std::vector<std::string>({"folder", "movie.swf"})) << "no temporary file";
 
     // The movie still saves after the failures.
     EXPECT_GT(SWFMovie_save(&movie, path.c_str(), 9), 0);
-    rmdir(folder.c_str());
-    unlink(path.c_str());
-    rmdir(dir.c_str());
 }

@@ -8,6 +8,7 @@
 #include "ui/kw_dc.h"
 #include "ui/kw_dirlister.h"
 #include "ui/kw_platformimage.h"
+#include "tests/test_support/temp_folder.h"
 
 using namespace kwtest;
 
@@ -335,9 +336,9 @@ TEST(DirLister, NamesOfAFolder)
     KW_DirLister nothing(nullptr);
     EXPECT_EQ(nothing.NextName(), nullptr);
 
-    char tmpl[] = "/tmp/kw_dirlister_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const std::string dir = tmpl;
+    test_support::TempFolder folder("kw_dirlister");
+    ASSERT_TRUE(folder.Ok());
+    const std::string dir = folder.Path();
     for (const char* name : {"a.png", "b b.txt", "sub"}) {
         const std::string path = dir + "/" + name;
         if (std::string(name) == "sub")
@@ -354,10 +355,6 @@ TEST(DirLister, NamesOfAFolder)
         EXPECT_EQ(lister.NextName(), nullptr);
     }
     EXPECT_EQ(names, (std::set<std::string>{"a.png", "b b.txt", "sub"}));
-    remove((dir + "/a.png").c_str());
-    remove((dir + "/b b.txt").c_str());
-    rmdir((dir + "/sub").c_str());
-    rmdir(dir.c_str());
 }
 
 } // namespace

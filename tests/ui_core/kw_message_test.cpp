@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include "tests/test_support/temp_folder.h"
 
 namespace {
 
@@ -55,30 +56,7 @@ void PutFile(const std::string& path, const std::string& text)
     out << text;
 }
 
-// A scratch folder removed with its files at the end of the test.
-class TempDir {
-public:
-    TempDir()
-    {
-        char tmpl[] = "/tmp/kw_message_test_XXXXXX";
-        const char* p = mkdtemp(tmpl);
-        fPath = p ? p : "/tmp";
-    }
-    ~TempDir()
-    {
-        for (const std::string& f : fFiles)
-            std::remove(f.c_str());
-        rmdir(fPath.c_str());
-    }
-    std::string File(const char* name)
-    {
-        fFiles.push_back(fPath + "/" + name);
-        return fFiles.back();
-    }
-private:
-    std::string fPath;
-    std::vector<std::string> fFiles;
-};
+using test_support::TempFolder;
 
 // Switches LC_NUMERIC to a decimal-comma locale while it lives, if one exists.
 class CommaLocale {
@@ -413,7 +391,7 @@ TEST(KWMessage, TextFormRoundTripsByteForByte)
     EXPECT_EQ(Value(back, "s255").size(), 255u);
 
     // The same through a settings file.
-    TempDir dir;
+    TempFolder dir;
     std::string path = dir.File("user.settings");
     m.SaveToFile(path.c_str());
     EXPECT_EQ(FileText(path), WrittenText(m, false));
@@ -439,7 +417,7 @@ TEST(KWMessage, DoubleQuotesAreWrittenSoThatTheRestOfTheFileStillReads)
 
 TEST(KWMessage, EmptyMessageNeverWritesItsFile)
 {
-    TempDir dir;
+    TempFolder dir;
     std::string existing = dir.File("existing.settings");
     PutFile(existing, "\"keep\"\t\"me\"\n");
     KW_Message empty;
@@ -460,7 +438,7 @@ TEST(KWMessage, EmptyMessageNeverWritesItsFile)
 
 TEST(KWMessage, SaveReplacesTheFileAndUnopenableFilesAreSkipped)
 {
-    TempDir dir;
+    TempFolder dir;
     std::string path = dir.File("app.settings");
     PutFile(path, std::string(4000, '#'));
     KW_Message m(9);
@@ -482,7 +460,7 @@ TEST(KWMessage, LoadFromAMissingFileLeavesTheMessageAsItWas)
     EXPECT_EQ(m.fWhat, 4);
     EXPECT_EQ(WrittenText(m, false), "\"a\"\t\"1\"\n");
 
-    TempDir dir;
+    TempFolder dir;
     std::string path = dir.File("hand.settings");
     PutFile(path, "\"what\"\t\"12\"\r\n\"x\"\t\"y\"\r\n");
     m.LoadFromFile(path.c_str());

@@ -109,7 +109,7 @@ TEST(SettingsFile, WrittenAndReadBack)
     const std::string path = folder.File(".App.user.settings");
     ASSERT_EQ(0, SaveSettingsFile(&sample, path.c_str()));
     EXPECT_EQ("\"Name\"\t\"value with blanks\"\n\"Count\"\t\"-42\"\n\"Scale\"\t\"1.500000\"\n", ReadFile(path));
-    EXPECT_EQ(std::vector<std::string>{".App.user.settings"}, folder.Entries());
+    EXPECT_EQ(std::vector<std::string>{".App.user.settings"}, folder.Files());
 
     KW_Message back;
     LoadSettingsFile(&back, path.c_str());
@@ -124,7 +124,7 @@ TEST(SettingsFile, AnEmptyStoreWritesNothing)
     const std::string fresh = folder.File("fresh.settings");
     KW_Message empty;
     EXPECT_EQ(1, SaveSettingsFile(&empty, fresh.c_str()));
-    EXPECT_TRUE(folder.Entries().empty());
+    EXPECT_TRUE(folder.Files().empty());
 
     const std::string old = folder.File("old.settings");
     WriteFile(old, "\"Kept\"\t\"1\"\n");
@@ -160,7 +160,7 @@ TEST(SettingsFile, ReplacingKeepsPermissionsAndSymbolicLinks)
     LoadSettingsFile(&back, real.c_str());
     EXPECT_EQ("<absent>", Value(back, "Old"));
     EXPECT_EQ("-42", Value(back, "Count"));
-    EXPECT_EQ((std::vector<std::string>{"link.settings", "real.settings"}), folder.Entries());
+    EXPECT_EQ((std::vector<std::string>{"link.settings", "real.settings"}), folder.Files());
 }
 
 TEST(SettingsFile, AFailedWriteLeavesNothingBehind)
@@ -172,7 +172,7 @@ TEST(SettingsFile, AFailedWriteLeavesNothingBehind)
     ASSERT_EQ(0, mkdir(taken.c_str(), 0755));
     WriteFile(taken + "/inside", "x");
     EXPECT_EQ(-7, SaveSettingsFile(&sample, taken.c_str()));
-    EXPECT_EQ(std::vector<std::string>{"taken.settings"}, folder.Entries());
+    EXPECT_EQ(std::vector<std::string>{"taken.settings"}, folder.Files());
     EXPECT_EQ("x", ReadFile(taken + "/inside"));
 
     // The folder of the file does not exist.

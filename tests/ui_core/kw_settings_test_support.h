@@ -16,52 +16,10 @@
 #include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "tests/test_support/temp_folder.h"
 
 namespace settings_test {
-
-class TempFolder {
-public:
-    TempFolder()
-    {
-        char pattern[] = "/tmp/tavu_settings_XXXXXX";
-        const char* made = mkdtemp(pattern);
-        fPath = made ? made : "";
-    }
-    ~TempFolder()
-    {
-        if (!fPath.empty())
-            nftw(fPath.c_str(), Remove, 16, FTW_DEPTH | FTW_PHYS);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::string& Path() const { return fPath; }
-    std::string File(const std::string& name) const { return fPath + "/" + name; }
-
-    // Entry names of the folder, sorted.
-    std::vector<std::string> Entries() const
-    {
-        std::vector<std::string> names;
-        if (DIR* dir = opendir(fPath.c_str())) {
-            while (dirent* e = readdir(dir)) {
-                const std::string n = e->d_name;
-                if (n != "." && n != "..")
-                    names.push_back(n);
-            }
-            closedir(dir);
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-private:
-    static int Remove(const char* path, const struct stat*, int, struct FTW*)
-    {
-        ::remove(path);
-        return 0;
-    }
-    std::string fPath;
-};
+using test_support::TempFolder;
 
 // Sets (or, with null, unsets) an environment variable for its lifetime.
 class ScopedEnv {

@@ -1,14 +1,13 @@
 #include "ui/core/kw_settings.h"
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "foundation/kw_filereplace.h"
 #include "foundation/kw_memstream.h"
 #include "ui/core/kw_message.h"
 
@@ -31,42 +30,6 @@ KW_Path ResolvedTarget(const char* path)
             return KW_Path(resolved);
     }
     return KW_Path(path);
-}
-
-bool WriteAll(int fd, const char* data, int32_t length)
-{
-    while (length > 0) {
-        const ssize_t n = write(fd, data, (size_t)length);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        length -= (int32_t)n;
-    }
-    return true;
-}
-
-// Creates a new, unused file beside target; its descriptor, -1 on failure.
-int CreateSibling(const KW_Path& target, KW_Path* name)
-{
-    static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 100; attempt++) {
-        KW_String candidate(target);
-        candidate.Append(".new-");
-        candidate.Append((int)getpid());
-        candidate.Append('-');
-        candidate.Append((int)counter.fetch_add(1));
-        const int fd = open(candidate.Text(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            *name = KW_Path(candidate);
-            return fd;
-        }
-        if (errno != EEXIST)
-            return -1;
-    }
-    return -1;
 }
 
 } // namespace
@@ -126,26 +89,11 @@ int32_t SaveSettingsFile(const KW_Message* store, const char* path)
         return -7;
     store->WriteTo(&text, false);
 
-    const KW_Path target = ResolvedTarget(path);
-    KW_Path temporary;
-    const int fd = CreateSibling(target, &temporary);
-    if (fd < 0)
+    KW_FileReplacement file(ResolvedTarget(path).Text());
+    if (!file.Begin())
         return -6;
-
-    // Keep the permissions of the file being replaced.
-    struct stat old;
-    if (stat(target.Text(), &old) == 0)
-        fchmod(fd, old.st_mode & 07777);
-
-    bool ok = WriteAll(fd, text.Data(), text.Size());
-    ok = fsync(fd) == 0 && ok;
-    ok = close(fd) == 0 && ok;
-    if (ok)
-        ok = rename(temporary.Text(), target.Text()) == 0;
-    if (!ok) {
-        unlink(temporary.Text());
+    if (!file.Write(text.Data(), (size_t)text.Size()) || !file.Commit())
         return -7;
-    }
     return 0;
 }
 
