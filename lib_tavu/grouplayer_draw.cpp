@@ -30,6 +30,7 @@ void GroupLayer::Draw(TavuDoc* doc, XGraphics* graphics, int* drawMode, TavuLaye
     }
 
     RunLayerScript();
+    PrepareDraw(doc);
     graphics->Push();
     KW_Matrix m;
     GetLayerTransform(fCurFrame, m, doc);
@@ -37,7 +38,7 @@ void GroupLayer::Draw(TavuDoc* doc, XGraphics* graphics, int* drawMode, TavuLaye
 
     if (*drawMode == kDrawOverlay) {
         if (currentLayer == this) {
-            DrawOriginCross(graphics);
+            DrawOwnOverlay(doc, graphics);
         } else {
             DrawChildOverlays(doc, graphics, drawMode, currentLayer, settings);
         }
@@ -93,7 +94,10 @@ void GroupLayer::DrawChildOverlays(TavuDoc* doc, XGraphics* graphics, int* drawM
 {
     for (int i = 0; i < CountLayers(); i++) {
         TavuLayer* child = Layer(i);
-        if (child != nullptr && (child == currentLayer || child->IsGroupType()))
-            child->Draw(doc, graphics, drawMode, currentLayer, settings);
+        if (child == nullptr || !(child == currentLayer || child->IsGroupType()))
+            continue;
+        child->Draw(doc, graphics, drawMode, currentLayer, settings);
+        if (child == currentLayer)
+            DrawCurrentChildOverlay(doc, graphics, child);
     }
 }

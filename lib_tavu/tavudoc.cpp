@@ -54,22 +54,14 @@ TavuDoc::TavuDoc()
       fCurrentFrame(0),
       fCurrentLayer(nullptr),
       fUndoIndex(0),
-      fScratchStream(nullptr),
       fCurrentView(nullptr),
       fViewSlot(0)
 {
-    for (int i = 0; i < kUndoSlots; i++) {
-        fUndoLayers[i] = nullptr;
-        fUndoStreams[i] = nullptr;
-    }
     InitDefaults();
 }
 
 TavuDoc::~TavuDoc()
 {
-    for (int i = 0; i < kUndoSlots; i++)
-        delete fUndoStreams[i];
-    delete fScratchStream;
     for (int i = fStyles.CountItems() - 1; i >= 0; i--)
         delete static_cast<T_Style*>(fStyles.RemoveItem(i));
     for (int i = fLayers.CountItems() - 1; i >= 0; i--)
@@ -89,11 +81,9 @@ void TavuDoc::InitDefaults()
     fUndoIndex = 0;
     for (int i = 0; i < kUndoSlots; i++) {
         fUndoLayers[i] = nullptr;
-        delete fUndoStreams[i];
-        fUndoStreams[i] = nullptr;
+        fUndoStreams[i].reset();
     }
-    delete fScratchStream;
-    fScratchStream = new KW_MemStream();
+    fScratchStream = std::make_unique<KW_MemStream>();
     fScratchStream->OpenWrite(0);
     fScratchStream->SetVersion(kFormatVersion);
 
