@@ -149,7 +149,7 @@ public:
 private:
     // Curves, points and the origin marker after the shapes (every mode
     // but 1, 4 and 5).
-    void DrawOverlays(TavuDoc* doc, XGraphics* graphics, int mode);
+    void DrawOverlays(TavuDoc* doc, XGraphics* graphics, int mode, TavuLayer* currentLayer);
 
     // ---- SWF output (meshlayer_swf.cpp; added by the SWF export) ----------
 public:

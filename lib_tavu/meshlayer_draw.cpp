@@ -123,7 +123,7 @@ void MeshLayer::Draw(TavuDoc* doc, XGraphics* graphics, int* drawMode, TavuLayer
             }
         }
         if (mode != kModeCurrent)
-            DrawOverlays(doc, graphics, mode);
+            DrawOverlays(doc, graphics, mode, currentLayer);
     }
 
     graphics->Pop();
@@ -132,7 +132,7 @@ void MeshLayer::Draw(TavuDoc* doc, XGraphics* graphics, int* drawMode, TavuLayer
     graphics->SetSmoothing(smoothing);
 }
 
-void MeshLayer::DrawOverlays(TavuDoc* doc, XGraphics* graphics, int mode)
+void MeshLayer::DrawOverlays(TavuDoc* doc, XGraphics* graphics, int mode, TavuLayer* currentLayer)
 {
     const bool construction = DrawsConstructionCurves();
     const int quality = gPrefs.QualityFlags & fQualityFlags;
@@ -142,7 +142,7 @@ void MeshLayer::DrawOverlays(TavuDoc* doc, XGraphics* graphics, int mode)
     }
     // The points also show while the parent bone layer is edited at frame
     // 0, for binding them to bones.
-    const bool parentEdited = fParent && doc && doc->CurrentLayer() == (TavuLayer*)fParent && fCurFrame == 0;
+    const bool parentEdited = fParent && currentLayer == (TavuLayer*)fParent && fCurFrame == 0;
     if (construction && (mode == kModeOverlay || parentEdited)) {
         graphics->SetSmoothing(false);
         DrawPoints(doc, graphics, mode);

@@ -13,6 +13,7 @@
 
 #include "lib_tavu/bonelayer.h"
 #include "lib_tavu/switchlayer.h"
+#include "lib_tavu/t_brush.h"
 #include "lib_tavu/t_bone.h"
 #include "lib_tavu/t_skeleton.h"
 #include "tests/lib_tavu/render_test_support.h"
@@ -533,6 +534,79 @@ TEST_F(LayerDrawTest, SwitchLayerDrawsItsBonesInTheOverlayPass)
     v.Draw(layer, doc, 2);
     EXPECT_EQ(LineColour(v, 8, 10, {kObj, kSel, kInac}), 0);
     delete doc;
+}
+
+// A brush record of the global list with a 4 x 4 white render image and a
+// view image of the given colour; removed with the list at the end.
+BrushImage* AddTestBrush(const char* name, rgb_color view)
+{
+    BrushImage* b = new BrushImage();
+    b->fName = name;
+    b->fRenderImage.Allocate(4, 4, 32);
+    b->fViewImage.Allocate(4, 4, 32);
+    for (int y = 0; y < 4; y++)
+        for (int x = 0; x < 4; x++) {
+            uint8_t* p = b->fViewImage.PixelAddress(x, y);
+            p[0] = view.r;
+            p[1] = view.g;
+            p[2] = view.b;
+            p[3] = 255;
+        }
+    BrushList().AddItem(b);
+    return b;
+}
+
+TEST_F(LayerDrawTest, ShapeStylesResolveOwnThenLineThenFillStyle)
+{
+    AddTestBrush("fill.png", kWhite);
+    AddTestBrush("line.png", kWhite);
+    T_Style fillStyle(0), lineStyle(0);
+    fillStyle.fFillCol.value = kRed;
+    fillStyle.fLineCol.value = kRed;
+    fillStyle.fLineWidth = 0.1f;
+    fillStyle.fBrushName = "fill.png";
+    lineStyle.fFillCol.value = kBlue;
+    lineStyle.fDefineFillCol = false;
+    lineStyle.fLineCol.value = kBlue;
+    lineStyle.fLineWidth = 0.2f;
+    lineStyle.fBrushName = "line.png";
+    T_Shape shape(0);
+    shape.fHasOutline = true;
+    shape.fFillStyle = &fillStyle;
+    shape.fLineStyle = &lineStyle;
+    shape.fMyStyle.fLineWidth = 0.3f;
+    shape.fMyStyle.fDefineLineWidth = true;
+
+    T_ResolvedStyle r;
+    shape.ResolveStyle(&r);
+    EXPECT_PIXEL_NEAR(r.fillColor, kRed, 0); // the line style defines no fill
+    EXPECT_PIXEL_NEAR(r.lineColor, kBlue, 0);
+    EXPECT_FLOAT_EQ(r.lineWidth, 0.3f);      // the own style's
+    EXPECT_EQ(r.brushStyle, &lineStyle);     // the line style's brush wins
+    shape.fMyStyle.fBrushName = "fill.png";
+    shape.ResolveStyle(&r);
+    EXPECT_EQ(r.brushStyle, &shape.fMyStyle);
+    shape.fHasOutline = false;
+    shape.ResolveStyle(&r);
+    EXPECT_FLOAT_EQ(r.lineWidth, 0.0f);
+    FreeBrushes();
+}
+
+TEST_F(LayerDrawTest, BrushesAreTintedWithTheLineColourOnlyWhenShown)
+{
+    BrushImage* brush = AddTestBrush("b.png", kBlue);
+    TavuDoc* doc = NewDoc(40, 40);
+    MeshLayer* layer = SquareLayer(doc, kBlue, kRed, 0.05f);
+    layer->Mesh()->GetShape(0)->fMyStyle.fBrushName = "b.png";
+    for (int display : {kDefaultQuality, kDefaultQuality | 0x200}) {
+        gPrefs.QualityFlags = display;
+        View v;
+        v.Draw(layer, doc, 0);
+        const uint8_t* p = brush->fViewImage.PixelAddress(1, 1);
+        EXPECT_EQ(Rgba(p[0], p[1], p[2], 255).r, display & 0x200 ? 255 : 0) << display;
+    }
+    delete doc;
+    FreeBrushes();
 }
 
 TEST_F(LayerDrawTest, DraftRendersShowVectorGroupAndBoneLayers)
