@@ -609,6 +609,68 @@ TEST_F(LayerDrawTest, BrushesAreTintedWithTheLineColourOnlyWhenShown)
     FreeBrushes();
 }
 
+TEST_F(LayerDrawTest, GroupPassesTheDrawModeAroundTheCurrentChild)
+{
+    TavuDoc* doc = NewDoc(40, 40);
+    GroupLayer* group = new GroupLayer();
+    doc->AddLayer(group);
+    RecordingLayer* below = new RecordingLayer();
+    RecordingLayer* current = new RecordingLayer();
+    RecordingLayer* above = new RecordingLayer();
+    for (RecordingLayer* l : {below, current, above})
+        group->AddLayer(l);
+    struct Case {
+        int mode;
+        TavuLayer* currentLayer;
+        std::vector<int> below, current, above;
+        int after;
+    } cases[] = {
+        {0, current, {0}, {1}, {3}, 3},
+        {4, current, {4}, {4}, {4}, 4},
+        {8, current, {8}, {8}, {8}, 8},
+        {2, current, {}, {2}, {}, 2},
+        // An onion skin of the group itself shows its children as onion skins.
+        {9, group, {8}, {8}, {8}, 9},
+        {2, group, {}, {}, {}, 2},
+    };
+    for (const Case& c : cases) {
+        for (RecordingLayer* l : {below, current, above})
+            l->drawModes.clear();
+        int mode = c.mode;
+        View v;
+        group->Draw(doc, &v.g, &mode, c.currentLayer, nullptr);
+        EXPECT_EQ(below->drawModes, c.below) << "mode " << c.mode;
+        EXPECT_EQ(current->drawModes, c.current) << "mode " << c.mode;
+        EXPECT_EQ(above->drawModes, c.above) << "mode " << c.mode;
+        EXPECT_EQ(mode, c.after) << "mode " << c.mode;
+    }
+
+    // Render-only children show only while current; edit-only ones never in
+    // output; a child whose visibility is off shows only while current.
+    struct Rule {
+        bool renderOnly, editOnly, visibility, isCurrent;
+        int mode;
+        bool drawn;
+    } rules[] = {
+        {true, false, true, false, 0, false}, {true, false, true, true, 0, true},
+        {true, false, true, false, 4, true},  {false, true, true, false, 0, true},
+        {false, true, true, false, 4, false}, {false, false, false, false, 0, false},
+        {false, false, false, true, 0, true},
+    };
+    for (const Rule& r : rules) {
+        above->drawModes.clear();
+        above->SetRenderOnly(r.renderOnly);
+        above->SetEditOnly(r.editOnly);
+        above->fVisibility.SetValue(0, r.visibility);
+        int mode = r.mode;
+        View v;
+        group->Draw(doc, &v.g, &mode, r.isCurrent ? (TavuLayer*)above : (TavuLayer*)current, nullptr);
+        EXPECT_EQ(above->drawModes.size(), r.drawn ? 1u : 0u)
+            << r.renderOnly << r.editOnly << r.visibility << r.isCurrent << " mode " << r.mode;
+    }
+    delete doc;
+}
+
 TEST_F(LayerDrawTest, DraftRendersShowVectorGroupAndBoneLayers)
 {
     TavuDoc* doc = NewDoc(40, 40);
