@@ -13,6 +13,11 @@ TavuRunSettings gRunSettings;
 const char* const Tavu::kName = "Tavu";
 const char* const Tavu::kVersion = "5.4";
 
+bool TavuServices::HideControlledBones()
+{
+    return gRunSettings.HideControlledBones;
+}
+
 Tavu::Tavu()
     : KW_App(kName, kVersion, true),
       fMainWindow(nullptr),

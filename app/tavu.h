@@ -28,6 +28,13 @@ struct TavuRunSettings {
 
 extern TavuRunSettings gRunSettings;
 
+// The application's services, with the run-time view options.
+class TavuServices : public KW_AppServices {
+public:
+    using KW_AppServices::KW_AppServices;
+    bool HideControlledBones() override;
+};
+
 class Tavu : public KW_App {
 public:
     static const char* const kName;    // "Tavu"
@@ -47,7 +54,7 @@ public:
 
 private:
     TavuWnd* fMainWindow;
-    KW_AppServices fServices;
+    TavuServices fServices;
     KW_Services* fPreviousServices;
     int fExitStatus;
 };

@@ -23,6 +23,11 @@ bool KW_Services::AutoNaming()
     return false;
 }
 
+bool KW_Services::HideControlledBones()
+{
+    return false;
+}
+
 int KW_Services::DefaultInterpKind()
 {
     return 1;

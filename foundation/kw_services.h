@@ -9,7 +9,9 @@
 //    preference (the interpolation kind of every key a channel creates);
 //  - ScriptHost: null (no script interpreter; layer scripts do not run);
 //  - AutoNaming: false, the start-up value of the "AutoNaming" preference
-//    (new shapes and bones get generated names).
+//    (new shapes and bones get generated names);
+//  - HideControlledBones: false, the start-up value of the editing view's
+//    "Hide Controlled Bones" option.
 //
 // The application derives from KW_Services once its framework exists
 // (console window in red, string table, preferences, Lua host) and installs
@@ -102,6 +104,9 @@ public:
     virtual KW_ScriptHostService* ScriptHost();
     // Whether new shapes and bones are named automatically.
     virtual bool AutoNaming();
+    // Whether the editing view hides bones driven by control parents or
+    // dynamics after frame 0.
+    virtual bool HideControlledBones();
 };
 
 // The installed services; the built-in defaults when none is installed.

@@ -37,9 +37,36 @@ public:
     void DescribeChannelGroup(int group, ChannelGroupInfo* out) override;
     AnimChannel* Channel(int group, int sub, TavuDoc* doc) override;
 
+    // The group's editing-view drawing with the bones (bonelayer_draw.cpp):
+    // at frame 0 with the bone manipulation tool the bones go back to their
+    // frame-0 values first; the skeleton's matrices are rebuilt after the
+    // layer script; the overlay pass draws the bones (and, for the posing
+    // and strength tools at frame 0, their zones).
+    void Draw(TavuDoc* doc, XGraphics* graphics, int* drawMode, TavuLayer* currentLayer,
+              RenderSettings* settings) override;
+
     T_Skeleton* Skeleton() { return &fSkeleton; }
 
 protected:
+    // At frame 0 with the bone manipulation tool: every bone's position,
+    // angle and scale := its channels' values at frame 0.
+    void ResetBonesForPosing(TavuDoc* doc);
+    void PrepareDraw(TavuDoc* doc) override;
+    // The layer is current: zones (posing and strength tools at frame 0)
+    // and bones highlighted, then the origin cross.
+    void DrawOwnOverlay(TavuDoc* doc, XGraphics* graphics) override;
+    // A child is current: the bind tool selects the child's bone; the bones
+    // (and zones for the posing tools at frame 0), highlighted for vector
+    // layers, the posing tools and a child bound to a bone.
+    void DrawCurrentChildOverlay(TavuDoc* doc, XGraphics* graphics, TavuLayer* child) override;
+    // Bone outlines (and, highlighted, the limit lines of selected bones).
+    // Without highlight every bone is in the inactive colour; with it the
+    // selection, the single selection's parent, and locked or controlled
+    // bones have colours of their own.
+    void DrawBones(TavuDoc* doc, XGraphics* graphics, bool highlight);
+    // The zones of influence as translucent capsules.
+    void DrawZones(TavuDoc* doc, XGraphics* graphics, bool highlight);
+
     T_Skeleton fSkeleton;
 
 private:
@@ -54,6 +81,10 @@ private:
     // The bone of sub-channel sub of a bone group: every bone, or only the
     // selected ones; null beyond them.
     T_Bone* GroupBone(int sub, bool selectedOnly) const;
+    // The "Hide Controlled Bones" rule after frame 0.
+    bool BoneHidden(const T_Bone* bone) const;
+    // The moved matrix after frame 0 or while posing, else the rest matrix.
+    const KW_Matrix& BoneDrawMatrix(TavuDoc* doc, const T_Bone* bone) const;
 };
 
 #endif

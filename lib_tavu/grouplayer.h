@@ -159,6 +159,14 @@ protected:
                            RenderSettings* settings);
     void DrawChildInPass(TavuDoc* doc, XGraphics* graphics, int* drawMode, TavuLayer* currentLayer,
                          RenderSettings* settings, TavuLayer* child);
+    // Hooks of Draw for the bone kinds. PrepareDraw runs after the layer
+    // script, before the layer matrix is pushed; DrawOwnOverlay is the
+    // overlay pass while the group itself is current (the origin cross);
+    // DrawCurrentChildOverlay follows a child that is the current layer
+    // after it drew its overlay pass.
+    virtual void PrepareDraw(TavuDoc* /*doc*/) {}
+    virtual void DrawOwnOverlay(TavuDoc* /*doc*/, XGraphics* graphics) { DrawOriginCross(graphics); }
+    virtual void DrawCurrentChildOverlay(TavuDoc* /*doc*/, XGraphics* /*graphics*/, TavuLayer* /*child*/) {}
     // Renders one child into dest as the group renders its children
     // (grouplayer_render.cpp): its render begin into childImage, place
     // applied on a pushed graphics matrix (and on the second graphics

@@ -30,11 +30,12 @@ void GroupLayer::Draw(TavuDoc* doc, XGraphics* graphics, int* drawMode, TavuLaye
     }
 
     RunLayerScript();
+    PrepareDraw(doc);
     PushLayerTransform(graphics, doc);
 
     if (*drawMode == DM_OVERLAY) {
         if (currentLayer == this) {
-            DrawOriginCross(graphics);
+            DrawOwnOverlay(doc, graphics);
         } else {
             DrawChildOverlays(doc, graphics, drawMode, currentLayer, settings);
         }
@@ -85,7 +86,10 @@ void GroupLayer::DrawChildOverlays(TavuDoc* doc, XGraphics* graphics, int* drawM
 {
     for (int i = 0; i < CountLayers(); i++) {
         TavuLayer* child = Layer(i);
-        if (child != nullptr && (child == currentLayer || child->IsGroupType()))
-            child->Draw(doc, graphics, drawMode, currentLayer, settings);
+        if (child == nullptr || !(child == currentLayer || child->IsGroupType()))
+            continue;
+        child->Draw(doc, graphics, drawMode, currentLayer, settings);
+        if (child == currentLayer)
+            DrawCurrentChildOverlay(doc, graphics, child);
     }
 }

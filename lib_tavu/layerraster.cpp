@@ -6,6 +6,7 @@
 
 #include "graphics/kw_blend.h"
 #include "graphics/kw_blit.h"
+#include "graphics/kw_graphics.h"
 #include "graphics/kw_image_codec.h"
 #include "lib_tavu/bonelayer.h"
 #include "lib_tavu/grouplayer.h"
@@ -39,26 +40,31 @@ void WarpInParentSpace(KW_Vector3& p, T_Skeleton* skeleton, const KW_Matrix& L, 
     inverse.Transform(p);
 }
 
+int MaskingModeFillMode(int maskingMode, bool* clearsMask)
+{
+    *clearsMask = false;
+    switch (maskingMode) {
+    case MM_NOTMASKED: return FILL_COLOR;
+    case MM_ADD_MASK: return FILL_IN_MASK | FILL_ADD_MASK;
+    case MM_SUB_MASK: return FILL_IN_MASK | FILL_REMOVE_MASK;
+    case MM_ADD_MASK_INVIS: return FILL_ADD_MASK;
+    case MM_SUB_MASK_INVIS: return FILL_REMOVE_MASK;
+    case MM_CLEAR_ADD_MASK:
+        *clearsMask = true;
+        return FILL_IN_MASK | FILL_ADD_MASK;
+    default: return FILL_IN_MASK; // MM_MASKED
+    }
+}
+
 int MaskingFillMode(TavuLayer* layer, int parentMode, bool* clearsMask)
 {
     *clearsMask = false;
     if (!((gPrefs.QualityFlags & kQualityMasking) && (layer->QualityFlags() & kQualityMasking)))
-        return 1;
+        return FILL_COLOR;
     GroupLayer* parent = layer->Parent();
     if (parent && parent->GetGroupMask() == GROUP_MASK_NONE)
         return parentMode;
-    switch (layer->MaskingMode()) {
-    case MM_MASKED: return 4;
-    case MM_NOTMASKED: return 1;
-    case MM_ADD_MASK: return 12;
-    case MM_SUB_MASK: return 20;
-    case MM_ADD_MASK_INVIS: return 8;
-    case MM_SUB_MASK_INVIS: return 16;
-    case MM_CLEAR_ADD_MASK:
-        *clearsMask = true;
-        return 12;
-    default: return 4;
-    }
+    return MaskingModeFillMode(layer->MaskingMode(), clearsMask);
 }
 
 int ConvertImageToDepth(const KW_BitmapInfo* source, KW_BaseImage* out, int depth)

@@ -30,6 +30,8 @@ void WarpInParentSpace(KW_Vector3& point, T_Skeleton* skeleton, const KW_Matrix&
 // which is why it is told apart: clearsMask is set for it.
 // parentMode: the mode taken when the layer's parent group does not mask.
 int MaskingFillMode(TavuLayer* layer, int parentMode, bool* clearsMask);
+// The fill mode of a masking mode (MM_*); clearsMask is set for MM_CLEAR_ADD_MASK.
+int MaskingModeFillMode(int maskingMode, bool* clearsMask);
 
 // Loads the file for a target of that depth: 32-bit loads as they are,
 // 15 and 16 bits converted with dithering, 8 bits through the default

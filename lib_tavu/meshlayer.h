@@ -125,13 +125,37 @@ protected:
     KW_Path fLineTexture;
     KW_BaseImage fLineTextureImage; // loaded on first use
 
-    // ---- SWF output (meshlayer_swf.cpp; added by the SWF export) ----------
+    // ---- editing view (meshlayer_draw.cpp) ---------------------------------
 public:
-    // Draw mode 5 (SWF output): the layer matrix is applied and DrawSwf
-    // places the shapes into the graphics object's movie. The editing-view
-    // modes are not drawn here.
+    // The layer in the editing view by draw mode (0 below the current
+    // layer, 1 current, 2 overlay pass, 3 above, 4 output without overlays,
+    // 5 SWF output through DrawSwf, 8 onion skin, 9 onion skin of the
+    // current layer only) under the layer matrix, with the display-quality
+    // flags ANDed with the layer's own. settings may be null.
     void Draw(TavuDoc* doc, XGraphics* graphics, int* drawMode, TavuLayer* currentLayer,
               RenderSettings* settings) override;
+    // Every shape in mesh order with the fill mode of the layer's masking
+    // (kept in fShapeFillMode); the fill mode is 1 again afterwards.
+    void DrawShapes(TavuDoc* doc, XGraphics* graphics, int mode, RenderSettings* settings);
+    // One shape: fill and outline by the display quality, the selection
+    // stippled in mode 1 (translucent with highlight).
+    void DrawShape(int shape, TavuDoc* doc, XGraphics* graphics, int mode, bool highlight,
+                   RenderSettings* settings);
+    // Every segment of every curve as a thin line: the object colour in
+    // mode 2, else the inactive colour.
+    void DrawConstructionCurves(TavuDoc* doc, XGraphics* graphics, int mode);
+    // The point markers: in mode 2 selected points fat in the selection
+    // colour and the others in the object colour; nothing in mode 8; the
+    // inactive colour otherwise.
+    void DrawPoints(TavuDoc* doc, XGraphics* graphics, int mode);
+
+private:
+    // Curves, points and the origin marker after the shapes (every mode
+    // but 1, 4 and 5).
+    void DrawOverlays(TavuDoc* doc, XGraphics* graphics, int mode, TavuLayer* currentLayer);
+
+    // ---- SWF output (meshlayer_swf.cpp; added by the SWF export) ----------
+public:
     // Puts the shapes into the movie of the graphics object (its current
     // matrix maps the layer to output pixels) and lists every display item
     // placed in the graphics object's SWF items. A flat layer is built once

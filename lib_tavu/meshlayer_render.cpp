@@ -38,34 +38,13 @@ struct ResolvedStyle {
 
 void ResolveShapeStyle(T_Shape* shape, ResolvedStyle* out)
 {
-    T_Style& own = shape->fMyStyle;
-    out->fillColor = own.fFillCol.value;
-    out->lineWidth = own.fLineWidth;
-    out->lineColor = own.fLineCol.value;
-    own.ResolveBrush();
-    out->brush = own.fBrushRenderImage && own.fBrushRenderImage->IsValid() ? own.fBrushRenderImage : nullptr;
-    out->brushStyle = out->brush ? &own : nullptr;
-    // The fill style, then the line style: where both define a value the
-    // line style's wins; the own style's values win over both.
-    const bool ownBrush = out->brush != nullptr;
-    T_Style* applied[2] = {shape->fFillStyle, shape->fLineStyle};
-    for (T_Style* style : applied) {
-        if (!style)
-            continue;
-        if (style->fDefineFillCol && !own.fDefineFillCol)
-            out->fillColor = style->fFillCol.value;
-        if (style->fDefineLineWidth && !own.fDefineLineWidth)
-            out->lineWidth = style->fLineWidth;
-        if (style->fDefineLineCol && !own.fDefineLineCol)
-            out->lineColor = style->fLineCol.value;
-        style->ResolveBrush();
-        if (style->fBrushRenderImage && style->fBrushRenderImage->IsValid() && !ownBrush) {
-            out->brush = style->fBrushRenderImage;
-            out->brushStyle = style;
-        }
-    }
-    if (!shape->fHasOutline)
-        out->lineWidth = 0.0f;
+    T_ResolvedStyle values;
+    shape->ResolveStyle(&values);
+    out->fillColor = values.fillColor;
+    out->lineWidth = values.lineWidth;
+    out->lineColor = values.lineColor;
+    out->brushStyle = values.brushStyle;
+    out->brush = values.brushStyle ? values.brushStyle->fBrushRenderImage : nullptr;
 }
 
 // The fill style, the line style and the shape's own style, in the order in

@@ -152,23 +152,11 @@ SS_Gradient* ShapeGradient(T_Shape* shape)
 // does not define them the fill style's and then the line style's.
 void ResolveStyle(T_Shape* shape, rgb_color* fill, float* lineWidth, rgb_color* line)
 {
-    T_Style& own = shape->fMyStyle;
-    *fill = own.fFillCol.value;
-    *lineWidth = own.fLineWidth;
-    *line = own.fLineCol.value;
-    T_Style* applied[2] = {shape->fFillStyle, shape->fLineStyle};
-    for (T_Style* style : applied) {
-        if (!style)
-            continue;
-        if (style->fDefineFillCol && !own.fDefineFillCol)
-            *fill = style->fFillCol.value;
-        if (style->fDefineLineWidth && !own.fDefineLineWidth)
-            *lineWidth = style->fLineWidth;
-        if (style->fDefineLineCol && !own.fDefineLineCol)
-            *line = style->fLineCol.value;
-    }
-    if (!shape->fHasOutline)
-        *lineWidth = 0.0f;
+    T_ResolvedStyle values;
+    shape->ResolveStyle(&values);
+    *fill = values.fillColor;
+    *lineWidth = values.lineWidth;
+    *line = values.lineColor;
 }
 
 // Reorders the edges into contours: each position takes the first later
@@ -246,29 +234,6 @@ struct MeshLayer::SwfPass {
     bool buildingClip;
     bool mirrored;
 };
-
-void MeshLayer::Draw(TavuDoc* doc, XGraphics* graphics, int* drawMode, TavuLayer* /*currentLayer*/,
-                     RenderSettings* settings)
-{
-    if (!graphics || !drawMode || *drawMode != DM_SWF)
-        return;
-    const bool smoothing = graphics->Smoothing();
-
-    // At frame 0 a bone tool shows the bones' deformation of the rest pose.
-    const bool preview = BeginRestPosePreview(doc);
-
-    RunLayerScript();
-    graphics->Push();
-    KW_Matrix own;
-    GetLayerTransform(fCurFrame, own, doc);
-    graphics->ApplyMatrix(own);
-    DrawSwf(doc, graphics, settings);
-    graphics->Pop();
-
-    if (preview)
-        EndRestPosePreview();
-    graphics->SetSmoothing(smoothing);
-}
 
 void MeshLayer::DrawSwf(TavuDoc* doc, XGraphics* graphics, RenderSettings* settings)
 {

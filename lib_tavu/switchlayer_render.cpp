@@ -10,12 +10,6 @@
 #include "lib_tavu/xgraphics.h"
 #include "ui/core/kw_settings_prefs.h"
 
-namespace {
-
-const char* const kManipulateBonesTool = "KW_ManipulateBones";
-
-} // namespace
-
 void SwitchLayer::Draw(TavuDoc* doc, XGraphics* graphics, int* drawMode, TavuLayer* currentLayer,
                        RenderSettings* settings)
 {
@@ -31,14 +25,7 @@ void SwitchLayer::Draw(TavuDoc* doc, XGraphics* graphics, int* drawMode, TavuLay
         return;
     }
 
-    if (fCurFrame == 0 && doc && KW_String(doc->CurrentToolName()) == kManipulateBonesTool) {
-        for (int i = 0; i < fSkeleton.GetNumBones(); i++) {
-            T_Bone* b = fSkeleton.GetBone(i);
-            b->fPos = b->fAnimPos.GetValue(0);
-            b->fAngle = b->fAnimAngle.GetValue(0);
-            b->fScale = b->fAnimScale.GetValue(0);
-        }
-    }
+    ResetBonesForPosing(doc);
     fSkeleton.UpdateBoneMatrix(-1);
     RunLayerScript();
     graphics->Push();
@@ -49,9 +36,11 @@ void SwitchLayer::Draw(TavuDoc* doc, XGraphics* graphics, int* drawMode, TavuLay
     TavuLayer* shown = ShownChild(currentLayer);
     if (*drawMode == DM_OVERLAY) {
         if (currentLayer == this) {
-            DrawOriginCross(graphics);
+            DrawOwnOverlay(doc, graphics);
         } else if (shown && (shown == currentLayer || shown->IsGroupType())) {
             shown->Draw(doc, graphics, drawMode, currentLayer, settings);
+            if (shown == currentLayer)
+                DrawCurrentChildOverlay(doc, graphics, shown);
         }
     } else if (shown) {
         DrawChildInPass(doc, graphics, drawMode, currentLayer, settings, shown);

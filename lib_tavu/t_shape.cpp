@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdint>
 
+#include "foundation/kw_bitmap.h"
 #include "foundation/kw_iostream.h"
 #include "foundation/kw_memstream.h"
 #include "foundation/kw_services.h"
@@ -336,4 +337,40 @@ bool T_Shape::Read(KW_IoStream* stream, int curveOffset)
     fFillStyle = nullptr;
     fLineStyle = nullptr;
     return stream->ReadQuoted(fFillStyleName) && stream->ReadQuoted(fLineStyleName);
+}
+
+namespace {
+
+// Whether the style's brush record exists and holds an image.
+bool HasBrushImage(const T_Style& style)
+{
+    return style.fBrushRenderImage && style.fBrushRenderImage->IsValid();
+}
+
+} // namespace
+
+void T_Shape::ResolveStyle(T_ResolvedStyle* out)
+{
+    T_Style& own = fMyStyle;
+    out->fillColor = own.fFillCol.value;
+    out->lineWidth = own.fLineWidth;
+    out->lineColor = own.fLineCol.value;
+    own.ResolveBrush();
+    out->brushStyle = HasBrushImage(own) ? &own : nullptr;
+    T_Style* applied[2] = {fFillStyle, fLineStyle};
+    for (T_Style* style : applied) {
+        if (!style)
+            continue;
+        if (style->fDefineFillCol && !own.fDefineFillCol)
+            out->fillColor = style->fFillCol.value;
+        if (style->fDefineLineWidth && !own.fDefineLineWidth)
+            out->lineWidth = style->fLineWidth;
+        if (style->fDefineLineCol && !own.fDefineLineCol)
+            out->lineColor = style->fLineCol.value;
+        style->ResolveBrush();
+        if (HasBrushImage(*style) && out->brushStyle != &own)
+            out->brushStyle = style;
+    }
+    if (!fHasOutline)
+        out->lineWidth = 0.0f;
 }

@@ -19,6 +19,15 @@
 class KW_IoStream;
 class T_Mesh;
 
+// The style values that drawing a shape uses, after its document styles
+// were applied (T_Shape::ResolveStyle).
+struct T_ResolvedStyle {
+    rgb_color fillColor;
+    float lineWidth = 0.0f;    // 0 when the shape has no outline
+    rgb_color lineColor;
+    T_Style* brushStyle = nullptr; // the style whose brush is used; null for none
+};
+
 class T_Shape {
 public:
     // The frame is the one the shape's own style is made at; the own style
@@ -62,6 +71,12 @@ public:
     // (through its text form), and both style names and pointers are
     // copied; name, flags and edges stay.
     void CopyStyleProperties(T_Shape* other);
+    // The fill colour, line width and line colour of the own style where it
+    // defines them, else of the line style, else of the fill style (the
+    // line style is applied after the fill style); the brush likewise: the
+    // own style's, else the line style's, else the fill style's (styles
+    // whose brush record exists). A shape without outline has width 0.
+    void ResolveStyle(T_ResolvedStyle* out);
     // scripts: RemoveStyles. Both style names empty, both pointers null.
     void RemoveStyles();
 

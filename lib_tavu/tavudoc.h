@@ -187,6 +187,21 @@ public:
     void GetOutsideViewMatrix(KW_Matrix* m) const;
     int CurrentViewSlot() const { return fViewSlot; }
 
+    // ---- undo and redo: defined in tavudoc_undo.cpp -------------------------
+    // Records a step for the layer before it is edited: a snapshot of the
+    // layer block and the four camera channels. With all 32 slots used the
+    // oldest step is dropped; a new step discards the steps that could have
+    // been redone. Null empties the history (after deleting layers or
+    // moving them into another parent).
+    void PrepUndo(TavuLayer* layer);
+    bool CanUndo() const;
+    bool CanRedo() const;
+    // Both restore the slot's layer and the camera from its snapshot and
+    // keep the state they replace in the slot, make the layer current and
+    // the document dirty. Nothing when CanUndo or CanRedo is false.
+    void Undo();
+    void Redo();
+
     // ---- reading and writing: defined in tavudoc_io.cpp -----------------------
     // The members, then ReadDocument on the stream; the caller asks
     // HasReadError and shows the stream's error text when it is set.
@@ -245,6 +260,14 @@ private:
     void FailReading(KW_IoStream* stream, int outcome);
     // The end of the text: the current layer and the styles' links.
     void FinishReading(int selected);
+    // Writes the layer block and the four camera channel blocks from the
+    // start of the stream.
+    void WriteUndoSnapshot(KW_MemStream* stream, TavuLayer* layer);
+    // The common core of undo and redo for slot i.
+    void RestoreUndoSlot(int i);
+    // Slots 1 to 31 move down by one; slot 31 gets the old slot 0's stream
+    // and the layer given.
+    void DropOldestUndoStep(TavuLayer* newLast);
 
     KW_String fCurrentTool;
     int fWidth;

@@ -19,6 +19,12 @@
 // driving thread, copying frames into the writers' queue, encoding on the
 // writer threads). BM_LongRenderMemory reports the peak memory of a long
 // render against the queue's bound.
+// BM_EditingView redraws the editing view of the same document: every
+// layer in the pass below the current one and the current layer's overlay
+// pass (curves, points, origin), at the default display quality (argument
+// 0x5E) or with anti-aliasing and transparency (0x1DE); it reports redraws
+// per second. BM_PrepUndo takes one undo snapshot of a 75-shape layer and
+// the camera.
 //
 // Run in a Release build:
 //   build/<dir>/tests/bench_render --benchmark_min_time=2s
@@ -37,6 +43,7 @@
 #include "foundation/kw_bitmap.h"
 #include "foundation/kw_color.h"
 #include "foundation/kw_filestream.h"
+#include "foundation/kw_memstream.h"
 #include "graphics/kw_blend.h"
 #include "graphics/kw_image_codec.h"
 #include "lib_tavu/meshlayer.h"
@@ -46,6 +53,7 @@
 #include "lib_tavu/t_shape.h"
 #include "lib_tavu/tavudoc.h"
 #include "lib_tavu/xgraphics.h"
+#include "ui/core/kw_settings_prefs.h"
 
 namespace {
 
@@ -286,6 +294,50 @@ void BM_RenderStages(benchmark::State& state)
     state.SetLabel(format == 0 ? "Targa" : "PNG");
 }
 BENCHMARK(BM_RenderStages)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_EditingView(benchmark::State& state)
+{
+    TavuDoc* doc = BuildDocument();
+    TavuLayer* current = doc->Layer(kLayers - 1);
+    doc->SetCurrentLayer(current);
+    current->ShowConstructionCurves(true);
+    KW_BaseImage view;
+    view.Allocate(kWidth, kHeight, 32);
+    XGraphics g;
+    g.SetBuffer(view.BitmapInfo());
+    g.SetZoom(1.0f);
+    g.SetViewMode(2);
+    g.BeginDraw();
+    const int saved = gPrefs.QualityFlags;
+    gPrefs.QualityFlags = (int)state.range(0);
+    int redraws = 0;
+    for (auto _ : state) {
+        g.Clear(240, 240, 240, 255);
+        for (int i = 0; i < doc->CountLayers(); i++) {
+            int mode = doc->Layer(i) == current ? 1 : 0;
+            doc->Layer(i)->Draw(doc, &g, &mode, current, nullptr);
+        }
+        int overlay = 2;
+        current->Draw(doc, &g, &overlay, current, nullptr);
+        redraws++;
+    }
+    gPrefs.QualityFlags = saved;
+    state.counters["redraws/s"] = benchmark::Counter((double)redraws, benchmark::Counter::kIsRate);
+    delete doc;
+}
+BENCHMARK(BM_EditingView)->Arg(0x5E)->Arg(0x1DE)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PrepUndo(benchmark::State& state)
+{
+    TavuDoc* doc = BuildDocument();
+    TavuLayer* layer = doc->Layer(0);
+    for (auto _ : state) {
+        doc->PrepUndo(layer);
+        benchmark::DoNotOptimize(doc->CanUndo());
+    }
+    delete doc;
+}
+BENCHMARK(BM_PrepUndo)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -18,8 +18,10 @@ public:
     std::vector<std::string> lines;
     int interpKind = 1;
     bool autoNaming = false;
+    bool hideControlledBones = false;
 
     void ConsolePrintError(const char* text) override { lines.push_back(text); }
+    bool HideControlledBones() override { return hideControlledBones; }
     int DefaultInterpKind() override { return interpKind; }
     bool AutoNaming() override { return autoNaming; }
 };
