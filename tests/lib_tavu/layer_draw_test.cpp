@@ -183,7 +183,8 @@ TEST_F(LayerDrawTest, ShapesFollowTheDisplayQualityAndTheLayersOwnFlags)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TavuDoc* doc = NewDoc(40, 40).release();
+        std::unique_ptr<TavuDoc> docOwner = NewDoc(40, 40);
+    TavuDoc* doc = docOwner.get();
         MeshLayer* layer = SquareLayer(doc, translucentBlue, kRed, 0.2f); // outline 8 pixels wide
         layer->SetQualityFlags(c.layerFlags);
         layer->fAlpha.SetValue(0, c.opacity);
@@ -194,13 +195,13 @@ TEST_F(LayerDrawTest, ShapesFollowTheDisplayQualityAndTheLayersOwnFlags)
         EXPECT_PIXEL_NEAR(v.Pixel(20, 20), c.centre, 3);
         EXPECT_PIXEL_NEAR(v.Pixel(8, 20), c.outside, 3);
         EXPECT_PIXEL_NEAR(v.Pixel(2, 2), kWhite, 0);
-        delete doc;
     }
 }
 
 TEST_F(LayerDrawTest, SelectedShapeIsStippledAndHighlightedOnlyAsTheCurrentLayer)
 {
-    TavuDoc* doc = NewDoc(40, 40).release();
+    std::unique_ptr<TavuDoc> docOwner = NewDoc(40, 40);
+    TavuDoc* doc = docOwner.get();
     MeshLayer* layer = SquareLayer(doc, kBlue, kRed, 0.0f);
     layer->Mesh()->GetShape(0)->fSelected = true;
     doc->SetCurrentLayer(layer);
@@ -228,12 +229,12 @@ TEST_F(LayerDrawTest, SelectedShapeIsStippledAndHighlightedOnlyAsTheCurrentLayer
             for (int x = 14; x < 26; x++)
                 ASSERT_PRED3(Near, v.Pixel(x, y), kBlue, 0) << "mode " << mode;
     }
-    delete doc;
 }
 
 TEST_F(LayerDrawTest, CurvesPointsAndOriginByDrawMode)
 {
-    TavuDoc* doc = NewDoc(40, 40).release();
+    std::unique_ptr<TavuDoc> docOwner = NewDoc(40, 40);
+    TavuDoc* doc = docOwner.get();
     MeshLayer* layer = new MeshLayer();
     AddPolygon(*layer->Mesh(), {KW_Vector2(-0.5f, -0.5f), KW_Vector2(0.5f, -0.5f), KW_Vector2(0.5f, 0.5f),
                                 KW_Vector2(-0.5f, 0.5f)});
@@ -282,12 +283,12 @@ TEST_F(LayerDrawTest, CurvesPointsAndOriginByDrawMode)
     View v;
     v.Draw(layer, doc, 9);
     EXPECT_TRUE(v.AllWhite());
-    delete doc;
 }
 
 TEST_F(LayerDrawTest, PointsShowWhileTheParentBoneLayerIsEditedAtFrameZero)
 {
-    TavuDoc* doc = NewDoc(40, 40).release();
+    std::unique_ptr<TavuDoc> docOwner = NewDoc(40, 40);
+    TavuDoc* doc = docOwner.get();
     BoneLayer* bones = new BoneLayer();
     doc->AddLayer(bones);
     MeshLayer* layer = new MeshLayer();
@@ -302,7 +303,6 @@ TEST_F(LayerDrawTest, PointsShowWhileTheParentBoneLayerIsEditedAtFrameZero)
         v.Draw(layer, doc, 0);
         EXPECT_EQ(LineColour(v, 32, 8, colours), frame == 0 ? 2 : -1) << "frame " << frame;
     }
-    delete doc;
 }
 
 TEST_F(LayerDrawTest, MaskingModeChoosesTheFillMode)
@@ -325,7 +325,8 @@ TEST_F(LayerDrawTest, MaskingModeChoosesTheFillMode)
         {GROUP_MASK_HIDE_ALL, MM_MASKED, 42, 4},
     };
     for (const Case& c : cases) {
-        TavuDoc* doc = NewDoc(40, 40).release();
+        std::unique_ptr<TavuDoc> docOwner = NewDoc(40, 40);
+    TavuDoc* doc = docOwner.get();
         GroupLayer* group = new GroupLayer();
         doc->AddLayer(group);
         group->SetGroupMask(c.groupMask);
@@ -341,13 +342,13 @@ TEST_F(LayerDrawTest, MaskingModeChoosesTheFillMode)
         layer->DrawShapes(doc, &v.g, 0, nullptr);
         EXPECT_EQ(layer->ShapeFillMode(), 1);
         gPrefs.QualityFlags = kDefaultQuality;
-        delete doc;
     }
 }
 
 TEST_F(LayerDrawTest, HideAllGroupShowsMaskedChildrenOnlyWhereAnInvisibleChildAddsToTheMask)
 {
-    TavuDoc* doc = NewDoc(40, 40).release();
+    std::unique_ptr<TavuDoc> docOwner = NewDoc(40, 40);
+    TavuDoc* doc = docOwner.get();
     GroupLayer* group = new GroupLayer();
     doc->AddLayer(group);
     group->SetGroupMask(GROUP_MASK_HIDE_ALL);
@@ -358,7 +359,6 @@ TEST_F(LayerDrawTest, HideAllGroupShowsMaskedChildrenOnlyWhereAnInvisibleChildAd
     v.Draw(group, doc, 0);
     EXPECT_PIXEL_NEAR(v.Pixel(10, 20), kBlue, 0);  // inside the window
     EXPECT_PIXEL_NEAR(v.Pixel(30, 20), kWhite, 0); // masked away
-    delete doc;
 }
 
 // A bone layer with two bones along +x: bone 0 from (-0.8, 0.5) to
@@ -402,7 +402,8 @@ TEST_F(LayerDrawTest, BoneColoursFollowSelectionLocksAndControls)
     const std::vector<rgb_color> colours = {kObj, kSel, kInac, kParent};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TavuDoc* doc = NewDoc(40, 40).release();
+        std::unique_ptr<TavuDoc> docOwner = NewDoc(40, 40);
+    TavuDoc* doc = docOwner.get();
         BoneLayer* layer = TwoBoneLayer(doc);
         T_Bone* b0 = layer->Skeleton()->GetBone(0);
         T_Bone* b1 = layer->Skeleton()->GetBone(1);
@@ -416,14 +417,14 @@ TEST_F(LayerDrawTest, BoneColoursFollowSelectionLocksAndControls)
         v.Draw(layer, doc, 2);
         EXPECT_EQ(LineColour(v, 8, 10, colours), c.colour0);
         EXPECT_EQ(LineColour(v, 18, 10, colours), c.colour1);
-        delete doc;
     }
 }
 
 TEST_F(LayerDrawTest, BoneZonesLimitsAndHiddenBones)
 {
     const std::vector<rgb_color> colours = {kObj, kSel, kInac, kParent};
-    TavuDoc* doc = NewDoc(40, 40).release();
+    std::unique_ptr<TavuDoc> docOwner = NewDoc(40, 40);
+    TavuDoc* doc = docOwner.get();
     BoneLayer* layer = TwoBoneLayer(doc);
     doc->SetCurrentLayer(layer);
     T_Bone* b1 = layer->Skeleton()->GetBone(1);
@@ -464,13 +465,13 @@ TEST_F(LayerDrawTest, BoneZonesLimitsAndHiddenBones)
         EXPECT_GE(LineColour(v, 8, 10, colours), 0);
     }
     services.hideControlledBones = false;
-    delete doc;
 }
 
 TEST_F(LayerDrawTest, BonesOfACurrentChildFrameZeroResetAndTheBindTool)
 {
     const std::vector<rgb_color> colours = {kObj, kSel, kInac, kParent};
-    TavuDoc* doc = NewDoc(40, 40).release();
+    std::unique_ptr<TavuDoc> docOwner = NewDoc(40, 40);
+    TavuDoc* doc = docOwner.get();
     BoneLayer* layer = TwoBoneLayer(doc);
     MeshLayer* child = AddSquareLayer(doc, layer, 0.0f, -0.5f, 0.1f, kBlue);
     child->ShowConstructionCurves(false);
@@ -515,12 +516,12 @@ TEST_F(LayerDrawTest, BonesOfACurrentChildFrameZeroResetAndTheBindTool)
         EXPECT_FLOAT_EQ(b0->fPos.x, -0.8f);
         EXPECT_FLOAT_EQ(b0->fPos.y, 0.5f);
     }
-    delete doc;
 }
 
 TEST_F(LayerDrawTest, SwitchLayerDrawsItsBonesInTheOverlayPass)
 {
-    TavuDoc* doc = NewDoc(40, 40).release();
+    std::unique_ptr<TavuDoc> docOwner = NewDoc(40, 40);
+    TavuDoc* doc = docOwner.get();
     SwitchLayer* layer = new SwitchLayer();
     T_Bone* b = layer->Skeleton()->AddBone(0);
     b->fLength = 0.5f;
@@ -533,7 +534,6 @@ TEST_F(LayerDrawTest, SwitchLayerDrawsItsBonesInTheOverlayPass)
     View v;
     v.Draw(layer, doc, 2);
     EXPECT_EQ(LineColour(v, 8, 10, {kObj, kSel, kInac}), 0);
-    delete doc;
 }
 
 // A brush record of the global list with a 4 x 4 white render image and a
@@ -595,7 +595,8 @@ TEST_F(LayerDrawTest, ShapeStylesResolveOwnThenLineThenFillStyle)
 TEST_F(LayerDrawTest, BrushesAreTintedWithTheLineColourOnlyWhenShown)
 {
     BrushImage* brush = AddTestBrush("b.png", kBlue);
-    TavuDoc* doc = NewDoc(40, 40).release();
+    std::unique_ptr<TavuDoc> docOwner = NewDoc(40, 40);
+    TavuDoc* doc = docOwner.get();
     MeshLayer* layer = SquareLayer(doc, kBlue, kRed, 0.05f);
     layer->Mesh()->GetShape(0)->fMyStyle.fBrushName = "b.png";
     for (int display : {kDefaultQuality, kDefaultQuality | 0x200}) {
@@ -605,13 +606,13 @@ TEST_F(LayerDrawTest, BrushesAreTintedWithTheLineColourOnlyWhenShown)
         const uint8_t* p = brush->fViewImage.PixelAddress(1, 1);
         EXPECT_EQ(Rgba(p[0], p[1], p[2], 255).r, display & 0x200 ? 255 : 0) << display;
     }
-    delete doc;
     FreeBrushes();
 }
 
 TEST_F(LayerDrawTest, GroupPassesTheDrawModeAroundTheCurrentChild)
 {
-    TavuDoc* doc = NewDoc(40, 40).release();
+    std::unique_ptr<TavuDoc> docOwner = NewDoc(40, 40);
+    TavuDoc* doc = docOwner.get();
     GroupLayer* group = new GroupLayer();
     doc->AddLayer(group);
     RecordingLayer* below = new RecordingLayer();
@@ -668,12 +669,12 @@ TEST_F(LayerDrawTest, GroupPassesTheDrawModeAroundTheCurrentChild)
         EXPECT_EQ(above->drawModes.size(), r.drawn ? 1u : 0u)
             << r.renderOnly << r.editOnly << r.visibility << r.isCurrent << " mode " << r.mode;
     }
-    delete doc;
 }
 
 TEST_F(LayerDrawTest, DraftRendersShowVectorGroupAndBoneLayers)
 {
-    TavuDoc* doc = NewDoc(40, 40).release();
+    std::unique_ptr<TavuDoc> docOwner = NewDoc(40, 40);
+    TavuDoc* doc = docOwner.get();
     AddSquareLayer(doc, nullptr, -0.6f, 0.6f, 0.2f, kRed, "vector");
     GroupLayer* group = new GroupLayer();
     doc->AddLayer(group);
@@ -689,7 +690,6 @@ TEST_F(LayerDrawTest, DraftRendersShowVectorGroupAndBoneLayers)
     EXPECT_PIXEL_NEAR(r.Pixel(20, 32), Rgba(0, 200, 0, 255), 0);
     const rgb_color between = r.Pixel(20, 20);
     EXPECT_TRUE(between.r == 255 && between.g == 255 && between.b == 255) << Str(between);
-    delete doc;
 }
 
 } // namespace

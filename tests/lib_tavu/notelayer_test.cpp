@@ -332,7 +332,8 @@ TEST_F(NoteLayerTest, EditOnlyAndRenderOnlySwitches)
         {false, true, true, false},
     };
     for (const Case& c : cases) {
-        TavuDoc* doc = render_test::NewDoc(320, 240).release();
+        std::unique_ptr<TavuDoc> docOwner = render_test::NewDoc(320, 240);
+    TavuDoc* doc = docOwner.get();
         GroupLayer* group = new GroupLayer();
         doc->AddLayer(group);
         NoteLayer* note = new NoteLayer();
@@ -351,6 +352,5 @@ TEST_F(NoteLayerTest, EditOnlyAndRenderOnlySwitches)
         int m = 0;
         group->Draw(doc, &canvas.graphics, &m, nullptr, nullptr);
         EXPECT_EQ(canvas.Drawn() != 0, c.shownInGroup) << c.editOnly << c.renderOnly;
-        delete doc;
     }
 }

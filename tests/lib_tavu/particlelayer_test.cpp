@@ -488,7 +488,8 @@ TEST_F(ParticleRenderTest, HiddenOrRemovedChildrenAreNotRendered)
 // child is never reached through the particles that still name it.
 TEST_F(ParticleRenderTest, DraftFramesDrawThePreviewParticles)
 {
-    TavuDoc* doc = NewDoc(40, 30).release();
+    std::unique_ptr<TavuDoc> docOwner = NewDoc(40, 30);
+    TavuDoc* doc = docOwner.get();
     ParticleLayer* p = new ParticleLayer;
     doc->AddLayer(p);
     auto* kept = new render_test::RecordingLayer;
@@ -534,14 +535,14 @@ TEST_F(ParticleRenderTest, DraftFramesDrawThePreviewParticles)
     r.settings.draftMode = true;
     r.Run();
     EXPECT_EQ(static_cast<size_t>(keptCount), kept->drawModes.size());
-    delete doc;
 }
 
 // A bone child with dynamics keeps one dynamics state per particle: each
 // particle's bone swings from its own history.
 TEST_F(ParticleRenderTest, BoneChildKeepsItsDynamicsPerParticle)
 {
-    TavuDoc* doc = NewDoc(60, 40).release();
+    std::unique_ptr<TavuDoc> docOwner = NewDoc(60, 40);
+    TavuDoc* doc = docOwner.get();
     ParticleLayer* p = new ParticleLayer;
     doc->AddLayer(p);
     BoneLayer* arm = new BoneLayer;
@@ -570,12 +571,12 @@ TEST_F(ParticleRenderTest, BoneChildKeepsItsDynamicsPerParticle)
     ASSERT_GT(states.size(), 1u);
     std::sort(states.begin(), states.end());
     EXPECT_GT(std::unique(states.begin(), states.end()) - states.begin(), 1);
-    delete doc;
 }
 
 TEST_F(ParticleRenderTest, SwitchLayerRendersTheKeyedChild)
 {
-    TavuDoc* doc = NewDoc(120, 90).release();
+    std::unique_ptr<TavuDoc> docOwner = NewDoc(120, 90);
+    TavuDoc* doc = docOwner.get();
     SwitchLayer* mouth = new SwitchLayer;
     doc->AddLayer(mouth);
     AddSquareLayer(doc, mouth, 0, 0, 0.5f, Rgba(250, 0, 0, 255), "red");
@@ -590,7 +591,6 @@ TEST_F(ParticleRenderTest, SwitchLayerRendersTheKeyedChild)
         r.Run();
         EXPECT_PIXEL_NEAR(r.Pixel(60, 45), f == 3 ? Rgba(0, 0, 250, 255) : Rgba(250, 0, 0, 255), 0) << f;
     }
-    delete doc;
 }
 
 } // namespace
@@ -602,9 +602,10 @@ namespace {
 
 // Frames 1 and 2: a particle layer of flat squares and a switch layer that
 // shows "red" at frame 1 and "blue" at frame 2.
-TavuDoc* NewSwfScene(ParticleLayer** particles)
+std::unique_ptr<TavuDoc> NewSwfScene(ParticleLayer** particles)
 {
-    TavuDoc* doc = NewDoc(320, 240).release();
+    std::unique_ptr<TavuDoc> docOwner = NewDoc(320, 240);
+    TavuDoc* doc = docOwner.get();
     doc->SetStartFrame(1);
     doc->SetEndFrame(2);
     ParticleLayer* p = new ParticleLayer;
@@ -619,7 +620,7 @@ TavuDoc* NewSwfScene(ParticleLayer** particles)
     mouth->SwitchValues()->SetValue(1, "red");
     mouth->SwitchValues()->SetValue(2, "blue");
     *particles = p;
-    return doc;
+    return docOwner;
 }
 
 TEST_F(ParticleRenderTest, SwitchAndParticleLayersGoIntoSwfMovies)

@@ -120,7 +120,8 @@ TEST_F(RenderEffectsTest, MarginAroundShapesWithEffects)
         {"sketchy line effect", kShapeStyleSketchy, 2, 7, -1, 7},
     };
     for (const Case& c : cases) {
-        TavuDoc* doc = NewDoc(1200, 1000).release();
+        std::unique_ptr<TavuDoc> docOwner = NewDoc(1200, 1000);
+    TavuDoc* doc = docOwner.get();
         MeshLayer* layer = new MeshLayer();
         const int curve = AddPolygon(*layer->Mesh(), {KW_Vector2(-0.02f, -0.02f), KW_Vector2(0.02f, -0.02f),
                                                       KW_Vector2(0.02f, 0.02f), KW_Vector2(-0.02f, 0.02f)});
@@ -142,7 +143,6 @@ TEST_F(RenderEffectsTest, MarginAroundShapesWithEffects)
         // The square is about 24 pixels wide (a bit more with its outline).
         EXPECT_NEAR(call.bounds.Width(), 26, 6) << c.what;
         EXPECT_NEAR(call.scale, 1.0f, 1e-3f) << c.what;
-        delete doc;
     }
 }
 
@@ -152,7 +152,8 @@ TEST_F(RenderEffectsTest, MarginAroundShapesWithEffects)
 TEST_F(RenderEffectsTest, SoftEdgeThroughARender)
 {
     auto render = [](bool effects) {
-        TavuDoc* doc = NewDoc(160, 120).release();
+        std::unique_ptr<TavuDoc> docOwner = NewDoc(160, 120);
+    TavuDoc* doc = docOwner.get();
         MeshLayer* layer = AddSquareLayer(doc, nullptr, 0, 0, 0.5f, Rgba(10, 20, 200, 255));
         layer->Mesh()->GetShape(0)->fMyStyle.fEffects[0] = new SS_Soft(8.0f / 120.0f);
         Render r(doc);
@@ -160,7 +161,6 @@ TEST_F(RenderEffectsTest, SoftEdgeThroughARender)
         r.settings.shapeEffects = effects;
         r.Run();
         std::vector<uint8_t> bytes = r.Bytes();
-        delete doc;
         return bytes;
     };
     // The square spans x 50..109 at row 60; pixel (x, 60) at 4 * (60 * 160 + x).
@@ -194,7 +194,8 @@ TEST_F(RenderEffectsTest, NoisyOutlineSeeds)
         {"one line", 0, false, 0, {0}},
     };
     for (const Case& c : cases) {
-        TavuDoc* doc = NewDoc(240, 240).release();
+        std::unique_ptr<TavuDoc> docOwner = NewDoc(240, 240);
+    TavuDoc* doc = docOwner.get();
         doc->SetEndFrame(10);
         NoisyLayer* layer = new NoisyLayer();
         AddSquareOutline(*layer->Mesh(), 0.5f, 0.01f);
@@ -241,7 +242,6 @@ TEST_F(RenderEffectsTest, NoisyOutlineSeeds)
             }
         EXPECT_GT(drawn, 500) << c.what;
         EXPECT_EQ(differing, 0) << c.what;
-        delete doc;
     }
 }
 
@@ -254,7 +254,8 @@ TEST_F(RenderEffectsTest, SteadyBrushRepeats)
     brush.Allocate(12, 3, 32);
     brush.Fill(Rgba(255, 255, 255, 255));
     auto render = [&](bool steady, unsigned before) {
-        TavuDoc* doc = NewDoc(200, 200).release();
+        std::unique_ptr<TavuDoc> docOwner = NewDoc(200, 200);
+    TavuDoc* doc = docOwner.get();
         MeshLayer* layer = new MeshLayer();
         T_Shape* shape = AddSquareOutline(*layer->Mesh(), 0.6f, 0.04f);
         T_Style& style = shape->fMyStyle;
@@ -268,7 +269,6 @@ TEST_F(RenderEffectsTest, SteadyBrushRepeats)
         std::srand(before);
         stage.RenderItem(layer);
         std::vector<uint8_t> out(stage.dest.Bits(), stage.dest.Bits() + 200 * stage.dest.BytesPerRow());
-        delete doc;
         return out;
     };
     const std::vector<uint8_t> a = render(true, 1);
@@ -304,7 +304,8 @@ TEST_F(RenderEffectsTest, LineStyleBrushWinsOverFillStyle)
         {"own style over both, reversed", &invisible, &visible, &visible, false},
     };
     for (const Case& c : cases) {
-        TavuDoc* doc = NewDoc(200, 200).release();
+        std::unique_ptr<TavuDoc> docOwner = NewDoc(200, 200);
+    TavuDoc* doc = docOwner.get();
         MeshLayer* layer = new MeshLayer();
         T_Shape* shape = AddSquareOutline(*layer->Mesh(), 0.6f, 0.03f);
         T_Style fillStyle(0), lineStyle(0);
@@ -323,6 +324,5 @@ TEST_F(RenderEffectsTest, LineStyleBrushWinsOverFillStyle)
         EXPECT_EQ(drawn > 100, c.drawn) << c.what << " " << drawn;
         shape->fFillStyle = nullptr;
         shape->fLineStyle = nullptr;
-        delete doc;
     }
 }

@@ -22,14 +22,14 @@ const int kLast = 6;
 
 // Frames that differ: the recording layer's block moves 10 pixels a frame,
 // a half-transparent square and a rotating one are composited over it.
-TavuDoc* MovingDoc()
+std::unique_ptr<TavuDoc> MovingDoc()
 {
-    TavuDoc* doc = NewDoc(96, 64).release();
+    std::unique_ptr<TavuDoc> doc = NewDoc(96, 64);
     doc->SetBackColor(Rgba(40, 90, 160, 255));
     doc->AddLayer(new RecordingLayer());
-    MeshLayer* half = AddSquareLayer(doc, nullptr, 0.3f, 0.1f, 0.35f, Rgba(250, 200, 30, 255), "half");
+    MeshLayer* half = AddSquareLayer(doc.get(), nullptr, 0.3f, 0.1f, 0.35f, Rgba(250, 200, 30, 255), "half");
     half->fAlpha.SetValue(0, 0.6f);
-    MeshLayer* turning = AddSquareLayer(doc, nullptr, -0.4f, -0.2f, 0.3f, Rgba(20, 220, 90, 255), "turn");
+    MeshLayer* turning = AddSquareLayer(doc.get(), nullptr, -0.4f, -0.2f, 0.3f, Rgba(20, 220, 90, 255), "turn");
     turning->fRotationZ.SetValue(0, 0.0f);
     turning->fRotationZ.SetValue(kLast, 1.5f);
     doc->SetCurrentFrame(0);
@@ -80,7 +80,8 @@ TEST_F(RenderJobOutputTest, EveryFormatMatchesFramesWrittenOneByOne)
         // The reference: one job per frame, no output, the frame saved here.
         TempFolder reference;
         {
-            TavuDoc* doc = MovingDoc();
+            std::unique_ptr<TavuDoc> docOwner = MovingDoc();
+    TavuDoc* doc = docOwner.get();
             for (int f = kFirst; f <= kLast; f++) {
                 Render r(doc);
                 r.settings.format = format.writer;
@@ -91,11 +92,11 @@ TEST_F(RenderJobOutputTest, EveryFormatMatchesFramesWrittenOneByOne)
                                     format.writer, 95),
                           0);
             }
-            delete doc;
         }
         for (int threads : {1, 3}) {
             TempFolder folder;
-            TavuDoc* doc = MovingDoc();
+            std::unique_ptr<TavuDoc> docOwner = MovingDoc();
+    TavuDoc* doc = docOwner.get();
             Render r(doc);
             r.settings.format = format.writer;
             r.settings.startFrame = kFirst;
@@ -112,7 +113,6 @@ TEST_F(RenderJobOutputTest, EveryFormatMatchesFramesWrittenOneByOne)
                 ASSERT_FALSE(serial.empty());
                 EXPECT_TRUE(written == serial) << format.extension << " frame " << f << " threads " << threads;
             }
-            delete doc;
         }
     }
 }
@@ -125,7 +125,8 @@ TEST_F(RenderJobOutputTest, FirstFailedWriteEndsTheFiles)
         TempFolder folder;
         // A folder in the way of frame 3's file.
         ASSERT_EQ(mkdir(folder.Path("scene0003.png").c_str(), 0755), 0);
-        TavuDoc* doc = MovingDoc();
+        std::unique_ptr<TavuDoc> docOwner = MovingDoc();
+    TavuDoc* doc = docOwner.get();
         Render r(doc);
         r.settings.format = PngWriterIndex;
         r.settings.startFrame = 1;
@@ -144,12 +145,12 @@ TEST_F(RenderJobOutputTest, FirstFailedWriteEndsTheFiles)
         EXPECT_LT(doc->CurrentFrame(), 3 + RenderJob::OutputQueueLimit(threads) * 5) << threads;
         EXPECT_FALSE(DecodedPixels(folder.Path("scene0002.png")).empty());
         rmdir(folder.Path("scene0003.png").c_str());
-        delete doc;
     }
 
     // No folder to write into: the first frame's file is the failure.
     TempFolder folder;
-    TavuDoc* doc = MovingDoc();
+    std::unique_ptr<TavuDoc> docOwner = MovingDoc();
+    TavuDoc* doc = docOwner.get();
     Render r(doc);
     r.settings.format = TargaWriterIndex;
     r.settings.startFrame = 2;
@@ -162,7 +163,6 @@ TEST_F(RenderJobOutputTest, FirstFailedWriteEndsTheFiles)
     EXPECT_EQ(job.WriteError(), -7);
     EXPECT_EQ(std::string(job.WriteErrorFile().Text()), folder.Path("missing/out0002.tga"));
     EXPECT_TRUE(folder.Files().empty());
-    delete doc;
 }
 
 // A job destroyed mid-way (a stopped export) writes every frame it has
@@ -171,7 +171,8 @@ TEST_F(RenderJobOutputTest, DestroyedJobWritesTheFramesItRendered)
 {
     for (int threads : {1, 3}) {
         TempFolder folder;
-        TavuDoc* doc = MovingDoc();
+        std::unique_ptr<TavuDoc> docOwner = MovingDoc();
+    TavuDoc* doc = docOwner.get();
         Render r(doc);
         r.settings.format = PngWriterIndex;
         r.settings.startFrame = 1;
@@ -193,7 +194,6 @@ TEST_F(RenderJobOutputTest, DestroyedJobWritesTheFramesItRendered)
             const std::vector<uint8_t> pixels = DecodedPixels(folder.Path(FileName("stop", f, "png")));
             EXPECT_EQ(pixels.size(), 96u * 64u * 4u) << f;
         }
-        delete doc;
     }
 }
 
@@ -202,7 +202,8 @@ TEST_F(RenderJobOutputTest, DestroyedJobWritesTheFramesItRendered)
 TEST_F(RenderJobOutputTest, FrameCopiesStayWithinTheLimit)
 {
     TempFolder folder;
-    TavuDoc* doc = NewDoc(64, 48).release();
+    std::unique_ptr<TavuDoc> docOwner = NewDoc(64, 48);
+    TavuDoc* doc = docOwner.get();
     doc->AddLayer(new RecordingLayer());
     Render r(doc);
     r.settings.format = BmpWriterIndex;
@@ -222,7 +223,6 @@ TEST_F(RenderJobOutputTest, FrameCopiesStayWithinTheLimit)
     EXPECT_LE(stats.peakCopies, stats.queueLimit);
     EXPECT_EQ(folder.Files().size(), 300u);
     EXPECT_EQ(job.WriteError(), 0);
-    delete doc;
 }
 
 } // namespace
