@@ -19,7 +19,7 @@ TAVU_PROGRAM_PACKAGES=(
 TAVU_TEST_PACKAGES=(
   libgtest-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool imagemagick locales
-  python3-yaswfp ffmpeg chromium
+  python3-yaswfp ffmpeg chromium clang-format
 )
 
 tavu_ensure_test_locale() {
