@@ -3,6 +3,7 @@
 #include "ui/core/kw_message.h"
 
 // The stored members in reading and writing order.
+// clang-format off
 #define TAVU_PREFERENCES(X) \
     X(TavuColBack) X(TavuColObj) X(TavuColSel) X(TavuColInac) X(TavuColFill) X(TavuColLine) \
     X(QualityFlags) X(PreferredFormat) X(AutoLockKeys) X(ScaleCompensation) X(GapFilling) \
@@ -12,6 +13,7 @@
     X(ProjFPS) X(ProjStart) X(ProjEnd) X(ProjBackCol) X(ProjDofEnabled) X(ProjDofDistance) \
     X(ProjDofRange) X(ProjDofBlur) X(ProjEnable3D) X(ProjDepthSort) X(ProjDistanceSort) \
     X(ProjNoise)
+// clang-format on
 
 namespace {
 
