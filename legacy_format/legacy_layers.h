@@ -32,7 +32,7 @@ enum LegacyLayerKind {
 const int kMaxLayers = 127;
 // Deepest nesting of groups in an old file; a deeper file is refused rather
 // than read with unbounded recursion.
-const int kMaxNesting = 64;
+const int kMaxNesting = 256;
 
 // Whether a token starts a comment line.
 inline bool IsCommentToken(const char* token) { return token[0] == '#'; }

@@ -185,7 +185,7 @@ TEST_F(LegacyConvert, BrokenDocumentsAreRefusedWithoutReadingPastTheirEnd)
     for (int i = 0; i < 127; i++)
         layers127 += Layer(2);
     std::string nested;
-    for (int i = 0; i < 100; i++)
+    for (int i = 0; i < 300; i++)
         nested += "layer 3\n";
     struct Case {
         const char* what;
