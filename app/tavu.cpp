@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/cmdline_render.h"
+#include "legacy_format/legacy_doc.h"
 #include "lib_tavu/t_brush.h"
 #include "ui/core/kw_cmdline.h"
 #include "ui/core/kw_settings.h"
@@ -28,6 +29,9 @@ Tavu::Tavu()
     gPrefs.SetDefaults();
     gRunSettings = TavuRunSettings();
     fPreviousServices = KW_SetServices(&fServices);
+    // Older documents open through the converter, in the editor and in
+    // command-line renders alike.
+    InstallLegacyConverter();
 }
 
 Tavu::~Tavu()

@@ -453,6 +453,47 @@ TEST_F(Program, RendersSwitchAndParticleLayersAlikeInTwoRuns)
     }
 }
 
+// An older document (format version 10) is converted as it is opened: its
+// image layer, named by a bare file name beside it, is drawn with its shadow
+// over the background colour.
+TEST_F(Program, RendersAnOlderDocument)
+{
+    const std::string text = ReadFile(std::string(TAVU_TEST_DATA) + "/legacy/v10_document.tavu");
+    ASSERT_FALSE(text.empty());
+    WriteFile(fWork.File("old.tavu"), text);
+    KW_BaseImage picture;
+    ASSERT_EQ(0, picture.Allocate(20, 20, 32));
+    for (int y = 0; y < 20; y++) {
+        for (int x = 0; x < 20; x++) {
+            uint8_t* p = picture.PixelAddress(x, y);
+            p[0] = 255, p[1] = 0, p[2] = 0, p[3] = 255;
+        }
+    }
+    ASSERT_EQ(0, SaveImage(fWork.File("pic.png").c_str(), &picture, PngWriterIndex, 95));
+
+    const Result r = Run({"-r", fWork.File("old.tavu"), "-start", "1", "-end", "1", "-f", "bmp", "-o", "frame.bmp"});
+    ASSERT_EQ(0, r.status) << r.out << r.err;
+    KW_BaseImage frame;
+    ASSERT_EQ(0, LoadImage(fWork.File("frame0001.bmp").c_str(), &frame, 0));
+    ASSERT_EQ(100, frame.Width());
+    ASSERT_EQ(50, frame.Height());
+    auto near = [&frame](int x, int y, std::vector<int> rgb) {
+        const uint8_t* p = frame.PixelAddress(x, y);
+        for (int i = 0; i < 3; i++) {
+            if (std::abs(p[i] - rgb[i]) > 2)
+                return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(near(50, 25, {255, 0, 0}));
+    EXPECT_TRUE(near(1, 1, {0, 0, 255}));
+    // The layer's shadow, black at half opacity, falls to the right.
+    const uint8_t* shadow = frame.PixelAddress(90, 25);
+    EXPECT_LT(shadow[0], 8);
+    EXPECT_GT(shadow[2], 64);
+    EXPECT_LT(shadow[2], 192);
+}
+
 TEST_F(Program, WithoutRenderModeTheEditorNeedsADisplay)
 {
     const Result r = Run({"-R", "scene.tavu"});

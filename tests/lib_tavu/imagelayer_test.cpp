@@ -300,8 +300,9 @@ TEST_F(ImageLayerTest, SwfCarriesJpegAndPngAsBitmaps)
         ASSERT_FALSE(f.signature.empty());
         EXPECT_EQ(swftest::TagsWithCode(f.tags, 21).size() + swftest::TagsWithCode(f.tags, 36).size(),
                   c.bitmapTag ? 1u : 0u);
-        if (c.bitmapTag)
+        if (c.bitmapTag) {
             EXPECT_EQ(swftest::TagsWithCode(f.tags, c.bitmapTag).size(), 1u);
+        }
         const auto sprites = swftest::TagsWithCode(f.tags, 39);
         ASSERT_EQ(sprites.size(), 1u);
         // The clip's shape: a bitmap fill, or no fill at all.
