@@ -116,6 +116,7 @@ public:
     void ArmBudget(size_t maxBytes, int64_t maxInstructions);
     void DisarmBudget();
     bool BudgetExceeded() const { return fBudgetExceeded; }
+    bool BudgetArmed() const { return fBudgetArmed; }
     size_t BytesInUse() const { return fBytesInUse; }
 
     // Calls the function below nArgs arguments on top of the stack with the

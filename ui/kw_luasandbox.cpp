@@ -106,6 +106,75 @@ int SandboxGetMetatable(lua_State* L)
     return 1;
 }
 
+// Patterns longer than this are refused while a layer script runs: the
+// matcher recurses once per pattern item on the C stack.
+const size_t kMaxLayerPatternLength = 512;
+const char* const kPatternFunctions[] = {"find", "match", "gmatch", "gsub"};
+
+bool LayerScriptRunning(lua_State* L)
+{
+    void* ud = nullptr;
+    lua_getallocf(L, &ud);
+    return ud != nullptr && static_cast<KW_LuaHost*>(ud)->BudgetArmed();
+}
+
+// string.find, match, gmatch and gsub (the shared ones too, reached through
+// the strings' metatable): the original, at upvalue 1, after the check.
+int GuardedPatternFunction(lua_State* L)
+{
+    size_t length = 0;
+    if (lua_type(L, 2) == LUA_TSTRING && (lua_tolstring(L, 2, &length), length > kMaxLayerPatternLength) &&
+        LayerScriptRunning(L))
+        return luaL_error(L, "pattern too long for a layer script (more than %d characters)",
+                          static_cast<int>(kMaxLayerPatternLength));
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+// string.rep: an empty string or a count below 1 gives "" at once (the
+// original would loop count times without running a Lua instruction).
+int GuardedRep(lua_State* L)
+{
+    size_t length = 0;
+    luaL_checklstring(L, 1, &length);
+    const lua_Number count = luaL_checknumber(L, 2);
+    if (length == 0 || count < 1) {
+        lua_pushliteral(L, "");
+        return 1;
+    }
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+// Wraps the functions of the shared string library once per state (the
+// wrappers answer as the originals do for tool scripts).
+void GuardStringLibrary(lua_State* L)
+{
+    lua_getfield(L, LUA_REGISTRYINDEX, "tavu.stringGuarded");
+    const bool done = lua_toboolean(L, -1) != 0;
+    lua_pop(L, 1);
+    if (done)
+        return;
+    lua_getfield(L, LUA_GLOBALSINDEX, "string");
+    if (lua_istable(L, -1)) {
+        for (const char* name : kPatternFunctions) {
+            lua_getfield(L, -1, name);
+            lua_pushcclosure(L, GuardedPatternFunction, 1);
+            lua_setfield(L, -2, name);
+        }
+        lua_getfield(L, -1, "rep");
+        lua_pushcclosure(L, GuardedRep, 1);
+        lua_setfield(L, -2, "rep");
+    }
+    lua_pop(L, 1);
+    lua_pushboolean(L, 1);
+    lua_setfield(L, LUA_REGISTRYINDEX, "tavu.stringGuarded");
+}
+
 // Copies the fields of the global table name into a new table at the top.
 void PushLibraryCopy(lua_State* L, const char* name)
 {
@@ -130,6 +199,7 @@ KW_LuaSandbox::KW_LuaSandbox(KW_LuaHost& host, size_t memoryBudget, int64_t inst
     KW_ScopedLock<KW_LuaHost> lock(&fHost);
     lua_State* L = fHost.State();
     const int top = lua_gettop(L);
+    GuardStringLibrary(L);
     lua_newtable(L);
     const int env = lua_gettop(L);
     for (const char* name : kBaseFunctions) {

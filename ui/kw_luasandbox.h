@@ -14,6 +14,13 @@
 // io, os, package, require, module, loadlib, debug, getfenv, setfenv, load,
 // collectgarbage or newproxy.
 //
+// The sandbox also wraps string.rep, find, match, gmatch and gsub of the
+// shared string library (strings reach it through their metatable): an
+// empty string or a count below 1 repeats to "" at once, and while a layer
+// script runs a pattern longer than 512 characters is refused (the matcher
+// recurses on the C stack once per pattern item). Tool scripts get the same
+// results as before.
+//
 // Each run and call runs under a budget of instructions and of memory (bytes
 // allocated beyond those in use when it starts): past either the chunk
 // stops, a line goes to the Lua console, and the interpreter stays usable.

@@ -314,6 +314,10 @@ TEST_F(LuaSandboxTest, HostileChunksAreRefusedOrStopped)
         {"growing bomb", "local t = {} local s = 'xxxxxxxx' while true do s = s .. s t[#t + 1] = s end"},
         {"table bomb", "local t = {} for i = 1, 1e9 do t[i] = i end"},
         {"endless loop", "while true do end"},
+        {"empty string repeated for ever", "local s = ('x'):rep(0) .. string.rep('', 1e15) .. (''):rep(1e15)"
+                                           " assert(s == '') while true do end"},
+        {"deep pattern", "local p = ('a?'):rep(100000) string.find('a', p)"},
+        {"deep pattern through the metatable", "local p = ('a*'):rep(100000) ('a'):match(p)"},
         {"loop catching its stop", "while true do pcall(function() while true do end end) end"},
         {"endless coroutine", "coroutine.wrap(function() while true do end end)()"},
         {"endless recursion by tail call", "local function f() return f() end f()"},
@@ -325,8 +329,10 @@ TEST_F(LuaSandboxTest, HostileChunksAreRefusedOrStopped)
         EXPECT_EQ(0, lua_gettop(fHost.State())) << c.what;
     }
     EXPECT_TRUE(test_support::FolderEntries(fFolder.Path()).empty());
-    // The shared string library is untouched.
-    Run("rep_ok = string.rep('a', 2) == 'aa'");
+    // The shared string library answers tool scripts as before.
+    Run("rep_ok = string.rep('a', 2) == 'aa' and string.rep('', 5) == '' and ('ab'):rep(0) == ''"
+        " and select(2, string.find('xaab', 'a+')) == 3 and #(('a?'):rep(600)) == 1200"
+        " and string.find('', ('a?'):rep(600)) == 1 and string.gsub('aa', 'a', 'b') == 'bb'");
     bool ok = false;
     EXPECT_EQ(0, fHost.GetGlobalBool("rep_ok", &ok));
     EXPECT_TRUE(ok);
