@@ -10,6 +10,8 @@
 #include "ui/core/kw_message.h"
 #include "ui/kw_menu.h"
 #include "ui/kw_menubar.h"
+#include "ui/kw_dialog.h"
+#include "ui/kw_popupdialog.h"
 #include "ui/kw_popupmenu.h"
 
 using namespace kwtest;
@@ -359,6 +361,35 @@ TEST(PopupMenuOnScreen, RadioModeChecksTheChosenItemAndPassesItsMessageUp)
         w.pane->RemoveView(button);
         delete button;
     }
+}
+
+TEST(PopupDialogOnScreen, PostsItsMessageWhenTheDialogOpensAndWhenItCloses)
+{
+    if (!EnsureToolkit())
+        GTEST_SKIP() << "no display";
+    MenuWindow w(320, 240);
+    ASSERT_TRUE(w.ready);
+    auto* empty = new KW_PopupDialog("", false, 55, 0, 3);
+    const int h = KW_PopupDialog::StandardHeight();
+    EXPECT_EQ(h + (3 * h) / 4, empty->Size().x);
+    delete empty;
+
+    auto* button = new KW_PopupDialog("Display", false, 55, 0, 3);
+    button->SetDialog(new KW_Dialog("Display", w.wnd, 3));
+    button->MoveTo(20, 100);
+    w.pane->AddView(button);
+    w.Down(KW_Point(25, 105));
+    EXPECT_TRUE(button->IsOpen());
+    ASSERT_NE(nullptr, button->Dialog()->Window());
+    EXPECT_EQ((std::vector<int32_t>{55}), w.pane->got);
+    button->Dialog()->Close();
+    EXPECT_FALSE(button->IsOpen());
+    EXPECT_EQ((std::vector<int32_t>{55, 55}), w.pane->got);
+    // A press on a button without a dialog only clears the open state.
+    button->DetachDialog();
+    w.Down(KW_Point(25, 105));
+    EXPECT_FALSE(button->IsOpen());
+    EXPECT_EQ(2u, w.pane->got.size());
 }
 
 } // namespace
