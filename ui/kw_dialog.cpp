@@ -1,4 +1,5 @@
 #include "ui/kw_dialog.h"
+#include "ui/kw_popupdialog.h"
 
 #include "foundation/kw_thread.h"
 #include "graphics/kw_graphics.h"
@@ -72,10 +73,11 @@ bool KW_Dialog::Validate(KW_TextControl* field, float minimum, float maximum)
 
 void KW_Dialog::Close()
 {
-    if (Window() != nullptr)
+    const bool wasShown = Window() != nullptr;
+    if (wasShown)
         Window()->RemoveLayer(this);
-    // The pop-up button (built with the pop-up controls) learns of the close
-    // through fPopupButton once it exists.
+    if (wasShown && fPopupButton != nullptr)
+        fPopupButton->DialogClosed();
 }
 
 // --- Showing -------------------------------------------------------------------------

@@ -1,0 +1,395 @@
+// Menus and the menu bar: the column layout, the item operations, Ctrl
+// shortcuts, and choosing from the bar and from pop-up buttons in a shown
+// window (events dispatched through the window; the open timer runs on a
+// manual clock and the blink does not pause).
+#include <string>
+#include <vector>
+
+#include "tests/ui/kw_ui_test_support.h"
+#include "tests/ui/kw_widget_test_support.h"
+#include "ui/core/kw_message.h"
+#include "ui/kw_menu.h"
+#include "ui/kw_menubar.h"
+#include "ui/kw_dialog.h"
+#include "ui/kw_popupdialog.h"
+#include "ui/kw_popupmenu.h"
+
+using namespace kwtest;
+
+namespace {
+
+class Recorder : public KW_Handler {
+public:
+    void PostMessage(int32_t what) override { posted.push_back(what); }
+    std::vector<int32_t> posted;
+};
+
+// A pane that records the messages that reach it.
+class RecordingPane : public KW_Layer {
+public:
+    RecordingPane() : KW_Layer(15) {}
+    void HandleMessage(KW_Message* message) override
+    {
+        if (message != nullptr)
+            got.push_back(message->fWhat);
+    }
+    std::vector<int32_t> got;
+};
+
+TEST(MenuLayout, ColumnsFitTheWindow)
+{
+    const struct {
+        int items, lineHeight, widest, windowHeight;
+        int perColumn, columns, width, height;
+    } cases[] = {
+        {30, 16, 100, 400, 24, 2, 280, 388}, // 24 x 16 = 384 <= 392
+        {24, 16, 100, 400, 24, 1, 140, 388},
+        {25, 16, 10, 400, 24, 2, 100, 388},
+        {3, 16, 8, 400, 3, 1, 48, 52},
+        {5, 16, 8, 23, 1, 5, 240, 20},  // lower than one item + 8: one per column
+        {5, 16, 8, 0, 1, 5, 240, 20},
+        {0, 16, 8, 400, 0, 1, 48, 4},
+    };
+    for (const auto& c : cases) {
+        const KW_MenuLayout l = KW_ComputeMenuLayout(c.items, c.lineHeight, c.widest, c.windowHeight);
+        EXPECT_EQ(c.perColumn, l.itemsPerColumn) << c.items << " in " << c.windowHeight;
+        EXPECT_EQ(c.columns, l.columnCount) << c.items << " in " << c.windowHeight;
+        EXPECT_EQ(c.width, l.paneSize.x) << c.items << " in " << c.windowHeight;
+        EXPECT_EQ(c.height, l.paneSize.y) << c.items << " in " << c.windowHeight;
+    }
+}
+
+TEST(MenuItems, OrderStatesAndLookups)
+{
+    EnsureInterfaceFonts();
+    KW_Menu menu("Fruit");
+    menu.AddItem("Apple", 0, 1);
+    menu.AddItem("Cherry", 0, 3);
+    menu.AddItemAlphabetically("Banana", 0, 2);
+    menu.AddItemAlphabetically("Banana", 'B', 4);
+    ASSERT_EQ(4, menu.CountItems());
+    EXPECT_STREQ("Banana", menu.ItemLabelAt(1));
+    EXPECT_EQ(2, menu.ItemMessage(1));
+    EXPECT_EQ(4, menu.ItemMessage(2)); // equal labels: after the existing one
+    EXPECT_STREQ("Cherry", menu.ItemLabelAt(3));
+
+    EXPECT_STREQ("", menu.FirstCheckedLabel());
+    EXPECT_EQ(-1, menu.FirstChecked());
+    EXPECT_EQ(-1, menu.FirstCheckedMsg());
+
+    auto* sub = new KW_Menu("More");
+    auto* deeper = new KW_Menu("Deeper");
+    menu.AddSubmenu("More", sub);
+    sub->AddItem("Sub cherry", 0, 3);
+    sub->AddSubmenu("Deeper", deeper);
+    deeper->AddItem("Deep cherry", 0, 3);
+    EXPECT_EQ(&menu, sub->Parent());
+    EXPECT_EQ(sub, menu.FindSubmenu("More"));
+    EXPECT_EQ(nullptr, menu.FindSubmenu("Apple"));
+    EXPECT_EQ(nullptr, menu.FindSubmenu("None"));
+
+    menu.SetChecked(3, true);
+    EXPECT_TRUE(menu.IsChecked(3));
+    EXPECT_TRUE(deeper->IsChecked(3));
+    EXPECT_STREQ("Cherry", menu.FirstCheckedLabel());
+    menu.UncheckAll();
+    EXPECT_FALSE(menu.IsChecked(3));
+    EXPECT_TRUE(sub->IsChecked(3)); // submenus keep theirs
+    menu.SetEnabled(3, false);
+    EXPECT_FALSE(deeper->IsEnabled(3));
+    menu.SetCheckedLabel("Deep cherry", false);
+    EXPECT_FALSE(deeper->IsChecked(3));
+    EXPECT_FALSE(menu.IsEnabled(99));
+    EXPECT_STREQ("", menu.ItemLabel(99));
+    EXPECT_STREQ("Apple", menu.ItemLabel(1));
+
+    menu.RemoveAllItems(); // deletes the submenus
+    EXPECT_EQ(0, menu.CountItems());
+}
+
+TEST(MenuItems, ShortcutsFireEveryEnabledMatch)
+{
+    EnsureInterfaceFonts();
+    Recorder owner;
+    KW_Menu menu("File");
+    menu.SetOwner(&owner);
+    menu.AddItem("New", 'N', 10);
+    menu.AddItem("New window", 'N', 11);
+    menu.AddItem("New disabled", 'N', 12);
+    menu.AddItem("lower", 'n', 13);
+    menu.SetEnabled(12, false);
+    menu.HandleShortcut('n');
+    EXPECT_EQ((std::vector<int32_t>{10, 11}), owner.posted);
+    owner.posted.clear();
+    menu.HandleShortcut('x');
+    menu.HandleShortcut(KEY_LEFT);
+    EXPECT_TRUE(owner.posted.empty());
+}
+
+TEST(MenuBar, HoldsTwelveMenus)
+{
+    EnsureInterfaceFonts();
+    KW_MenuBar bar;
+    for (int i = 0; i < KW_MenuBar::kMaxMenus; ++i)
+        EXPECT_TRUE(bar.AddMenu(new KW_Menu("M")));
+    KW_Menu extra("Extra");
+    EXPECT_FALSE(bar.AddMenu(&extra)); // refused: the caller keeps it
+    EXPECT_EQ(12, bar.CountMenus());
+    EXPECT_EQ(nullptr, bar.Menu(12));
+    EXPECT_EQ(nullptr, bar.Menu(-1));
+    // Title rectangles follow each other.
+    EXPECT_EQ(bar.TitleRect(0).right + 1, bar.TitleRect(1).left);
+    EXPECT_EQ(1, bar.MenuAt(KW_Point(bar.TitleRect(1).left, 2)));
+}
+
+// A window with a pane, a menu bar of two menus and a pop-up button.
+struct MenuWindow {
+    DisplayLock displayLock;
+    KW_Wnd* wnd = nullptr;
+    RecordingPane* pane = nullptr;
+    KW_MenuBar* bar = nullptr;
+    KW_Menu* file = nullptr;
+    KW_Menu* edit = nullptr;
+    KW_Menu* sub = nullptr;
+    ManualClock clock;
+    bool ready = false;
+
+    MenuWindow(int width, int height)
+    {
+        EnsureInterfaceFonts();
+        wnd = new KW_Wnd("menus", KW_Rect(0, 0, width - 1, height - 1), false, WINDOW_PLAIN, nullptr);
+        pane = new RecordingPane();
+        wnd->AddLayer(pane);
+        pane->ResizeTo(width, height);
+        bar = new KW_MenuBar();
+        file = new KW_Menu("File");
+        edit = new KW_Menu("Edit");
+        bar->AddMenu(file);
+        bar->AddMenu(edit);
+        file->AddItem("Open", 'O', 100);
+        file->AddItem("", 0, 0);
+        file->AddItem("Save", 'S', 101);
+        sub = new KW_Menu("Recent");
+        file->AddSubmenu("Recent", sub);
+        sub->AddItem("One", 0, 110);
+        edit->AddItem("Undo", 'Z', 200);
+        for (KW_Menu* m : {file, edit, sub}) {
+            m->SetClock(&clock);
+            m->SetBlinkMs(0);
+        }
+        pane->SetMenuBar(bar);
+        wnd->MoveTo(60, 420);
+        wnd->Show();
+        ready = WaitMapped(wnd, width, height);
+        Pump(20);
+    }
+    ~MenuWindow()
+    {
+        if (KW_Wnd::IsLive(wnd))
+            wnd->Close();
+        Pump(10);
+    }
+    KW_Point TitleCenter(int i) const
+    {
+        const KW_Rect r = bar->TitleRect(i);
+        return KW_Point((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    }
+    // The centre of item i of the menu, in window coordinates.
+    KW_Point ItemCenter(KW_Menu* menu, int i) const
+    {
+        const KW_Rect r = menu->ItemRect(i);
+        return menu->LayerToWindow(KW_Point((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+    }
+    void Down(KW_Point p)
+    {
+        KW_Message m;
+        wnd->DispatchMouseDown(p, MOUSE_LEFT, 0, &m);
+    }
+    void Move(KW_Point p)
+    {
+        KW_Message m;
+        wnd->DispatchMouseMoved(p, 0, &m);
+    }
+    void Up(KW_Point p)
+    {
+        KW_Message m;
+        wnd->DispatchMouseUp(p, MOUSE_LEFT, 0, &m);
+    }
+};
+
+TEST(MenuBarOnScreen, PressDragReleaseChoosesTheItem)
+{
+    if (!EnsureToolkit())
+        GTEST_SKIP() << "no display";
+    MenuWindow w(320, 240);
+    ASSERT_TRUE(w.ready);
+    w.Down(w.TitleCenter(0));
+    ASSERT_NE(nullptr, w.file->Window());
+    EXPECT_TRUE(w.bar->IsTracking());
+    EXPECT_EQ(0, w.bar->OpenMenu());
+    // The menu opens under its title, in the bold font.
+    const KW_Rect title = w.bar->TitleRect(0);
+    EXPECT_EQ(title.left, w.file->Frame().left);
+    EXPECT_EQ(title.bottom, w.file->Frame().top);
+
+    const KW_Point save = w.ItemCenter(w.file, 2);
+    w.Move(save);
+    EXPECT_EQ(2, w.file->HighlightedItem());
+    w.Up(save);
+    EXPECT_EQ(nullptr, w.file->Window());
+    EXPECT_FALSE(w.bar->IsTracking());
+    EXPECT_EQ(-1, w.bar->OpenMenu());
+    EXPECT_EQ((std::vector<int32_t>{101}), w.pane->got);
+}
+
+TEST(MenuBarOnScreen, AClickLeavesTheMenuOpenAndALateReleaseOutsideClosesIt)
+{
+    if (!EnsureToolkit())
+        GTEST_SKIP() << "no display";
+    MenuWindow w(320, 240);
+    ASSERT_TRUE(w.ready);
+    w.Down(w.TitleCenter(0));
+    w.clock.Advance(0.1);
+    w.Up(w.TitleCenter(0));
+    EXPECT_NE(nullptr, w.file->Window());
+    // Sliding onto the next title switches menus while tracking.
+    w.Move(w.TitleCenter(1));
+    EXPECT_EQ(nullptr, w.file->Window());
+    EXPECT_NE(nullptr, w.edit->Window());
+    // Separators are not items.
+    EXPECT_EQ(-1, w.file->ItemAt(w.file->ItemRect(1).TopLeft()));
+    // A release over no item long after the opening closes the menu.
+    w.clock.Advance(1.0);
+    const KW_Point below = w.edit->LayerToWindow(KW_Point(2, w.edit->Size().y + 40));
+    w.Up(below);
+    EXPECT_EQ(nullptr, w.edit->Window());
+    EXPECT_FALSE(w.bar->IsTracking());
+    EXPECT_TRUE(w.pane->got.empty());
+}
+
+TEST(MenuBarOnScreen, SubmenusOpenAtTheItemAndChooseFromTheInnermost)
+{
+    if (!EnsureToolkit())
+        GTEST_SKIP() << "no display";
+    MenuWindow w(320, 240);
+    ASSERT_TRUE(w.ready);
+    w.Down(w.TitleCenter(0));
+    w.Move(w.ItemCenter(w.file, 3));
+    ASSERT_NE(nullptr, w.sub->Window());
+    const KW_Rect r = w.file->ItemRect(3);
+    EXPECT_EQ(w.file->LayerToWindow(KW_Point(r.right, r.top)), w.sub->Frame().TopLeft());
+    // Off the items the submenu stays; onto another item it closes.
+    w.Move(w.file->LayerToWindow(KW_Point(-30, -30)));
+    EXPECT_NE(nullptr, w.sub->Window());
+    w.Move(w.ItemCenter(w.file, 0));
+    EXPECT_EQ(nullptr, w.sub->Window());
+    w.Move(w.ItemCenter(w.file, 3));
+    ASSERT_NE(nullptr, w.sub->Window());
+    const KW_Point one = w.ItemCenter(w.sub, 0);
+    w.Move(one);
+    w.Up(one);
+    EXPECT_EQ(nullptr, w.sub->Window());
+    EXPECT_EQ(nullptr, w.file->Window());
+    EXPECT_FALSE(w.bar->IsTracking());
+    EXPECT_EQ((std::vector<int32_t>{110}), w.pane->got);
+}
+
+TEST(MenuBarOnScreen, CtrlShortcutsReachThePane)
+{
+    if (!EnsureToolkit())
+        GTEST_SKIP() << "no display";
+    MenuWindow w(320, 240);
+    ASSERT_TRUE(w.ready);
+    w.pane->KeyDown('s', MOD_CONTROL);
+    w.pane->KeyDown('z', MOD_CONTROL);
+    w.pane->KeyDown('o', 0); // without Ctrl the bar never sees it
+    EXPECT_EQ((std::vector<int32_t>{101, 200}), w.pane->got);
+}
+
+TEST(MenuOnScreen, ManyItemsInALowWindowStayInside)
+{
+    if (!EnsureToolkit())
+        GTEST_SKIP() << "no display";
+    MenuWindow w(300, 12); // lower than one item plus 8 pixels
+    ASSERT_TRUE(w.ready);
+    KW_Menu menu("Many");
+    for (int i = 0; i < 30; ++i)
+        menu.AddItem("Item", 0, i);
+    menu.PopUp(w.wnd, KW_Point(250, 5));
+    ASSERT_NE(nullptr, menu.Window());
+    EXPECT_EQ(1, menu.Layout().itemsPerColumn);
+    EXPECT_EQ(30, menu.Layout().columnCount);
+    EXPECT_LE(menu.Frame().right, w.wnd->Bounds().right);
+    menu.Close();
+    EXPECT_EQ(nullptr, menu.Window());
+}
+
+TEST(PopupMenuOnScreen, RadioModeChecksTheChosenItemAndPassesItsMessageUp)
+{
+    if (!EnsureToolkit())
+        GTEST_SKIP() << "no display";
+    MenuWindow w(320, 240);
+    ASSERT_TRUE(w.ready);
+    const bool radios[] = {true, false};
+    for (bool radio : radios) {
+        w.pane->got.clear();
+        auto* button = new KW_PopupMenu(120, radio, 3);
+        auto* menu = new KW_Menu("Size");
+        menu->AddItem("Small", 0, 1);
+        menu->AddItem("Large", 0, 2);
+        menu->SetChecked(1, true);
+        menu->SetClock(&w.clock);
+        menu->SetBlinkMs(0);
+        button->SetMenu(menu);
+        button->MoveTo(20, 100);
+        w.pane->AddView(button);
+        w.Down(KW_Point(30, 105));
+        ASSERT_TRUE(button->IsOpen());
+        ASSERT_NE(nullptr, menu->Window());
+        const KW_Point large = w.ItemCenter(menu, 1);
+        w.Move(large);
+        w.Up(large);
+        EXPECT_FALSE(button->IsOpen());
+        EXPECT_EQ(nullptr, menu->Window());
+        EXPECT_EQ((std::vector<int32_t>{2}), w.pane->got);
+        if (radio) {
+            EXPECT_FALSE(menu->IsChecked(1));
+            EXPECT_STREQ("Large", menu->FirstCheckedLabel());
+        } else {
+            EXPECT_TRUE(menu->IsChecked(1));
+        }
+        w.pane->RemoveView(button);
+        delete button;
+    }
+}
+
+TEST(PopupDialogOnScreen, PostsItsMessageWhenTheDialogOpensAndWhenItCloses)
+{
+    if (!EnsureToolkit())
+        GTEST_SKIP() << "no display";
+    MenuWindow w(320, 240);
+    ASSERT_TRUE(w.ready);
+    auto* empty = new KW_PopupDialog("", false, 55, 0, 3);
+    const int h = KW_PopupDialog::StandardHeight();
+    EXPECT_EQ(h + (3 * h) / 4, empty->Size().x);
+    delete empty;
+
+    auto* button = new KW_PopupDialog("Display", false, 55, 0, 3);
+    button->SetDialog(new KW_Dialog("Display", w.wnd, 3));
+    button->MoveTo(20, 100);
+    w.pane->AddView(button);
+    w.Down(KW_Point(25, 105));
+    EXPECT_TRUE(button->IsOpen());
+    ASSERT_NE(nullptr, button->Dialog()->Window());
+    EXPECT_EQ((std::vector<int32_t>{55}), w.pane->got);
+    button->Dialog()->Close();
+    EXPECT_FALSE(button->IsOpen());
+    EXPECT_EQ((std::vector<int32_t>{55, 55}), w.pane->got);
+    // A press on a button without a dialog only clears the open state.
+    button->DetachDialog();
+    w.Down(KW_Point(25, 105));
+    EXPECT_FALSE(button->IsOpen());
+    EXPECT_EQ(2u, w.pane->got.size());
+}
+
+} // namespace

@@ -1,0 +1,164 @@
+// KW_LuaHost: the owner of one Lua interpreter state and a small protected
+// calling interface over its stack.
+//
+// Calling order: one of the three Begin... set-ups; on 0 any number of Push...
+// in argument order; then exactly one of Call, CallBool, CallInt, CallFloat or
+// CallString. A set-up that answers -3 has already restored the stack and
+// nothing may follow. SaveTop and RestoreTop bracket other direct use of the
+// state and are used in pairs.
+//
+// Result codes: 0 done; -3 no such function, table or method; -4 no such
+// global or not of the kind asked for; -5 the script file or chunk failed;
+// -10 the call's result is not of the kind asked for (also after an error).
+//
+// Script errors go to the global "_ALERT" (dark red lines in the Lua console);
+// "print" prints to the console in the interface text colour.
+//
+// Two environments share the one state:
+//  - the full one (globals of the state, every library opened): the user's
+//    installed tool, menu and utility scripts, called with BeginGlobalCall,
+//    BeginMethodCall, RunFile, CopyGlobal;
+//  - the restricted one of layer scripts (KW_LuaSandbox, kw_luasandbox.h):
+//    chunks named inside documents, which run under an instruction and a
+//    memory budget.
+//
+// Threads: the state is used by one thread at a time. Each set-up, SaveTop,
+// RunFile, CopyGlobal and GetGlobal* takes the host's lock (a recursive
+// KW_Locker, so script callbacks on the same thread may re-enter); the lock
+// is held from a set-up until its Call... (or its failed set-up), and from
+// SaveTop until RestoreTop. Lock order: the Lua lock is taken last, after the
+// GDK lock, a window's lock and the application lock; a thread holding the
+// GDK lock or a window lock may take it, but code that runs under the Lua lock
+// off the main thread takes none of those. Hosts are built and destroyed on
+// the main thread.
+#ifndef TAVU_UI_KW_LUAHOST_H
+#define TAVU_UI_KW_LUAHOST_H
+
+#include "foundation/kw_arraylist.h"
+#include "foundation/kw_locker.h"
+#include "foundation/kw_string.h"
+
+#include <cstddef>
+#include <cstdint>
+
+struct lua_State;
+class KW_Wnd;
+
+// The openers of the class library's script packages. The scripting library
+// installs them once at start-up (before any host is built); until then the
+// OpenKW... calls do nothing.
+struct KW_LuaPackageOpeners {
+    int (*openKWPackage)(lua_State*) = nullptr;
+    int (*openKWGUIPackage)(lua_State*) = nullptr;
+    void (*openSimpleDialogRegister)(lua_State*) = nullptr;
+};
+void KW_SetLuaPackageOpeners(const KW_LuaPackageOpeners& openers);
+
+class KW_LuaHost {
+public:
+    static const int32_t kMaxSavedPositions = 64;
+
+    KW_LuaHost();
+    ~KW_LuaHost();
+
+    KW_LuaHost(const KW_LuaHost&) = delete;
+    KW_LuaHost& operator=(const KW_LuaHost&) = delete;
+
+    lua_State* State() const { return fState; }
+    static KW_LuaHost* FromState(lua_State* state);
+    static void SetMainWindow(KW_Wnd* window);
+    static KW_Wnd* MainWindow();
+
+    void OpenKWPackages();
+    void OpenKWPackage();
+    void OpenKWGUIPackages();
+
+    void SaveTop();
+    void RestoreTop();
+
+    int RunFile(const char* path);
+    int CollectGarbage();
+
+    int GetGlobalBool(const char* name, bool* out);
+    int GetGlobalInt(const char* name, int* out);
+    int GetGlobalFloat(const char* name, float* out);
+    int GetGlobalString(const char* name, KW_String& out);
+    int CopyGlobal(const char* name, const char* newName);
+
+    int BeginGlobalCall(const char* function);
+    int BeginMethodCall(const char* table, const char* method);
+    int BeginStackMethodCall(const char* method);
+
+    void PushBool(bool value);
+    void PushInt(int value);
+    void PushFloat(float value);
+    void PushString(const char* value);
+    void PushObject(void* object, const char* typeName);
+
+    void Call();
+    int CallBool(bool* out);
+    int CallInt(int* out);
+    int CallFloat(float* out);
+    int CallString(KW_String& out);
+
+    // Number of saved stack positions held (0..64).
+    int32_t SavedCount() const { return fSavedCount; }
+
+    // The host's lock (recursive); held by the set-ups until their call.
+    bool Lock(int ms = -1) { return fLock.Lock(ms); }
+    void Unlock() { fLock.Unlock(); }
+
+    // The memory and instruction budget of restricted chunks. While a budget
+    // is armed, allocations beyond the bytes in use at arming + maxBytes fail
+    // (a Lua memory error) and every kInstructionStep instructions are counted;
+    // beyond maxInstructions the running chunk stops with an error. Used by
+    // KW_LuaSandbox around each restricted run or call; not nested.
+    void ArmBudget(size_t maxBytes, int64_t maxInstructions);
+    void DisarmBudget();
+    bool BudgetExceeded() const { return fBudgetExceeded; }
+    bool BudgetArmed() const { return fBudgetArmed; }
+    size_t BytesInUse() const { return fBytesInUse; }
+
+    // Calls the function below nArgs arguments on top of the stack with the
+    // error handler at errorHandler (0: none), for nResults results. A memory
+    // error, which Lua raises without calling the handler, is reported on the
+    // console here. Answers lua_pcall's status.
+    int ProtectedCall(int nArgs, int nResults, int errorHandler);
+
+private:
+    friend class KW_LuaSandbox;
+    int BeginCall();
+    int FindMethod(int tableIndex, const char* method);
+    int CallForResult();
+    void EndCall();
+    static void* Allocate(void* ud, void* block, size_t oldSize, size_t newSize);
+    static void CountHook(lua_State* state, struct lua_Debug* ar);
+
+    lua_State* fState = nullptr;
+    int32_t fSavedCount = 0;
+    int32_t fSavedPositions[kMaxSavedPositions] = {};
+    int32_t fArgCount = 0;
+    int32_t fErrorHandlerIndex = 0;
+
+    KW_Locker fLock;
+    size_t fBytesInUse = 0;
+    size_t fByteLimit = 0; // 0: no budget armed
+    int64_t fInstructionLimit = 0;
+    int64_t fInstructionCount = 0;
+    size_t fGcThreshold = 0;
+    bool fBudgetArmed = false;
+    bool fBudgetExceeded = false;
+};
+
+// The script functions "print" and "_ALERT".
+int KW_LuaPrint(lua_State* state);
+int KW_LuaAlert(lua_State* state);
+
+// One line in dark red on the Lua console (as "_ALERT" prints).
+void KW_LuaConsolePrintAlert(const char* text);
+
+// The line "print" makes of its arguments (strings and numbers joined by
+// TABs; other kinds add nothing). Used by KW_LuaPrint.
+KW_String KW_LuaPrintLine(lua_State* state);
+
+#endif
