@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/kw_bitmap.h"
+#include "foundation/kw_numeric.h"
 #include "foundation/kw_path.h"
 #include "graphics/kw_image_codec.h"
 #include "lib_tavu/grouplayer.h"
@@ -12,16 +13,6 @@
 #include "lib_tavu/tavudoc.h"
 #include "lib_tavu/tavulayer.h"
 #include "swf/swf_api.h"
-
-namespace {
-
-// Half away from zero.
-int RoundSide(double v)
-{
-    return static_cast<int>(std::lround(v));
-}
-
-} // namespace
 
 bool IsSwfFormat(int32_t format)
 {
@@ -43,10 +34,10 @@ void FitDocumentForSWF(RenderSettings* settings, TavuLayer* layer)
             int newW, newH;
             if (h < w) {
                 newW = kSwfMaxStageSide;
-                newH = RoundSide(static_cast<double>(h) * kSwfMaxStageSide / w);
+                newH = KW_RoundHalfAway(static_cast<double>(h) * kSwfMaxStageSide / w);
             } else {
                 newH = kSwfMaxStageSide;
-                newW = RoundSide(static_cast<double>(w) * kSwfMaxStageSide / h);
+                newW = KW_RoundHalfAway(static_cast<double>(w) * kSwfMaxStageSide / h);
             }
             doc->SetShape(newW, newH);
             if (settings->frameImage && settings->frameImage->Allocate(newW, newH, 32) == 0)
