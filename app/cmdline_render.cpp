@@ -261,12 +261,13 @@ void CommandLineRenderProgress::Step(int frame, float elapsedSeconds)
     fLastFrame = frame;
     if (frame > fStart)
         fCount++;
-    const int total = fEnd - fStart + 1;
-    std::fprintf(fOut, "Frame %d (%d/%d)", frame, fCount + 1, total);
+    // In 64 bits: a range from INT_MIN to INT_MAX has 2^32 frames.
+    const int64_t total = (int64_t)fEnd - fStart + 1;
+    std::fprintf(fOut, "Frame %d (%lld/%lld)", frame, (long long)(fCount + 1), (long long)total);
     if (fCount > 0) {
         const float perFrame = elapsedSeconds / (float)fCount;
         std::fprintf(fOut, "\t%0.2f secs/frame\t%0.2f secs remaining", perFrame,
-                     perFrame * (float)(fEnd - fStart - fCount + 1));
+                     perFrame * (float)(total - fCount));
     }
     std::fprintf(fOut, "\n");
     std::fflush(fOut);

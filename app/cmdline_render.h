@@ -15,6 +15,7 @@
 #ifndef TAVU_APP_CMDLINE_RENDER_H
 #define TAVU_APP_CMDLINE_RENDER_H
 
+#include <cstdint>
 #include <cstdio>
 
 #include "foundation/kw_path.h"
@@ -100,7 +101,7 @@ private:
     int fEnd;
     int fLastFrame;
     bool fPrinted;
-    int fCount;
+    int64_t fCount; // frames done; the range may hold every int
     FILE* fOut;
 };
 
