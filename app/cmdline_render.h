@@ -37,6 +37,8 @@ extern const char* const kDoneMessage;               // "Done!"
 extern const char* const kOutputFolderFormat;
 extern const char* const kFrameNotAllocatedFormat;
 extern const char* const kMovieNotWrittenFormat;
+extern const char* const kFrameNotRenderedFormat;
+extern const char* const kOutputOverDocumentFormat;
 
 // What the command line asks for. The switches start as the export
 // settings record's defaults.

@@ -449,6 +449,9 @@ void RenderJob::SetSettings(RenderSettings* settings)
     fSettings = settings;
     fWriteError = 0;
     fWriteErrorFile = "";
+    fRenderError = 0;
+    fUnallocatedWidth = 0;
+    fUnallocatedHeight = 0;
     fNewFrame = true;
     fFinished = false;
     fFrame = settings ? settings->startFrame : 0;
@@ -474,6 +477,15 @@ KW_Path RenderJob::NumberedFileName(const KW_Path& path, int number)
     KW_Path out;
     out = name;
     return out;
+}
+
+int RenderJob::RenderError(int* width, int* height) const
+{
+    if (width)
+        *width = fUnallocatedWidth;
+    if (height)
+        *height = fUnallocatedHeight;
+    return fRenderError;
 }
 
 int RenderJob::OutputNumber() const
@@ -533,8 +545,10 @@ bool RenderJob::RenderStep()
         return false;
     RenderSettings* s = fSettings;
     TavuDoc* doc = s->document;
-    if (!doc || !s->frameImage || !s->frameImage->IsValid() || s->frameImage->Depth() != 32)
+    if (!doc || !s->frameImage || !s->frameImage->IsValid() || s->frameImage->Depth() != 32) {
+        fRenderError = KW_NO_IMAGE;
         return EndJob();
+    }
 
     if (fFirstStep) {
         fFirstStep = false;
@@ -601,8 +615,14 @@ bool RenderJob::StartFrame()
         s->margin = margin;
         const int w = width + 2 * margin;
         const int h = height + 2 * margin;
-        if (fCanvas.Allocate(w, h, 32) != 0 || fWorkImage.Allocate(w, h, 32) != 0)
+        if (fCanvas.Allocate(w, h, 32) != 0 || fWorkImage.Allocate(w, h, 32) != 0) {
+            fCanvas.Free();
+            fWorkImage.Free();
+            fRenderError = KW_FAILED;
+            fUnallocatedWidth = w;
+            fUnallocatedHeight = h;
             return false;
+        }
         fGraphics.SetBuffer(fCanvas.BitmapInfo());
         fGraphics.SetZoom((float)height / (float)h);
         fGraphics.SetViewMode(VIEW_CENTERED);

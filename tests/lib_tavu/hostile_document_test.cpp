@@ -9,7 +9,9 @@
 #include <string>
 
 #include "foundation/kw_filestream.h"
+#include "graphics/kw_image_codec.h"
 #include "lib_tavu/renderjob.h"
+#include "lib_tavu/rendersettings.h"
 #include "tests/lib_tavu/render_test_support.h"
 #include "tests/test_support/files.h"
 
@@ -133,6 +135,32 @@ TEST_F(HostileDocumentTest, HugeFiniteNumbersRender)
                 continue;
             EXPECT_EQ(c.squareShown, middle.r > 200 && middle.g < 50) << Str(middle);
         }
+    }
+}
+
+// A frame file that fails to be written (the disk full) ends the job with
+// the failure and is not left behind half written, in any image format.
+TEST_F(HostileDocumentTest, FrameFilesThatFailAreRemoved)
+{
+    for (int format : {PngWriterIndex, TargaWriterIndex, kLayeredImageFormat}) {
+        SCOPED_TRACE(format);
+        TempFolder folder;
+        auto doc = OpenHostile("translation_huge.tavu");
+        Render r(doc);
+        r.settings.format = format;
+        r.settings.startFrame = 1;
+        r.settings.endFrame = 2;
+        r.settings.outputPath = folder.Path("frame.x").c_str();
+        RenderJob job;
+        job.SetSettings(&r.settings);
+        {
+            test_support::FullDiskAfter full(300);
+            ASSERT_TRUE(full.Active());
+            while (job.RenderStep()) {
+            }
+        }
+        EXPECT_EQ(job.WriteError(), -7);
+        EXPECT_EQ(folder.Files(), std::vector<std::string>());
     }
 }
 
