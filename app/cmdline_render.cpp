@@ -16,6 +16,7 @@
 #include "app/tavu.h"
 #include "foundation/kw_bitmap.h"
 #include "foundation/kw_filestream.h"
+#include "foundation/kw_result.h"
 #include "foundation/kw_timer.h"
 #include "graphics/kw_image_codec.h"
 #include "graphics/kw_raster3d.h"
@@ -38,6 +39,7 @@ const char* const kOutputFolderFormat = "The output folder cannot be written to:
 const char* const kMovieNotWrittenFormat = "The movie could not be written to %s: %s\n";
 const char* const kImageNotWrittenFormat = "The image could not be written to %s\n";
 const char* const kOutputOverDocumentFormat = "The output would replace the document: %s\n";
+const char* const kNoFrameImageFormat = "Frame %d could not be rendered: its output image could not be made.\n";
 const char* const kFrameNotRenderedFormat =
     "Frame %d could not be rendered: its working image (%d x %d) could not be made.\n";
 
@@ -422,10 +424,13 @@ int RenderDocumentFromCommandLine(const CommandLineRenderOptions& options, KW_Fi
     int status = 0;
     int workWidth = 0;
     int workHeight = 0;
-    if (job->RenderError(&workWidth, &workHeight) != 0) {
+    const int renderError = job->RenderError(&workWidth, &workHeight);
+    if (renderError == KW_FAILED)
         std::fprintf(out, kFrameNotRenderedFormat, job->Frame(), workWidth, workHeight);
+    else if (renderError != 0)
+        std::fprintf(out, kNoFrameImageFormat, job->Frame());
+    if (renderError != 0)
         status = 1;
-    }
     if (job->WriteError() != 0) {
         std::fprintf(out, kImageNotWrittenFormat, job->WriteErrorFile().Text());
         status = 1;

@@ -38,6 +38,7 @@ extern const char* const kOutputFolderFormat;
 extern const char* const kFrameNotAllocatedFormat;
 extern const char* const kMovieNotWrittenFormat;
 extern const char* const kFrameNotRenderedFormat;
+extern const char* const kNoFrameImageFormat;
 extern const char* const kOutputOverDocumentFormat;
 
 // What the command line asks for. The switches start as the export

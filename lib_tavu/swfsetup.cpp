@@ -1,6 +1,9 @@
 #include "lib_tavu/swfsetup.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "foundation/kw_bitmap.h"
@@ -39,6 +42,9 @@ void FitDocumentForSWF(RenderSettings* settings, TavuLayer* layer)
                 newH = kSwfMaxStageSide;
                 newW = KW_RoundHalfAway(static_cast<double>(w) * kSwfMaxStageSide / h);
             }
+            // A very thin frame keeps a side of one pixel, never none.
+            newW = std::max(1, newW);
+            newH = std::max(1, newH);
             doc->SetShape(newW, newH);
             if (settings->frameImage && settings->frameImage->Allocate(newW, newH, 32) == 0)
                 settings->frameImage->Fill(doc->BackColor());
@@ -69,11 +75,13 @@ SWF_SoundStream* SetUpSwfMovie(RenderSettings* settings)
     TavuDoc* doc = settings->document;
 
     float rate = doc->Fps();
-    int frames = settings->endFrame - settings->startFrame + 1;
+    // In 64 bits: the range may span every int.
+    int64_t span = (int64_t)settings->endFrame - settings->startFrame + 1;
     if (settings->halfFrameRate) {
         rate *= 0.5f;
-        frames /= 2;
+        span /= 2;
     }
+    const int frames = (int)std::max<int64_t>(INT_MIN, std::min<int64_t>(INT_MAX, span));
     const rgb_color back = doc->BackColor();
 
     FitDocumentForSWF(settings, nullptr);
