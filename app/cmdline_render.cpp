@@ -1,14 +1,22 @@
 #include "app/cmdline_render.h"
 
+#include <cctype>
+#include <climits>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/tavu.h"
 #include "foundation/kw_bitmap.h"
 #include "foundation/kw_filestream.h"
+#include "foundation/kw_result.h"
 #include "foundation/kw_timer.h"
 #include "graphics/kw_image_codec.h"
 #include "graphics/kw_raster3d.h"
@@ -30,6 +38,10 @@ const char* const kFrameNotAllocatedFormat = "The output image (%d x %d) could n
 const char* const kOutputFolderFormat = "The output folder cannot be written to: %s\n";
 const char* const kMovieNotWrittenFormat = "The movie could not be written to %s: %s\n";
 const char* const kImageNotWrittenFormat = "The image could not be written to %s\n";
+const char* const kOutputOverDocumentFormat = "The output would replace the document: %s\n";
+const char* const kNoFrameImageFormat = "Frame %d could not be rendered: its output image could not be made.\n";
+const char* const kFrameNotRenderedFormat =
+    "Frame %d could not be rendered: its working image (%d x %d) could not be made.\n";
 
 namespace {
 
@@ -97,6 +109,63 @@ int Fail(FILE* out, const char* format, ...)
     va_end(args);
     std::fflush(out);
     return 1;
+}
+
+// The text after the last '/' of a path (all of it without one).
+std::string LastComponent(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Whether path names the file of doc: compared by device and inode, so that
+// "./doc.tavu", links and any other spelling of the document are caught.
+bool IsFile(const char* path, const struct stat& doc)
+{
+    struct stat st;
+    return stat(path, &st) == 0 && st.st_dev == doc.st_dev && st.st_ino == doc.st_ino;
+}
+
+// The output file of the render that is the document itself, or "" when
+// none is. A movie is one file; image files are numbered, and the numbers
+// that the document's name holds (as given, and of the file it links to)
+// are the ones that could name it.
+KW_Path OutputOverDocument(const RenderSettings& s, const KW_Path& inputPath)
+{
+    struct stat doc;
+    if (stat(inputPath.Text(), &doc) != 0)
+        return KW_Path();
+    if (IsSwfFormat(s.format))
+        return IsFile(s.outputPath.Text(), doc) ? s.outputPath : KW_Path();
+
+    const int64_t first = s.startFrame;
+    int64_t last = first;
+    if (s.endFrame > s.startFrame)
+        last = s.halfFrameRate ? first + ((int64_t)s.endFrame - first) / 2 : s.endFrame;
+    std::vector<std::string> names = {LastComponent(inputPath.Text())};
+    char resolved[PATH_MAX];
+    if (realpath(inputPath.Text(), resolved))
+        names.push_back(LastComponent(resolved));
+    for (const std::string& name : names) {
+        for (size_t i = 0; i < name.size(); i++) {
+            if (!std::isdigit((unsigned char)name[i]) || (i > 0 && std::isdigit((unsigned char)name[i - 1])))
+                continue;
+            size_t end = i;
+            while (end < name.size() && std::isdigit((unsigned char)name[end]))
+                end++;
+            if (end - i > 10)
+                continue;
+            const int64_t digits = std::stoll(name.substr(i, end - i));
+            for (const int64_t n : {digits, -digits}) {
+                if (n < first || n > last)
+                    continue;
+                const KW_Path file = RenderJob::NumberedFileName(s.outputPath, (int)n);
+                if (IsFile(file.Text(), doc))
+                    return file;
+            }
+        }
+    }
+    return KW_Path();
 }
 
 // The render settings together with the caller's share of their ownership:
@@ -261,12 +330,13 @@ void CommandLineRenderProgress::Step(int frame, float elapsedSeconds)
     fLastFrame = frame;
     if (frame > fStart)
         fCount++;
-    const int total = fEnd - fStart + 1;
-    std::fprintf(fOut, "Frame %d (%d/%d)", frame, fCount + 1, total);
+    // In 64 bits: a range from INT_MIN to INT_MAX has 2^32 frames.
+    const int64_t total = (int64_t)fEnd - fStart + 1;
+    std::fprintf(fOut, "Frame %d (%lld/%lld)", frame, (long long)(fCount + 1), (long long)total);
     if (fCount > 0) {
         const float perFrame = elapsedSeconds / (float)fCount;
         std::fprintf(fOut, "\t%0.2f secs/frame\t%0.2f secs remaining", perFrame,
-                     perFrame * (float)(fEnd - fStart - fCount + 1));
+                     perFrame * (float)(total - fCount));
     }
     std::fprintf(fOut, "\n");
     std::fflush(fOut);
@@ -315,6 +385,10 @@ int RenderDocumentFromCommandLine(const CommandLineRenderOptions& options, KW_Fi
     settings.outputPath = options.outputPath;
     settings.format = options.format;
 
+    const KW_Path over = OutputOverDocument(settings, options.inputPath);
+    if (!over.IsEmpty())
+        return Fail(out, kOutputOverDocumentFormat, over.Text());
+
     auto job = std::make_unique<RenderJob>();
     job->SetSettings(&settings);
 
@@ -348,6 +422,15 @@ int RenderDocumentFromCommandLine(const CommandLineRenderOptions& options, KW_Fi
     }
 
     int status = 0;
+    int workWidth = 0;
+    int workHeight = 0;
+    const int renderError = job->RenderError(&workWidth, &workHeight);
+    if (renderError == KW_FAILED)
+        std::fprintf(out, kFrameNotRenderedFormat, job->Frame(), workWidth, workHeight);
+    else if (renderError != 0)
+        std::fprintf(out, kNoFrameImageFormat, job->Frame());
+    if (renderError != 0)
+        status = 1;
     if (job->WriteError() != 0) {
         std::fprintf(out, kImageNotWrittenFormat, job->WriteErrorFile().Text());
         status = 1;

@@ -15,6 +15,7 @@
 #ifndef TAVU_APP_CMDLINE_RENDER_H
 #define TAVU_APP_CMDLINE_RENDER_H
 
+#include <cstdint>
 #include <cstdio>
 
 #include "foundation/kw_path.h"
@@ -36,6 +37,9 @@ extern const char* const kDoneMessage;               // "Done!"
 extern const char* const kOutputFolderFormat;
 extern const char* const kFrameNotAllocatedFormat;
 extern const char* const kMovieNotWrittenFormat;
+extern const char* const kFrameNotRenderedFormat;
+extern const char* const kNoFrameImageFormat;
+extern const char* const kOutputOverDocumentFormat;
 
 // What the command line asks for. The switches start as the export
 // settings record's defaults.
@@ -100,7 +104,7 @@ private:
     int fEnd;
     int fLastFrame;
     bool fPrinted;
-    int fCount;
+    int64_t fCount; // frames done; the range may hold every int
     FILE* fOut;
 };
 

@@ -142,3 +142,30 @@ void KW_FileReplacement::Discard()
         fTemporary.clear();
     }
 }
+
+KW_FileBefore KW_NoteFileBefore(const char* path)
+{
+    KW_FileBefore before;
+    struct stat st;
+    if (path && stat(path, &st) == 0) {
+        before.existed = true;
+        before.device = st.st_dev;
+        before.inode = st.st_ino;
+        before.size = st.st_size;
+        before.modifiedSeconds = st.st_mtim.tv_sec;
+        before.modifiedNanoseconds = st.st_mtim.tv_nsec;
+    }
+    return before;
+}
+
+void KW_RemovePartialFile(const char* path, const KW_FileBefore& before)
+{
+    const KW_FileBefore now = KW_NoteFileBefore(path);
+    struct stat st;
+    if (!now.existed || lstat(path, &st) != 0 || !S_ISREG(st.st_mode))
+        return;
+    if (before.existed && before.device == now.device && before.inode == now.inode && before.size == now.size &&
+        before.modifiedSeconds == now.modifiedSeconds && before.modifiedNanoseconds == now.modifiedNanoseconds)
+        return;
+    unlink(path);
+}

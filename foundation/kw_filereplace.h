@@ -63,4 +63,17 @@ private:
     int fError = 0;
 };
 
+// For writers that write a file in place (image files): what was at a path
+// before a write, and the removal of what a failed write left there.
+struct KW_FileBefore {
+    bool existed = false;
+    unsigned long long device = 0, inode = 0;
+    long long size = 0, modifiedSeconds = 0, modifiedNanoseconds = 0;
+};
+KW_FileBefore KW_NoteFileBefore(const char* path);
+// After a failed write to path: removes the regular file found there unless
+// it is the one noted before, untouched (the writer could not open it).
+// Devices and other non-regular files are never removed.
+void KW_RemovePartialFile(const char* path, const KW_FileBefore& before);
+
 #endif  // TAVU_FOUNDATION_KW_FILEREPLACE_H

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "foundation/kw_bitmap.h"
+#include "foundation/kw_filereplace.h"
 #include "foundation/kw_numeric.h"
 #include "foundation/kw_path.h"
 #include "foundation/kw_result.h"
@@ -251,8 +252,11 @@ int SaveImage(const char* path, KW_BaseImage* image, int writer, int quality)
     if (!image)
         return KW_BAD_ARGUMENT;
     KW_BitmapInfo info = *image->BitmapInfo();
-    if (!module->write(local, path, &info, false, quality))
+    const KW_FileBefore before = KW_NoteFileBefore(path);
+    if (!module->write(local, path, &info, false, quality)) {
+        KW_RemovePartialFile(path, before);
         return KW_WRITE_FAILED;
+    }
 
     const char* name = module->writerNames[local];
     const char* mime = nullptr;

@@ -81,7 +81,8 @@ int LoadImage(const char* path, KW_BaseImage* image, int maxSize);
 // or shrunk to maxSize with a plain scaled blit) and fills it.
 int LoadImageInto(const char* path, KW_BaseImage* target, int maxSize);
 // Writes the image with the writer of that global index; quality 0..100 is
-// used by the JPEG writer.
+// used by the JPEG writer. A write that fails removes what it had written
+// (a file the writer could not open at all is left as it was).
 int SaveImage(const char* path, KW_BaseImage* image, int writer, int quality);
 
 int CountImageWriters();

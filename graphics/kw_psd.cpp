@@ -63,25 +63,33 @@ PsdWriter::PsdWriter()
 
 PsdWriter::~PsdWriter()
 {
-    if (fFile)
-        fclose(fFile);
+    Discard();
     for (auto& table : fChannelLengthPositions)
         delete[] table;
 }
 
+void PsdWriter::Discard()
+{
+    if (!fFile)
+        return;
+    fclose(fFile);
+    fFile = nullptr;
+    KW_RemovePartialFile(fPath.c_str(), fBefore);
+}
+
 int PsdWriter::Open(const char* path)
 {
-    if (fFile) {
-        fclose(fFile);
-        fFile = nullptr;
-    }
+    Discard();
     fHeaderWritten = false;
     fBadSize = false;
     fFailed = false;
     fLayersAdded = fLayersWritten = 0;
     if (!path)
         return -5;
+    fBefore = KW_NoteFileBefore(path);
     fFile = fopen(path, "wb");
+    if (fFile)
+        fPath = path;
     return fFile ? 0 : -5;
 }
 
@@ -304,5 +312,7 @@ int PsdWriter::Finish()
     if (fclose(fFile) != 0 && result == 0)
         result = -7;
     fFile = nullptr;
+    if (result != 0)
+        KW_RemovePartialFile(fPath.c_str(), fBefore);
     return result;
 }

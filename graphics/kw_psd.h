@@ -10,6 +10,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
+
+#include "foundation/kw_filereplace.h"
 
 struct KW_BitmapInfo;
 
@@ -34,8 +37,8 @@ public:
     PsdWriter(const PsdWriter&) = delete;
     PsdWriter& operator=(const PsdWriter&) = delete;
 
-    // Closes an open file and creates a new one; 0, or -5 when it cannot be
-    // created.
+    // Closes an open file (removing it: it was not finished) and creates a
+    // new one; 0, or -5 when it cannot be created.
     int Open(const char* path);
     // Keeps the size, resets the layer counters and writes the header up to
     // the layer count. Nothing without a file. Sides outside 1..30000 (the
@@ -56,7 +59,9 @@ public:
     // transparent ones, then the global layer mask length, the section
     // lengths, the layer count and the white merged image. 0 when the whole
     // file was written; -7 when any write, seek or the close failed (or
-    // there was no file); -3 after a header of a bad size.
+    // there was no file); -3 after a header of a bad size. A file that
+    // failed is removed, and so is one the writer is destroyed without
+    // finishing: no partly written file is left behind.
     int Finish();
 
     // The plain helpers: one byte, a big-endian 16-bit and 32-bit value, and
@@ -75,7 +80,12 @@ private:
     void WritePackedChannel(const KW_BitmapInfo* source, int channel, int layer);
     void WriteMergedImage();
 
+    // Closes the file and removes it.
+    void Discard();
+
     FILE* fFile;
+    std::string fPath;       // of the open file
+    KW_FileBefore fBefore;   // what was there before Open
     int32_t fWidth;
     int32_t fHeight;
     int32_t fLayersAdded;

@@ -32,6 +32,7 @@
 #include "foundation/kw_interp.h"
 #include "foundation/kw_iostream.h"
 #include "lib_tavu/animchannel.h"
+#include "lib_tavu/block_lines.h"
 
 // Component access of the values that evaluate component-wise.
 template <class K> struct AnimComponents;
@@ -653,9 +654,9 @@ struct AnimTypedOps {
                         return Fail(ch, s, kCheckFrame);
                     if (!s->ReadInt(kind))
                         return Fail(ch, s, kCheckKind);
-                    if (!s->ReadFloat(p1))
+                    if (!block_lines::ReadFiniteFloat(s, p1))
                         return Fail(ch, s, kCheckP1);
-                    if (!s->ReadFloat(p2))
+                    if (!block_lines::ReadFiniteFloat(s, p2))
                         return Fail(ch, s, kCheckP2);
                     if (!C::ReadKeyValue(s, value))
                         return Fail(ch, s, kCheckValue);

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "lib_tavu/animtypedops.h"
+#include "lib_tavu/block_lines.h"
 
 template class AnimTypedChannel<AnimVal, float>;
 
@@ -48,7 +49,7 @@ void AnimVal::WriteKeyValue(KW_IoStream* stream, const KeyValue& v)
 
 bool AnimVal::ReadKeyValue(KW_IoStream* stream, KeyValue& v)
 {
-    return stream->ReadFloat(v);
+    return block_lines::ReadFiniteFloat(stream, v);
 }
 
 // The noise position is (frame, base, z) with z derived from a number 0..255

@@ -1,5 +1,7 @@
 #include "lib_tavu/animvec2.h"
 
+#include <cmath>
+
 #include "lib_tavu/animtypedops.h"
 
 template class AnimTypedChannel<AnimVec2, KW_Vector2>;
@@ -45,7 +47,7 @@ void AnimVec2::WriteKeyValue(KW_IoStream* stream, const KeyValue& v)
 
 bool AnimVec2::ReadKeyValue(KW_IoStream* stream, KeyValue& v)
 {
-    return stream->ReadVector2(v);
+    return stream->ReadVector2(v) && std::isfinite(v.x) && std::isfinite(v.y);
 }
 
 // The noise position is (frame, base, z) with a fixed z per component.

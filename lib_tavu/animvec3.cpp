@@ -1,5 +1,7 @@
 #include "lib_tavu/animvec3.h"
 
+#include <cmath>
+
 #include "lib_tavu/animtypedops.h"
 
 template class AnimTypedChannel<AnimVec3, KW_Vector3>;
@@ -45,7 +47,7 @@ void AnimVec3::WriteKeyValue(KW_IoStream* stream, const KeyValue& v)
 
 bool AnimVec3::ReadKeyValue(KW_IoStream* stream, KeyValue& v)
 {
-    return stream->ReadVector3(v);
+    return stream->ReadVector3(v) && std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
 // The noise position is (frame, base, z) with a fixed z per component.

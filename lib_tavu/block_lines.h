@@ -3,6 +3,8 @@
 #ifndef TAVU_LIB_TAVU_BLOCK_LINES_H
 #define TAVU_LIB_TAVU_BLOCK_LINES_H
 
+#include <cmath>
+
 #include "foundation/kw_iostream.h"
 #include "foundation/kw_string.h"
 
@@ -49,6 +51,14 @@ inline void WritePathLine(KW_IoStream* s, const char* keyword, const char* path)
     BeginLine(s, keyword);
     s->WritePath(path);
     s->WriteNewline();
+}
+
+// Reads a number that must be finite: the blocks have no use for NaN or
+// the infinities (the stream reads them), and every number a reader lets
+// through must be safe to draw with. False for either.
+inline bool ReadFiniteFloat(KW_IoStream* s, float& value)
+{
+    return s->ReadFloat(value) && std::isfinite(value);
 }
 
 enum BlockToken { kBlockKeyword, kBlockEnd, kBlockFailed };

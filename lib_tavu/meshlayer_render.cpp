@@ -5,6 +5,8 @@
 // shape effects, translucency and texture, and composited into the layer
 // image.
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -186,14 +188,29 @@ bool PredictBounds(XGraphics* g, const std::vector<PassSegment>& segments, const
     return true;
 }
 
+// The pixel index v (truncated, saturated) moved by offset and clamped to
+// 0 .. size - 1: bounds of any size, infinite or NaN give a pixel inside.
+int PixelInside(float v, int offset, int size)
+{
+    const int64_t p = (int64_t)KW_SaturateToInt(v) + offset;
+    return (int)std::max<int64_t>(0, std::min<int64_t>(size - 1, p));
+}
+
+// v truncated (saturated) less origin, within the int range.
+int PixelFrom(float v, int origin)
+{
+    const int64_t p = (int64_t)KW_SaturateToInt(v) - origin;
+    return (int)std::max<int64_t>(INT_MIN, std::min<int64_t>(INT_MAX, p));
+}
+
 // Sets the pixels of the bounds widened by the margin (clamped to the
 // bitmap) to opaque black.
 void ClearOpaqueBlack(KW_BitmapInfo* bitmap, const float bounds[4], int margin)
 {
-    const int x0 = std::max(0, std::min(bitmap->width - 1, (int)(bounds[0] - margin) - 1));
-    const int y0 = std::max(0, std::min(bitmap->height - 1, (int)(bounds[1] - margin) - 1));
-    const int x1 = std::max(0, std::min(bitmap->width - 1, (int)(bounds[2] + margin) + 1));
-    const int y1 = std::max(0, std::min(bitmap->height - 1, (int)(bounds[3] + margin) + 1));
+    const int x0 = PixelInside(bounds[0] - margin, -1, bitmap->width);
+    const int y0 = PixelInside(bounds[1] - margin, -1, bitmap->height);
+    const int x1 = PixelInside(bounds[2] + margin, 1, bitmap->width);
+    const int y1 = PixelInside(bounds[3] + margin, 1, bitmap->height);
     const uint32_t black = 0xFF000000u;
     for (int y = y0; y <= y1; y++) {
         uint32_t* p = (uint32_t*)(bitmap->bits + (intptr_t)y * bitmap->bytesPerRow) + x0;
@@ -431,10 +448,10 @@ void DrawCoverage(const ItemContext& c, const ItemPass& pass, KW_BitmapInfo* can
 KW_BitmapInfo ColourCoverage(const KW_BitmapInfo& canvas, const float bounds[4], int m, rgb_color colour, int* x0,
                              int* y0)
 {
-    *x0 = std::max(0, std::min(canvas.width - 1, (int)(bounds[0] - m)));
-    *y0 = std::max(0, std::min(canvas.height - 1, (int)(bounds[1] - m)));
-    const int x1 = std::max(0, std::min(canvas.width - 1, (int)(bounds[2] + m)));
-    const int y1 = std::max(0, std::min(canvas.height - 1, (int)(bounds[3] + m)));
+    *x0 = PixelInside(bounds[0] - m, 0, canvas.width);
+    *y0 = PixelInside(bounds[1] - m, 0, canvas.height);
+    const int x1 = PixelInside(bounds[2] + m, 0, canvas.width);
+    const int y1 = PixelInside(bounds[3] + m, 0, canvas.height);
     KW_BitmapInfo sub = canvas;
     sub.bits = canvas.bits + (intptr_t)*y0 * canvas.bytesPerRow + (intptr_t)*x0 * 4;
     sub.width = x1 - *x0 + 1;
@@ -458,8 +475,8 @@ void ApplyShapeEffects(const ItemContext& c, bool fillPass, KW_BitmapInfo* sub, 
                        KW_BitmapInfo* scratch)
 {
     KW_Rect shapeRect;
-    shapeRect.Set((int)(bounds[0] - 1) - x0, (int)(bounds[1] - 1) - y0, (int)(bounds[2] + 1) - x0,
-                  (int)(bounds[3] + 1) - y0);
+    shapeRect.Set(PixelFrom(bounds[0] - 1, x0), PixelFrom(bounds[1] - 1, y0), PixelFrom(bounds[2] + 1, x0),
+                  PixelFrom(bounds[3] + 1, y0));
     KW_BitmapInfo scratchSub;
     if (scratch)
         scratchSub = *scratch;

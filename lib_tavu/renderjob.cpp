@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -28,8 +29,12 @@
 #include "graphics/kw_image_codec.h"
 #include "graphics/kw_psd.h"
 #include "graphics/kw_raster3d.h"
+#include "lib_tavu/animbool.h"
+#include "lib_tavu/bonelayer.h"
+#include "lib_tavu/grouplayer.h"
 #include "lib_tavu/rendersettings.h"
 #include "lib_tavu/tavudoc.h"
+#include "lib_tavu/t_bone.h"
 #include "lib_tavu/tavulayer.h"
 #include "swf/swf_movie.h"
 #include "ui/core/kw_settings_prefs.h"
@@ -72,6 +77,55 @@ int CoreCount()
 {
     const unsigned cores = std::thread::hardware_concurrency();
     return cores > 0 ? (int)cores : 1;
+}
+
+// Whether the dynamics channel of a bone is on at any of its keys (or may
+// be, through an action).
+bool DynamicsMayBeOn(AnimBool& dynamics)
+{
+    if (dynamics.value || dynamics.CountActions() > 0)
+        return true;
+    for (int i = 0; i < dynamics.CountKeys(); i++) {
+        if (dynamics.GetValue(dynamics.GetKeyWhen(i)))
+            return true;
+    }
+    return false;
+}
+
+// Whether the layer, or a layer inside it, carries state from one frame to
+// the next, so that a frame is only right when every frame before it was
+// visited in order: a layer script, a particle layer's simulation, bone
+// dynamics.
+bool CarriesOverFrames(TavuLayer* layer)
+{
+    if (!layer)
+        return false;
+    if (*layer->LayerScript() != '\0' || layer->LayerType() == LT_PARTICLE)
+        return true;
+    if (BoneLayer* bones = dynamic_cast<BoneLayer*>(layer)) {
+        T_Skeleton* skeleton = bones->Skeleton();
+        for (int i = 0; i < skeleton->GetNumBones(); i++) {
+            T_Bone* bone = skeleton->GetBone(i);
+            if (bone && DynamicsMayBeOn(bone->fBoneDynamics))
+                return true;
+        }
+    }
+    if (GroupLayer* group = dynamic_cast<GroupLayer*>(layer)) {
+        for (int i = 0; i < group->CountLayers(); i++) {
+            if (CarriesOverFrames(group->Layer(i)))
+                return true;
+        }
+    }
+    return false;
+}
+
+bool DocumentCarriesOverFrames(TavuDoc* doc)
+{
+    for (int i = 0; i < doc->CountLayers(); i++) {
+        if (CarriesOverFrames(doc->Layer(i)))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -395,6 +449,9 @@ void RenderJob::SetSettings(RenderSettings* settings)
     fSettings = settings;
     fWriteError = 0;
     fWriteErrorFile = "";
+    fRenderError = 0;
+    fUnallocatedWidth = 0;
+    fUnallocatedHeight = 0;
     fNewFrame = true;
     fFinished = false;
     fFrame = settings ? settings->startFrame : 0;
@@ -422,10 +479,20 @@ KW_Path RenderJob::NumberedFileName(const KW_Path& path, int number)
     return out;
 }
 
+int RenderJob::RenderError(int* width, int* height) const
+{
+    if (width)
+        *width = fUnallocatedWidth;
+    if (height)
+        *height = fUnallocatedHeight;
+    return fRenderError;
+}
+
 int RenderJob::OutputNumber() const
 {
+    // Between the start frame and this one: no overflow in 64 bits.
     if (fSettings->halfFrameRate)
-        return fSettings->startFrame + (fFrame - fSettings->startFrame) / 2;
+        return (int)(fSettings->startFrame + ((int64_t)fFrame - fSettings->startFrame) / 2);
     return fFrame;
 }
 
@@ -478,8 +545,10 @@ bool RenderJob::RenderStep()
         return false;
     RenderSettings* s = fSettings;
     TavuDoc* doc = s->document;
-    if (!doc || !s->frameImage || !s->frameImage->IsValid() || s->frameImage->Depth() != 32)
+    if (!doc || !s->frameImage || !s->frameImage->IsValid() || s->frameImage->Depth() != 32) {
+        fRenderError = KW_NO_IMAGE;
         return EndJob();
+    }
 
     if (fFirstStep) {
         fFirstStep = false;
@@ -518,8 +587,18 @@ bool RenderJob::StartFrame()
     if (s->depthRaster)
         s->depthRaster->ClearDepth();
 
-    for (int f = doc->CurrentFrame() + 1; f <= fFrame; f++)
-        doc->SetCurrentFrame(f);
+    // From the document's frame on to this one: every frame in between
+    // where something carries over, as in playback; otherwise this frame
+    // alone gives the same result (and a frame far away costs nothing).
+    const int current = doc->CurrentFrame();
+    if (current < fFrame) {
+        if (DocumentCarriesOverFrames(doc)) {
+            for (int64_t f = (int64_t)current + 1; f <= fFrame; f++)
+                doc->SetCurrentFrame((int)f);
+        } else {
+            doc->SetCurrentFrame(fFrame);
+        }
+    }
 
     const int width = frame->width;
     const int height = frame->height;
@@ -536,8 +615,14 @@ bool RenderJob::StartFrame()
         s->margin = margin;
         const int w = width + 2 * margin;
         const int h = height + 2 * margin;
-        if (fCanvas.Allocate(w, h, 32) != 0 || fWorkImage.Allocate(w, h, 32) != 0)
+        if (fCanvas.Allocate(w, h, 32) != 0 || fWorkImage.Allocate(w, h, 32) != 0) {
+            fCanvas.Free();
+            fWorkImage.Free();
+            fRenderError = KW_FAILED;
+            fUnallocatedWidth = w;
+            fUnallocatedHeight = h;
             return false;
+        }
         fGraphics.SetBuffer(fCanvas.BitmapInfo());
         fGraphics.SetZoom((float)height / (float)h);
         fGraphics.SetViewMode(VIEW_CENTERED);
@@ -817,9 +902,10 @@ bool RenderJob::FinishFrame()
 
     if (s->endFrame <= s->startFrame || fFrame >= s->endFrame)
         return EndJob();
-    fFrame += s->halfFrameRate ? 2 : 1;
-    if (fFrame > s->endFrame)
+    const int step = s->halfFrameRate ? 2 : 1;
+    if ((int64_t)s->endFrame - fFrame < step)
         return EndJob();
+    fFrame += step;
     fNewFrame = true;
     return true;
 }

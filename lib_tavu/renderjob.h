@@ -98,6 +98,11 @@ public:
     // it, and for certain once RenderStep has answered false.
     int WriteError() const { return fWriteError; }
     const KW_Path& WriteErrorFile() const { return fWriteErrorFile; }
+    // Why the job ended before rendering its frames, a failed write aside:
+    // 0 none, KW_NO_IMAGE without a document or a 32-bit frame image,
+    // KW_FAILED when the working image of a frame (the frame and its
+    // margins) could not be allocated; its size goes to width and height.
+    int RenderError(int* width = nullptr, int* height = nullptr) const;
     // The file of an output number: "%04d" of the number inserted before
     // the extension of the path's last component, or appended when that
     // component has no ".".
@@ -150,6 +155,9 @@ private:
     bool fLayerPlain;
     bool fFinished;
     int fOutputThreads;          // 0 = one per core
+    int fRenderError = 0;        // see RenderError
+    int fUnallocatedWidth = 0;   // the working image that could not be allocated
+    int fUnallocatedHeight = 0;
     std::unique_ptr<RenderOutputQueue> fOutput;  // created with the first image file
 };
 

@@ -1,9 +1,13 @@
 #include "lib_tavu/swfsetup.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "foundation/kw_bitmap.h"
+#include "foundation/kw_numeric.h"
 #include "foundation/kw_path.h"
 #include "graphics/kw_image_codec.h"
 #include "lib_tavu/grouplayer.h"
@@ -12,16 +16,6 @@
 #include "lib_tavu/tavudoc.h"
 #include "lib_tavu/tavulayer.h"
 #include "swf/swf_api.h"
-
-namespace {
-
-// Half away from zero.
-int RoundSide(double v)
-{
-    return static_cast<int>(std::lround(v));
-}
-
-} // namespace
 
 bool IsSwfFormat(int32_t format)
 {
@@ -43,11 +37,14 @@ void FitDocumentForSWF(RenderSettings* settings, TavuLayer* layer)
             int newW, newH;
             if (h < w) {
                 newW = kSwfMaxStageSide;
-                newH = RoundSide(static_cast<double>(h) * kSwfMaxStageSide / w);
+                newH = KW_RoundHalfAway(static_cast<double>(h) * kSwfMaxStageSide / w);
             } else {
                 newH = kSwfMaxStageSide;
-                newW = RoundSide(static_cast<double>(w) * kSwfMaxStageSide / h);
+                newW = KW_RoundHalfAway(static_cast<double>(w) * kSwfMaxStageSide / h);
             }
+            // A very thin frame keeps a side of one pixel, never none.
+            newW = std::max(1, newW);
+            newH = std::max(1, newH);
             doc->SetShape(newW, newH);
             if (settings->frameImage && settings->frameImage->Allocate(newW, newH, 32) == 0)
                 settings->frameImage->Fill(doc->BackColor());
@@ -78,11 +75,13 @@ SWF_SoundStream* SetUpSwfMovie(RenderSettings* settings)
     TavuDoc* doc = settings->document;
 
     float rate = doc->Fps();
-    int frames = settings->endFrame - settings->startFrame + 1;
+    // In 64 bits: the range may span every int.
+    int64_t span = (int64_t)settings->endFrame - settings->startFrame + 1;
     if (settings->halfFrameRate) {
         rate *= 0.5f;
-        frames /= 2;
+        span /= 2;
     }
+    const int frames = (int)std::max<int64_t>(INT_MIN, std::min<int64_t>(INT_MAX, span));
     const rgb_color back = doc->BackColor();
 
     FitDocumentForSWF(settings, nullptr);

@@ -1,5 +1,7 @@
 #include "lib_tavu/t_point.h"
 
+#include "lib_tavu/block_lines.h"
+
 #include "foundation/kw_iostream.h"
 #include "foundation/kw_services.h"
 #include "lib_tavu/t_curve.h"
@@ -200,7 +202,7 @@ bool T_Point::Read(KW_IoStream* stream, int curveOffset)
     fPos = fAnimPos.GetValue(0);
     if (stream->Version() <= 12) {
         float width = 0.0f;
-        if (!stream->ReadFloat(width))
+        if (!block_lines::ReadFiniteFloat(stream, width))
             return false;
         fWidth.SetValue(0, width);
     } else if (!fWidth.Read(stream, false)) {

@@ -2,6 +2,7 @@
 
 #include "foundation/kw_iostream.h"
 #include "foundation/kw_memstream.h"
+#include "lib_tavu/block_lines.h"
 #include "lib_tavu/ss_shaded.h"
 #include "lib_tavu/ss_soft.h"
 #include "lib_tavu/t_brush.h"
@@ -126,10 +127,11 @@ bool T_Style::Read(KW_IoStream* stream)
     DeleteEffects();
 
     if (!stream->ReadQuoted(fName) || !stream->ReadBool(fDefineFillCol) || !fFillCol.Read(stream, false)
-        || !stream->ReadBool(fDefineLineWidth) || !stream->ReadFloat(fLineWidth)
+        || !stream->ReadBool(fDefineLineWidth) || !block_lines::ReadFiniteFloat(stream, fLineWidth)
         || !stream->ReadBool(fDefineLineCol) || !fLineCol.Read(stream, false)
         || !stream->ReadQuoted(fBrushName) || !stream->ReadBool(fBrushAlign)
-        || !stream->ReadFloat(fBrushJitter) || !stream->ReadFloat(fBrushSpacing)
+        || !block_lines::ReadFiniteFloat(stream, fBrushJitter)
+        || !block_lines::ReadFiniteFloat(stream, fBrushSpacing)
         || !stream->ReadBool(fBrushSteady))
         return false;
 

@@ -368,7 +368,7 @@ int TavuDoc::ReadStaticValue(KW_IoStream* stream, const KW_String& token)
         return stream->ReadInt(fEndFrame) ? kKeywordRead : 236;
     }
     if (token == "fps")
-        return stream->ReadFloat(fFps) ? kKeywordRead : 249;
+        return block_lines::ReadFiniteFloat(stream, fFps) ? kKeywordRead : 249;
     if (token == "back_color")
         return stream->ReadColor(fBackColor) ? kKeywordRead : 250;
     if (token == "noise_grain")
@@ -382,14 +382,14 @@ int TavuDoc::ReadStaticValue(KW_IoStream* stream, const KW_String& token)
     if (token == "depth_of_field") {
         if (!stream->ReadBool(fDofOn))
             return 258;
-        if (!stream->ReadFloat(fDofDistance))
+        if (!block_lines::ReadFiniteFloat(stream, fDofDistance))
             return 259;
-        if (!stream->ReadFloat(fDofRange))
+        if (!block_lines::ReadFiniteFloat(stream, fDofRange))
             return 260;
-        return stream->ReadFloat(fDofBlur) ? kKeywordRead : 261;
+        return block_lines::ReadFiniteFloat(stream, fDofBlur) ? kKeywordRead : 261;
     }
     if (token == "stereo_separation")
-        return stream->ReadFloat(fStereoSeparation) ? kKeywordRead : 267;
+        return block_lines::ReadFiniteFloat(stream, fStereoSeparation) ? kKeywordRead : 267;
     if (token == "extra_swf_frame")
         return stream->ReadBool(fExtraSwfFrame) ? kKeywordRead : 273;
     if (token == "soundtrack")

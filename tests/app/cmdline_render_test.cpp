@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -201,6 +203,16 @@ TEST(RenderProgress, OneLinePerFrameWithTimesAfterTheFirst)
               Progress(1, 3, {{1, 0.1f}, {1, 0.3f}, {2, 0.5f}, {2, 0.9f}, {3, 1.5f}}));
     // Start after end: passed on as it is.
     EXPECT_EQ("Frame 5 (1/-1)\n", Progress(5, 3, {{5, 0.0f}}));
+}
+
+// The widest ranges count their frames without overflowing.
+TEST(RenderProgress, RangesOfEveryIntCount)
+{
+    EXPECT_EQ("Frame -2147483648 (1/4294967296)\n"
+              "Frame -2147483647 (2/4294967296)\t1.00 secs/frame\t4294967296.00 secs remaining\n",
+              Progress(INT_MIN, INT_MAX, {{INT_MIN, 0.0f}, {INT_MIN + 1, 1.0f}}));
+    EXPECT_EQ("Frame 2147483647 (1/1)\n", Progress(INT_MAX, INT_MAX, {{INT_MAX, 0.0f}}));
+    EXPECT_EQ("Frame 2147483647 (1/-4294967294)\n", Progress(INT_MAX, INT_MIN, {{INT_MAX, 0.0f}}));
 }
 
 } // namespace

@@ -56,8 +56,10 @@ struct Result {
 
 // Runs the program with the arguments; env adds or, with an empty value,
 // removes environment variables.
+// wrapper, when given, runs the program (its path and the arguments
+// follow the wrapper's own).
 Result RunProgram(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
-                  const TempFolder& scratch)
+                  const TempFolder& scratch, const std::vector<std::string>& wrapper = {})
 {
     std::map<std::string, std::string> vars;
     for (char** e = environ; *e; e++) {
@@ -80,8 +82,9 @@ Result RunProgram(const std::vector<std::string>& args, const std::map<std::stri
         envp.push_back(&s[0]);
     envp.push_back(nullptr);
 
-    const std::string program = ProgramPath();
-    std::vector<std::string> argText = {program};
+    const std::string program = wrapper.empty() ? ProgramPath() : wrapper[0];
+    std::vector<std::string> argText = wrapper;
+    argText.push_back(ProgramPath());
     argText.insert(argText.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& s : argText)
@@ -133,12 +136,13 @@ protected:
     }
 
     // Without a display, home and program folders in temporary folders.
-    Result Run(const std::vector<std::string>& args, std::map<std::string, std::string> env = {})
+    Result Run(const std::vector<std::string>& args, std::map<std::string, std::string> env = {},
+               const std::vector<std::string>& wrapper = {})
     {
         env.emplace("DISPLAY", "");
         env.emplace("HOME", fHome.Path());
         env.emplace("TAVU_LOCATION", fProgram.Path() + "/tavu");
-        return RunProgram(args, env, fWork);
+        return RunProgram(args, env, fWork, wrapper);
     }
 
     TempFolder fHome;
@@ -233,6 +237,82 @@ TEST_F(Program, AFrameThatCannotBeWrittenEndsTheRunWithItsReason)
     EXPECT_EQ(1, r.status);
     EXPECT_NE(std::string::npos, r.out.find("The image could not be written to out0002.png\n")) << r.out;
     EXPECT_EQ(std::string::npos, r.out.find("Done!")) << r.out;
+}
+
+// A frame at the end of the int range, alone or in the widest range,
+// renders at once, its progress line counting right.
+TEST_F(Program, FramesAtTheEndOfTheIntRange)
+{
+    CopyDocument("../hostile/last_frame.tavu", "last.tavu");
+    Result r = Run({"-r", "last.tavu", "-f", "png", "-o", "out.png", "-v"});
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ("Frame 2147483647 (1/1)\nDone!\n", r.out);
+    CopyDocument("two_frames.tavu");
+    r = Run({"-r", "two_frames.tavu", "-f", "png", "-o", "out.png", "-start", "2147483647", "-end", "2147483647"});
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ(std::vector<std::string>({"last.tavu", "out2147483647.png", "two_frames.tavu"}), fWork.Files());
+}
+
+// The working image of a frame (the frame and its margins) cannot be
+// allocated within the address space given: the run says so and fails.
+TEST_F(Program, AFrameThatCannotBeRenderedEndsTheRunWithItsReason)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "an address-space limit stops the address sanitizer itself";
+#endif
+    if (access("/usr/bin/prlimit", X_OK) != 0)
+        GTEST_SKIP() << "no prlimit";
+    // A 10000 x 10000 frame takes 400 MB; its working images 410 MB each.
+    std::string text = ReadFile(std::string(TAVU_TEST_DATA) + "/docs/cmdline/two_frames.tavu");
+    const size_t at = text.find("dimensions 200 100");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 18, "dimensions 10000 10000");
+    WriteFile(fWork.File("large.tavu"), text);
+    const Result r = Run({"-r", "large.tavu", "-f", "png", "-o", "out.png", "-start", "1", "-end", "1"}, {},
+                         {"/usr/bin/prlimit", "--as=750000000"});
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ("Frame 1 could not be rendered: its working image (10128 x 10128) could not be made.\n", r.out);
+    EXPECT_EQ(std::vector<std::string>({"large.tavu"}), fWork.Files());
+}
+
+// The output never replaces the document, however the two are spelled.
+TEST_F(Program, TheOutputNeverReplacesTheDocument)
+{
+    const std::string original = ReadFile(std::string(TAVU_TEST_DATA) + "/docs/cmdline/two_frames.tavu");
+    CopyDocument("two_frames.tavu", "doc.tavu");
+    CopyDocument("two_frames.tavu", "shot0002.tavu");
+    ASSERT_EQ(0, symlink("doc.tavu", fWork.File("link.tavu").c_str()));
+    ASSERT_EQ(0, mkdir(fWork.File("sub").c_str(), 0755));
+    struct Case {
+        std::vector<std::string> args;
+        std::string file; // the output file named in the message
+    } cases[] = {
+        {{"doc.tavu", "-f", "swf", "-o", "doc.tavu"}, "doc.tavu"},
+        {{"doc.tavu", "-f", "swf", "-o", "./doc.tavu"}, "./doc.tavu"},
+        {{"doc.tavu", "-f", "swf", "-o", "sub/../doc.tavu"}, "sub/../doc.tavu"},
+        {{"link.tavu", "-f", "swf", "-o", "doc.tavu"}, "doc.tavu"},
+        {{"doc.tavu", "-f", "swf", "-o", "link.tavu"}, "link.tavu"},
+        {{"shot0002.tavu", "-f", "png", "-o", "shot.tavu"}, "shot0002.tavu"},
+        {{"shot0002.tavu", "-f", "psd", "-o", "./shot.tavu", "-start", "1"}, "./shot0002.tavu"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"-r"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        std::string line;
+        for (const std::string& a : args)
+            line += a + " ";
+        SCOPED_TRACE(line);
+        const Result r = Run(args);
+        EXPECT_EQ(1, r.status);
+        EXPECT_EQ("The output would replace the document: " + c.file + "\n", r.out);
+        EXPECT_EQ(original, ReadFile(fWork.File("doc.tavu")));
+        EXPECT_EQ(original, ReadFile(fWork.File("shot0002.tavu")));
+        EXPECT_EQ(std::vector<std::string>({"doc.tavu", "link.tavu", "shot0002.tavu", "sub"}), fWork.Files());
+    }
+    // Frames that do not reach the document's number are rendered.
+    const Result r = Run({"-r", "shot0002.tavu", "-f", "png", "-o", "shot.tavu", "-start", "1", "-end", "1"});
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ(original, ReadFile(fWork.File("shot0002.tavu")));
 }
 
 // The red square of two_frames.tavu sits one unit left of the middle at

@@ -6,6 +6,7 @@
 
 #include "foundation/kw_bitmap.h"
 #include "kw_image_test_util.h"
+#include "tests/test_support/files.h"
 
 using namespace imgtest;
 
@@ -224,6 +225,32 @@ TEST_F(ImageCodecTest, FailedWritesReportWriteFailure)
             const std::string denied = readOnly + "/a." + ext;
             EXPECT_EQ(-7, SaveImage(denied.c_str(), &image, writer, 90)) << ext;
         }
+    }
+}
+
+// A write that fails part-way leaves no file behind, not even where an
+// older file was; a device written to stays.
+TEST_F(ImageCodecTest, FailedWritesLeaveNoPartialFile)
+{
+    const Picture picture = TestPicture(64, 64);
+    KW_BaseImage image;
+    ToImage(picture, &image);
+    for (int writer = 0; writer < 4; writer++) {
+        const std::string ext = ImageWriterExtension(writer);
+        SCOPED_TRACE(ext);
+        const std::string fresh = fDir.File("fresh." + ext);
+        const std::string older = fDir.File("older." + ext);
+        test_support::WriteWholeFile(older, "an older file");
+        {
+            test_support::FullDiskAfter full(200);
+            ASSERT_TRUE(full.Active());
+            EXPECT_EQ(-7, SaveImage(fresh.c_str(), &image, writer, 90));
+            EXPECT_EQ(-7, SaveImage(older.c_str(), &image, writer, 90));
+        }
+        EXPECT_FALSE(FileExists(fresh));
+        EXPECT_FALSE(FileExists(older));
+        EXPECT_EQ(-7, SaveImage("/dev/full", &image, writer, 90));
+        EXPECT_TRUE(FileExists("/dev/full"));
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "foundation/kw_bitmap.h"
 #include "kw_image_test_util.h"
+#include "tests/test_support/files.h"
 
 using namespace imgtest;
 
@@ -400,6 +401,7 @@ TEST_F(PsdWriterTest, FailuresAreReported)
     full.AddLayer("a", "norm", 255);
     full.WriteLayerPixels(image.BitmapInfo());
     EXPECT_EQ(-7, full.Finish());
+    EXPECT_TRUE(FileExists("/dev/full"));
 
     // Sides beyond the format's 30000 are refused.
     PsdWriter huge;
@@ -407,6 +409,42 @@ TEST_F(PsdWriterTest, FailuresAreReported)
     huge.WriteHeader(40000, 10);
     huge.AddLayer("a", "norm", 255);
     EXPECT_EQ(-3, huge.Finish());
+}
+
+// A layered file that fails, or that is never finished, is removed: no
+// partly written file is left behind.
+TEST_F(PsdWriterTest, FailedOrUnfinishedFilesAreRemoved)
+{
+    KW_BaseImage image;
+    ToImage(TestPicture(300, 200, true), &image);
+    const std::string diskFull = fDir.File("full.psd");
+    {
+        PsdWriter writer;
+        ASSERT_EQ(0, writer.Open(diskFull.c_str()));
+        test_support::FullDiskAfter full(1000);
+        ASSERT_TRUE(full.Active());
+        writer.WriteHeader(300, 200);
+        writer.AddLayer("a", "norm", 255);
+        writer.WriteLayerPixels(image.BitmapInfo());
+        EXPECT_EQ(-7, writer.Finish());
+    }
+    EXPECT_FALSE(FileExists(diskFull));
+
+    const std::string huge = fDir.File("huge.psd");
+    PsdWriter badSize;
+    ASSERT_EQ(0, badSize.Open(huge.c_str()));
+    badSize.WriteHeader(40000, 10);
+    EXPECT_EQ(-3, badSize.Finish());
+    EXPECT_FALSE(FileExists(huge));
+
+    const std::string unfinished = fDir.File("unfinished.psd");
+    {
+        PsdWriter writer;
+        ASSERT_EQ(0, writer.Open(unfinished.c_str()));
+        writer.WriteHeader(300, 200);
+        writer.AddLayer("a", "norm", 255);
+    }
+    EXPECT_FALSE(FileExists(unfinished));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // stereo pairs, layered files and the draft and SWF hooks.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <set>
 
@@ -54,6 +55,11 @@ TEST_F(RenderJobTest, FrameRangesAndFileNumbers)
         {1, 3, false, {1, 2, 3}, {"scene0001.png", "scene0002.png", "scene0003.png"}},
         {1, 6, true, {1, 3, 5}, {"scene0001.png", "scene0002.png", "scene0003.png"}},
         {1, 7, true, {1, 3, 5, 7}, {"scene0001.png", "scene0002.png", "scene0003.png", "scene0004.png"}},
+        // At the end of the int range the job starts at once and stops at
+        // the end frame instead of running past it.
+        {INT_MAX, INT_MAX, false, {INT_MAX}, {"scene2147483647.png"}},
+        {INT_MAX - 1, INT_MAX, true, {INT_MAX - 1}, {"scene2147483646.png"}},
+        {INT_MAX - 2, INT_MAX, true, {INT_MAX - 2, INT_MAX}, {"scene2147483645.png", "scene2147483646.png"}},
     };
     for (const Case& c : cases) {
         TempFolder folder;
@@ -91,17 +97,25 @@ TEST_F(RenderJobTest, DocumentPastTheStartIsRenderedAtItsOwnFrame)
     EXPECT_EQ(folder.Files(), std::vector<std::string>({"f0001.png"}));
 }
 
-TEST_F(RenderJobTest, EveryFrameBetweenIsEvaluatedOnce)
+// Where a layer carries something from frame to frame (here a layer
+// script), every frame from the document's on is evaluated once, as in
+// playback; where nothing does, the frames before the start are skipped.
+TEST_F(RenderJobTest, EveryFrameBetweenIsEvaluatedOnceWhereSomethingCarriesOver)
 {
-    auto doc = NewDoc(40, 30);
-    RecordingLayer* layer = new RecordingLayer();
-    doc->AddLayer(layer);
-    layer->frames.clear();
-    Render r(doc);
-    r.settings.startFrame = 3;
-    r.settings.endFrame = 5;
-    r.Run();
-    EXPECT_EQ(layer->frames, std::vector<int>({1, 2, 3, 4, 5}));
+    for (bool carries : {true, false}) {
+        SCOPED_TRACE(carries ? "a layer script" : "nothing carried over");
+        auto doc = NewDoc(40, 30);
+        RecordingLayer* layer = new RecordingLayer();
+        if (carries)
+            layer->SetLayerScript("steps.lua");
+        doc->AddLayer(layer);
+        layer->frames.clear();
+        Render r(doc);
+        r.settings.startFrame = 3;
+        r.settings.endFrame = 5;
+        r.Run();
+        EXPECT_EQ(layer->frames, carries ? std::vector<int>({1, 2, 3, 4, 5}) : std::vector<int>({3, 4, 5}));
+    }
 }
 
 TEST_F(RenderJobTest, MissingSettingsOrFrameImageEndTheJob)
