@@ -39,7 +39,8 @@ const char* const kOutputFolderFormat = "The output folder cannot be written to:
 const char* const kMovieNotWrittenFormat = "The movie could not be written to %s: %s\n";
 const char* const kImageNotWrittenFormat = "The image could not be written to %s\n";
 const char* const kOutputOverDocumentFormat = "The output would replace the document: %s\n";
-const char* const kNoFrameImageFormat = "Frame %d could not be rendered: its output image could not be made.\n";
+const char* const kNoFrameImageFormat =
+    "Frame %d could not be rendered: its output image could not be made.\n";
 const char* const kFrameNotRenderedFormat =
     "Frame %d could not be rendered: its working image (%d x %d) could not be made.\n";
 
@@ -191,8 +192,7 @@ CommandLineRenderOptions::CommandLineRenderOptions()
       extraSmooth(false),
       ntscSafe(false),
       noPremultiply(false)
-{
-}
+{}
 
 int SwfFormatIndex()
 {
@@ -318,9 +318,13 @@ int RenderFromCommandLine(Tavu*)
 }
 
 CommandLineRenderProgress::CommandLineRenderProgress(int startFrame, int endFrame, FILE* out)
-    : fStart(startFrame), fEnd(endFrame), fLastFrame(0), fPrinted(false), fCount(0), fOut(out)
-{
-}
+    : fStart(startFrame),
+      fEnd(endFrame),
+      fLastFrame(0),
+      fPrinted(false),
+      fCount(0),
+      fOut(out)
+{}
 
 void CommandLineRenderProgress::Step(int frame, float elapsedSeconds)
 {
@@ -344,8 +348,7 @@ void CommandLineRenderProgress::Step(int frame, float elapsedSeconds)
 
 // --- The render itself -------------------------------------------------------
 
-int RenderDocumentFromCommandLine(const CommandLineRenderOptions& options, KW_FileStream* input,
-                                  FILE* out)
+int RenderDocumentFromCommandLine(const CommandLineRenderOptions& options, KW_FileStream* input, FILE* out)
 {
     // Everything below is freed on every way out, in the reverse order of
     // declaration: the job, the settings it reads (with the depth buffer),

@@ -38,7 +38,7 @@ void SyncFolder(const std::string& path)
     }
 }
 
-}  // namespace
+} // namespace
 
 KW_FileReplacement::KW_FileReplacement(const char* target) : fTarget(target != nullptr ? target : "") {}
 
@@ -54,8 +54,8 @@ bool KW_FileReplacement::Begin()
         return false;
     const std::string folder = FolderPrefix(fTarget);
     for (int attempt = 0; attempt < kCreateAttempts; attempt++) {
-        const unsigned salt = (unsigned)getpid() * 2654435761u ^ (unsigned)time(nullptr) ^
-                              (gNameCounter.fetch_add(1) * 40503u);
+        const unsigned salt =
+            (unsigned)getpid() * 2654435761u ^ (unsigned)time(nullptr) ^ (gNameCounter.fetch_add(1) * 40503u);
         char leaf[32];
         snprintf(leaf, sizeof(leaf), ".tavusave-%08x", salt);
         const std::string candidate = folder + leaf;
@@ -164,8 +164,9 @@ void KW_RemovePartialFile(const char* path, const KW_FileBefore& before)
     struct stat st;
     if (!now.existed || lstat(path, &st) != 0 || !S_ISREG(st.st_mode))
         return;
-    if (before.existed && before.device == now.device && before.inode == now.inode && before.size == now.size &&
-        before.modifiedSeconds == now.modifiedSeconds && before.modifiedNanoseconds == now.modifiedNanoseconds)
+    if (before.existed && before.device == now.device && before.inode == now.inode &&
+        before.size == now.size && before.modifiedSeconds == now.modifiedSeconds &&
+        before.modifiedNanoseconds == now.modifiedNanoseconds)
         return;
     unlink(path);
 }

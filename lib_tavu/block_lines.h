@@ -61,7 +61,11 @@ inline bool ReadFiniteFloat(KW_IoStream* s, float& value)
     return s->ReadFloat(value) && std::isfinite(value);
 }
 
-enum BlockToken { kBlockKeyword, kBlockEnd, kBlockFailed };
+enum BlockToken {
+    kBlockKeyword,
+    kBlockEnd,
+    kBlockFailed
+};
 
 // The next keyword of a block: "{" and "#" comment lines are skipped;
 // kBlockEnd at "}" or at the end of the text; kBlockFailed, with the read

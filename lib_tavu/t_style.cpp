@@ -126,13 +126,12 @@ bool T_Style::Read(KW_IoStream* stream)
     // The slots are emptied first; the style owns what they held.
     DeleteEffects();
 
-    if (!stream->ReadQuoted(fName) || !stream->ReadBool(fDefineFillCol) || !fFillCol.Read(stream, false)
-        || !stream->ReadBool(fDefineLineWidth) || !block_lines::ReadFiniteFloat(stream, fLineWidth)
-        || !stream->ReadBool(fDefineLineCol) || !fLineCol.Read(stream, false)
-        || !stream->ReadQuoted(fBrushName) || !stream->ReadBool(fBrushAlign)
-        || !block_lines::ReadFiniteFloat(stream, fBrushJitter)
-        || !block_lines::ReadFiniteFloat(stream, fBrushSpacing)
-        || !stream->ReadBool(fBrushSteady))
+    if (!stream->ReadQuoted(fName) || !stream->ReadBool(fDefineFillCol) || !fFillCol.Read(stream, false) ||
+        !stream->ReadBool(fDefineLineWidth) || !block_lines::ReadFiniteFloat(stream, fLineWidth) ||
+        !stream->ReadBool(fDefineLineCol) || !fLineCol.Read(stream, false) ||
+        !stream->ReadQuoted(fBrushName) || !stream->ReadBool(fBrushAlign) ||
+        !block_lines::ReadFiniteFloat(stream, fBrushJitter) ||
+        !block_lines::ReadFiniteFloat(stream, fBrushSpacing) || !stream->ReadBool(fBrushSteady))
         return false;
 
     for (int i = 0; i < kEffectSlots; i++) {

@@ -73,8 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         RenderJob job;
         job.SetSettings(&settings);
-        for (int i = 0; i < kMaxSteps && job.RenderStep(); i++) {
-        }
+        for (int i = 0; i < kMaxSteps && job.RenderStep(); i++) {}
     }
     delete settings.depthRaster;
     return 0;

@@ -110,7 +110,7 @@ TEST_F(HostileDocumentTest, HugeFiniteNumbersRender)
 {
     struct Case {
         const char* document;
-        bool squareShown;    // the square's red is in the middle of its place
+        bool squareShown;     // the square's red is in the middle of its place
         bool onlyWithEffects; // the check holds with the layer effects on
     } cases[] = {
         {"translation_huge.tavu", false, false},
@@ -156,8 +156,7 @@ TEST_F(HostileDocumentTest, FrameFilesThatFailAreRemoved)
         {
             test_support::FullDiskAfter full(300);
             ASSERT_TRUE(full.Active());
-            while (job.RenderStep()) {
-            }
+            while (job.RenderStep()) {}
         }
         EXPECT_EQ(job.WriteError(), -7);
         EXPECT_EQ(folder.Files(), std::vector<std::string>());

@@ -54,6 +54,6 @@ private:
     bool fActive = false;
 };
 
-}  // namespace test_support
+} // namespace test_support
 
-#endif  // TAVU_TESTS_TEST_SUPPORT_FILES_H
+#endif // TAVU_TESTS_TEST_SUPPORT_FILES_H
