@@ -54,6 +54,15 @@ void WriteChannelLine(KW_IoStream* stream, const char* keyword, AnimChannel& cha
     channel.WriteCurrentFormat(stream);
 }
 
+// Notes the position (a block keyword may step back to it) and reads the next
+// token of a layer block; false at the block's end: "end_layer" or the end of
+// the text.
+bool NextBlockToken(KW_FileStream* stream, char* token)
+{
+    stream->SavePosition();
+    return stream->ScanToken(kTokenBufferSize, token) && strcmp(token, "end_layer") != 0;
+}
+
 } // namespace
 
 std::string ResolveBareName(KW_FileStream* stream, const std::string& path)
@@ -104,6 +113,7 @@ std::unique_ptr<TavuLayer> TavuLayer::Create(int kind)
     case kLegacyBoneLayer:
         return std::unique_ptr<TavuLayer>(new BoneLayer);
     case kLegacyVectorLayer:
+        return std::unique_ptr<TavuLayer>(new MeshLayer);
     case kLegacySwitchLayer:
     case kLegacyParticleLayer:
         return nullptr; // not converted yet: the document is refused
@@ -486,12 +496,7 @@ bool BoneLayer::ReadOld(KW_FileStream* stream)
     fChildren.clear();
     fSkeleton.Empty();
     char token[kTokenBufferSize];
-    for (;;) {
-        stream->SavePosition();
-        if (!stream->ScanToken(kTokenBufferSize, token))
-            return true;
-        if (strcmp(token, "end_layer") == 0)
-            return true;
+    while (NextBlockToken(stream, token)) {
         if (IsCommentToken(token)) {
             if (!SkipComment(stream))
                 return false;
@@ -509,6 +514,7 @@ bool BoneLayer::ReadOld(KW_FileStream* stream)
         if (!handled && !ReadGenericValue(stream, token))
             return false;
     }
+    return true;
 }
 
 int BoneLayer::AnimDuration() const
@@ -579,6 +585,71 @@ void ImageLayer::WriteCurrentFormat(KW_IoStream* stream)
     stream->WriteNewline();
     stream->Write("}");
     stream->WriteNewline();
+}
+
+// ---- MeshLayer ----
+
+bool MeshLayer::ReadOld(KW_FileStream* stream)
+{
+    fMesh.Empty();
+    char token[kTokenBufferSize];
+    while (NextBlockToken(stream, token)) {
+        bool read = true;
+        if (IsCommentToken(token)) {
+            read = SkipComment(stream);
+        } else if (strcmp(token, "noisy_shapes") == 0) {
+            read = stream->ScanBool(&fNoisyShapes);
+        } else if (strcmp(token, "noisy_lines") == 0) {
+            read = stream->ScanBool(&fNoisyLines);
+        } else if (strcmp(token, "animated_noise") == 0) {
+            read = stream->ScanBool(&fAnimatedNoise);
+        } else if (strcmp(token, "noise_values") == 0) {
+            read = stream->ScanFloat(&fNoiseAmp) && stream->ScanFloat(&fNoiseScale);
+        } else if (strcmp(token, "extra_lines") == 0) {
+            read = stream->ScanInt(&fExtraLines);
+        } else if (strcmp(token, "cMesh") == 0) {
+            stream->RestorePosition();
+            read = fMesh.ReadOld(stream);
+        } else {
+            read = ReadGenericValue(stream, token);
+        }
+        if (!read)
+            return false;
+    }
+    return true;
+}
+
+void MeshLayer::WriteCurrentFormat(KW_IoStream* stream)
+{
+    stream->Write("{");
+    stream->WriteNewline();
+    WriteGenericValues(stream);
+    WriteLine(stream, "noisy_shapes ", fNoisyShapes);
+    WriteLine(stream, "noisy_lines ", fNoisyLines);
+    WriteLine(stream, "animated_noise ", fAnimatedNoise);
+    stream->WriteTab();
+    stream->Write("noise_amp ");
+    stream->WriteFloat(fNoiseAmp);
+    stream->WriteNewline();
+    stream->WriteTab();
+    stream->Write("noise_scale ");
+    stream->WriteFloat(fNoiseScale);
+    stream->WriteNewline();
+    stream->WriteTab();
+    stream->Write("extra_lines ");
+    stream->WriteInt(fExtraLines);
+    stream->WriteNewline();
+    stream->WriteTab();
+    stream->Write("mesh");
+    stream->WriteNewline();
+    fMesh.WriteCurrentFormat(stream, true);
+    stream->Write("}");
+    stream->WriteNewline();
+}
+
+int MeshLayer::AnimDuration() const
+{
+    return std::max(TavuLayer::AnimDuration(), fMesh.AnimDuration());
 }
 
 } // namespace tavu_v4

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "legacy_format/legacy_channels.h"
+#include "legacy_format/legacy_mesh.h"
 #include "legacy_format/legacy_skeleton.h"
 
 namespace tavu_v4 {
@@ -45,8 +46,8 @@ public:
     TavuLayer& operator=(const TavuLayer&) = delete;
 
     // The layer of an old kind, or null for a kind this reader cannot convert
-    // (the vector, switch and particle layers); kinds outside 1..6 give a
-    // plain layer that writes no block.
+    // (the switch and particle layers); kinds outside 1..6 give a plain layer
+    // that writes no block.
     static std::unique_ptr<TavuLayer> Create(int kind);
 
     virtual int LayerType() const { return 0; }
@@ -167,6 +168,24 @@ public:
 private:
     std::string fImage;
     float fShape[2] = {-1.0f, -1.0f};
+};
+
+class MeshLayer : public TavuLayer {
+public:
+    int LayerType() const override { return kLegacyVectorLayer; }
+    void WriteCurrentFormat(KW_IoStream* stream) override;
+    bool ReadOld(KW_FileStream* stream) override;
+    int AnimDuration() const override;
+    const T_Mesh& Mesh() const { return fMesh; }
+
+private:
+    T_Mesh fMesh;
+    bool fNoisyShapes = false;
+    bool fNoisyLines = false;
+    bool fAnimatedNoise = false;
+    float fNoiseAmp = 1.0f / 30.0f;
+    float fNoiseScale = 2.0f / 15.0f;
+    int fExtraLines = 0;
 };
 
 // A path read from an old file: a bare file name (no '/') read from a file

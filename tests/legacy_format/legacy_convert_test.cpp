@@ -78,7 +78,7 @@ protected:
 
 TEST_F(LegacyConvert, FixtureDocumentsConvertToTheirExpectedText)
 {
-    for (const char* name : {"v8_layers", "v9_bones", "v10_document"}) {
+    for (const char* name : {"v8_layers", "v9_bones", "v10_document", "v10_vector"}) {
         SCOPED_TRACE(name);
         const std::string converted = Convert(ReadWholeFile(LegacyData(std::string(name) + ".tavu")));
         if (getenv("TAVU_LEGACY_DUMP"))
@@ -179,6 +179,34 @@ TEST_F(LegacyConvert, TheCurrentLayerIsChosenAndWrittenVisible)
     }
 }
 
+// Old mesh records: two points on one open curve.
+const std::string kPointA = "1 0 0 1 0 0 -1 -1 1 0 0\n";
+const std::string kPointB = "1 0 0 1 1 0 -1 -1 1 0 1\n";
+const std::string kCurve = "2 false 0 1 0 0 1 0 1 1 0 0 1 0\n";
+
+// An old shape record with one edge on segment 0 of curve 0; the first effect
+// slot holds the type given (and its record).
+std::string Shape(const std::string& name, int effect = -1, const std::string& effectRecord = "",
+                  const std::string& edges = "1 0 0", bool fill = false)
+{
+    return "\"" + name + "\" " + edges.substr(0, edges.find(' ')) + (fill ? " true" : " false") +
+           " 1 0 0 1 0 0 0 255 0 1 0 0 1 0 0 0 255 " + std::to_string(effect) + " " + effectRecord +
+           (effectRecord.empty() ? "" : " ") + "-1 -1 " + edges.substr(edges.find(' ') + 1) + "\n";
+}
+
+// An old mesh block with the given point, curve, shape and group records
+// (one curve; one shape and one group when given).
+std::string Mesh(const std::string& points, const std::string& curves, const std::string& shapes = "",
+                 const std::string& groups = "")
+{
+    const auto count = [](const std::string& records) {
+        return std::to_string(std::count(records.begin(), records.end(), '\n'));
+    };
+    return "cMesh\nnum_points " + count(points) + "\n" + points + "num_curves " + count(curves) + "\n" +
+           curves + "num_shapes " + count(shapes) + "\n" + shapes + "num_groups " + count(groups) + "\n" +
+           groups + "end_cMesh\n";
+}
+
 TEST_F(LegacyConvert, BrokenDocumentsAreRefusedWithoutReadingPastTheirEnd)
 {
     std::string layers127;
@@ -210,7 +238,26 @@ TEST_F(LegacyConvert, BrokenDocumentsAreRefusedWithoutReadingPastTheirEnd)
         {"negative key count", Doc(Layer(2, "alpha -5 0\n")), true},
         {"groups nested without end", Doc(nested), false},
         {"bad boolean", Doc(Layer(2, "visible maybe\n")), false},
-        {"vector layer", Doc(Layer(1)), false},
+        {"vector layer", Doc(Layer(1)), true},
+        {"mesh block cut off", Doc(Layer(1, "cMesh num_points 0\n")), false},
+        {"file ends after a mesh block", Doc("layer 1\ncMesh num_points 0 end_cMesh\n"), true},
+        {"mesh with a stray token", Doc(Layer(1, "cMesh points 0 end_cMesh\n")), false},
+        {"mesh with a huge point count", Doc(Layer(1, "cMesh num_points 2000000000\n" + kPointA + "end_cMesh\n")), false},
+        {"mesh with a negative count", Doc(Layer(1, "cMesh num_curves -1 end_cMesh\n")), false},
+        {"mesh count given twice", Doc(Layer(1, "cMesh num_points 0 num_points 0 end_cMesh\n")), false},
+        {"count larger than its records", Doc(Layer(1, "cMesh num_points 3\n" + kPointA + kPointB + "end_cMesh\n")), false},
+        {"valid mesh", Doc(Layer(1, Mesh(kPointA + kPointB, kCurve))), true},
+        {"curve names a point beyond the last", Doc(Layer(1, Mesh(kPointA + kPointB, "2 false 0 1 0 0 1 0 2 1 0 0 1 0\n"))), false},
+        {"point names a curve that is not there", Doc(Layer(1, Mesh(kPointA + "1 0 0 1 1 0 -1 -1 1 4 1\n", kCurve))), false},
+        {"point names a position beyond its curve", Doc(Layer(1, Mesh(kPointA + "1 0 0 1 1 0 -1 -1 1 0 -1\n", kCurve))), false},
+        {"point and curve disagree", Doc(Layer(1, Mesh(kPointA + "1 0 0 1 1 0 -1 -1 1 0 0\n", kCurve))), false},
+        {"curve position nobody claims", Doc(Layer(1, Mesh(kPointA + "1 0 0 1 1 0 -1 -1 0\n", kCurve))), false},
+        {"shape name of 254 characters", Doc(Layer(1, Mesh(kPointA + kPointB, kCurve, Shape(std::string(254, 'n'))))), true},
+        {"shape name of 255 characters", Doc(Layer(1, Mesh(kPointA + kPointB, kCurve, Shape(std::string(255, 'n'))))), false},
+        {"effect type 9", Doc(Layer(1, Mesh(kPointA + kPointB, kCurve, Shape("s", 9)))), false},
+        {"negative edge count", Doc(Layer(1, Mesh(kPointA + kPointB, kCurve, "\"s\" -1 false 1 0 0 1 0 0 0 255 0 1 0 0 1 0 0 0 255 -1 -1 -1\n"))), false},
+        {"group name of 255 characters", Doc(Layer(1, Mesh(kPointA + kPointB, kCurve, "", "\"" + std::string(255, 'n') + "\" 1 0\n"))), false},
+        {"negative group count", Doc(Layer(1, Mesh(kPointA + kPointB, kCurve, "", "\"g\" -1\n"))), false},
         {"switch layer", Doc(Layer(3, Layer(5))), false},
         {"particle layer", Doc(Layer(6)), false},
         {"skeleton without its end", Doc(Layer(4, "cSkeleton num_bones 0\n")), false},
@@ -397,7 +444,7 @@ protected:
 
 TEST_F(LegacyOpen, FixturesOpenAndSaveAsCurrentDocuments)
 {
-    for (const char* name : {"v8_layers", "v9_bones", "v10_document"}) {
+    for (const char* name : {"v8_layers", "v9_bones", "v10_document", "v10_vector"}) {
         SCOPED_TRACE(name);
         std::string error;
         std::unique_ptr<::TavuDoc> doc = Open(LegacyData(std::string(name) + ".tavu"), &error);
@@ -433,7 +480,7 @@ TEST_F(LegacyOpen, FixturesOpenAndSaveAsCurrentDocuments)
 
 TEST_F(LegacyOpen, UnreadableOlderFilesGiveTheOneMessage)
 {
-    for (const std::string& text : {Doc(Layer(1)), Doc("# cut"), Doc(Layer(0))}) {
+    for (const std::string& text : {Doc(Layer(1, "cMesh num_points 0\n")), Doc("# cut"), Doc(Layer(0))}) {
         const std::string path = fFolder.File("old.tavu");
         WriteWholeFile(path, text);
         std::string error;
