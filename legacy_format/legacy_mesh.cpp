@@ -259,6 +259,7 @@ void T_Shape::WriteCurrentFormat(KW_IoStream* stream, bool withSelection)
         stream->WriteTab();
         stream->WriteTab();
         effect->WriteCurrentFormat(stream);
+        stream->WriteNewline();
     }
     stream->WriteNewline();
     stream->WriteQuoted("");
@@ -558,12 +559,6 @@ int T_Mesh::AnimDuration() const
     for (const auto& shape : fShapes)
         duration = std::max(duration, shape->AnimDuration());
     return duration;
-}
-
-// Effects are not converted yet: a shape with one is refused.
-std::unique_ptr<T_ShapeStyle> CreateShapeStyleByType(int)
-{
-    return nullptr;
 }
 
 } // namespace tavu_v4

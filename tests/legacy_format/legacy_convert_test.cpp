@@ -78,7 +78,7 @@ protected:
 
 TEST_F(LegacyConvert, FixtureDocumentsConvertToTheirExpectedText)
 {
-    for (const char* name : {"v8_layers", "v9_bones", "v10_document", "v10_vector"}) {
+    for (const char* name : {"v8_layers", "v9_bones", "v10_document", "v10_vector", "v9_effects"}) {
         SCOPED_TRACE(name);
         const std::string converted = Convert(ReadWholeFile(LegacyData(std::string(name) + ".tavu")));
         if (getenv("TAVU_LEGACY_DUMP"))
@@ -255,6 +255,9 @@ TEST_F(LegacyConvert, BrokenDocumentsAreRefusedWithoutReadingPastTheirEnd)
         {"shape name of 254 characters", Doc(Layer(1, Mesh(kPointA + kPointB, kCurve, Shape(std::string(254, 'n'))))), true},
         {"shape name of 255 characters", Doc(Layer(1, Mesh(kPointA + kPointB, kCurve, Shape(std::string(255, 'n'))))), false},
         {"effect type 9", Doc(Layer(1, Mesh(kPointA + kPointB, kCurve, Shape("s", 9)))), false},
+        {"effect record cut short", Doc(Layer(1, Mesh(kPointA + kPointB, kCurve, Shape("s", 8, "0.5 zero")))), false},
+        {"texture path of 511 characters", Doc(Layer(1, Mesh(kPointA + kPointB, kCurve, Shape("s", 6, "\"" + std::string(511, 'p') + "\" 0")))), false},
+        {"texture path of 510 characters", Doc(Layer(1, Mesh(kPointA + kPointB, kCurve, Shape("s", 6, "\"" + std::string(510, 'p') + "\" 0")))), true},
         {"negative edge count", Doc(Layer(1, Mesh(kPointA + kPointB, kCurve, "\"s\" -1 false 1 0 0 1 0 0 0 255 0 1 0 0 1 0 0 0 255 -1 -1 -1\n"))), false},
         {"group name of 255 characters", Doc(Layer(1, Mesh(kPointA + kPointB, kCurve, "", "\"" + std::string(255, 'n') + "\" 1 0\n"))), false},
         {"negative group count", Doc(Layer(1, Mesh(kPointA + kPointB, kCurve, "", "\"g\" -1\n"))), false},
@@ -444,7 +447,7 @@ protected:
 
 TEST_F(LegacyOpen, FixturesOpenAndSaveAsCurrentDocuments)
 {
-    for (const char* name : {"v8_layers", "v9_bones", "v10_document", "v10_vector"}) {
+    for (const char* name : {"v8_layers", "v9_bones", "v10_document", "v10_vector", "v9_effects"}) {
         SCOPED_TRACE(name);
         std::string error;
         std::unique_ptr<::TavuDoc> doc = Open(LegacyData(std::string(name) + ".tavu"), &error);
