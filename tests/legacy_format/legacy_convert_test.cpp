@@ -78,8 +78,10 @@ protected:
 
 TEST_F(LegacyConvert, FixtureDocumentsConvertToTheirExpectedText)
 {
-    for (const char* name : {"v8_layers", "v9_bones", "v10_document", "v10_vector", "v9_effects"}) {
+    for (const char* name : {"v8_layers", "v9_bones", "v10_document", "v10_vector", "v9_effects", "v10_switch"}) {
         SCOPED_TRACE(name);
+        // The switch data file lies beside the document.
+        WriteWholeFile(fFolder.File("voice.dat"), ReadWholeFile(LegacyData("voice.dat")));
         const std::string converted = Convert(ReadWholeFile(LegacyData(std::string(name) + ".tavu")));
         if (getenv("TAVU_LEGACY_DUMP"))
             WriteWholeFile(LegacyData(std::string(name) + ".converted"), converted);
@@ -213,8 +215,11 @@ TEST_F(LegacyConvert, BrokenDocumentsAreRefusedWithoutReadingPastTheirEnd)
     for (int i = 0; i < 127; i++)
         layers127 += Layer(2);
     std::string nested;
-    for (int i = 0; i < 300; i++)
+    std::string nestedParticles;
+    for (int i = 0; i < 300; i++) {
         nested += "layer 3\n";
+        nestedParticles += "layer 6\n";
+    }
     struct Case {
         const char* what;
         std::string text;
@@ -261,8 +266,15 @@ TEST_F(LegacyConvert, BrokenDocumentsAreRefusedWithoutReadingPastTheirEnd)
         {"negative edge count", Doc(Layer(1, Mesh(kPointA + kPointB, kCurve, "\"s\" -1 false 1 0 0 1 0 0 0 255 0 1 0 0 1 0 0 0 255 -1 -1 -1\n"))), false},
         {"group name of 255 characters", Doc(Layer(1, Mesh(kPointA + kPointB, kCurve, "", "\"" + std::string(255, 'n') + "\" 1 0\n"))), false},
         {"negative group count", Doc(Layer(1, Mesh(kPointA + kPointB, kCurve, "", "\"g\" -1\n"))), false},
-        {"switch layer", Doc(Layer(3, Layer(5))), false},
-        {"particle layer", Doc(Layer(6)), false},
+        {"switch layer", Doc(Layer(3, Layer(5))), true},
+        {"particle layer", Doc(Layer(6)), true},
+        {"switch path without quotes", Doc(Layer(5, "switch voice.dat\n")), false},
+        {"switch keys cut short", Doc(Layer(5, "switch_keys 2 0 0 1 \"a\"\n")), false},
+        {"switch child cut short", Doc(Layer(5, "layer 2\nname \"cut")), false},
+        {"particle count not a number", Doc(Layer(6, "num_particles many\n")), false},
+        {"particle activation cut short", Doc(Layer(6, "particle_activation 1 0 0\n")), false},
+        {"particle layer ends with the file", Doc("layer 6\nseed 1\n"), true},
+        {"particles nested without end", Doc(nestedParticles), false},
         {"skeleton without its end", Doc(Layer(4, "cSkeleton num_bones 0\n")), false},
         {"skeleton with a stray token", Doc(Layer(4, "cSkeleton bones 0 end_cSkeleton\n")), false},
         {"skeleton with a huge bone count", Doc(Layer(4, "cSkeleton num_bones 2000000000\n\"a\" -1\n")), false},
@@ -447,7 +459,7 @@ protected:
 
 TEST_F(LegacyOpen, FixturesOpenAndSaveAsCurrentDocuments)
 {
-    for (const char* name : {"v8_layers", "v9_bones", "v10_document", "v10_vector", "v9_effects"}) {
+    for (const char* name : {"v8_layers", "v9_bones", "v10_document", "v10_vector", "v9_effects", "v10_switch"}) {
         SCOPED_TRACE(name);
         std::string error;
         std::unique_ptr<::TavuDoc> doc = Open(LegacyData(std::string(name) + ".tavu"), &error);
