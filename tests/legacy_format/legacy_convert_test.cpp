@@ -357,6 +357,27 @@ TEST_F(LegacyConvert, GroupMaskSwitchesBecomeMaskingModes)
 
 // ---- skeletons ----
 
+TEST_F(LegacyConvert, PointGroupsFollowThePointsThatTheCleanUpDeletes)
+{
+    // Points 1, 2 and 4 lie on no curve; one curve runs through 0, 3 and 5.
+    // Each deleted point takes the first group entry naming it; a second
+    // entry stays at the same number, which then names the next point.
+    const std::string points = "1 0 0 1 0 0 -1 -1 1 0 0\n"
+                               "1 0 0 1 1 0 -1 -1 0\n"
+                               "1 0 0 1 2 0 -1 -1 0\n"
+                               "1 0 0 1 3 0 -1 -1 1 0 1\n"
+                               "1 0 0 1 4 0 -1 -1 0\n"
+                               "1 0 0 1 5 0 -1 -1 1 0 2\n";
+    const std::string curve = "3 false 0 1 0 0 1 0 3 1 0 0 1 0 5 1 0 0 1 0\n";
+    const std::string groups = "\"a\" 3 0 3 5\n\"b\" 3 2 1 3\n\"c\" 3 2 2 5\n\"d\" 2 4 4\n"
+                               "\"e\" 2 1 2\n\"f\" 1 7\n";
+    const std::string text = Convert(Doc(Layer(1, Mesh(points, curve, "", groups))));
+    const size_t at = text.find("groups ");
+    ASSERT_NE(std::string::npos, at) << text;
+    EXPECT_EQ("groups 4\n\t\"a\" 3 0 1 2 \n\t\"b\" 1 1 \n\t\"c\" 2 1 2 \n\t\"d\" 1 2 \n\n]\n}\n", text.substr(at));
+    EXPECT_NE(std::string::npos, text.find("\t3 false\n\t\t0 true [ keys 1 0 1 -1 -1 0 ]\n\t\t1 true"));
+}
+
 TEST_F(LegacyConvert, SkeletonBlocksJoinAndKeepTheirIndexes)
 {
     const std::string bone = "-1 1 -1 1 1 0.25 false -1 1 1 0 0 1 0 0 1 0 0 1 0 1 0 0 1 false 1 0 0 1 0 0 1 0 0 1 0\n";
