@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <queue>
 
 #include "foundation/kw_filestream.h"
 #include "foundation/kw_iostream.h"
@@ -450,33 +452,85 @@ void T_Mesh::CleanUp()
 // the others close up and the curves name them by their new index.
 void T_Mesh::DeleteUnusedPoints()
 {
-    int deleted = 0;
+    std::vector<int> deleted; // original indexes, ascending
     size_t kept = 0;
     for (size_t i = 0; i < fPoints.size(); i++) {
-        if (!fPoints[i]->fCurves.empty()) {
+        if (fPoints[i]->fCurves.empty())
+            deleted.push_back((int)i);
+        else
             fPoints[kept++] = std::move(fPoints[i]);
-            continue;
-        }
-        const int index = (int)i - deleted; // the point's index at its turn
-        for (auto& group : fGroups) {
-            std::vector<int>& entries = group->fPoints;
-            auto first = std::find(entries.begin(), entries.end(), index);
-            if (first != entries.end())
-                entries.erase(first);
-            for (int& entry : entries) {
-                if (entry > index)
-                    entry--;
-            }
-        }
-        deleted++;
     }
-    if (deleted == 0)
+    if (deleted.empty())
         return;
     fPoints.resize(kept);
     for (size_t k = 0; k < fPoints.size(); k++) {
         for (const CurveRef& ref : fPoints[k]->fCurves)
             fCurves[ref.curve]->fPoints[ref.position] = (int)k;
     }
+    // Where each run of deleted points in a row begins and ends.
+    std::vector<size_t> runStart(deleted.size()), runEnd(deleted.size());
+    for (size_t d = 0; d < deleted.size(); d++)
+        runStart[d] = d > 0 && deleted[d - 1] == deleted[d] - 1 ? runStart[d - 1] : d;
+    for (size_t d = deleted.size(); d-- > 0;)
+        runEnd[d] = d + 1 < deleted.size() && deleted[d + 1] == deleted[d] + 1 ? runEnd[d + 1] : d + 1;
+    for (auto& group : fGroups)
+        RenumberGroup(deleted, runStart, runEnd, &group->fPoints);
+}
+
+// One point deleted at a time, the group loses the first entry equal to the
+// point's index, and the entries above it drop by one. So an entry ends at its
+// value less the deleted points below it; and a run of r deleted points in a
+// row (all deleted at the same index) takes, at its j-th deletion, the first
+// remaining entry in list order that named one of the run's first j + 1
+// points. Other entries equal to that index stay and name the next point.
+void T_Mesh::RenumberGroup(const std::vector<int>& deleted, const std::vector<size_t>& runStart,
+                           const std::vector<size_t>& runEnd, std::vector<int>* entries)
+{
+    struct Candidate {
+        size_t run;  // index in deleted of the run's first point
+        size_t step; // which deletion of the run reaches it first
+        size_t slot; // place in the group
+    };
+    std::vector<Candidate> candidates;
+    std::vector<int> renumbered(entries->size());
+    for (size_t slot = 0; slot < entries->size(); slot++) {
+        const int value = (*entries)[slot];
+        const size_t below = std::lower_bound(deleted.begin(), deleted.end(), value) - deleted.begin();
+        renumbered[slot] = value - (int)below;
+        if (below < deleted.size() && deleted[below] == value)
+            candidates.push_back({runStart[below], below - runStart[below], slot});
+    }
+    std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+        return a.run != b.run ? a.run < b.run : a.step != b.step ? a.step < b.step : a.slot < b.slot;
+    });
+    std::vector<bool> removed(entries->size(), false);
+    std::priority_queue<size_t, std::vector<size_t>, std::greater<size_t>> waiting;
+    for (size_t c = 0; c < candidates.size();) {
+        const size_t run = candidates[c].run;
+        const size_t runLength = runEnd[run] - run;
+        waiting = decltype(waiting)();
+        size_t step = 0;
+        for (;;) {
+            const bool more = c < candidates.size() && candidates[c].run == run;
+            if (waiting.empty() && more)
+                step = candidates[c].step; // no deletion before it finds an entry
+            if (step >= runLength || (waiting.empty() && !more))
+                break;
+            while (c < candidates.size() && candidates[c].run == run && candidates[c].step == step)
+                waiting.push(candidates[c++].slot);
+            removed[waiting.top()] = true;
+            waiting.pop();
+            step++;
+        }
+        while (c < candidates.size() && candidates[c].run == run)
+            c++;
+    }
+    size_t out = 0;
+    for (size_t slot = 0; slot < entries->size(); slot++) {
+        if (!removed[slot])
+            (*entries)[out++] = renumbered[slot];
+    }
+    entries->resize(out);
 }
 
 // The curves of fewer than two points go with every shape that has an edge

@@ -129,6 +129,10 @@ private:
     // record and the two sides agree.
     bool ReferencesAgree() const;
     void DeleteUnusedPoints();
+    // The entries of a point group after the points of deleted (original
+    // indexes, ascending) went one by one.
+    static void RenumberGroup(const std::vector<int>& deleted, const std::vector<size_t>& runStart,
+                              const std::vector<size_t>& runEnd, std::vector<int>* entries);
     void DeleteShortCurves();
 
     std::vector<std::unique_ptr<T_Point>> fPoints;
