@@ -374,10 +374,12 @@ bool T_Mesh::ReadOld(KW_FileStream* stream)
         bool read = false;
         switch (kind) {
         case 0:
-            read = ReadRecords(count, &points, [&](T_Point* p) { return p->ReadOld(stream, withSelection, c0); });
+            read = ReadRecords(count, &points,
+                               [&](T_Point* p) { return p->ReadOld(stream, withSelection, c0); });
             break;
         case 1:
-            read = ReadRecords(count, &curves, [&](T_Curve* c) { return c->ReadOld(stream, withSelection, p0); });
+            read = ReadRecords(count, &curves,
+                               [&](T_Curve* c) { return c->ReadOld(stream, withSelection, p0); });
             break;
         case 2:
             read = ReadRecords(count, &shapes, [&](T_Shape* s) {
@@ -430,7 +432,8 @@ void T_Mesh::CleanUp()
     DeleteShortCurves();
     fShapes.erase(std::remove_if(fShapes.begin(), fShapes.end(),
                                  [](const std::unique_ptr<T_Shape>& shape) {
-                                     return shape->CountEdges() == 0 || (shape->fHasFill && shape->CountEdges() < 2);
+                                     return shape->CountEdges() == 0 ||
+                                            (shape->fHasFill && shape->CountEdges() < 2);
                                  }),
                   fShapes.end());
     const int points = CountPoints();
@@ -566,9 +569,10 @@ void T_Mesh::DeleteShortCurves()
         for (CurveRef& ref : refs)
             ref.curve = newIndex[ref.curve];
     }
-    fCurves.erase(std::remove_if(fCurves.begin(), fCurves.end(),
-                                 [](const std::unique_ptr<T_Curve>& curve) { return curve->CountPoints() < 2; }),
-                  fCurves.end());
+    fCurves.erase(
+        std::remove_if(fCurves.begin(), fCurves.end(),
+                       [](const std::unique_ptr<T_Curve>& curve) { return curve->CountPoints() < 2; }),
+        fCurves.end());
 }
 
 void T_Mesh::WriteCurrentFormat(KW_IoStream* stream, bool withSelection)

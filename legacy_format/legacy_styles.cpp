@@ -19,16 +19,26 @@ const rgb_color kBlack = {0, 0, 0, 255};
 std::unique_ptr<T_ShapeStyle> CreateShapeStyleByType(int type)
 {
     switch (type) {
-    case 0: return std::unique_ptr<T_ShapeStyle>(new SS_Shaded);
-    case 1: return std::unique_ptr<T_ShapeStyle>(new SS_Splotchy);
-    case 2: return std::unique_ptr<T_ShapeStyle>(new SS_Soft);
-    case 3: return std::unique_ptr<T_ShapeStyle>(new SS_Spots);
-    case 4: return std::unique_ptr<T_ShapeStyle>(new SS_Halo);
-    case 5: return std::unique_ptr<T_ShapeStyle>(new SS_Gradient);
-    case 6: return std::unique_ptr<T_ShapeStyle>(new SS_Texture);
-    case 7: return std::unique_ptr<T_ShapeStyle>(new SS_Sketchy);
-    case 8: return std::unique_ptr<T_ShapeStyle>(new SS_AngledPen);
-    default: return nullptr;
+    case 0:
+        return std::unique_ptr<T_ShapeStyle>(new SS_Shaded);
+    case 1:
+        return std::unique_ptr<T_ShapeStyle>(new SS_Splotchy);
+    case 2:
+        return std::unique_ptr<T_ShapeStyle>(new SS_Soft);
+    case 3:
+        return std::unique_ptr<T_ShapeStyle>(new SS_Spots);
+    case 4:
+        return std::unique_ptr<T_ShapeStyle>(new SS_Halo);
+    case 5:
+        return std::unique_ptr<T_ShapeStyle>(new SS_Gradient);
+    case 6:
+        return std::unique_ptr<T_ShapeStyle>(new SS_Texture);
+    case 7:
+        return std::unique_ptr<T_ShapeStyle>(new SS_Sketchy);
+    case 8:
+        return std::unique_ptr<T_ShapeStyle>(new SS_AngledPen);
+    default:
+        return nullptr;
     }
 }
 

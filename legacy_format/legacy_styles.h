@@ -26,10 +26,30 @@ protected:
         bool* flag = nullptr;
         rgb_color* color = nullptr;
     };
-    static Field Real(float* value) { Field f; f.real = value; return f; }
-    static Field Integer(int* value) { Field f; f.integer = value; return f; }
-    static Field Flag(bool* value) { Field f; f.flag = value; return f; }
-    static Field Color(rgb_color* value) { Field f; f.color = value; return f; }
+    static Field Real(float* value)
+    {
+        Field f;
+        f.real = value;
+        return f;
+    }
+    static Field Integer(int* value)
+    {
+        Field f;
+        f.integer = value;
+        return f;
+    }
+    static Field Flag(bool* value)
+    {
+        Field f;
+        f.flag = value;
+        return f;
+    }
+    static Field Color(rgb_color* value)
+    {
+        Field f;
+        f.color = value;
+        return f;
+    }
     // The effect's fields in record order.
     virtual std::vector<Field> Fields() = 0;
 };
@@ -83,8 +103,8 @@ public:
 protected:
     std::vector<Field> Fields() override
     {
-        return {Real(&fLength), Real(&fWidth), Real(&fLengthSpacing), Real(&fWidthSpacing), Real(&fAngle),
-                Color(&fColor)};
+        return {Real(&fLength),       Real(&fWidth), Real(&fLengthSpacing),
+                Real(&fWidthSpacing), Real(&fAngle), Color(&fColor)};
     }
 
 private:

@@ -41,7 +41,8 @@ std::string OldMesh(bool broken)
         for (int p : on)
             curves += std::to_string(p) + " " + kCurvature;
         curves += "\n";
-        shapes += "\"s\" 1 false " + kColor + "0 " + kColor + "-1 -1 -1 " + std::to_string(curveCount) + " 0\n";
+        shapes +=
+            "\"s\" 1 false " + kColor + "0 " + kColor + "-1 -1 -1 " + std::to_string(curveCount) + " 0\n";
         return curveCount++;
     };
     std::vector<std::vector<std::pair<int, int>>> refs(kRuns * 4);

@@ -118,8 +118,8 @@ private:
 // Readable forms for comparisons.
 inline std::string Str(const KW_Rect& r)
 {
-    return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " + std::to_string(r.right)
-        + ", " + std::to_string(r.bottom) + ")";
+    return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " + std::to_string(r.right) +
+           ", " + std::to_string(r.bottom) + ")";
 }
 inline std::string Str(const KW_Point& p)
 {
