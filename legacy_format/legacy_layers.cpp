@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <ctime>
+#include <utility>
 
 #include "foundation/kw_filestream.h"
 #include "foundation/kw_iostream.h"
@@ -54,6 +56,15 @@ void WriteChannelLine(KW_IoStream* stream, const char* keyword, AnimChannel& cha
     channel.WriteCurrentFormat(stream);
 }
 
+// Notes the position (a block keyword may step back to it) and reads the next
+// token of a layer block; false at the block's end: "end_layer" or the end of
+// the text.
+bool NextBlockToken(KW_FileStream* stream, char* token)
+{
+    stream->SavePosition();
+    return stream->ScanToken(kTokenBufferSize, token) && strcmp(token, "end_layer") != 0;
+}
+
 } // namespace
 
 std::string ResolveBareName(KW_FileStream* stream, const std::string& path)
@@ -103,9 +114,11 @@ std::unique_ptr<TavuLayer> TavuLayer::Create(int kind)
     case kLegacyBoneLayer:
         return std::unique_ptr<TavuLayer>(new BoneLayer);
     case kLegacyVectorLayer:
+        return std::unique_ptr<TavuLayer>(new MeshLayer);
     case kLegacySwitchLayer:
+        return std::unique_ptr<TavuLayer>(new SwitchLayer);
     case kLegacyParticleLayer:
-        return nullptr; // not converted yet: the document is refused
+        return std::unique_ptr<TavuLayer>(new ParticleLayer);
     default:
         return std::unique_ptr<TavuLayer>(new TavuLayer);
     }
@@ -430,18 +443,20 @@ bool GroupLayer::ReadGroupValue(KW_FileStream* stream, const char* keyword, bool
         if (strcmp(keyword, flag.keyword) == 0)
             return stream->ScanBool(flag.field);
     }
-    if (strcmp(keyword, "layer") == 0) {
-        int32_t kind = 0;
-        if (!stream->ScanInt(&kind) || fNesting >= kMaxNesting)
-            return false;
-        std::unique_ptr<TavuLayer> child = Create(kind);
-        if (!child)
-            return false;
-        child->SetNesting(fNesting + 1);
-        return child->ReadOld(stream) && AddLayer(child);
-    }
+    if (strcmp(keyword, "layer") == 0)
+        return ReadChild(stream);
     *handled = false;
     return true;
+}
+
+bool GroupLayer::ReadChild(KW_FileStream* stream)
+{
+    int32_t kind = 0;
+    if (!stream->ScanInt(&kind) || fNesting >= kMaxNesting)
+        return false;
+    std::unique_ptr<TavuLayer> child = Create(kind);
+    child->SetNesting(fNesting + 1);
+    return child->ReadOld(stream) && AddLayer(child);
 }
 
 bool GroupLayer::ReadOld(KW_FileStream* stream)
@@ -513,12 +528,7 @@ bool BoneLayer::ReadOld(KW_FileStream* stream)
     fChildren.clear();
     fSkeleton.Empty();
     char token[kTokenBufferSize];
-    for (;;) {
-        stream->SavePosition();
-        if (!stream->ScanToken(kTokenBufferSize, token))
-            return true;
-        if (strcmp(token, "end_layer") == 0)
-            return true;
+    while (NextBlockToken(stream, token)) {
         if (IsCommentToken(token)) {
             if (!SkipComment(stream))
                 return false;
@@ -536,6 +546,7 @@ bool BoneLayer::ReadOld(KW_FileStream* stream)
         if (!handled && !ReadGenericValue(stream, token))
             return false;
     }
+    return true;
 }
 
 int BoneLayer::AnimDuration() const
@@ -606,6 +617,288 @@ void ImageLayer::WriteCurrentFormat(KW_IoStream* stream)
     stream->WriteNewline();
     stream->Write("}");
     stream->WriteNewline();
+}
+
+// ---- MeshLayer ----
+
+bool MeshLayer::ReadOld(KW_FileStream* stream)
+{
+    fMesh.Empty();
+    char token[kTokenBufferSize];
+    while (NextBlockToken(stream, token)) {
+        bool read = true;
+        if (IsCommentToken(token)) {
+            read = SkipComment(stream);
+        } else if (strcmp(token, "noisy_shapes") == 0) {
+            read = stream->ScanBool(&fNoisyShapes);
+        } else if (strcmp(token, "noisy_lines") == 0) {
+            read = stream->ScanBool(&fNoisyLines);
+        } else if (strcmp(token, "animated_noise") == 0) {
+            read = stream->ScanBool(&fAnimatedNoise);
+        } else if (strcmp(token, "noise_values") == 0) {
+            read = stream->ScanFloat(&fNoiseAmp) && stream->ScanFloat(&fNoiseScale);
+        } else if (strcmp(token, "extra_lines") == 0) {
+            read = stream->ScanInt(&fExtraLines);
+        } else if (strcmp(token, "cMesh") == 0) {
+            stream->RestorePosition();
+            read = fMesh.ReadOld(stream);
+        } else {
+            read = ReadGenericValue(stream, token);
+        }
+        if (!read)
+            return false;
+    }
+    return true;
+}
+
+void MeshLayer::WriteCurrentFormat(KW_IoStream* stream)
+{
+    stream->Write("{");
+    stream->WriteNewline();
+    WriteGenericValues(stream);
+    WriteLine(stream, "noisy_shapes ", fNoisyShapes);
+    WriteLine(stream, "noisy_lines ", fNoisyLines);
+    WriteLine(stream, "animated_noise ", fAnimatedNoise);
+    stream->WriteTab();
+    stream->Write("noise_amp ");
+    stream->WriteFloat(fNoiseAmp);
+    stream->WriteNewline();
+    stream->WriteTab();
+    stream->Write("noise_scale ");
+    stream->WriteFloat(fNoiseScale);
+    stream->WriteNewline();
+    stream->WriteTab();
+    stream->Write("extra_lines ");
+    stream->WriteInt(fExtraLines);
+    stream->WriteNewline();
+    stream->WriteTab();
+    stream->Write("mesh");
+    stream->WriteNewline();
+    fMesh.WriteCurrentFormat(stream, true);
+    stream->Write("}");
+    stream->WriteNewline();
+}
+
+int MeshLayer::AnimDuration() const
+{
+    return std::max(TavuLayer::AnimDuration(), fMesh.AnimDuration());
+}
+
+// ---- SwitchLayer ----
+
+bool SwitchLayer::ReadOld(KW_FileStream* stream)
+{
+    fChildren.clear();
+    fSource.clear();
+    char token[kTokenBufferSize];
+    while (NextBlockToken(stream, token)) {
+        bool read = true;
+        if (IsCommentToken(token)) {
+            read = SkipComment(stream);
+        } else if (strcmp(token, "expanded") == 0) {
+            read = stream->ScanBool(&fExpanded);
+        } else if (strcmp(token, "switch") == 0) {
+            char path[kNameBufferSize];
+            read = stream->ScanQuoted(kNameBufferSize, path);
+            if (read) {
+                fSource = ResolveBareName(stream, path);
+                LoadSourceFile();
+            }
+        } else if (strcmp(token, "switch_interpolation") == 0) {
+            read = stream->ScanBool(&fInterpolation);
+        } else if (strcmp(token, "switch_keys") == 0) {
+            read = fKeys.ReadOld(stream);
+            // Two keys at frame 0: the later one holds.
+            if (read && fKeys.CountKeys() >= 2 && fKeys.GetKeyWhen(0) == 0 && fKeys.GetKeyWhen(1) == 0)
+                fKeys.DeleteKey(0);
+        } else if (strcmp(token, "layer") == 0) {
+            read = ReadChild(stream);
+        } else {
+            read = ReadGenericValue(stream, token);
+        }
+        if (!read)
+            return false;
+    }
+    return true;
+}
+
+void SwitchLayer::LoadSourceFile()
+{
+    // Lines of a switch data file: a frame and the name of the child shown
+    // from it on.
+    const int32_t kLineSize = 128;
+    if (fSource.empty())
+        return;
+    fKeys.Clear();
+    KW_FileStream file;
+    if (file.Open(fSource.c_str(), true) != 0)
+        return;
+    char line[kLineSize];
+    if (!file.ScanLine(kLineSize, line) || strcmp(line, "TavuSwitch1") != 0)
+        return;
+    while (!file.AtEnd()) {
+        int32_t frame = 0;
+        if (!file.ScanInt(&frame)) {
+            if (!file.SkipLine())
+                break;
+            continue;
+        }
+        if (!file.ScanLine(kLineSize, line))
+            continue;
+        KW_String name(line);
+        name.TrimLeft();
+        name.TrimRight();
+        if (name.Length() > 0)
+            fKeys.SetValue(frame, name.Text());
+    }
+}
+
+void SwitchLayer::WriteCurrentFormat(KW_IoStream* stream)
+{
+    stream->WriteTab();
+    stream->Write("{");
+    stream->WriteNewline();
+    WriteGenericValues(stream);
+    WriteLine(stream, "expanded ", fExpanded);
+    stream->WriteTab();
+    stream->Write("switch_data ");
+    stream->WriteQuoted(fSource.c_str());
+    stream->WriteNewline();
+    WriteLine(stream, "switch_interpolation ", fInterpolation);
+    WriteChannelLine(stream, "switch_keys ", fKeys);
+    WriteChildren(stream);
+    stream->WriteTab();
+    stream->Write("}");
+    stream->WriteNewline();
+}
+
+int SwitchLayer::AnimDuration() const
+{
+    return std::max(fKeys.Duration(), TavuLayer::AnimDuration());
+}
+
+// ---- ParticleLayer ----
+
+ParticleLayer::ParticleLayer() : fSeed((int)clock()), fActivation(true) {}
+
+bool ParticleLayer::ReadOld(KW_FileStream* stream)
+{
+    fChildren.clear();
+    struct Integer {
+        const char* keyword;
+        int* field;
+    };
+    const Integer integers[] = {{"num_particles", &fCount},
+                                {"preview_particles", &fPreviewCount},
+                                {"particle_lifetime", &fLifetime},
+                                {"seed", &fSeed}};
+    struct Flag {
+        const char* keyword;
+        bool* field;
+    };
+    const Flag flags[] = {{"expanded", &fExpanded},
+                          {"orient_particles", &fOrient},
+                          {"free_floating", &fFreeFloating},
+                          {"evenly_spaced", &fEvenlySpaced},
+                          {"random_start_time", &fRandomStartTime},
+                          {"start_full", &fStartFull}};
+    struct Real {
+        const char* keyword;
+        float* field;
+    };
+    const Real reals[] = {
+        {"source_w", &fSourceWidth},           {"source_h", &fSourceHeight},    {"source_d", &fSourceDepth},
+        {"start_dir", &fStartDirection},       {"start_spread", &fStartSpread}, {"velocity", &fVelocity},
+        {"velocity_spread", &fVelocitySpread}, {"accel_angle", &fAccelAngle},   {"accel_rate", &fAccelRate}};
+    char token[kTokenBufferSize];
+    while (NextBlockToken(stream, token)) {
+        bool handled = false;
+        bool read = true;
+        for (const Integer& value : integers) {
+            if (!handled && strcmp(token, value.keyword) == 0) {
+                handled = true;
+                read = stream->ScanInt(value.field);
+            }
+        }
+        for (const Flag& value : flags) {
+            if (!handled && strcmp(token, value.keyword) == 0) {
+                handled = true;
+                read = stream->ScanBool(value.field);
+            }
+        }
+        for (const Real& value : reals) {
+            if (!handled && strcmp(token, value.keyword) == 0) {
+                handled = true;
+                read = stream->ScanFloat(value.field);
+            }
+        }
+        if (handled) {
+            // read above
+        } else if (IsCommentToken(token)) {
+            read = SkipComment(stream);
+        } else if (strcmp(token, "particle_activation") == 0) {
+            read = fActivation.ReadOld(stream);
+        } else if (strcmp(token, "layer") == 0) {
+            read = ReadChild(stream);
+        } else {
+            read = ReadGenericValue(stream, token);
+        }
+        if (!read)
+            return false;
+    }
+    fPreviewCount = std::min(fPreviewCount, fCount);
+    return true;
+}
+
+void ParticleLayer::WriteCurrentFormat(KW_IoStream* stream)
+{
+    stream->WriteTab();
+    stream->Write("{");
+    stream->WriteNewline();
+    WriteGenericValues(stream);
+    WriteLine(stream, "expanded ", fExpanded);
+    const std::pair<const char*, int> integers[] = {{"num_particles ", fCount},
+                                                    {"preview_particles ", fPreviewCount},
+                                                    {"particle_lifetime ", fLifetime},
+                                                    {"seed ", fSeed}};
+    for (const auto& value : integers) {
+        stream->WriteTab();
+        stream->Write(value.first);
+        stream->WriteInt(value.second);
+        stream->WriteNewline();
+    }
+    WriteLine(stream, "orient_particles ", fOrient);
+    WriteLine(stream, "free_floating ", fFreeFloating);
+    WriteLine(stream, "evenly_spaced ", fEvenlySpaced);
+    WriteLine(stream, "random_start_time ", fRandomStartTime);
+    stream->WriteTab();
+    stream->Write("source_shape ");
+    stream->WriteFloat(fSourceWidth);
+    stream->WriteSpace();
+    stream->WriteFloat(fSourceHeight);
+    stream->WriteSpace();
+    stream->WriteFloat(fSourceDepth);
+    stream->WriteNewline();
+    const std::pair<const char*, float> reals[] = {
+        {"start_dir ", fStartDirection},       {"start_spread ", fStartSpread}, {"velocity ", fVelocity},
+        {"velocity_spread ", fVelocitySpread}, {"accel_angle ", fAccelAngle},   {"accel_rate ", fAccelRate}};
+    for (const auto& value : reals) {
+        stream->WriteTab();
+        stream->Write(value.first);
+        stream->WriteFloat(value.second);
+        stream->WriteNewline();
+    }
+    WriteLine(stream, "start_full ", fStartFull);
+    WriteChannelLine(stream, "particle_activation ", fActivation);
+    WriteChildren(stream);
+    stream->WriteTab();
+    stream->Write("}");
+    stream->WriteNewline();
+}
+
+int ParticleLayer::AnimDuration() const
+{
+    return std::max(fActivation.Duration(), TavuLayer::AnimDuration());
 }
 
 } // namespace tavu_v4

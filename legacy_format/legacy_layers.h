@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "legacy_format/legacy_channels.h"
+#include "legacy_format/legacy_mesh.h"
 #include "legacy_format/legacy_skeleton.h"
 
 namespace tavu_v4 {
@@ -47,9 +48,8 @@ public:
     TavuLayer(const TavuLayer&) = delete;
     TavuLayer& operator=(const TavuLayer&) = delete;
 
-    // The layer of an old kind, or null for a kind this reader cannot convert
-    // (the vector, switch and particle layers); kinds outside 1..6 give a
-    // plain layer that writes no block.
+    // The layer of an old kind; kinds outside 1..6 give a plain layer that
+    // writes no block.
     static std::unique_ptr<TavuLayer> Create(int kind);
 
     virtual int LayerType() const { return 0; }
@@ -135,6 +135,8 @@ protected:
     // Reads one group keyword and its values; *handled is false for a
     // keyword that is not the group's own.
     bool ReadGroupValue(KW_FileStream* stream, const char* keyword, bool* handled);
+    // Reads a child's kind and old block after "layer" and adds the child.
+    bool ReadChild(KW_FileStream* stream);
     // Items 2 to 6 of the group block and the masking of the first child.
     void WriteGroupValues(KW_IoStream* stream);
     void WriteChildren(KW_IoStream* stream);
@@ -170,6 +172,73 @@ public:
 private:
     std::string fImage;
     float fShape[2] = {-1.0f, -1.0f};
+};
+
+class MeshLayer : public TavuLayer {
+public:
+    int LayerType() const override { return kLegacyVectorLayer; }
+    void WriteCurrentFormat(KW_IoStream* stream) override;
+    bool ReadOld(KW_FileStream* stream) override;
+    int AnimDuration() const override;
+    const T_Mesh& Mesh() const { return fMesh; }
+
+private:
+    T_Mesh fMesh;
+    bool fNoisyShapes = false;
+    bool fNoisyLines = false;
+    bool fAnimatedNoise = false;
+    float fNoiseAmp = 1.0f / 30.0f;
+    float fNoiseScale = 2.0f / 15.0f;
+    int fExtraLines = 0;
+};
+
+// A group of which one child shows at a time, chosen per frame by keys that
+// name it; the keys may come from a switch data file.
+class SwitchLayer : public GroupLayer {
+public:
+    int LayerType() const override { return kLegacySwitchLayer; }
+    void WriteCurrentFormat(KW_IoStream* stream) override;
+    bool ReadOld(KW_FileStream* stream) override;
+    int AnimDuration() const override;
+    // Replaces the keys by those of the switch data file; a missing or
+    // foreign file leaves only the key at frame 0.
+    void LoadSourceFile();
+
+private:
+    std::string fSource;
+    bool fInterpolation = false;
+    AnimString fKeys;
+};
+
+// A group whose children are emitted as particles.
+class ParticleLayer : public GroupLayer {
+public:
+    ParticleLayer();
+    int LayerType() const override { return kLegacyParticleLayer; }
+    void WriteCurrentFormat(KW_IoStream* stream) override;
+    bool ReadOld(KW_FileStream* stream) override;
+    int AnimDuration() const override;
+
+private:
+    int fCount = 100;
+    int fPreviewCount = 20;
+    int fLifetime = 24;
+    int fSeed = 0;
+    bool fOrient = true;
+    bool fFreeFloating = true;
+    bool fEvenlySpaced = false;
+    bool fRandomStartTime = false;
+    float fSourceWidth = 0.1f;
+    float fSourceHeight = 0.1f;
+    float fSourceDepth = 0.0f;
+    float fStartDirection = 1.5707964f;
+    float fStartSpread = 0.17453294f;
+    float fVelocity = 2.0f;
+    float fVelocitySpread = 0.5f;
+    float fAccelAngle = 4.712389f;
+    float fAccelRate = 4.0f;
+    bool fStartFull = true;
+    AnimBool fActivation;
 };
 
 // A path read from an old file: a bare file name (no '/') read from a file

@@ -575,6 +575,31 @@ TEST_F(Program, RendersAnOlderDocument)
     EXPECT_LT(shadow[2], 192);
 }
 
+// An older document's vector layer is converted with its drawing: a red
+// square in the middle of a white frame.
+TEST_F(Program, RendersAnOlderVectorDrawing)
+{
+    WriteFile(
+        fWork.File("old_vector.tavu"),
+        "application/x-vnd.kw_tavudoc\nversion 9\ndimensions 100 50\nback_color 255 255 255 255\n"
+        "layer 1\ncMesh\nnum_points 4\n"
+        "1 0 0 1 -0.3 -0.3 -1 -1 1 0 0\n1 0 0 1 0.3 -0.3 -1 -1 1 0 1\n"
+        "1 0 0 1 0.3 0.3 -1 -1 1 0 2\n1 0 0 1 -0.3 0.3 -1 -1 1 0 3\n"
+        "num_curves 1\n4 true 0 1 0 0 1 0 1 1 0 0 1 0 2 1 0 0 1 0 3 1 0 0 1 0\n"
+        "num_shapes 1\n\"square\" 4 true 1 0 0 1 255 0 0 255 0 1 0 0 1 0 0 0 255 -1 -1 -1 0 0 0 1 0 2 0 3\n"
+        "num_groups 0\nend_cMesh\nend_layer\n");
+    const Result r = Run(
+        {"-r", fWork.File("old_vector.tavu"), "-start", "1", "-end", "1", "-f", "bmp", "-o", "frame.bmp"});
+    ASSERT_EQ(0, r.status) << r.out << r.err;
+    KW_BaseImage frame;
+    ASSERT_EQ(0, LoadImage(fWork.File("frame0001.bmp").c_str(), &frame, 0));
+    const uint8_t* centre = frame.PixelAddress(50, 25);
+    EXPECT_GT(centre[0], 240);
+    EXPECT_LT(centre[1], 16);
+    const uint8_t* corner = frame.PixelAddress(1, 1);
+    EXPECT_GT(corner[1], 240);
+}
+
 TEST_F(Program, WithoutRenderModeTheEditorNeedsADisplay)
 {
     const Result r = Run({"-R", "scene.tavu"});

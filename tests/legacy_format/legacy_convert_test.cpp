@@ -78,8 +78,11 @@ protected:
 
 TEST_F(LegacyConvert, FixtureDocumentsConvertToTheirExpectedText)
 {
-    for (const char* name : {"v8_layers", "v9_bones", "v10_document"}) {
+    for (const char* name :
+         {"v8_layers", "v9_bones", "v10_document", "v10_vector", "v9_effects", "v10_switch"}) {
         SCOPED_TRACE(name);
+        // The switch data file lies beside the document.
+        WriteWholeFile(fFolder.File("voice.dat"), ReadWholeFile(LegacyData("voice.dat")));
         const std::string converted = Convert(ReadWholeFile(LegacyData(std::string(name) + ".tavu")));
         if (getenv("TAVU_LEGACY_DUMP"))
             WriteWholeFile(LegacyData(std::string(name) + ".converted"), converted);
@@ -182,14 +185,45 @@ TEST_F(LegacyConvert, TheCurrentLayerIsChosenAndWrittenVisible)
     }
 }
 
+// Old mesh records: two points on one open curve.
+const std::string kPointA = "1 0 0 1 0 0 -1 -1 1 0 0\n";
+const std::string kPointB = "1 0 0 1 1 0 -1 -1 1 0 1\n";
+const std::string kCurve = "2 false 0 1 0 0 1 0 1 1 0 0 1 0\n";
+
+// An old shape record with one edge on segment 0 of curve 0; the first effect
+// slot holds the type given (and its record).
+std::string Shape(const std::string& name, int effect = -1, const std::string& effectRecord = "",
+                  const std::string& edges = "1 0 0", bool fill = false)
+{
+    return "\"" + name + "\" " + edges.substr(0, edges.find(' ')) + (fill ? " true" : " false") +
+           " 1 0 0 1 0 0 0 255 0 1 0 0 1 0 0 0 255 " + std::to_string(effect) + " " + effectRecord +
+           (effectRecord.empty() ? "" : " ") + "-1 -1 " + edges.substr(edges.find(' ') + 1) + "\n";
+}
+
+// An old mesh block with the given point, curve, shape and group records
+// (one curve; one shape and one group when given).
+std::string Mesh(const std::string& points, const std::string& curves, const std::string& shapes = "",
+                 const std::string& groups = "")
+{
+    const auto count = [](const std::string& records) {
+        return std::to_string(std::count(records.begin(), records.end(), '\n'));
+    };
+    return "cMesh\nnum_points " + count(points) + "\n" + points + "num_curves " + count(curves) + "\n" +
+           curves + "num_shapes " + count(shapes) + "\n" + shapes + "num_groups " + count(groups) + "\n" +
+           groups + "end_cMesh\n";
+}
+
 TEST_F(LegacyConvert, BrokenDocumentsAreRefusedWithoutReadingPastTheirEnd)
 {
     std::string layers127;
     for (int i = 0; i < 127; i++)
         layers127 += Layer(2);
     std::string nested;
-    for (int i = 0; i < 300; i++)
+    std::string nestedParticles;
+    for (int i = 0; i < 300; i++) {
         nested += "layer 3\n";
+        nestedParticles += "layer 6\n";
+    }
     struct Case {
         const char* what;
         std::string text;
@@ -213,9 +247,57 @@ TEST_F(LegacyConvert, BrokenDocumentsAreRefusedWithoutReadingPastTheirEnd)
         {"negative key count", Doc(Layer(2, "alpha -5 0\n")), true},
         {"groups nested without end", Doc(nested), false},
         {"bad boolean", Doc(Layer(2, "visible maybe\n")), false},
-        {"vector layer", Doc(Layer(1)), false},
-        {"switch layer", Doc(Layer(3, Layer(5))), false},
-        {"particle layer", Doc(Layer(6)), false},
+        {"vector layer", Doc(Layer(1)), true},
+        {"mesh block cut off", Doc(Layer(1, "cMesh num_points 0\n")), false},
+        {"file ends after a mesh block", Doc("layer 1\ncMesh num_points 0 end_cMesh\n"), true},
+        {"mesh with a stray token", Doc(Layer(1, "cMesh points 0 end_cMesh\n")), false},
+        {"mesh with a huge point count",
+         Doc(Layer(1, "cMesh num_points 2000000000\n" + kPointA + "end_cMesh\n")), false},
+        {"mesh with a negative count", Doc(Layer(1, "cMesh num_curves -1 end_cMesh\n")), false},
+        {"mesh count given twice", Doc(Layer(1, "cMesh num_points 0 num_points 0 end_cMesh\n")), false},
+        {"count larger than its records",
+         Doc(Layer(1, "cMesh num_points 3\n" + kPointA + kPointB + "end_cMesh\n")), false},
+        {"valid mesh", Doc(Layer(1, Mesh(kPointA + kPointB, kCurve))), true},
+        {"curve names a point beyond the last",
+         Doc(Layer(1, Mesh(kPointA + kPointB, "2 false 0 1 0 0 1 0 2 1 0 0 1 0\n"))), false},
+        {"point names a curve that is not there",
+         Doc(Layer(1, Mesh(kPointA + "1 0 0 1 1 0 -1 -1 1 4 1\n", kCurve))), false},
+        {"point names a position beyond its curve",
+         Doc(Layer(1, Mesh(kPointA + "1 0 0 1 1 0 -1 -1 1 0 -1\n", kCurve))), false},
+        {"point and curve disagree", Doc(Layer(1, Mesh(kPointA + "1 0 0 1 1 0 -1 -1 1 0 0\n", kCurve))),
+         false},
+        {"curve position nobody claims", Doc(Layer(1, Mesh(kPointA + "1 0 0 1 1 0 -1 -1 0\n", kCurve))),
+         false},
+        {"shape name of 254 characters",
+         Doc(Layer(1, Mesh(kPointA + kPointB, kCurve, Shape(std::string(254, 'n'))))), true},
+        {"shape name of 255 characters",
+         Doc(Layer(1, Mesh(kPointA + kPointB, kCurve, Shape(std::string(255, 'n'))))), false},
+        {"effect type 9", Doc(Layer(1, Mesh(kPointA + kPointB, kCurve, Shape("s", 9)))), false},
+        {"effect record cut short", Doc(Layer(1, Mesh(kPointA + kPointB, kCurve, Shape("s", 8, "0.5 zero")))),
+         false},
+        {"texture path of 511 characters",
+         Doc(Layer(1, Mesh(kPointA + kPointB, kCurve, Shape("s", 6, "\"" + std::string(511, 'p') + "\" 0")))),
+         false},
+        {"texture path of 510 characters",
+         Doc(Layer(1, Mesh(kPointA + kPointB, kCurve, Shape("s", 6, "\"" + std::string(510, 'p') + "\" 0")))),
+         true},
+        {"negative edge count",
+         Doc(Layer(1, Mesh(kPointA + kPointB, kCurve,
+                           "\"s\" -1 false 1 0 0 1 0 0 0 255 0 1 0 0 1 0 0 0 255 -1 -1 -1\n"))),
+         false},
+        {"group name of 255 characters",
+         Doc(Layer(1, Mesh(kPointA + kPointB, kCurve, "", "\"" + std::string(255, 'n') + "\" 1 0\n"))),
+         false},
+        {"negative group count", Doc(Layer(1, Mesh(kPointA + kPointB, kCurve, "", "\"g\" -1\n"))), false},
+        {"switch layer", Doc(Layer(3, Layer(5))), true},
+        {"particle layer", Doc(Layer(6)), true},
+        {"switch path without quotes", Doc(Layer(5, "switch voice.dat\n")), false},
+        {"switch keys cut short", Doc(Layer(5, "switch_keys 2 0 0 1 \"a\"\n")), false},
+        {"switch child cut short", Doc(Layer(5, "layer 2\nname \"cut")), false},
+        {"particle count not a number", Doc(Layer(6, "num_particles many\n")), false},
+        {"particle activation cut short", Doc(Layer(6, "particle_activation 1 0 0\n")), false},
+        {"particle layer ends with the file", Doc("layer 6\nseed 1\n"), true},
+        {"particles nested without end", Doc(nestedParticles), false},
         {"skeleton without its end", Doc(Layer(4, "cSkeleton num_bones 0\n")), false},
         {"skeleton with a stray token", Doc(Layer(4, "cSkeleton bones 0 end_cSkeleton\n")), false},
         {"skeleton with a huge bone count", Doc(Layer(4, "cSkeleton num_bones 2000000000\n\"a\" -1\n")),
@@ -304,6 +386,30 @@ TEST_F(LegacyConvert, GroupMaskSwitchesBecomeMaskingModes)
 }
 
 // ---- skeletons ----
+
+TEST_F(LegacyConvert, PointGroupsFollowThePointsThatTheCleanUpDeletes)
+{
+    // Points 1, 2 and 4 lie on no curve; one curve runs through 0, 3 and 5.
+    // Each deleted point takes the first group entry naming it; a second
+    // entry stays at the same number, which then names the next point.
+    const std::string points =
+        "1 0 0 1 0 0 -1 -1 1 0 0\n"
+        "1 0 0 1 1 0 -1 -1 0\n"
+        "1 0 0 1 2 0 -1 -1 0\n"
+        "1 0 0 1 3 0 -1 -1 1 0 1\n"
+        "1 0 0 1 4 0 -1 -1 0\n"
+        "1 0 0 1 5 0 -1 -1 1 0 2\n";
+    const std::string curve = "3 false 0 1 0 0 1 0 3 1 0 0 1 0 5 1 0 0 1 0\n";
+    const std::string groups =
+        "\"a\" 3 0 3 5\n\"b\" 3 2 1 3\n\"c\" 3 2 2 5\n\"d\" 2 4 4\n"
+        "\"e\" 2 1 2\n\"f\" 1 7\n";
+    const std::string text = Convert(Doc(Layer(1, Mesh(points, curve, "", groups))));
+    const size_t at = text.find("groups ");
+    ASSERT_NE(std::string::npos, at) << text;
+    EXPECT_EQ("groups 4\n\t\"a\" 3 0 1 2 \n\t\"b\" 1 1 \n\t\"c\" 2 1 2 \n\t\"d\" 1 2 \n\n]\n}\n",
+              text.substr(at));
+    EXPECT_NE(std::string::npos, text.find("\t3 false\n\t\t0 true [ keys 1 0 1 -1 -1 0 ]\n\t\t1 true"));
+}
 
 TEST_F(LegacyConvert, SkeletonBlocksJoinAndKeepTheirIndexes)
 {
@@ -412,7 +518,8 @@ protected:
 
 TEST_F(LegacyOpen, FixturesOpenAndSaveAsCurrentDocuments)
 {
-    for (const char* name : {"v8_layers", "v9_bones", "v10_document"}) {
+    for (const char* name :
+         {"v8_layers", "v9_bones", "v10_document", "v10_vector", "v9_effects", "v10_switch"}) {
         SCOPED_TRACE(name);
         std::string error;
         std::unique_ptr<::TavuDoc> doc = Open(LegacyData(std::string(name) + ".tavu"), &error);
@@ -448,7 +555,7 @@ TEST_F(LegacyOpen, FixturesOpenAndSaveAsCurrentDocuments)
 
 TEST_F(LegacyOpen, UnreadableOlderFilesGiveTheOneMessage)
 {
-    for (const std::string& text : {Doc(Layer(1)), Doc("# cut"), Doc(Layer(0))}) {
+    for (const std::string& text : {Doc(Layer(1, "cMesh num_points 0\n")), Doc("# cut"), Doc(Layer(0))}) {
         const std::string path = fFolder.File("old.tavu");
         WriteWholeFile(path, text);
         std::string error;
