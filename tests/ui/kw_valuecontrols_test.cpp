@@ -1,13 +1,22 @@
 // Value controls without a window: sliders (the value at a point, range and
-// value clamping, zero ranges, drags posting on every event).
+// value clamping, zero ranges, drags posting on every event), progress bars
+// (the filled part, the pulse), radio groups, dividers and dynamic texts.
+#include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "graphics/kw_font.h"
+#include "graphics/kw_graphics.h"
 #include "tests/ui/kw_ui_test_support.h"
 #include "tests/ui/kw_widget_test_support.h"
 #include "ui/core/kw_settings_colors.h"
+#include "ui/kw_divider.h"
+#include "ui/kw_dynamictext.h"
+#include "ui/kw_progressbar.h"
+#include "ui/kw_radiobutton.h"
 #include "ui/kw_slider.h"
 
 using namespace kwtest;
@@ -109,6 +118,156 @@ TEST(Slider, TheThumbMovesWithTheValue)
     s->SetValue(1);
     EXPECT_EQ(red(99 - h), leftNow);
     EXPECT_EQ(red(h), rightNow);
+}
+
+} // namespace
+
+namespace {
+
+// --- Progress bars, radio buttons, dividers, dynamic texts ----------------------------
+
+TEST(ProgressBar, TheFilledPartFollowsTheValueAndStaysInsideTheBar)
+{
+    EnsureInterfaceFonts();
+    OnPane<KW_ProgressBar> p(new KW_ProgressBar(100, 3));
+    KW_ProgressBar* bar = p.control;
+    EXPECT_EQ(bar->Size(), KW_Point(100, KW_BaseWidget::StandardHeight()));
+    const struct {
+        float value;
+        int right;
+    } cases[] = {{0.0f, 0}, {0.5f, 50}, {-0.2f, 0}, {1.0f, 99}, {1.5f, 99}, {0.25f, 25}};
+    for (const auto& c : cases) {
+        bar->SetValue(c.value);
+        EXPECT_EQ(bar->FilledRight(), c.right) << c.value;
+    }
+    bar->SetValue(std::nanf(""));
+    EXPECT_EQ(bar->FilledRight(), 0);
+}
+
+TEST(ProgressBar, ThePulseRunsFromTheSecondBackgroundToTheFirstAndBackEveryTwoSeconds)
+{
+    EnsureInterfaceFonts();
+    const KW_ColorVector one(gColors.ProgressBackground1), two(gColors.ProgressBackground2);
+    const rgb_color mean = (one + two) * 0.5f;
+    auto same = [](rgb_color a, rgb_color b) {
+        return std::abs(a.r - b.r) <= 1 && std::abs(a.g - b.g) <= 1 && std::abs(a.b - b.b) <= 1 && a.a == b.a;
+    };
+    EXPECT_TRUE(same(KW_ProgressBar::PulseColorAt(0.0f), gColors.ProgressBackground2));
+    EXPECT_TRUE(same(KW_ProgressBar::PulseColorAt(0.5f), mean));
+    EXPECT_TRUE(same(KW_ProgressBar::PulseColorAt(1.0f), gColors.ProgressBackground1));
+    EXPECT_TRUE(same(KW_ProgressBar::PulseColorAt(1.5f), mean));
+    EXPECT_TRUE(same(KW_ProgressBar::PulseColorAt(2.0f), gColors.ProgressBackground2));
+    EXPECT_TRUE(same(KW_ProgressBar::PulseColorAt(3.0f), gColors.ProgressBackground1));
+}
+
+// Three radio buttons in one group (children of one view), their messages
+// recorded by a target.
+struct RadioGroup {
+    KW_Layer pane{0};
+    KW_View* group = new KW_View(3);
+    KW_RadioButton* buttons[3];
+    CountingHandler posted;
+
+    RadioGroup()
+    {
+        pane.ResizeTo(400, 100);
+        group->ResizeTo(400, 100);
+        pane.AddView(group);
+        for (int i = 0; i < 3; i++) {
+            buttons[i] = new KW_RadioButton("Choice", 20 + i, 3);
+            buttons[i]->MoveTo(10 + 100 * i, 10);
+            buttons[i]->SetMessageTarget(&posted);
+            group->AddChild(buttons[i]);
+        }
+        pane.Draw();
+    }
+    void Click(int i, int dx = 3)
+    {
+        PaneDown(&pane, 10 + 100 * i + 3, 15);
+        PaneMove(&pane, 10 + 100 * i + dx, 15);
+        PaneUp(&pane, 10 + 100 * i + dx, 15);
+    }
+    std::vector<bool> Values() const
+    {
+        return {buttons[0]->Value(), buttons[1]->Value(), buttons[2]->Value()};
+    }
+};
+
+TEST(RadioButton, SettingOneClearsTheOthersAndOnlyClicksPost)
+{
+    EnsureInterfaceFonts();
+    RadioGroup g;
+    const int h = KW_BaseWidget::StandardHeight();
+    EXPECT_EQ(g.buttons[0]->MarkSize(), h / 2 + h / 6);
+    EXPECT_EQ(g.buttons[0]->Size().y, h);
+    EXPECT_EQ(g.buttons[0]->Size().x, g.buttons[0]->MarkSize() + KW_RegularFont()->StringWidth("Choice") + 8);
+
+    g.buttons[0]->SetValue(true);
+    g.Click(1);
+    EXPECT_EQ(g.Values(), (std::vector<bool>{false, true, false}));
+    EXPECT_EQ(g.posted.codes, std::vector<int>{21});
+
+    g.buttons[2]->SetValue(true);
+    EXPECT_EQ(g.Values(), (std::vector<bool>{false, false, true}));
+    EXPECT_EQ(g.posted.codes.size(), 1u);
+
+    g.Click(2); // already set: posts again
+    EXPECT_EQ(g.posted.codes, (std::vector<int>{21, 22}));
+
+    g.Click(0, 250); // released outside
+    EXPECT_EQ(g.Values(), (std::vector<bool>{false, false, true}));
+    EXPECT_FALSE(g.buttons[0]->IsPressed());
+    EXPECT_EQ(g.posted.codes.size(), 2u);
+
+    g.buttons[0]->Enable(false);
+    g.Click(0);
+    EXPECT_FALSE(g.buttons[0]->Value());
+}
+
+TEST(RadioButton, WithoutAParentNobodyIsCleared)
+{
+    EnsureInterfaceFonts();
+    KW_RadioButton alone("Only", 5, 3);
+    alone.SetValue(true);
+    EXPECT_TRUE(alone.Value());
+    alone.SetValue(false);
+    EXPECT_FALSE(alone.Value());
+}
+
+TEST(Divider, SizesAndTheEngravedLineStopsEightPixelsFromEachEnd)
+{
+    EnsureInterfaceFonts();
+    OnPane<KW_Divider> p(new KW_Divider(true, 3));
+    EXPECT_EQ(p.control->Size(), KW_Point(2, 32));
+    EXPECT_EQ(KW_Divider(false, 3).Size(), KW_Point(32, 2));
+    // The highlight column is x = 1 of the divider, placed at 10, 10.
+    auto at = [&](int y) { return p.pane.Image()->PixelAddress(11, 10 + y); };
+    for (int y : {8, 15, 23})
+        EXPECT_EQ(at(y)[0], gColors.WidgetHighlight.r) << y;
+    auto shadowAt = [&](int y) { return p.pane.Image()->PixelAddress(10, 10 + y)[0]; };
+    EXPECT_EQ(shadowAt(8), gColors.WidgetShadow.r);
+    EXPECT_EQ(shadowAt(23), gColors.WidgetShadow.r);
+    if (gColors.WidgetShadow.r != p.pane.Image()->PixelAddress(200, 90)[0]) {
+        EXPECT_NE(shadowAt(7), gColors.WidgetShadow.r);
+        EXPECT_NE(shadowAt(24), gColors.WidgetShadow.r);
+    }
+}
+
+TEST(DynamicText, KeepsItsWidthAndPrintsNumbers)
+{
+    EnsureInterfaceFonts();
+    OnPane<KW_DynamicText> p(new KW_DynamicText("Frame", 120, TEXT_LEFT, 3));
+    KW_DynamicText* t = p.control;
+    EXPECT_EQ(t->Size(), KW_Point(120, KW_BaseWidget::StandardHeight()));
+    t->SetValue("A much longer text than the label held at first, wider than it");
+    EXPECT_EQ(t->Size().x, 120);
+    t->SetValue(2.5f);
+    EXPECT_STREQ(t->Text(), "2.50");
+    t->SetValue(7);
+    EXPECT_STREQ(t->Text(), "7");
+    KW_DynamicText wide("Frame", 3, TEXT_CENTER, 3);
+    EXPECT_EQ(wide.Size().x, KW_RegularFont()->StringWidth("Frame") + 4);
+    EXPECT_TRUE(p.posted.codes.empty());
 }
 
 } // namespace
