@@ -18,7 +18,7 @@
 
 class KW_RadioButton : public KW_BaseWidget {
 public:
-    static const int32_t kClearMessage = -1012;
+    static constexpr int32_t kClearMessage = -1012;
 
     KW_RadioButton(const char* label, int message, int followFlags);
     ~KW_RadioButton() override;

@@ -1,6 +1,7 @@
 // Value controls without a window: sliders (the value at a point, range and
 // value clamping, zero ranges, drags posting on every event), progress bars
-// (the filled part, the pulse), radio groups, dividers and dynamic texts.
+// (the filled part, the pulse), radio groups, dividers, dynamic texts and tab
+// views (hit rectangles, clamped selection, page placement).
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -18,6 +19,9 @@
 #include "ui/kw_progressbar.h"
 #include "ui/kw_radiobutton.h"
 #include "ui/kw_slider.h"
+#include "ui/kw_tabview.h"
+#include "ui/kw_layout.h"
+#include "ui/kw_app.h"
 
 using namespace kwtest;
 
@@ -268,6 +272,94 @@ TEST(DynamicText, KeepsItsWidthAndPrintsNumbers)
     KW_DynamicText wide("Frame", 3, TEXT_CENTER, 3);
     EXPECT_EQ(wide.Size().x, KW_RegularFont()->StringWidth("Frame") + 4);
     EXPECT_TRUE(p.posted.codes.empty());
+}
+
+} // namespace
+
+namespace {
+
+// --- Tab views ------------------------------------------------------------------------
+
+KW_LayoutView* PageOf(int width, int height)
+{
+    auto* page = new KW_LayoutView(1, DEFAULT_PADDING, KW_Point(0, 0), 3);
+    page->SetPreferredSize(width, height);
+    page->ResizeTo(width, height);
+    return page;
+}
+
+TEST(TabView, TabsOverlapByTwoAndPressesHitOnlyTheirInside)
+{
+    EnsureInterfaceFonts();
+    KW_Layer pane(0);
+    pane.ResizeTo(400, 300);
+    auto* tabs = new KW_TabView(3);
+    tabs->AddTab("General", PageOf(100, 50));
+    tabs->AddTab("Drawing", PageOf(100, 50));
+    pane.AddView(tabs);
+    tabs->ResizeTo(300, 200);
+    const int w0 = tabs->TabWidth(0), w1 = tabs->TabWidth(1);
+    EXPECT_EQ(w0, KW_BoldFont()->StringWidth("General") + 16);
+    EXPECT_EQ(tabs->StripHeight(), 2 * KW_BoldFont()->Ascent());
+    EXPECT_EQ(tabs->TabLeft(0), 8);
+    EXPECT_EQ(tabs->TabLeft(1), 8 + w0 - 2);
+    const struct {
+        int x;
+        int tab;
+    } cases[] = {{8, -1}, {9, -1}, {10, 0}, {8 + w0 - 2, 0}, {8 + w0 - 1, -1}, {8 + w0, 1},
+                 {8 + w0 - 2 + w1 - 2, 1}, {8 + w0 - 2 + w1 - 1, -1}, {399, -1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(tabs->TabAt(KW_Point(c.x, 3)), c.tab) << "x = " << c.x;
+    EXPECT_EQ(tabs->TabAt(KW_Point(20, tabs->StripHeight())), -1);
+    EXPECT_EQ(tabs->TabAt(KW_Point(20, -1)), -1);
+
+    tabs->SelectTab(0);
+    PaneDown(&pane, 8 + w0, 3);
+    PaneUp(&pane, 8 + w0, 3);
+    EXPECT_EQ(tabs->Selected(), 1);
+    EXPECT_EQ(tabs->CountChildren(), 1);
+    EXPECT_EQ(tabs->ChildAt(0), tabs->Page(1));
+    PaneDown(&pane, 9, 3); // on the tab's edge: nothing
+    PaneUp(&pane, 9, 3);
+    EXPECT_EQ(tabs->Selected(), 1);
+}
+
+TEST(TabView, SelectionIsClampedAndPagesAreCentredUnderTheStrip)
+{
+    EnsureInterfaceFonts();
+    KW_Layer pane(0);
+    pane.ResizeTo(400, 300);
+    auto* tabs = new KW_TabView(3);
+    tabs->SelectTab(2); // no tabs: nothing
+    EXPECT_EQ(tabs->Selected(), 0);
+    tabs->AddTab("A", PageOf(100, 50));
+    tabs->AddTab("B", PageOf(500, 50));
+    tabs->AddTab("C", PageOf(60, 80));
+    pane.AddView(tabs);
+    tabs->ResizeTo(300, 200);
+    EXPECT_EQ(tabs->CountChildren(), 0); // not shown before SelectTab
+
+    tabs->SelectTab(20);
+    EXPECT_EQ(tabs->Selected(), 2);
+    // Area 8 .. 291 wide (284), the page of 60 centred in it.
+    EXPECT_EQ(tabs->Page(2)->LeftTop(), KW_Point(8 + (284 - 60) / 2, 8 + tabs->StripHeight()));
+    tabs->SelectTab(-4);
+    EXPECT_EQ(tabs->Selected(), 0);
+    tabs->SelectTab(1);
+    EXPECT_EQ(tabs->Page(1)->LeftTop(), KW_Point(8, 8 + tabs->StripHeight()));
+    EXPECT_EQ(tabs->CountChildren(), 1);
+
+    EXPECT_EQ(tabs->PreferredSize(), KW_Point(500 + 16, 80 + tabs->StripHeight() + 16));
+    tabs->SizeToPreferred();
+    EXPECT_EQ(tabs->Size(), KW_Point(500 + 16, 80 + tabs->StripHeight() + 16));
+    EXPECT_EQ(tabs->Selected(), 1);
+
+    for (int i = 0; i < 12; i++)
+        tabs->AddTab("More", PageOf(10, 10));
+    EXPECT_EQ(tabs->CountTabs(), KW_TabView::kMaxTabs);
+
+    KW_TabView empty(3);
+    EXPECT_EQ(empty.PreferredSize(), KW_Point(17, 1 + empty.StripHeight() + 16));
 }
 
 } // namespace
