@@ -1,7 +1,7 @@
 // Value controls without a window: sliders (the value at a point, range and
 // value clamping, zero ranges, drags posting on every event), progress bars
 // (the filled part, the pulse), radio groups, dividers, dynamic texts and tab
-// views (hit rectangles, clamped selection, page placement).
+// views (hit rectangles, clamped selection, page placement) and text lists.
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -20,6 +20,9 @@
 #include "ui/kw_radiobutton.h"
 #include "ui/kw_slider.h"
 #include "ui/kw_tabview.h"
+#include "ui/kw_textlist.h"
+#include "ui/kw_scrollbar.h"
+#include "ui/kw_wnd.h"
 #include "ui/kw_layout.h"
 #include "ui/kw_app.h"
 
@@ -360,6 +363,165 @@ TEST(TabView, SelectionIsClampedAndPagesAreCentredUnderTheStrip)
 
     KW_TabView empty(3);
     EXPECT_EQ(empty.PreferredSize(), KW_Point(17, 1 + empty.StripHeight() + 16));
+}
+
+} // namespace
+
+namespace {
+
+// --- Text lists -----------------------------------------------------------------------
+
+struct ListOnPane : OnPane<KW_TextList> {
+    explicit ListOnPane(int height = 80) : OnPane<KW_TextList>(new KW_TextList(9, 3))
+    {
+        control->ResizeTo(200, height);
+    }
+    std::vector<std::string> Lines() const
+    {
+        std::vector<std::string> out;
+        for (int i = 0; i < control->CountItems(); i++)
+            out.push_back(control->GetItem(i));
+        return out;
+    }
+};
+
+TEST(TextList, AddingSelectsTheFirstLineAndAlphabeticalInsertionIsByteWise)
+{
+    EnsureInterfaceFonts();
+    ListOnPane p;
+    KW_TextList* list = p.control;
+    EXPECT_EQ(list->SelItem(), -1);
+    EXPECT_EQ(list->SelItemLabel(), nullptr);
+    list->AddItem("a");
+    EXPECT_EQ(list->SelItem(), 0);
+    list->AddItem("c");
+    EXPECT_EQ(list->SelItem(), 0);
+    list->AddItemAlphabetically("b");
+    list->AddItemAlphabetically("B");
+    list->AddItemAlphabetically("z");
+    EXPECT_EQ(p.Lines(), (std::vector<std::string>{"B", "a", "b", "c", "z"}));
+    EXPECT_EQ(list->SelItem(), 0); // keeps its number, not its line
+    EXPECT_EQ(list->GetItem(5), nullptr);
+    EXPECT_EQ(list->GetItem(-1), nullptr);
+    list->SetItemLabel(1, "A");
+    list->SetItemLabel(9, "nothing");
+    EXPECT_STREQ(list->GetItem(1), "A");
+    EXPECT_TRUE(p.posted.codes.empty());
+}
+
+TEST(TextList, SelectionIsClampedAndFollowsRemovals)
+{
+    EnsureInterfaceFonts();
+    ListOnPane p;
+    KW_TextList* list = p.control;
+    list->SetSelItem(3);
+    EXPECT_EQ(list->SelItem(), -1); // empty
+    for (const char* s : {"one", "two", "three"})
+        list->AddItem(s);
+    list->SetSelItem(100);
+    EXPECT_EQ(list->SelItem(), 2);
+    list->SetSelItem(-5);
+    EXPECT_EQ(list->SelItem(), 0);
+    EXPECT_TRUE(list->SetSelItem("three"));
+    EXPECT_FALSE(list->SetSelItem("four"));
+    EXPECT_STREQ(list->SelItemLabel(), "three");
+
+    list->RemoveItem(2); // the selected last line
+    EXPECT_EQ(list->SelItem(), 1);
+    list->RemoveItem(0); // above the selection
+    EXPECT_EQ(list->SelItem(), 0);
+    EXPECT_STREQ(list->SelItemLabel(), "two");
+    list->RemoveItem(7);
+    list->RemoveItem(0);
+    EXPECT_EQ(list->SelItem(), -1);
+    EXPECT_EQ(list->CountItems(), 0);
+    EXPECT_TRUE(p.posted.codes.empty());
+}
+
+TEST(TextList, ClicksAndArrowKeysSelectAndPost)
+{
+    EnsureInterfaceFonts();
+    ListOnPane p;
+    KW_TextList* list = p.control;
+    for (const char* s : {"one", "two", "three"})
+        list->AddItem(s);
+    const int lineH = list->LineHeight();
+    const int top = list->TextArea().top;
+    p.Down(20, top + lineH + 1);
+    EXPECT_EQ(list->SelItem(), 1);
+    p.Down(20, top + lineH + 1); // again: posts again
+    p.Down(20, top + 3 * lineH + 2); // below the last line
+    EXPECT_EQ(list->SelItem(), 1);
+    p.Down(200 - 3, top + 1); // on the bar's strip
+    EXPECT_EQ(list->SelItem(), 1);
+    EXPECT_EQ(p.posted.codes, (std::vector<int>{9, 9}));
+
+    list->KeyDown(KEY_DOWN, 0);
+    list->KeyDown(KEY_DOWN, 0);
+    EXPECT_EQ(list->SelItem(), 2);
+    list->KeyDown('x', 0);
+    EXPECT_EQ(p.posted.codes.size(), 4u);
+
+    ListOnPane fresh;
+    fresh.control->AddItem("only");
+    fresh.control->RemoveItem(0);
+    fresh.control->AddItem("x");
+    fresh.control->AddItem("y");
+    fresh.control->RemoveItem(0);
+    fresh.control->RemoveItem(0);
+    fresh.control->AddItem("a");
+    fresh.control->AddItem("b");
+    EXPECT_EQ(fresh.control->SelItem(), 0);
+    fresh.control->RemoveItem(0);
+    fresh.control->RemoveItem(0);
+    EXPECT_EQ(fresh.control->SelItem(), -1);
+    fresh.control->AddItem("a");
+    fresh.control->AddItem("b");
+    fresh.control->RemoveItem(0);
+    EXPECT_EQ(fresh.control->SelItem(), 0);
+    fresh.control->KeyDown(KEY_UP, 0);
+    EXPECT_EQ(fresh.control->SelItem(), 0);
+}
+
+TEST(TextList, LongListsScrollTheSelectionIntoViewAndShortOnesKeepTheBarOff)
+{
+    EnsureInterfaceFonts();
+    ListOnPane p(80);
+    KW_TextList* list = p.control;
+    KW_ScrollBar* bar = list->ScrollBar();
+    EXPECT_EQ(bar->Frame().left, 200 - KW_ScrollBar::Thickness());
+    EXPECT_EQ(bar->Size().y, 80);
+    list->AddItem("one");
+    EXPECT_FALSE(bar->IsEnabled());
+    list->MouseWheel(-1.0f, KW_Point(5, 5), 0, nullptr);
+    EXPECT_EQ(list->ScrollOffset(), 0);
+
+    for (int i = 0; i < 20; i++)
+        list->AddItem("more");
+    const int lineH = list->LineHeight();
+    EXPECT_TRUE(bar->IsEnabled());
+    EXPECT_EQ(list->MaximumScroll(), 21 * lineH - 80 + 8);
+    EXPECT_EQ(bar->Maximum(), list->MaximumScroll());
+
+    list->SetSelItem(20);
+    EXPECT_EQ(list->ScrollOffset(), list->MaximumScroll());
+    EXPECT_EQ(bar->Value(), list->ScrollOffset());
+    list->SetSelItem(0);
+    EXPECT_EQ(list->ScrollOffset(), 0);
+    list->SetSelItem(10);
+    const KW_Rect t = list->TextArea();
+    EXPECT_EQ(list->ScrollOffset(), 11 * lineH - t.Height());
+
+    list->MouseWheel(1.0f, KW_Point(5, 5), 0, nullptr);
+    EXPECT_EQ(list->ScrollOffset(), 11 * lineH - t.Height() - 2 * lineH);
+    for (int i = 0; i < 30; i++)
+        list->MouseWheel(-1.0f, KW_Point(5, 5), 0, nullptr);
+    EXPECT_EQ(list->ScrollOffset(), list->MaximumScroll());
+
+    bar->SetValue(5);
+    bar->PostMessage(KW_TextList::kBarMessage);
+    EXPECT_EQ(list->ScrollOffset(), 5);
+    EXPECT_TRUE(p.posted.codes.empty());
 }
 
 } // namespace
