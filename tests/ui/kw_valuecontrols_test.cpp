@@ -1,7 +1,8 @@
 // Value controls without a window: sliders (the value at a point, range and
 // value clamping, zero ranges, drags posting on every event), progress bars
 // (the filled part, the pulse), radio groups, dividers, dynamic texts and tab
-// views (hit rectangles, clamped selection, page placement) and text lists.
+// views (hit rectangles, clamped selection, page placement), text lists and
+// angle knobs with their number field.
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -18,7 +19,9 @@
 #include "ui/kw_dynamictext.h"
 #include "ui/kw_progressbar.h"
 #include "ui/kw_radiobutton.h"
+#include "ui/kw_angleknob.h"
 #include "ui/kw_slider.h"
+#include "ui/kw_textfield.h"
 #include "ui/kw_tabview.h"
 #include "ui/kw_textlist.h"
 #include "ui/kw_scrollbar.h"
@@ -522,6 +525,103 @@ TEST(TextList, LongListsScrollTheSelectionIntoViewAndShortOnesKeepTheBarOff)
     bar->PostMessage(KW_TextList::kBarMessage);
     EXPECT_EQ(list->ScrollOffset(), 5);
     EXPECT_TRUE(p.posted.codes.empty());
+}
+
+} // namespace
+
+namespace {
+
+// --- Angle knobs ----------------------------------------------------------------------
+
+const double kDegree = 3.14159265358979 / 180.0;
+
+TEST(AngleKnob, PressesGiveTheAngleAroundTheCentreAndShiftSnapsTo45Degrees)
+{
+    EnsureInterfaceFonts();
+    OnPane<KW_AngleKnob> p(new KW_AngleKnob(true, 4, 3));
+    KW_AngleKnob* knob = p.control;
+    const int size = KW_AngleKnob::KnobSize();
+    EXPECT_EQ(knob->Size(), KW_Point(size, size));
+    if (KW_RegularFont()->Ascent() == 11) {
+        EXPECT_EQ(size, 30);
+    }
+    // Far points make the half-pixel centre negligible.
+    const int c = size / 2;
+    const int cx = c;
+    p.Down(cx, 0); // above the centre (half a pixel right of it)
+    EXPECT_NEAR(knob->StoredAngle(), M_PI / 2, 0.05);
+    p.Move(cx, size - 1);
+    p.Up(cx, size - 1); // below it
+    EXPECT_NEAR(knob->StoredAngle(), -M_PI / 2, 0.05);
+    EXPECT_NEAR(knob->Angle(), 3 * M_PI / 2, 0.05);
+    EXPECT_EQ(p.posted.codes, (std::vector<int>{4, 4, 4}));
+
+    const struct {
+        int dx, dy;
+        double snapped;
+    } cases[] = {{1000, 1192, 45}, {1000, 404, 0}, {1000, 424, 45}, {-1000, 1, 180}, {1000, -1192, -45}};
+    for (const auto& k : cases) {
+        const float a = knob->AngleAtPoint(KW_Point((int)c + k.dx, (int)c - k.dy), MOD_SHIFT);
+        EXPECT_NEAR(a, k.snapped * kDegree, 1e-5) << k.dx << ", " << k.dy;
+    }
+}
+
+TEST(AngleKnob, WheelStepsAndNormalisation)
+{
+    EnsureInterfaceFonts();
+    OnPane<KW_AngleKnob> p(new KW_AngleKnob(false, 4, 3));
+    KW_AngleKnob* knob = p.control;
+    knob->SetAngle((float)(1 * kDegree));
+    knob->MouseWheel(-1.0f, KW_Point(5, 5), 0, nullptr);
+    EXPECT_NEAR(knob->Angle(), 356 * kDegree, 1e-5);
+    knob->SetAngle(0);
+    knob->MouseWheel(1.0f, KW_Point(5, 5), MOD_CONTROL, nullptr);
+    EXPECT_NEAR(knob->Angle(), 2.5 * kDegree, 1e-5);
+    knob->MouseWheel(1.0f, KW_Point(5, 5), MOD_CONTROL | MOD_SHIFT, nullptr);
+    EXPECT_NEAR(knob->Angle(), 12.5 * kDegree, 1e-5);
+    EXPECT_EQ(p.posted.codes.size(), 3u);
+
+    knob->SetAngle(-0.5f);
+    EXPECT_NEAR(knob->Angle(), KW_AngleKnob::kTwoPi - 0.5f, 1e-5);
+    knob->SetAngle(20.0f);
+    EXPECT_GE(knob->Angle(), 0.0f);
+    EXPECT_LT(knob->Angle(), KW_AngleKnob::kTwoPi);
+    knob->SetAngle(std::nanf(""));
+    EXPECT_EQ(knob->Angle(), 0.0f);
+    EXPECT_EQ(p.posted.codes.size(), 3u);
+
+    knob->Enable(false);
+    p.Down(0, 0);
+    knob->MouseWheel(1.0f, KW_Point(5, 5), 0, nullptr);
+    EXPECT_EQ(knob->Angle(), 0.0f);
+    EXPECT_EQ(p.posted.codes.size(), 3u);
+}
+
+TEST(AngleWidget, KnobAndFieldStayInStep)
+{
+    EnsureInterfaceFonts();
+    OnPane<KW_AngleWidget> p(new KW_AngleWidget(8, true, 3));
+    KW_AngleWidget* w = p.control;
+    EXPECT_EQ(w->Field()->Size().x, 2 * KW_AngleKnob::KnobSize());
+    EXPECT_STREQ(w->Field()->Value(), "0.00");
+
+    w->SetValue(-0.5f);
+    EXPECT_NEAR(w->Value(), KW_AngleKnob::kTwoPi - 0.5f, 1e-5);
+    EXPECT_NEAR(w->Field()->FloatValue(), -28.65f, 0.01f);
+    EXPECT_TRUE(p.posted.codes.empty());
+
+    // The knob turned by the user: the field follows, the widget posts.
+    w->Knob()->SetAngle((float)(90 * kDegree));
+    w->Knob()->PostMessage(KW_AngleWidget::kKnobMessage);
+    EXPECT_STREQ(w->Field()->Value(), "90");
+    EXPECT_EQ(p.posted.codes, std::vector<int>{8});
+
+    // A typed 400 degrees turns the knob to 40 while the field keeps 400.
+    w->Field()->SetValue(400);
+    w->Field()->PostMessage(KW_AngleWidget::kFieldMessage);
+    EXPECT_NEAR(w->Value(), 40 * kDegree, 1e-4);
+    EXPECT_STREQ(w->Field()->Value(), "400");
+    EXPECT_EQ(p.posted.codes, (std::vector<int>{8, 8}));
 }
 
 } // namespace
