@@ -122,8 +122,7 @@ CommandLineRenderOptions::CommandLineRenderOptions()
       extraSmooth(false),
       ntscSafe(false),
       noPremultiply(false)
-{
-}
+{}
 
 int SwfFormatIndex()
 {
@@ -249,9 +248,13 @@ int RenderFromCommandLine(Tavu*)
 }
 
 CommandLineRenderProgress::CommandLineRenderProgress(int startFrame, int endFrame, FILE* out)
-    : fStart(startFrame), fEnd(endFrame), fLastFrame(0), fPrinted(false), fCount(0), fOut(out)
-{
-}
+    : fStart(startFrame),
+      fEnd(endFrame),
+      fLastFrame(0),
+      fPrinted(false),
+      fCount(0),
+      fOut(out)
+{}
 
 void CommandLineRenderProgress::Step(int frame, float elapsedSeconds)
 {
@@ -274,8 +277,7 @@ void CommandLineRenderProgress::Step(int frame, float elapsedSeconds)
 
 // --- The render itself -------------------------------------------------------
 
-int RenderDocumentFromCommandLine(const CommandLineRenderOptions& options, KW_FileStream* input,
-                                  FILE* out)
+int RenderDocumentFromCommandLine(const CommandLineRenderOptions& options, KW_FileStream* input, FILE* out)
 {
     // Everything below is freed on every way out, in the reverse order of
     // declaration: the job, the settings it reads (with the depth buffer),

@@ -23,12 +23,12 @@ class KW_FileStream;
 class Tavu;
 
 // The messages (printf formats where they take a value).
-extern const char* const kNoInputFileMessage;        // "No input file specified."
+extern const char* const kNoInputFileMessage;         // "No input file specified."
 extern const char* const kUnrecognizedArgumentFormat; // "Unrecognized argument: %s\n"
 extern const char* const kQuickTimeMessage;
-extern const char* const kFileNotOpenedFormat;       // "File could not be opened: %s\n"
+extern const char* const kFileNotOpenedFormat;        // "File could not be opened: %s\n"
 extern const char* const kErrorLoadingDocumentFormat; // "Error loading document: %s\n"
-extern const char* const kDoneMessage;               // "Done!"
+extern const char* const kDoneMessage;                // "Done!"
 // A render that could not deliver its output: an output folder that cannot
 // be written to ("%s"), an output frame that cannot be allocated
 // ("%d x %d") or an SWF movie that cannot be saved ("%s: %s", the path and
@@ -42,12 +42,12 @@ extern const char* const kMovieNotWrittenFormat;
 struct CommandLineRenderOptions {
     CommandLineRenderOptions();
 
-    KW_Path inputPath;   // the document, letter case as typed
-    KW_Path outputPath;  // from -o, else made from the input path
-    int format;          // image writer index, PsdFormatIndex or SwfFormatIndex()
+    KW_Path inputPath;  // the document, letter case as typed
+    KW_Path outputPath; // from -o, else made from the input path
+    int format;         // image writer index, PsdFormatIndex or SwfFormatIndex()
     bool verbose;
-    int startFrame;      // -1 until set; still negative: the document's start
-    int endFrame;        // -1 until set; still negative: the document's end
+    int startFrame;          // -1 until set; still negative: the document's start
+    int endFrame;            // -1 until set; still negative: the document's end
     bool antialiasedEdges;   // on
     bool shapeEffects;       // on
     bool layerEffects;       // on
@@ -82,8 +82,7 @@ int RenderFromCommandLine(Tavu* app);
 // "Done!". Frames go into numbered files beside the output path (the job's
 // naming); SWF output is one movie at the output path. The brushes are
 // loaded; the caller frees them afterwards. 0 when rendered, 1 otherwise.
-int RenderDocumentFromCommandLine(const CommandLineRenderOptions& options, KW_FileStream* input,
-                                  FILE* out);
+int RenderDocumentFromCommandLine(const CommandLineRenderOptions& options, KW_FileStream* input, FILE* out);
 
 // The verbose frame lines. After each render step, Step gets the
 // document's current frame and the seconds since the render started; a

@@ -59,10 +59,11 @@ void Tavu::OnStart(const char*)
     if (UserSettings().FindString("CurrentDirectory", &folder))
         KW_CurrentFolder() = folder;
 
-    std::fprintf(stderr,
-                 "Tavu %s: the editor window is not available yet.\n"
-                 "To render a document: tavu -r <document.tavu> [-f jpeg|bmp|tga|png|psd] [-o <output>] [-v]\n",
-                 kVersion);
+    std::fprintf(
+        stderr,
+        "Tavu %s: the editor window is not available yet.\n"
+        "To render a document: tavu -r <document.tavu> [-f jpeg|bmp|tga|png|psd] [-o <output>] [-v]\n",
+        kVersion);
     Quit();
 }
 

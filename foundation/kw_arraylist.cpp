@@ -23,10 +23,7 @@ void** NewArray(int32_t slots)
 
 } // namespace
 
-KW_ArrayList::KW_ArrayList()
-    : fCount(0), fCapacity(kInitialCapacity), fItems(NewArray(kInitialCapacity))
-{
-}
+KW_ArrayList::KW_ArrayList() : fCount(0), fCapacity(kInitialCapacity), fItems(NewArray(kInitialCapacity)) {}
 
 KW_ArrayList::~KW_ArrayList()
 {

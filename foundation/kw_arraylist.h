@@ -25,14 +25,14 @@ public:
     int32_t Capacity() const { return fCapacity; }
     void* GetItem(int32_t i) const;
     void SetItem(int32_t i, void* item);
-    int32_t AddItem(void* item);              // returns the new count
-    int32_t InsertItem(void* item, int32_t i);// before i when 0 <= i < count, else appends
-    void* RemoveItem(int32_t i);              // returns the removed item
+    int32_t AddItem(void* item);               // returns the new count
+    int32_t InsertItem(void* item, int32_t i); // before i when 0 <= i < count, else appends
+    void* RemoveItem(int32_t i);               // returns the removed item
     void RemoveItems(int32_t i, int32_t n);
-    void RemoveValue(void* item);             // first occurrence only
+    void RemoveValue(void* item); // first occurrence only
     bool Contains(void* item) const;
-    int32_t IndexOf(void* item) const;        // -1 when absent
-    void RemoveAllItems();                    // count 0, items not freed
+    int32_t IndexOf(void* item) const; // -1 when absent
+    void RemoveAllItems();             // count 0, items not freed
     // Frees every item with free() (no destructor runs) and sets the count to
     // 0: only for lists of plain records allocated with malloc/calloc/realloc.
     // A pointer that occurs more than once is freed once.

@@ -12,16 +12,21 @@ namespace {
 int BytesPerPixelOfDepth(int depth)
 {
     switch (depth) {
-    case 8: return 1;
+    case 8:
+        return 1;
     case 15:
-    case 16: return 2;
-    case 24: return 3;
-    case 32: return 4;
-    default: return 0;
+    case 16:
+        return 2;
+    case 24:
+        return 3;
+    case 32:
+        return 4;
+    default:
+        return 0;
     }
 }
 
-}  // namespace
+} // namespace
 
 void BitmapFill(KW_BitmapInfo* bitmap, const rgb_color& colour)
 {
@@ -102,7 +107,7 @@ int KW_BaseImage::Allocate(int width, int height, int depth)
     const int64_t rowBytes = ((int64_t)width * bpp + 3) & ~(int64_t)3;
     if (rowBytes > INT32_MAX)
         return -1;
-    const int64_t total = rowBytes * height;  // below 2^62
+    const int64_t total = rowBytes * height; // below 2^62
     uint8_t* buffer = new (std::nothrow) uint8_t[(size_t)total];
     if (!buffer)
         return -1;

@@ -15,12 +15,12 @@ struct rgb_color;
 // A built-in picture compiled into the program is described with
 // bytesPerRow 0 until its first use converts it (see BitmapPrepareStatic).
 struct KW_BitmapInfo {
-    uint8_t* bits = nullptr;  // top-left pixel; null for no pixels
-    int32_t width = 0;        // pixels per row
-    int32_t height = 0;       // rows
-    int32_t depth = 0;        // bits per pixel: 8, 15, 16, 24 or 32
-    int32_t bytesPerPixel = 0;  // 1, 2, 2, 3 or 4 by depth
-    int32_t bytesPerRow = 0;    // distance from one row to the next
+    uint8_t* bits = nullptr;   // top-left pixel; null for no pixels
+    int32_t width = 0;         // pixels per row
+    int32_t height = 0;        // rows
+    int32_t depth = 0;         // bits per pixel: 8, 15, 16, 24 or 32
+    int32_t bytesPerPixel = 0; // 1, 2, 2, 3 or 4 by depth
+    int32_t bytesPerRow = 0;   // distance from one row to the next
 };
 
 // Sets every pixel of the bitmap to the colour in the bitmap's own form:
@@ -71,7 +71,8 @@ public:
 
     // No coordinate checks: callers keep 0 <= x < width and 0 <= y < height.
     uint8_t* RowAddress(int y) const { return fInfo.bits + (intptr_t)y * fInfo.bytesPerRow; }
-    uint8_t* PixelAddress(int x, int y) const {
+    uint8_t* PixelAddress(int x, int y) const
+    {
         return fInfo.bits + (intptr_t)y * fInfo.bytesPerRow + (intptr_t)x * fInfo.bytesPerPixel;
     }
 
@@ -83,4 +84,4 @@ protected:
     uint8_t* fBuffer = nullptr;
 };
 
-#endif  // TAVU_FOUNDATION_KW_BITMAP_H
+#endif // TAVU_FOUNDATION_KW_BITMAP_H

@@ -38,7 +38,7 @@ void SyncFolder(const std::string& path)
     }
 }
 
-}  // namespace
+} // namespace
 
 KW_FileReplacement::KW_FileReplacement(const char* target) : fTarget(target != nullptr ? target : "") {}
 
@@ -54,8 +54,8 @@ bool KW_FileReplacement::Begin()
         return false;
     const std::string folder = FolderPrefix(fTarget);
     for (int attempt = 0; attempt < kCreateAttempts; attempt++) {
-        const unsigned salt = (unsigned)getpid() * 2654435761u ^ (unsigned)time(nullptr) ^
-                              (gNameCounter.fetch_add(1) * 40503u);
+        const unsigned salt =
+            (unsigned)getpid() * 2654435761u ^ (unsigned)time(nullptr) ^ (gNameCounter.fetch_add(1) * 40503u);
         char leaf[32];
         snprintf(leaf, sizeof(leaf), ".tavusave-%08x", salt);
         const std::string candidate = folder + leaf;

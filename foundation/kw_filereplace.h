@@ -23,13 +23,13 @@ public:
     // The step that failed first.
     enum Step {
         kNoFailure = 0,
-        kCreate,  // the temporary file could not be made
-        kWrite,   // writing, flushing or closing it failed
-        kRename,  // it could not take the target's place
+        kCreate, // the temporary file could not be made
+        kWrite,  // writing, flushing or closing it failed
+        kRename, // it could not take the target's place
     };
 
     explicit KW_FileReplacement(const char* target);
-    ~KW_FileReplacement();  // removes the temporary file unless committed
+    ~KW_FileReplacement(); // removes the temporary file unless committed
 
     KW_FileReplacement(const KW_FileReplacement&) = delete;
     KW_FileReplacement& operator=(const KW_FileReplacement&) = delete;
@@ -49,7 +49,7 @@ public:
     const char* TemporaryPath() const { return fTemporary.c_str(); }
     int Descriptor() const { return fFd; }
     Step FailedStep() const { return fFailedStep; }
-    int Error() const { return fError; }  // errno of the failed step
+    int Error() const { return fError; } // errno of the failed step
 
 private:
     void Failed(Step step, int err);
@@ -63,4 +63,4 @@ private:
     int fError = 0;
 };
 
-#endif  // TAVU_FOUNDATION_KW_FILEREPLACE_H
+#endif // TAVU_FOUNDATION_KW_FILEREPLACE_H

@@ -5,8 +5,7 @@
 
 #include "foundation/kw_result.h"
 
-KW_FileStream::KW_FileStream()
-    : fFile(nullptr)
+KW_FileStream::KW_FileStream() : fFile(nullptr)
 {
     fPath[0] = 0;
     memset(&fSavedPosition, 0, sizeof(fSavedPosition));

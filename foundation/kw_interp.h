@@ -10,8 +10,8 @@ bool NearlyEqual(float a, float b, float tolerance);
 
 // The value at time t between key1 and key2 (x = time, y = value), shaped by
 // the keys before and after them; never overshoots the two keys.
-float BezierInterp(float t, const KW_Vector2& prev, const KW_Vector2& key1,
-                   const KW_Vector2& key2, const KW_Vector2& next);
+float BezierInterp(float t, const KW_Vector2& prev, const KW_Vector2& key1, const KW_Vector2& key2,
+                   const KW_Vector2& next);
 
 // Value noise in -amplitude..amplitude at pos * frequency; the same on every
 // run. The lattice repeats every 32 cells.
@@ -24,4 +24,4 @@ KW_Vector2 NoiseVector2D(const KW_Vector2& pos, float amplitude, float frequency
 KW_Vector3 TurbulenceVector3D(KW_Vector3 pos, float amplitude, float frequency);
 KW_Vector2 TurbulenceVector2D(const KW_Vector2& pos, float amplitude, float frequency, int seed);
 
-#endif  // KW_INTERP_H
+#endif // KW_INTERP_H

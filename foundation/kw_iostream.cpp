@@ -10,8 +10,7 @@
 #include "foundation/kw_numeric.h"
 #include "foundation/kw_path.h"
 
-KW_IoStream::KW_IoStream()
-    : fReading(false), fVersion(1), fIndent(0)
+KW_IoStream::KW_IoStream() : fReading(false), fVersion(1), fIndent(0)
 {
     fScratch[0] = 0;
 }
@@ -21,27 +20,75 @@ KW_IoStream::~KW_IoStream() {}
 // ---------------------------------------------------------------------------
 // Defaults of the stream operations
 
-bool KW_IoStream::IsFile() const { return false; }
-bool KW_IoStream::IsOpen() const { return false; }
+bool KW_IoStream::IsFile() const
+{
+    return false;
+}
+bool KW_IoStream::IsOpen() const
+{
+    return false;
+}
 void KW_IoStream::Close() {}
 void KW_IoStream::SavePosition() {}
 void KW_IoStream::RestorePosition() {}
 void KW_IoStream::Rewind() {}
-int32_t KW_IoStream::Size() { return 0; }
-int32_t KW_IoStream::Tell() { return 0; }
+int32_t KW_IoStream::Size()
+{
+    return 0;
+}
+int32_t KW_IoStream::Tell()
+{
+    return 0;
+}
 void KW_IoStream::Seek(int32_t) {}
-bool KW_IoStream::AtEnd() { return false; }
-int32_t KW_IoStream::ReadBytes(void*, int32_t) { return 0; }
-bool KW_IoStream::SkipLine() { return false; }
-bool KW_IoStream::SkipPast(char) { return false; }
-bool KW_IoStream::ScanChar(char*) { return false; }
-bool KW_IoStream::ScanInt(int32_t*) { return false; }
-bool KW_IoStream::ScanFloat(float*) { return false; }
-bool KW_IoStream::ScanBool(bool*) { return false; }
-bool KW_IoStream::ScanToken(int32_t, char*) { return false; }
-bool KW_IoStream::ScanQuoted(int32_t, char*) { return false; }
-bool KW_IoStream::ScanLine(int32_t, char*) { return false; }
-int32_t KW_IoStream::WriteBytes(const void*, int32_t) { return 0; }
+bool KW_IoStream::AtEnd()
+{
+    return false;
+}
+int32_t KW_IoStream::ReadBytes(void*, int32_t)
+{
+    return 0;
+}
+bool KW_IoStream::SkipLine()
+{
+    return false;
+}
+bool KW_IoStream::SkipPast(char)
+{
+    return false;
+}
+bool KW_IoStream::ScanChar(char*)
+{
+    return false;
+}
+bool KW_IoStream::ScanInt(int32_t*)
+{
+    return false;
+}
+bool KW_IoStream::ScanFloat(float*)
+{
+    return false;
+}
+bool KW_IoStream::ScanBool(bool*)
+{
+    return false;
+}
+bool KW_IoStream::ScanToken(int32_t, char*)
+{
+    return false;
+}
+bool KW_IoStream::ScanQuoted(int32_t, char*)
+{
+    return false;
+}
+bool KW_IoStream::ScanLine(int32_t, char*)
+{
+    return false;
+}
+int32_t KW_IoStream::WriteBytes(const void*, int32_t)
+{
+    return 0;
+}
 
 // ---------------------------------------------------------------------------
 // Helpers for the concrete streams
@@ -52,8 +99,7 @@ locale_t KW_IoStream::CLocale()
     return sC;
 }
 
-KW_IoStream::CLocaleScope::CLocaleScope()
-    : fOld((locale_t)0)
+KW_IoStream::CLocaleScope::CLocaleScope() : fOld((locale_t)0)
 {
     locale_t c = CLocale();
     if (c != (locale_t)0)
@@ -179,8 +225,7 @@ void KW_IoStream::WriteFloatText(float value)
         }
     }
     // "%f": six decimals, C locale (to_chars never follows the process locale).
-    std::to_chars_result r =
-        std::to_chars(fScratch, fScratch + kScratchSize, v, std::chars_format::fixed, 6);
+    std::to_chars_result r = std::to_chars(fScratch, fScratch + kScratchSize, v, std::chars_format::fixed, 6);
     char* end = r.ptr;
     if (memchr(fScratch, '.', (size_t)(end - fScratch)) != nullptr) {
         while (end > fScratch && end[-1] == '0')

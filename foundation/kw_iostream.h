@@ -80,7 +80,11 @@ public:
     void SetVersion(int32_t version) { fVersion = version; }
     int32_t Version() const { return fVersion; }
     void Indent() { fIndent++; }
-    void Unindent() { if (fIndent > 0) fIndent--; }
+    void Unindent()
+    {
+        if (fIndent > 0)
+            fIndent--;
+    }
     void ClearError() { fError.Set(""); }
     // Sets the error text only while it is empty: the first error stays.
     void SetError(const char* text);
@@ -164,6 +168,7 @@ public:
         ~CLocaleScope();
         CLocaleScope(const CLocaleScope&) = delete;
         CLocaleScope& operator=(const CLocaleScope&) = delete;
+
     private:
         locale_t fOld;
     };

@@ -1,10 +1,7 @@
 // KW_Locker and the process-wide lock.
 #include "foundation/kw_locker.h"
 
-KW_Locker::KW_Locker()
-    : fMutex(KW_CreateMutex("KW_Locker"))
-{
-}
+KW_Locker::KW_Locker() : fMutex(KW_CreateMutex("KW_Locker")) {}
 
 KW_Locker::~KW_Locker()
 {

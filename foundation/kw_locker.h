@@ -33,13 +33,12 @@ private:
 // be had within the time-out (or there was nothing to lock); nothing is then
 // released at the end. Release lets go early: the locked object may be gone
 // afterwards (a window is deleted at the last release of its lock).
-template <class Lockable>
-class KW_ScopedLock {
+template <class Lockable> class KW_ScopedLock {
 public:
     explicit KW_ScopedLock(Lockable* lockable, int ms = -1)
-        : fLockable(lockable), fHeld(lockable != nullptr && lockable->Lock(ms))
-    {
-    }
+        : fLockable(lockable),
+          fHeld(lockable != nullptr && lockable->Lock(ms))
+    {}
     ~KW_ScopedLock() { Release(); }
 
     KW_ScopedLock(const KW_ScopedLock&) = delete;

@@ -8,10 +8,7 @@
 
 #include "foundation/kw_result.h"
 
-KW_MemStream::KW_MemStream()
-    : fData(nullptr), fPosition(0), fLength(0), fCapacity(0), fSavedPosition(0)
-{
-}
+KW_MemStream::KW_MemStream() : fData(nullptr), fPosition(0), fLength(0), fCapacity(0), fSavedPosition(0) {}
 
 KW_MemStream::~KW_MemStream()
 {

@@ -16,16 +16,14 @@
 
 // v rounded half away from zero, kept as a floating-point value (NaN and
 // infinities pass through).
-template <class F>
-inline F KW_RoundHalfAwayValue(F v)
+template <class F> inline F KW_RoundHalfAwayValue(F v)
 {
     static_assert(std::is_floating_point<F>::value, "a floating-point value");
     return v > F(0) ? std::trunc(v + F(0.5)) : -std::trunc(F(0.5) - v);
 }
 
 // v truncated toward zero, saturated to the int range; NaN gives 0.
-template <class F>
-inline int KW_SaturateToInt(F v)
+template <class F> inline int KW_SaturateToInt(F v)
 {
     static_assert(std::is_floating_point<F>::value, "a floating-point value");
     // -2^31 and 2^31 are exact in float and double.
@@ -41,10 +39,9 @@ inline int KW_SaturateToInt(F v)
 }
 
 // v rounded half away from zero to an int, saturated; NaN gives 0.
-template <class F>
-inline int KW_RoundHalfAway(F v)
+template <class F> inline int KW_RoundHalfAway(F v)
 {
     return KW_SaturateToInt(KW_RoundHalfAwayValue(v));
 }
 
-#endif  // TAVU_FOUNDATION_KW_NUMERIC_H
+#endif // TAVU_FOUNDATION_KW_NUMERIC_H

@@ -98,20 +98,13 @@ KW_String MimeTypeOf(const KW_String& name)
         const char* mimeType;
     };
     static const Entry kTable[] = {
-        {"txt", "text/plain"},
-        {"tavu", "application/x-vnd.kw_tavudoc"},
-        {"gif", "image/gif"},
-        {"jpg", "image/jpeg"},
-        {"jpeg", "image/jpeg"},
-        {"png", "image/png"},
-        {"tga", "image/x-targa"},
-        {"bmp", "image/x-bmp"},
-        {"mov", "video/quicktime"},
-        {"qt", "video/quicktime"},
-        {"mpg", "video/mpeg"},
-        {"mpeg", "video/mpeg"},
-        {"avi", "video/x-msvideo"},
-        {"wav", "audio/x-wav"},
+        {"txt", "text/plain"},      {"tavu", "application/x-vnd.kw_tavudoc"},
+        {"gif", "image/gif"},       {"jpg", "image/jpeg"},
+        {"jpeg", "image/jpeg"},     {"png", "image/png"},
+        {"tga", "image/x-targa"},   {"bmp", "image/x-bmp"},
+        {"mov", "video/quicktime"}, {"qt", "video/quicktime"},
+        {"mpg", "video/mpeg"},      {"mpeg", "video/mpeg"},
+        {"avi", "video/x-msvideo"}, {"wav", "audio/x-wav"},
         {"mp3", "audio/mpeg"},
     };
     KW_String extension = name.AfterLast('.');

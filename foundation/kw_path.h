@@ -28,10 +28,10 @@ public:
     KW_Path& Append(const char* name);
     KW_Path& Append(const KW_String& name);
 
-    KW_String Leaf() const;      // text after the last '/'; "" without '/'
-    KW_Path Parent() const;      // text before the last '/'; "" when none or at 0
-    KW_String Extension() const; // text after the last '.', lower-cased
-    KW_String MimeType() const;  // MimeTypeOf(path)
+    KW_String Leaf() const;          // text after the last '/'; "" without '/'
+    KW_Path Parent() const;          // text before the last '/'; "" when none or at 0
+    KW_String Extension() const;     // text after the last '.', lower-cased
+    KW_String MimeType() const;      // MimeTypeOf(path)
     KW_String MimeSupertype() const; // MimeType() before its '/'
     // Records the file's MIME type with the desktop; nothing on this platform.
     void SetMimeType(const char* mimeType);

@@ -32,8 +32,8 @@ int FormatInt(char* out, size_t size, int value)
 // "%f" (six decimals) in the C locale whatever the process locale is.
 int FormatFloat(char* out, size_t size, float value)
 {
-    std::to_chars_result r = std::to_chars(out, out + size - 1, static_cast<double>(value),
-                                           std::chars_format::fixed, 6);
+    std::to_chars_result r =
+        std::to_chars(out, out + size - 1, static_cast<double>(value), std::chars_format::fixed, 6);
     if (r.ec != std::errc()) {
         out[0] = 0;
         return 0;
@@ -51,21 +51,24 @@ int SafeCompare(const char* a, const char* b)
 
 } // namespace
 
-KW_String::KW_String()
-    : fLength(0), fCapacity(kDefaultCapacity), fBuffer(NewBuffer(kDefaultCapacity))
+KW_String::KW_String() : fLength(0), fCapacity(kDefaultCapacity), fBuffer(NewBuffer(kDefaultCapacity))
 {
     fBuffer[0] = 0;
 }
 
 KW_String::KW_String(const KW_String& other)
-    : fLength(other.fLength), fCapacity(other.fLength + 1), fBuffer(NewBuffer(other.fLength + 1))
+    : fLength(other.fLength),
+      fCapacity(other.fLength + 1),
+      fBuffer(NewBuffer(other.fLength + 1))
 {
     std::memcpy(fBuffer, other.Text(), static_cast<size_t>(fLength));
     fBuffer[fLength] = 0;
 }
 
 KW_String::KW_String(KW_String&& other) noexcept
-    : fLength(other.fLength), fCapacity(other.fCapacity), fBuffer(other.fBuffer)
+    : fLength(other.fLength),
+      fCapacity(other.fCapacity),
+      fBuffer(other.fBuffer)
 {
     other.fLength = 0;
     other.fCapacity = 0;
@@ -73,7 +76,9 @@ KW_String::KW_String(KW_String&& other) noexcept
 }
 
 KW_String::KW_String(const char* text)
-    : fLength(StrLen(text)), fCapacity(StrLen(text) + 1), fBuffer(NewBuffer(StrLen(text) + 1))
+    : fLength(StrLen(text)),
+      fCapacity(StrLen(text) + 1),
+      fBuffer(NewBuffer(StrLen(text) + 1))
 {
     std::memcpy(fBuffer, text != nullptr ? text : "", static_cast<size_t>(fLength));
     fBuffer[fLength] = 0;
@@ -288,25 +293,79 @@ void KW_String::Print() const
     std::fputc('\n', stdout);
 }
 
-bool KW_String::operator==(const KW_String& o) const { return SafeCompare(Text(), o.Text()) == 0; }
-bool KW_String::operator!=(const KW_String& o) const { return SafeCompare(Text(), o.Text()) != 0; }
-bool KW_String::operator<(const KW_String& o) const { return SafeCompare(Text(), o.Text()) < 0; }
-bool KW_String::operator<=(const KW_String& o) const { return SafeCompare(Text(), o.Text()) <= 0; }
-bool KW_String::operator>(const KW_String& o) const { return SafeCompare(Text(), o.Text()) > 0; }
-bool KW_String::operator>=(const KW_String& o) const { return SafeCompare(Text(), o.Text()) >= 0; }
-bool KW_String::operator==(const char* o) const { return SafeCompare(Text(), o) == 0; }
-bool KW_String::operator!=(const char* o) const { return SafeCompare(Text(), o) != 0; }
-bool KW_String::operator<(const char* o) const { return SafeCompare(Text(), o) < 0; }
-bool KW_String::operator<=(const char* o) const { return SafeCompare(Text(), o) <= 0; }
-bool KW_String::operator>(const char* o) const { return SafeCompare(Text(), o) > 0; }
-bool KW_String::operator>=(const char* o) const { return SafeCompare(Text(), o) >= 0; }
+bool KW_String::operator==(const KW_String& o) const
+{
+    return SafeCompare(Text(), o.Text()) == 0;
+}
+bool KW_String::operator!=(const KW_String& o) const
+{
+    return SafeCompare(Text(), o.Text()) != 0;
+}
+bool KW_String::operator<(const KW_String& o) const
+{
+    return SafeCompare(Text(), o.Text()) < 0;
+}
+bool KW_String::operator<=(const KW_String& o) const
+{
+    return SafeCompare(Text(), o.Text()) <= 0;
+}
+bool KW_String::operator>(const KW_String& o) const
+{
+    return SafeCompare(Text(), o.Text()) > 0;
+}
+bool KW_String::operator>=(const KW_String& o) const
+{
+    return SafeCompare(Text(), o.Text()) >= 0;
+}
+bool KW_String::operator==(const char* o) const
+{
+    return SafeCompare(Text(), o) == 0;
+}
+bool KW_String::operator!=(const char* o) const
+{
+    return SafeCompare(Text(), o) != 0;
+}
+bool KW_String::operator<(const char* o) const
+{
+    return SafeCompare(Text(), o) < 0;
+}
+bool KW_String::operator<=(const char* o) const
+{
+    return SafeCompare(Text(), o) <= 0;
+}
+bool KW_String::operator>(const char* o) const
+{
+    return SafeCompare(Text(), o) > 0;
+}
+bool KW_String::operator>=(const char* o) const
+{
+    return SafeCompare(Text(), o) >= 0;
+}
 
-bool operator==(const char* a, const KW_String& b) { return SafeCompare(a, b.Text()) == 0; }
-bool operator!=(const char* a, const KW_String& b) { return SafeCompare(a, b.Text()) != 0; }
-bool operator<(const char* a, const KW_String& b) { return SafeCompare(a, b.Text()) < 0; }
-bool operator<=(const char* a, const KW_String& b) { return SafeCompare(a, b.Text()) <= 0; }
-bool operator>(const char* a, const KW_String& b) { return SafeCompare(a, b.Text()) > 0; }
-bool operator>=(const char* a, const KW_String& b) { return SafeCompare(a, b.Text()) >= 0; }
+bool operator==(const char* a, const KW_String& b)
+{
+    return SafeCompare(a, b.Text()) == 0;
+}
+bool operator!=(const char* a, const KW_String& b)
+{
+    return SafeCompare(a, b.Text()) != 0;
+}
+bool operator<(const char* a, const KW_String& b)
+{
+    return SafeCompare(a, b.Text()) < 0;
+}
+bool operator<=(const char* a, const KW_String& b)
+{
+    return SafeCompare(a, b.Text()) <= 0;
+}
+bool operator>(const char* a, const KW_String& b)
+{
+    return SafeCompare(a, b.Text()) > 0;
+}
+bool operator>=(const char* a, const KW_String& b)
+{
+    return SafeCompare(a, b.Text()) >= 0;
+}
 
 // ---------------------------------------------------------------------------
 // Editing in place

@@ -28,20 +28,20 @@ public:
     KW_String();                       // length 0, capacity 32, ""
     KW_String(const KW_String& other); // capacity = other length + 1
     KW_String(KW_String&& other) noexcept;
-    KW_String(const char* text);       // capacity = strlen + 1; null gives ""
+    KW_String(const char* text); // capacity = strlen + 1; null gives ""
     virtual ~KW_String();
 
     KW_String& operator=(const KW_String& other); // same as Set
     KW_String& operator=(KW_String&& other) noexcept;
-    KW_String& operator=(const char* text);       // same as Set
+    KW_String& operator=(const char* text); // same as Set
 
     // Construction, assignment and storage
     KW_String& Set(const KW_String& other);
-    KW_String& Set(const char* text); // null gives ""
-    KW_String& Set(int value);        // "%i"
-    KW_String& Set(float value);      // "%f", six decimals, C locale
-    KW_String& Set(char ch);          // one character
-    KW_String& Set(const short* text);// 16-bit characters, low byte kept; null gives ""
+    KW_String& Set(const char* text);  // null gives ""
+    KW_String& Set(int value);         // "%i"
+    KW_String& Set(float value);       // "%f", six decimals, C locale
+    KW_String& Set(char ch);           // one character
+    KW_String& Set(const short* text); // 16-bit characters, low byte kept; null gives ""
     // Room for n characters without keeping the text: when n >= capacity or
     // there is no buffer, a new buffer of n + 1 bytes replaces the old one and
     // the string is empty; otherwise nothing changes.
@@ -57,11 +57,11 @@ public:
     int32_t Length() const { return fLength; }
     bool IsEmpty() const { return fLength == 0; }
     int32_t Capacity() const { return fCapacity; }
-    char CharAt(int32_t i) const;       // 0 outside 0..length-1
-    int32_t FindChar(char ch) const;    // -1 when absent
-    int32_t FindLastChar(char ch) const;// -1 when absent
-    int Compare(const char* text) const;// strcmp; null compares as ""
-    void Print() const;                 // text and newline to stdout
+    char CharAt(int32_t i) const;        // 0 outside 0..length-1
+    int32_t FindChar(char ch) const;     // -1 when absent
+    int32_t FindLastChar(char ch) const; // -1 when absent
+    int Compare(const char* text) const; // strcmp; null compares as ""
+    void Print() const;                  // text and newline to stdout
 
     bool operator==(const KW_String& o) const;
     bool operator!=(const KW_String& o) const;
@@ -77,9 +77,9 @@ public:
     bool operator>=(const char* o) const;
 
     // Editing in place
-    void SetCharAt(int32_t i, char ch); // ignored outside 0..length-1
-    void RemoveCharAt(int32_t i);       // negative counts as 0; past the end: nothing
-    void InsertChar(int32_t i, char ch);// i clamped to 0..length
+    void SetCharAt(int32_t i, char ch);  // ignored outside 0..length-1
+    void RemoveCharAt(int32_t i);        // negative counts as 0; past the end: nothing
+    void InsertChar(int32_t i, char ch); // i clamped to 0..length
     void RemoveAll(char ch);
     void ToUpper();
     void ToLower();
@@ -89,8 +89,8 @@ public:
     KW_String& Append(const KW_String& other);
     KW_String& Append(const char* text); // null adds nothing
     KW_String& Append(char ch);
-    KW_String& Append(int value);        // "%i"
-    KW_String& Append(float value);      // "%f", C locale
+    KW_String& Append(int value);   // "%i"
+    KW_String& Append(float value); // "%f", C locale
 
     // New strings (the source is unchanged)
     KW_String Left(int32_t n) const;

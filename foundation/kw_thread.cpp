@@ -88,8 +88,8 @@ KW_Mutex* KW_CreateMutex(const char* name)
         free(m);
         return nullptr;
     }
-    bool ok = pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE) == 0
-        && pthread_mutex_init(&m->mutex, &attr) == 0;
+    bool ok = pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE) == 0 &&
+              pthread_mutex_init(&m->mutex, &attr) == 0;
     pthread_mutexattr_destroy(&attr);
     if (!ok) {
         free(m);
@@ -157,6 +157,4 @@ void KW_SetBeepFunction(void (*fn)())
     sBeepFunction.store(fn);
 }
 
-void KW_PreInit()
-{
-}
+void KW_PreInit() {}

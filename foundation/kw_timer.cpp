@@ -1,12 +1,7 @@
 // KW_Timer: an elapsed-time stopwatch on the monotonic clock.
 #include "foundation/kw_timer.h"
 
-KW_Timer::KW_Timer()
-    : fRunning(false)
-    , fElapsed(0.0f)
-    , fStart(std::chrono::steady_clock::now())
-{
-}
+KW_Timer::KW_Timer() : fRunning(false), fElapsed(0.0f), fStart(std::chrono::steady_clock::now()) {}
 
 KW_Timer::~KW_Timer() = default;
 

@@ -26,8 +26,7 @@
 
 #include "foundation/kw_arraylist.h"
 
-template <class T>
-class KW_TypedList : public KW_ArrayList {
+template <class T> class KW_TypedList : public KW_ArrayList {
 public:
     KW_TypedList() = default;
 
@@ -67,8 +66,7 @@ public:
     Iterator end() const { return Iterator(this, CountItems()); }
 };
 
-template <class T, class Deleter = std::default_delete<T>>
-class KW_OwnedList : public KW_TypedList<T> {
+template <class T, class Deleter = std::default_delete<T>> class KW_OwnedList : public KW_TypedList<T> {
 public:
     using Owned = std::unique_ptr<T, Deleter>;
 

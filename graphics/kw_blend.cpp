@@ -23,32 +23,31 @@ constexpr uint8_t DivEntry(int a, int v)
     return (uint8_t)(d > 255 ? 255 : d);
 }
 
-}  // namespace
+} // namespace
 
 // The tables are constant-initialised: their contents are computed by the
 // compiler, so they are complete before any code of the process runs and no
 // reader can ever see them half built.
-#define KW_E16(F, a, v)                                                                             \
-    F(a, v), F(a, v + 1), F(a, v + 2), F(a, v + 3), F(a, v + 4), F(a, v + 5), F(a, v + 6),         \
-        F(a, v + 7), F(a, v + 8), F(a, v + 9), F(a, v + 10), F(a, v + 11), F(a, v + 12),          \
-        F(a, v + 13), F(a, v + 14), F(a, v + 15)
-#define KW_ROW(F, a)                                                                                \
-    {                                                                                               \
-        KW_E16(F, a, 0), KW_E16(F, a, 16), KW_E16(F, a, 32), KW_E16(F, a, 48), KW_E16(F, a, 64),   \
-            KW_E16(F, a, 80), KW_E16(F, a, 96), KW_E16(F, a, 112), KW_E16(F, a, 128),              \
-            KW_E16(F, a, 144), KW_E16(F, a, 160), KW_E16(F, a, 176), KW_E16(F, a, 192),            \
-            KW_E16(F, a, 208), KW_E16(F, a, 224), KW_E16(F, a, 240)                                \
+#define KW_E16(F, a, v)                                                                                      \
+    F(a, v), F(a, v + 1), F(a, v + 2), F(a, v + 3), F(a, v + 4), F(a, v + 5), F(a, v + 6), F(a, v + 7),      \
+        F(a, v + 8), F(a, v + 9), F(a, v + 10), F(a, v + 11), F(a, v + 12), F(a, v + 13), F(a, v + 14),      \
+        F(a, v + 15)
+#define KW_ROW(F, a)                                                                                         \
+    {                                                                                                        \
+        KW_E16(F, a, 0), KW_E16(F, a, 16), KW_E16(F, a, 32), KW_E16(F, a, 48), KW_E16(F, a, 64),             \
+            KW_E16(F, a, 80), KW_E16(F, a, 96), KW_E16(F, a, 112), KW_E16(F, a, 128), KW_E16(F, a, 144),     \
+            KW_E16(F, a, 160), KW_E16(F, a, 176), KW_E16(F, a, 192), KW_E16(F, a, 208), KW_E16(F, a, 224),   \
+            KW_E16(F, a, 240)                                                                                \
     }
-#define KW_R16(F, a)                                                                                \
-    KW_ROW(F, a), KW_ROW(F, a + 1), KW_ROW(F, a + 2), KW_ROW(F, a + 3), KW_ROW(F, a + 4),          \
-        KW_ROW(F, a + 5), KW_ROW(F, a + 6), KW_ROW(F, a + 7), KW_ROW(F, a + 8), KW_ROW(F, a + 9),  \
-        KW_ROW(F, a + 10), KW_ROW(F, a + 11), KW_ROW(F, a + 12), KW_ROW(F, a + 13),                \
-        KW_ROW(F, a + 14), KW_ROW(F, a + 15)
-#define KW_TABLE(F)                                                                                 \
-    {                                                                                               \
-        KW_R16(F, 0), KW_R16(F, 16), KW_R16(F, 32), KW_R16(F, 48), KW_R16(F, 64), KW_R16(F, 80),   \
-            KW_R16(F, 96), KW_R16(F, 112), KW_R16(F, 128), KW_R16(F, 144), KW_R16(F, 160),         \
-            KW_R16(F, 176), KW_R16(F, 192), KW_R16(F, 208), KW_R16(F, 224), KW_R16(F, 240)         \
+#define KW_R16(F, a)                                                                                         \
+    KW_ROW(F, a), KW_ROW(F, a + 1), KW_ROW(F, a + 2), KW_ROW(F, a + 3), KW_ROW(F, a + 4), KW_ROW(F, a + 5),  \
+        KW_ROW(F, a + 6), KW_ROW(F, a + 7), KW_ROW(F, a + 8), KW_ROW(F, a + 9), KW_ROW(F, a + 10),           \
+        KW_ROW(F, a + 11), KW_ROW(F, a + 12), KW_ROW(F, a + 13), KW_ROW(F, a + 14), KW_ROW(F, a + 15)
+#define KW_TABLE(F)                                                                                          \
+    {                                                                                                        \
+        KW_R16(F, 0), KW_R16(F, 16), KW_R16(F, 32), KW_R16(F, 48), KW_R16(F, 64), KW_R16(F, 80),             \
+            KW_R16(F, 96), KW_R16(F, 112), KW_R16(F, 128), KW_R16(F, 144), KW_R16(F, 160), KW_R16(F, 176),   \
+            KW_R16(F, 192), KW_R16(F, 208), KW_R16(F, 224), KW_R16(F, 240)                                   \
     }
 
 alignas(64) uint8_t AlphaMul[256][256] = KW_TABLE(MulEntry);
@@ -83,7 +82,7 @@ void BlendPixel8(uint8_t* pixel, uint32_t c, KW_ColorMap* map)
 {
     const KW_ColorMap& m = map ? *map : KW_ColorMap::Default();
     const uint32_t* colours = m.Colors();
-    const uint32_t entry = (colours && *pixel < m.Count()) ? colours[*pixel] : 0;  // 0xAARRGGBB
+    const uint32_t entry = (colours && *pixel < m.Count()) ? colours[*pixel] : 0; // 0xAARRGGBB
     const uint32_t a = c >> 24;
     const uint8_t* mc = AlphaMul[a];
     const uint8_t* mp = AlphaMul[255 - a];
@@ -106,8 +105,7 @@ bool Is32(const KW_BitmapInfo* bitmap)
 }
 
 // Calls op(uint8_t* pixel) for every pixel of a 32-bit bitmap.
-template <class Op>
-void ForEach32(KW_BitmapInfo* bitmap, Op op)
+template <class Op> void ForEach32(KW_BitmapInfo* bitmap, Op op)
 {
     uint8_t* row = bitmap->bits;
     for (int y = 0; y < bitmap->height; ++y, row += bitmap->bytesPerRow) {
@@ -127,7 +125,7 @@ void MapColours32(KW_BitmapInfo* bitmap, const uint8_t* table)
     });
 }
 
-}  // namespace
+} // namespace
 
 void BitmapInvertColors(KW_BitmapInfo* bitmap)
 {

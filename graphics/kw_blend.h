@@ -123,4 +123,4 @@ void BitmapPrepareStatic(KW_BitmapInfo* bitmap);
 // gives 0.
 uint32_t BitmapSampleBilinear(const KW_BitmapInfo* bitmap, float x, float y);
 
-#endif  // TAVU_GRAPHICS_KW_BLEND_H
+#endif // TAVU_GRAPHICS_KW_BLEND_H

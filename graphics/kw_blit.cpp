@@ -39,8 +39,8 @@ void BitmapBlit(const KW_BitmapInfo* src, KW_BitmapInfo* dst, int x, int y)
 namespace {
 
 template <class Pixel>
-void ScaleNearest(const KW_BitmapInfo* src, KW_BitmapInfo* dst, int x, int y, int r0, int r1, int c0,
-                  int c1, int64_t sx, int64_t sy)
+void ScaleNearest(const KW_BitmapInfo* src, KW_BitmapInfo* dst, int x, int y, int r0, int r1, int c0, int c1,
+                  int64_t sx, int64_t sy)
 {
     for (int r = r0; r < r1; ++r) {
         const int64_t srow = ((int64_t)(r - y) * sy) >> 16;
@@ -56,8 +56,8 @@ void ScaleNearest(const KW_BitmapInfo* src, KW_BitmapInfo* dst, int x, int y, in
 // first every row that starts a new source row is filled with that source
 // row interpolated horizontally; then each row repeating a source row is
 // blended between the row that started its run and the start of the next.
-void ScaleSmooth32(const KW_BitmapInfo* src, KW_BitmapInfo* dst, int x, int y, int w, int r0, int r1,
-                   int c0, int c1, int64_t sy)
+void ScaleSmooth32(const KW_BitmapInfo* src, KW_BitmapInfo* dst, int x, int y, int w, int r0, int r1, int c0,
+                   int c1, int64_t sy)
 {
     const int64_t sx = ((int64_t)65536 * (src->width - 1)) / w;
     const int lastColumn = src->width - 1;
@@ -114,10 +114,9 @@ void ScaleSmooth32(const KW_BitmapInfo* src, KW_BitmapInfo* dst, int x, int y, i
     }
 }
 
-}  // namespace
+} // namespace
 
-void BitmapBlitScaled(const KW_BitmapInfo* src, KW_BitmapInfo* dst, int x, int y, int w, int h,
-                      bool smooth)
+void BitmapBlitScaled(const KW_BitmapInfo* src, KW_BitmapInfo* dst, int x, int y, int w, int h, bool smooth)
 {
     if (!HasPixels(src) || !HasPixels(dst) || w < 1 || h < 1)
         return;
@@ -219,7 +218,7 @@ void Tile(const KW_BitmapInfo* src, const KW_BitmapInfo* dst, int x, int y, Plac
             place((int)col, (int)row);
 }
 
-}  // namespace
+} // namespace
 
 void BitmapTile(const KW_BitmapInfo* src, KW_BitmapInfo* dst, int x, int y)
 {
@@ -233,8 +232,7 @@ void BitmapTileNormal(const KW_BitmapInfo* src, KW_BitmapInfo* dst, int x, int y
 
 void BitmapTileFaded(const KW_BitmapInfo* src, KW_BitmapInfo* dst, int alphaDelta, int x, int y)
 {
-    Tile(src, dst, x, y,
-         [&](int tx, int ty) { BitmapBlendFaded(src, dst, tx, ty, alphaDelta, false); });
+    Tile(src, dst, x, y, [&](int tx, int ty) { BitmapBlendFaded(src, dst, tx, ty, alphaDelta, false); });
 }
 
 void BitmapTileMask(const KW_BitmapInfo* mask, KW_BitmapInfo* dst, int x, int y)

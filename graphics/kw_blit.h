@@ -36,7 +36,9 @@ enum {
 // The dither offsets shared by the converters: 370 values 0..7 drawn from
 // rand() the first time a converter runs; DitherOffsetsLength is 0 until
 // then.
-enum { kDitherOffsetsSize = 370 };
+enum {
+    kDitherOffsetsSize = 370
+};
 extern int DitherOffsets[kDitherOffsetsSize];
 extern int DitherOffsetsLength;
 
@@ -51,8 +53,7 @@ void BitmapBlit(const KW_BitmapInfo* src, KW_BitmapInfo* dst, int x, int y);
 // 1, 2 and 4 bytes; with smooth, 4-byte sources are interpolated (rows
 // horizontally, then the rows between two source rows vertically). A size
 // below 1 draws nothing.
-void BitmapBlitScaled(const KW_BitmapInfo* src, KW_BitmapInfo* dst, int x, int y, int w, int h,
-                      bool smooth);
+void BitmapBlitScaled(const KW_BitmapInfo* src, KW_BitmapInfo* dst, int x, int y, int w, int h, bool smooth);
 
 // 32-bit: each visible destination pixel := the source pixel with alpha
 // min(source alpha, destination alpha).
@@ -112,4 +113,4 @@ void BitmapTileNormal(const KW_BitmapInfo* src, KW_BitmapInfo* dst, int x, int y
 void BitmapTileFaded(const KW_BitmapInfo* src, KW_BitmapInfo* dst, int alphaDelta, int x, int y);
 void BitmapTileMask(const KW_BitmapInfo* mask, KW_BitmapInfo* dst, int x, int y);
 
-#endif  // TAVU_GRAPHICS_KW_BLIT_H
+#endif // TAVU_GRAPHICS_KW_BLIT_H

@@ -33,14 +33,13 @@ inline bool ClipBlit(const KW_BitmapInfo* src, const KW_BitmapInfo* dst, int x, 
 {
     if (!HasPixels(src) || !HasPixels(dst))
         return false;
-    if (x >= dst->width || y >= dst->height || (int64_t)x + src->width <= 0 ||
-        (int64_t)y + src->height <= 0)
+    if (x >= dst->width || y >= dst->height || (int64_t)x + src->width <= 0 || (int64_t)y + src->height <= 0)
         return false;
     a.sx = x < 0 ? -x : 0;
     a.sy = y < 0 ? -y : 0;
     a.dx = x + a.sx;
     a.dy = y + a.sy;
-    const int64_t right = (int64_t)dst->width - x;   // source columns that fit
+    const int64_t right = (int64_t)dst->width - x; // source columns that fit
     const int64_t bottom = (int64_t)dst->height - y;
     a.w = (int)((src->width < right ? src->width : right) - a.sx);
     a.h = (int)((src->height < bottom ? src->height : bottom) - a.sy);
@@ -60,6 +59,6 @@ inline uint8_t* PixelAt(KW_BitmapInfo* b, int x, int y)
 // Row copy of same-size pixels of 1, 2 or 4 bytes; nothing for other sizes.
 void CopyRows(const KW_BitmapInfo* src, KW_BitmapInfo* dst, int x, int y);
 
-}  // namespace kw_blit
+} // namespace kw_blit
 
-#endif  // TAVU_GRAPHICS_KW_BLIT_CLIP_H
+#endif // TAVU_GRAPHICS_KW_BLIT_CLIP_H

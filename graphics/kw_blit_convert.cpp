@@ -31,8 +31,7 @@ void FillDitherOffsets()
 bool ConversionSize(const KW_BitmapInfo* src, int srcBpp, const KW_BitmapInfo* dst, int dstBpp, int& w,
                     int& h)
 {
-    if (!HasPixels(src) || !HasPixels(dst) || src->bytesPerPixel != srcBpp ||
-        dst->bytesPerPixel != dstBpp)
+    if (!HasPixels(src) || !HasPixels(dst) || src->bytesPerPixel != srcBpp || dst->bytesPerPixel != dstBpp)
         return false;
     w = src->width < dst->width ? src->width : dst->width;
     h = src->height < dst->height ? src->height : dst->height;
@@ -47,8 +46,7 @@ inline unsigned DitherField(unsigned value, int offset, int shift)
     return sum > 255 ? (255u >> shift) : sum >> shift;
 }
 
-template <bool Is555>
-void ConvertTo16(const KW_BitmapInfo* src, KW_BitmapInfo* dst, bool dither)
+template <bool Is555> void ConvertTo16(const KW_BitmapInfo* src, KW_BitmapInfo* dst, bool dither)
 {
     FillDitherOffsets();
     int w, h;
@@ -85,7 +83,7 @@ void ConvertTo16(const KW_BitmapInfo* src, KW_BitmapInfo* dst, bool dither)
     }
 }
 
-}  // namespace
+} // namespace
 
 void BitmapConvertTo555(const KW_BitmapInfo* src, KW_BitmapInfo* dst, bool dither)
 {
@@ -176,7 +174,7 @@ void BitmapConvertTo8(const KW_BitmapInfo* src, KW_BitmapInfo* dst, bool dither,
             }
             const uint8_t index = lookupCell(value[0] >> 3, value[1] >> 3, value[2] >> 3);
             d[x] = output(index, s[3]);
-            const uint32_t entry = (colours && index < count) ? colours[index] : 0;  // 0xAARRGGBB
+            const uint32_t entry = (colours && index < count) ? colours[index] : 0; // 0xAARRGGBB
             const int palette[3] = {(int)(entry >> 16) & 0xFF, (int)(entry >> 8) & 0xFF, (int)entry & 0xFF};
             for (int k = 0; k < 3; ++k) {
                 const int e = value[k] - palette[k];
@@ -202,7 +200,7 @@ void BitmapExpand8To32(const KW_BitmapInfo* src8, KW_BitmapInfo* dst32, KW_Color
         const uint8_t* s = src8->bits + (intptr_t)y * src8->bytesPerRow;
         uint32_t* d = reinterpret_cast<uint32_t*>(dst32->bits + (intptr_t)y * dst32->bytesPerRow);
         for (int x = 0; x < w; ++x) {
-            const uint32_t e = s[x] < count ? colours[s[x]] : 0;  // 0xAARRGGBB
+            const uint32_t e = s[x] < count ? colours[s[x]] : 0; // 0xAARRGGBB
             d[x] = 0xFF000000u | (e & 0xFF) << 16 | (e & 0xFF00) | ((e >> 16) & 0xFF);
         }
     }

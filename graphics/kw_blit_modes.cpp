@@ -56,7 +56,7 @@ void CompositeRows(const KW_BitmapInfo* src, KW_BitmapInfo* dst, const BlitArea&
                 d[1] = ms[out[1]] + md[d[1]];
                 d[2] = ms[out[2]] + md[d[2]];
                 if (UpdateAlpha)
-                    d[3] = d[3] + ms[255 - d[3]];  // never above 255
+                    d[3] = d[3] + ms[255 - d[3]]; // never above 255
             }
         }
     }
@@ -78,8 +78,7 @@ void Composite(const KW_BitmapInfo* src, KW_BitmapInfo* dst, int x, int y, bool 
 
 // A mode given by one function of the source and destination values of a
 // channel.
-template <class F>
-struct ChannelMode {
+template <class F> struct ChannelMode {
     F f;
     void operator()(const uint8_t* s, const uint8_t* d, uint8_t* out) const
     {
@@ -89,8 +88,7 @@ struct ChannelMode {
     }
 };
 
-template <class F>
-ChannelMode<F> PerChannel(F f)
+template <class F> ChannelMode<F> PerChannel(F f)
 {
     return ChannelMode<F>{f};
 }
@@ -116,19 +114,18 @@ struct HslCache {
 };
 
 // Which components come from the source: hue, saturation, lightness.
-template <bool SrcHue, bool SrcSat, bool SrcLight>
-struct HslMode {
+template <bool SrcHue, bool SrcSat, bool SrcLight> struct HslMode {
     HslCache src, dst;
     void operator()(const uint8_t* s, const uint8_t* d, uint8_t* out)
     {
         src.Convert(s);
         dst.Convert(d);
-        HSLToRGBFast(SrcHue ? src.h : dst.h, SrcSat ? src.s : dst.s, SrcLight ? src.l : dst.l,
-                     &out[0], &out[1], &out[2]);
+        HSLToRGBFast(SrcHue ? src.h : dst.h, SrcSat ? src.s : dst.s, SrcLight ? src.l : dst.l, &out[0],
+                     &out[1], &out[2]);
     }
 };
 
-}  // namespace
+} // namespace
 
 void BitmapBlendNormal(const KW_BitmapInfo* src, KW_BitmapInfo* dst, int x, int y, bool updateAlpha)
 {
@@ -174,9 +171,8 @@ void BitmapBlendMultiply(const KW_BitmapInfo* src, KW_BitmapInfo* dst, int x, in
 
 void BitmapBlendScreen(const KW_BitmapInfo* src, KW_BitmapInfo* dst, int x, int y, bool updateAlpha)
 {
-    Composite(src, dst, x, y, updateAlpha, PerChannel([](unsigned s, unsigned d) -> uint8_t {
-                  return 255 - AlphaMul[255 - s][255 - d];
-              }));
+    Composite(src, dst, x, y, updateAlpha,
+              PerChannel([](unsigned s, unsigned d) -> uint8_t { return 255 - AlphaMul[255 - s][255 - d]; }));
 }
 
 void BitmapBlendOverlay(const KW_BitmapInfo* src, KW_BitmapInfo* dst, int x, int y, bool updateAlpha)
@@ -186,7 +182,7 @@ void BitmapBlendOverlay(const KW_BitmapInfo* src, KW_BitmapInfo* dst, int x, int
                   // destination, which varies too much for a branch.
                   const unsigned light = 255 - (((255 - s) * (255 - d)) >> 7);
                   const unsigned dark = (s * d) >> 7;
-                  const unsigned mask = 0u - (d >> 7);  // all ones when d >= 128
+                  const unsigned mask = 0u - (d >> 7); // all ones when d >= 128
                   return (uint8_t)((light & mask) | (dark & ~mask));
               }));
 }
@@ -201,9 +197,8 @@ void BitmapBlendAdd(const KW_BitmapInfo* src, KW_BitmapInfo* dst, int x, int y, 
 
 void BitmapBlendDifference(const KW_BitmapInfo* src, KW_BitmapInfo* dst, int x, int y, bool updateAlpha)
 {
-    Composite(src, dst, x, y, updateAlpha, PerChannel([](unsigned s, unsigned d) -> uint8_t {
-                  return s > d ? s - d : d - s;
-              }));
+    Composite(src, dst, x, y, updateAlpha,
+              PerChannel([](unsigned s, unsigned d) -> uint8_t { return s > d ? s - d : d - s; }));
 }
 
 void BitmapBlendHue(const KW_BitmapInfo* src, KW_BitmapInfo* dst, int x, int y, bool updateAlpha)

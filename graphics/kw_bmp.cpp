@@ -19,16 +19,19 @@ namespace {
 
 struct BmpSource {
     KW_ImageSource pub;
-    JSAMPARRAY colormap;  // 3 rows of 256: red, green, blue
+    JSAMPARRAY colormap; // 3 rows of 256: red, green, blue
     jvirt_sarray_ptr wholeImage;
-    JDIMENSION sourceRow;  // rows left to deliver; the next is sourceRow - 1
-    JDIMENSION rowWidth;   // bytes per file row, padded to 4
-    int bitsPerPixel;      // 8 or 24
+    JDIMENSION sourceRow; // rows left to deliver; the next is sourceRow - 1
+    JDIMENSION rowWidth;  // bytes per file row, padded to 4
+    int bitsPerPixel;     // 8 or 24
     bool loaded;
-    bool dataMissing;  // the file is shorter than its rows
+    bool dataMissing; // the file is shorter than its rows
 };
 
-inline uint32_t Le16(const uint8_t* p) { return p[0] | (uint32_t)p[1] << 8; }
+inline uint32_t Le16(const uint8_t* p)
+{
+    return p[0] | (uint32_t)p[1] << 8;
+}
 inline uint32_t Le32(const uint8_t* p)
 {
     return p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
@@ -42,8 +45,7 @@ JDIMENSION GetBmpRow(j_compress_ptr cinfo, KW_ImageSource* s)
         if (source->dataMissing)
             ERREXIT(cinfo, KW_IMGMSG_INPUT_EOF);
         for (JDIMENSION row = 0; row < cinfo->image_height; row++) {
-            JSAMPARRAY rows =
-                (*cinfo->mem->access_virt_sarray)(common, source->wholeImage, row, 1, TRUE);
+            JSAMPARRAY rows = (*cinfo->mem->access_virt_sarray)(common, source->wholeImage, row, 1, TRUE);
             KW_ReadBytesOrEof(cinfo, source->pub.input, rows[0], source->rowWidth);
         }
         source->loaded = true;
@@ -184,12 +186,11 @@ void StartBmp(j_compress_ptr cinfo, KW_ImageSource* s)
         (int64_t)st.st_size - position < rowWidth * height) {
         source->dataMissing = true;
     } else {
-        source->wholeImage = (*cinfo->mem->request_virt_sarray)(
-            common, JPOOL_IMAGE, FALSE, (JDIMENSION)rowWidth, (JDIMENSION)height, 1);
+        source->wholeImage = (*cinfo->mem->request_virt_sarray)(common, JPOOL_IMAGE, FALSE,
+                                                                (JDIMENSION)rowWidth, (JDIMENSION)height, 1);
     }
 
-    source->pub.buffer =
-        (*cinfo->mem->alloc_sarray)(common, JPOOL_IMAGE, (JDIMENSION)(width * 3), 1);
+    source->pub.buffer = (*cinfo->mem->alloc_sarray)(common, JPOOL_IMAGE, (JDIMENSION)(width * 3), 1);
     source->pub.rowsPerCall = 1;
     cinfo->in_color_space = JCS_RGB;
     cinfo->input_components = 3;
@@ -198,12 +199,12 @@ void StartBmp(j_compress_ptr cinfo, KW_ImageSource* s)
     cinfo->image_height = (JDIMENSION)height;
 }
 
-}  // namespace
+} // namespace
 
 KW_ImageSource* KW_CreateBmpSource(j_compress_ptr cinfo)
 {
-    BmpSource* source = static_cast<BmpSource*>((*cinfo->mem->alloc_small)(
-        reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE, sizeof(BmpSource)));
+    BmpSource* source = static_cast<BmpSource*>(
+        (*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE, sizeof(BmpSource)));
     memset(source, 0, sizeof *source);
     source->pub.start = StartBmp;
     source->pub.getRows = GetBmpRow;

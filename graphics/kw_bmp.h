@@ -11,4 +11,4 @@ struct KW_BitmapInfo;
 // large for the format's 32-bit size fields.
 bool KW_WriteBmpFile(const char* path, const KW_BitmapInfo* source);
 
-#endif  // TAVU_GRAPHICS_KW_BMP_H
+#endif // TAVU_GRAPHICS_KW_BMP_H

@@ -7,14 +7,14 @@
 #include <cstdint>
 
 struct KW_BuiltInFontTables {
-  int32_t stripWidth;      // strip width in pixels, also its bytes per row
-  int32_t height;          // strip and line height
-  int32_t baseHeight;      // rows above the baseline
-  const int32_t* charOffsets;   // 256 entries each
-  const int32_t* charWidths;
-  const int32_t* charAdvances;
-  const int32_t* charDeltas;
-  const uint8_t* strip;    // stripWidth x height coverage bytes
+    int32_t stripWidth;         // strip width in pixels, also its bytes per row
+    int32_t height;             // strip and line height
+    int32_t baseHeight;         // rows above the baseline
+    const int32_t* charOffsets; // 256 entries each
+    const int32_t* charWidths;
+    const int32_t* charAdvances;
+    const int32_t* charDeltas;
+    const uint8_t* strip; // stripWidth x height coverage bytes
 };
 
 // Indexes: 0 small regular, 1 small bold, 2 small italic, 3 large regular,
@@ -22,4 +22,4 @@ struct KW_BuiltInFontTables {
 const int kBuiltInFontCount = 6;
 extern const KW_BuiltInFontTables kBuiltInFontTables[kBuiltInFontCount];
 
-#endif  // TAVU_GRAPHICS_KW_BUILTIN_FONTS_H
+#endif // TAVU_GRAPHICS_KW_BUILTIN_FONTS_H

@@ -52,8 +52,8 @@ inline int ClampPos(int p, int last)
 // k - h .. k - h + n - 1 for output k; positions outside the line repeat the
 // end pixels. Channels kFirst..3 are treated (0: all, 3: alpha only).
 template <int kFirst>
-void BoxPass(uint8_t* start, int lanes, intptr_t laneStride, int length, intptr_t posStride, int n,
-             int h, const Divider& div)
+void BoxPass(uint8_t* start, int lanes, intptr_t laneStride, int length, intptr_t posStride, int n, int h,
+             const Divider& div)
 {
     constexpr int kCh = 4 - kFirst;
     uint8_t ring[kLanes][kCh][128];
@@ -146,8 +146,7 @@ void SoftenPass(uint8_t* start, int lanes, intptr_t laneStride, int length, intp
     }
 }
 
-template <int kFirst>
-void BoxBlur(KW_BitmapInfo* bitmap, int size)
+template <int kFirst> void BoxBlur(KW_BitmapInfo* bitmap, int size)
 {
     if (!Is32(bitmap))
         return;
@@ -183,8 +182,7 @@ void BoxBlur(KW_BitmapInfo* bitmap, int size)
     }
 }
 
-template <int kFirst>
-void SmoothBlur(KW_BitmapInfo* bitmap, int size)
+template <int kFirst> void SmoothBlur(KW_BitmapInfo* bitmap, int size)
 {
     if (size <= 0 || !Is32(bitmap))
         return;
@@ -207,8 +205,7 @@ void SmoothBlur(KW_BitmapInfo* bitmap, int size)
         SoftenPass<kFirst>(bitmap->bits + col * 4, std::min(kLanes, width - col), 4, ht, bpr, r, w, div);
 }
 
-template <bool kErode>
-void MinMaxAlpha(const KW_BitmapInfo* src, KW_BitmapInfo* dst, int radius)
+template <bool kErode> void MinMaxAlpha(const KW_BitmapInfo* src, KW_BitmapInfo* dst, int radius)
 {
     if (!SameSize32(src, dst))
         return;
@@ -252,7 +249,7 @@ void MinMaxAlpha(const KW_BitmapInfo* src, KW_BitmapInfo* dst, int radius)
     }
 }
 
-}  // namespace
+} // namespace
 
 void BitmapBlur(KW_BitmapInfo* bitmap, int size)
 {

@@ -25,8 +25,8 @@ class KW_Rect;
 // Rows and columns 0..2r are used (at most 61 x 61). Callers keep kernels in
 // their own storage.
 struct KW_BlurKernel {
-    int32_t radius;  // 1..30
-    int32_t sum;     // sum of the weights, at least 1
+    int32_t radius; // 1..30
+    int32_t sum;    // sum of the weights, at least 1
     int32_t weights[64][64];
 };
 
@@ -55,8 +55,8 @@ void MakeDirectionalBlurKernel(KW_BlurKernel* kernel, int* radius, int angle);
 // color only: red, green, blue (alpha copied from src); alpha only: alpha
 // (colours copied from src); neither: nothing. At the border the pixels
 // outside are left out of the sum and of the divisor.
-void BitmapConvolve(const KW_BitmapInfo* src, KW_BitmapInfo* dst, const KW_BlurKernel* kernel,
-                    bool color, bool alpha);
+void BitmapConvolve(const KW_BitmapInfo* src, KW_BitmapInfo* dst, const KW_BlurKernel* kernel, bool color,
+                    bool alpha);
 
 // dst alpha := the smallest (erode) or largest (dilate) src alpha in the
 // (2r + 1) square window clamped to the bitmap; dst colours are untouched.
@@ -83,4 +83,4 @@ void BitmapDrawSoftShadow(KW_BitmapInfo* bitmap, const KW_Rect& rect, int r, int
 // bottom sides.
 void BitmapDrawDropShadow(KW_BitmapInfo* bitmap, const KW_Rect& rect, int r, int alpha);
 
-#endif  // TAVU_GRAPHICS_KW_FILTER_H
+#endif // TAVU_GRAPHICS_KW_FILTER_H

@@ -82,7 +82,7 @@ private:
     KW_BaseImage fImage;
 };
 
-}  // namespace
+} // namespace
 
 void BitmapMirror(KW_BitmapInfo* bitmap)
 {
@@ -184,11 +184,11 @@ void BitmapDrawDropShadow(KW_BitmapInfo* bitmap, const KW_Rect& rect, int r, int
     const int s = 2 * r;
     const int left = rect.left, top = rect.top, right = rect.right, bottom = rect.bottom;
 
-    piece.Make(clear, shadow, KW_Rect(r, 0, s - 1, r - 1));  // upper-right quarter
+    piece.Make(clear, shadow, KW_Rect(r, 0, s - 1, r - 1)); // upper-right quarter
     piece.BlendAt(bitmap, left, bottom + 1);
-    piece.Make(clear, shadow, KW_Rect(0, r, r - 1, s - 1));  // lower-left quarter
+    piece.Make(clear, shadow, KW_Rect(0, r, r - 1, s - 1)); // lower-left quarter
     piece.BlendAt(bitmap, right + 1, top);
-    piece.Make(clear, shadow, KW_Rect(0, 0, r - 1, r - 1));  // upper-left quarter
+    piece.Make(clear, shadow, KW_Rect(0, 0, r - 1, r - 1)); // upper-left quarter
     piece.BlendAt(bitmap, right + 1, bottom + 1);
 
     // Along the bottom: whole pieces while x < right - 2r + 1, the rest to right.

@@ -12,18 +12,18 @@
 namespace {
 
 const int kMaxLzwBits = 12;
-const int kLzwTableSize = 1 << kMaxLzwBits;  // 4096
+const int kLzwTableSize = 1 << kMaxLzwBits; // 4096
 
 struct GifSource {
     KW_ImageSource pub;
-    JSAMPARRAY colormap;  // 3 rows of 256
+    JSAMPARRAY colormap; // 3 rows of 256
 
     // Code buffer: the current data sub-block after the last 2 bytes of the
     // previous one (and a few spare bytes, so that a 3-byte fetch at the end
     // stays inside the buffer).
     uint8_t codeBuffer[256 + 2 + 2];
-    int lastByte;  // bytes valid in codeBuffer
-    int lastBit;   // bits valid in codeBuffer
+    int lastByte; // bytes valid in codeBuffer
+    int lastBit;  // bits valid in codeBuffer
     int currentBit;
     bool outOfBlocks;
 
@@ -32,15 +32,15 @@ struct GifSource {
     int endCode;
     int codeSize;
     int limitCode;
-    int maxCode;  // next free code
+    int maxCode; // next free code
     bool firstTime;
-    bool ended;  // the end code was seen: every later pixel is 0
+    bool ended; // the end code was seen: every later pixel is 0
 
     int firstCode;
     int oldCode;
-    uint16_t* head;  // kLzwTableSize entries
-    uint8_t* tail;   // kLzwTableSize entries
-    uint8_t* symbolStack;  // kLzwTableSize bytes
+    uint16_t* head;       // kLzwTableSize entries
+    uint8_t* tail;        // kLzwTableSize entries
+    uint8_t* symbolStack; // kLzwTableSize bytes
     uint8_t* stackPointer;
 
     bool interlaced;
@@ -65,8 +65,7 @@ int GetDataBlock(j_compress_ptr cinfo, GifSource* source, uint8_t* buf)
 void SkipDataBlocks(j_compress_ptr cinfo, GifSource* source)
 {
     uint8_t buf[256];
-    while (GetDataBlock(cinfo, source, buf) > 0) {
-    }
+    while (GetDataBlock(cinfo, source, buf) > 0) {}
 }
 
 void ReInitLzw(GifSource* source)
@@ -111,8 +110,7 @@ int GetCode(j_compress_ptr cinfo, GifSource* source)
         source->lastBit = source->lastByte * 8;
     }
     const int offset = source->currentBit >> 3;
-    uint32_t accumulator = source->codeBuffer[offset] |
-                           (uint32_t)source->codeBuffer[offset + 1] << 8 |
+    uint32_t accumulator = source->codeBuffer[offset] | (uint32_t)source->codeBuffer[offset + 1] << 8 |
                            (uint32_t)source->codeBuffer[offset + 2] << 16;
     accumulator >>= source->currentBit & 7;
     source->currentBit += source->codeSize;
@@ -222,8 +220,7 @@ JDIMENSION GetGifRow(j_compress_ptr cinfo, KW_ImageSource* s)
     const JDIMENSION height = cinfo->image_height;
     if (!source->loaded) {
         for (JDIMENSION row = 0; row < height; row++) {
-            JSAMPLE* indexes =
-                (*cinfo->mem->access_virt_sarray)(common, source->wholeImage, row, 1, TRUE)[0];
+            JSAMPLE* indexes = (*cinfo->mem->access_virt_sarray)(common, source->wholeImage, row, 1, TRUE)[0];
             for (JDIMENSION x = 0; x < width; x++)
                 indexes[x] = (JSAMPLE)LzwReadByte(cinfo, source);
         }
@@ -321,18 +318,16 @@ void StartGif(j_compress_ptr cinfo, KW_ImageSource* s)
 
     source->head = static_cast<uint16_t*>(
         (*cinfo->mem->alloc_small)(common, JPOOL_IMAGE, kLzwTableSize * sizeof(uint16_t)));
-    source->tail = static_cast<uint8_t*>(
-        (*cinfo->mem->alloc_small)(common, JPOOL_IMAGE, kLzwTableSize));
-    source->symbolStack = static_cast<uint8_t*>(
-        (*cinfo->mem->alloc_small)(common, JPOOL_IMAGE, kLzwTableSize));
+    source->tail = static_cast<uint8_t*>((*cinfo->mem->alloc_small)(common, JPOOL_IMAGE, kLzwTableSize));
+    source->symbolStack =
+        static_cast<uint8_t*>((*cinfo->mem->alloc_small)(common, JPOOL_IMAGE, kLzwTableSize));
     memset(source->head, 0, kLzwTableSize * sizeof(uint16_t));
     memset(source->tail, 0, kLzwTableSize);
     memset(source->codeBuffer, 0, sizeof source->codeBuffer);
     InitLzwCodeReader(source);
 
     if (source->interlaced)
-        source->wholeImage =
-            (*cinfo->mem->request_virt_sarray)(common, JPOOL_IMAGE, FALSE, width, height, 1);
+        source->wholeImage = (*cinfo->mem->request_virt_sarray)(common, JPOOL_IMAGE, FALSE, width, height, 1);
 
     source->pub.buffer = (*cinfo->mem->alloc_sarray)(common, JPOOL_IMAGE, width * 3, 1);
     source->pub.rowsPerCall = 1;
@@ -344,12 +339,12 @@ void StartGif(j_compress_ptr cinfo, KW_ImageSource* s)
     TRACEMS3(cinfo, 1, KW_IMGMSG_GIF_IMAGE, (int)width, (int)height, 2 << (descriptor[8] & 7));
 }
 
-}  // namespace
+} // namespace
 
 KW_ImageSource* KW_CreateGifSource(j_compress_ptr cinfo)
 {
-    GifSource* source = static_cast<GifSource*>((*cinfo->mem->alloc_small)(
-        reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE, sizeof(GifSource)));
+    GifSource* source = static_cast<GifSource*>(
+        (*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE, sizeof(GifSource)));
     memset(source, 0, sizeof *source);
     source->pub.start = StartGif;
     source->pub.getRows = GetGifRow;

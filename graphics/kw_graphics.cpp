@@ -14,8 +14,7 @@ KW_Graphics::KW_Graphics()
     ResetState();
 }
 
-KW_Graphics::KW_Graphics(const KW_BitmapInfo* target)
-    : KW_Graphics()
+KW_Graphics::KW_Graphics(const KW_BitmapInfo* target) : KW_Graphics()
 {
     if (target != nullptr && target->bits != nullptr)
         SetBuffer(target);

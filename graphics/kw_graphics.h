@@ -33,11 +33,11 @@ struct KW_AggRasterizer;
 
 // What EndShape does with a shape (bits of the fill mode).
 enum {
-    FILL_COLOR = 1,        // fill with the drawing colour
-    FILL_STIPPLE = 2,      // 4 x 4 checker of the drawing colour
-    FILL_IN_MASK = 4,      // fill only inside every pushed mask plane
-    FILL_ADD_MASK = 8,     // set the top mask plane inside the shape
-    FILL_REMOVE_MASK = 16  // clear the top mask plane inside the shape
+    FILL_COLOR = 1,       // fill with the drawing colour
+    FILL_STIPPLE = 2,     // 4 x 4 checker of the drawing colour
+    FILL_IN_MASK = 4,     // fill only inside every pushed mask plane
+    FILL_ADD_MASK = 8,    // set the top mask plane inside the shape
+    FILL_REMOVE_MASK = 16 // clear the top mask plane inside the shape
 };
 
 // Text alignment codes; horizontal arguments take 0, 1 or 4, vertical ones
@@ -52,18 +52,18 @@ enum {
 
 // View modes: what matrix 0, built by BeginDraw, maps from.
 enum {
-    VIEW_PIXELS = 1,   // pixel coordinates, origin top left
-    VIEW_CENTERED = 2  // origin at the centre, y up, one unit = half the target height
+    VIEW_PIXELS = 1,  // pixel coordinates, origin top left
+    VIEW_CENTERED = 2 // origin at the centre, y up, one unit = half the target height
 };
 
 // Crossings of the current shape's outline with one pixel row, sorted by x.
 // The three arrays move together.
 struct KW_ShapeRow {
     int32_t count = 0;
-    int32_t capacity = 0;                  // 8 when created, doubled when needed
-    std::unique_ptr<int32_t[]> x;          // crossing positions, ascending
-    std::unique_ptr<int32_t[]> spanStart;  // where a span beginning at this crossing starts
-    std::unique_ptr<int32_t[]> spanEnd;    // where a span ending at this crossing ends (exclusive)
+    int32_t capacity = 0;                 // 8 when created, doubled when needed
+    std::unique_ptr<int32_t[]> x;         // crossing positions, ascending
+    std::unique_ptr<int32_t[]> spanStart; // where a span beginning at this crossing starts
+    std::unique_ptr<int32_t[]> spanEnd;   // where a span ending at this crossing ends (exclusive)
 };
 
 // Set by the stippled fill when it meets an open outline; whoever wants to
@@ -72,14 +72,14 @@ extern bool gOpenOutline;
 
 // One soft line in 12.20 fixed point relative to an integer origin.
 struct KW_SmoothLine {
-    bool xMajor;      // the walk steps along x
-    bool toward;      // the second end's major coordinate is the greater
+    bool xMajor; // the walk steps along x
+    bool toward; // the second end's major coordinate is the greater
     int32_t originX;
     int32_t originY;
-    int32_t minorB;   // minor coordinate of the second end
-    int32_t majorB;   // major coordinate of the second end
-    int32_t majorA;   // major coordinate of the first end
-    int32_t slope;    // minor change per major step
+    int32_t minorB; // minor coordinate of the second end
+    int32_t majorB; // major coordinate of the second end
+    int32_t majorA; // major coordinate of the first end
+    int32_t slope;  // minor change per major step
 };
 
 class KW_Graphics {
@@ -123,7 +123,8 @@ public:
     int Depth() const { return fBitmap.depth; }
     int BytesPerPixel() const { return fBitmap.bytesPerPixel; }
     // Unchecked.
-    uint8_t* PixelAddress(int x, int y) const {
+    uint8_t* PixelAddress(int x, int y) const
+    {
         return fBitmap.bits + (intptr_t)y * fBitmap.bytesPerRow + (intptr_t)x * fBitmap.bytesPerPixel;
     }
 
@@ -318,8 +319,12 @@ protected:
     static void BuildSmoothingTables();
 
     // (x, y, 0, 1) through the current matrix.
-    void TransformHomo(float x, float y, float out[4]) const {
-        out[0] = x; out[1] = y; out[2] = 0.0f; out[3] = 1.0f;
+    void TransformHomo(float x, float y, float out[4]) const
+    {
+        out[0] = x;
+        out[1] = y;
+        out[2] = 0.0f;
+        out[3] = 1.0f;
         fMatrices[fStackIndex].TransformHomo(out);
     }
     // The point moved by the jitter offset when jitter is on.
@@ -333,7 +338,8 @@ protected:
     // of them behind the eye (w < 0). When none is, s gets them projected and,
     // when bounds are tracked, each widens fBounds by halfWidth plus the jitter
     // amplitude when jitter is on (with finiteOnly only the finite ones).
-    int ProjectCurve(const KW_Vector2 pts[4], float halfWidth, bool finiteOnly, float h[4][4], KW_Vector2 s[4]);
+    int ProjectCurve(const KW_Vector2 pts[4], float halfWidth, bool finiteOnly, float h[4][4],
+                     KW_Vector2 s[4]);
 
     // Stores the colour's pixel form (1, 2 or 4 bytes) at p.
     void StorePixel(uint8_t* p) const;
@@ -395,14 +401,14 @@ protected:
     float fZoom = 1.0f;
     float fViewRotation = 0.0f;
     int32_t fStackIndex = 0;
-    KW_Matrix fMatrices[32];  // identities
+    KW_Matrix fMatrices[32]; // identities
     KW_Point fPickPoint{-1, -1};
-    int32_t fPickRect[4] = {};  // left, right, top, bottom
+    int32_t fPickRect[4] = {}; // left, right, top, bottom
     uint8_t fPickPixel8 = 0;
     uint16_t fPickPixel16 = 0;
     uint32_t fPickPixel32 = 0;
     bool fTrackBounds = false;
-    float fBounds[4] = {};      // min x, min y, max x, max y
+    float fBounds[4] = {}; // min x, min y, max x, max y
     int32_t fPixelPen[2] = {};
     KW_Vector2 fPen;
     int32_t fMinRow = 0;
@@ -422,14 +428,14 @@ protected:
     bool fStoreCurves = false;
     int32_t fCurveCount = 0;
     int32_t fCurveCapacity = 0;
-    std::unique_ptr<KW_Vector2[]> fCurves;  // four control points per curve
+    std::unique_ptr<KW_Vector2[]> fCurves; // four control points per curve
     float fLastEdgePoint[2] = {-1234.0f, -1234.0f};
     KW_AggRenderBuffer* fRenderBuffer = nullptr;
-    KW_AggPixelFormat* fRenderer = nullptr;  // refers to fRenderBuffer
+    KW_AggPixelFormat* fRenderer = nullptr; // refers to fRenderBuffer
     KW_AggRasterizer* fRasterizer = nullptr;
 
     // --- Additions requested for the lines, curves and primitives sources ----
     // (declarations added by their author go below this line)
 };
 
-#endif  // TAVU_GRAPHICS_KW_GRAPHICS_H
+#endif // TAVU_GRAPHICS_KW_GRAPHICS_H

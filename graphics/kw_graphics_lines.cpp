@@ -17,9 +17,9 @@ int32_t KW_Graphics::sGaussWeight[64];
 
 namespace {
 
-const int32_t kOne = 1 << 20;        // 1.0 in 12.20 fixed point
-const int32_t kHalf = 1 << 19;       // 0.5
-const int32_t kFraction = 0xFFFFF;   // fraction bits
+const int32_t kOne = 1 << 20;      // 1.0 in 12.20 fixed point
+const int32_t kHalf = 1 << 19;     // 0.5
+const int32_t kFraction = 0xFFFFF; // fraction bits
 const int32_t kInteger = (int32_t)0xFFF00000u;
 
 // Longest major extent of one soft line: its end points are kept relative to
@@ -57,7 +57,7 @@ inline bool IsZero(const KW_Vector2& v)
     return std::fabs(v.x) < 1e-6f && std::fabs(v.y) < 1e-6f;
 }
 
-}  // namespace
+} // namespace
 
 // --- Tables and fixed point ------------------------------------------------------
 
@@ -134,8 +134,8 @@ void KW_Graphics::DrawLineScreen(float x0, float y0, float x1, float y1)
         DrawSmoothLine(x0, y0, x1, y1);
         return;
     }
-    if (std::fabs(x0) > kMaxPixelCoord || std::fabs(y0) > kMaxPixelCoord ||
-        std::fabs(x1) > kMaxPixelCoord || std::fabs(y1) > kMaxPixelCoord) {
+    if (std::fabs(x0) > kMaxPixelCoord || std::fabs(y0) > kMaxPixelCoord || std::fabs(x1) > kMaxPixelCoord ||
+        std::fabs(y1) > kMaxPixelCoord) {
         // Too far out to round to integers: cut the segment down to a
         // generous frame around the clip rectangle first.
         const KW_Rect frame(c.left - 4096, c.top - 4096, c.right + 4096, c.bottom + 4096);
@@ -279,7 +279,9 @@ void KW_Graphics::FillSpanH(int x1, int x2, int y)
     if (fBitmap.bits == nullptr || y < fClipRect.top || y > fClipRect.bottom)
         return;
     if (x2 < x1) {
-        const int t = x1; x1 = x2; x2 = t;
+        const int t = x1;
+        x1 = x2;
+        x2 = t;
     }
     if (x2 < fClipRect.left || x1 > fClipRect.right)
         return;
@@ -315,7 +317,9 @@ void KW_Graphics::FillSpanV(int y1, int y2, int x)
     if (fBitmap.bits == nullptr || x < fClipRect.left || x > fClipRect.right)
         return;
     if (y2 < y1) {
-        const int t = y1; y1 = y2; y2 = t;
+        const int t = y1;
+        y1 = y2;
+        y2 = t;
     }
     if (y2 < fClipRect.top || y1 > fClipRect.bottom)
         return;
@@ -412,25 +416,59 @@ void KW_Graphics::RunSmoothLine(const KW_SmoothLine& line)
         int w;
         if (line.toward) {
             switch (r * 3 + q) {
-            case 0: w = 0; break;                              // 0, 0
-            case 1: case 3: w = ((tB - tA) & 120) + 4; break;  // 0, 1 and 1, 0
-            case 2: w = tB + 4; break;                         // 0, 2
-            case 4: w = tB - tA + 132; break;                  // 1, 1
-            case 5: w = tB + 132; break;                       // 1, 2
-            case 6: w = 124 - tA; break;                       // 2, 0
-            case 7: w = 252 - tA; break;                       // 2, 1
-            default: w = 256; break;                           // 2, 2
+            case 0:
+                w = 0;
+                break; // 0, 0
+            case 1:
+            case 3:
+                w = ((tB - tA) & 120) + 4;
+                break; // 0, 1 and 1, 0
+            case 2:
+                w = tB + 4;
+                break; // 0, 2
+            case 4:
+                w = tB - tA + 132;
+                break; // 1, 1
+            case 5:
+                w = tB + 132;
+                break; // 1, 2
+            case 6:
+                w = 124 - tA;
+                break; // 2, 0
+            case 7:
+                w = 252 - tA;
+                break; // 2, 1
+            default:
+                w = 256;
+                break; // 2, 2
             }
         } else {
             switch (r * 3 + q) {
-            case 0: w = 0; break;
-            case 1: case 3: w = ((tA - tB) & 120) + 4; break;
-            case 2: w = 124 - tB; break;
-            case 4: w = tA - tB + 132; break;
-            case 5: w = 252 - tB; break;
-            case 6: w = tA + 4; break;
-            case 7: w = tA + 132; break;
-            default: w = 256; break;
+            case 0:
+                w = 0;
+                break;
+            case 1:
+            case 3:
+                w = ((tA - tB) & 120) + 4;
+                break;
+            case 2:
+                w = 124 - tB;
+                break;
+            case 4:
+                w = tA - tB + 132;
+                break;
+            case 5:
+                w = 252 - tB;
+                break;
+            case 6:
+                w = tA + 4;
+                break;
+            case 7:
+                w = tA + 132;
+                break;
+            default:
+                w = 256;
+                break;
             }
         }
         if (line.xMajor)
@@ -492,7 +530,9 @@ void KW_Graphics::DrawThickSmoothLine(float x0, float y0, float x1, float y1)
         return;
     KW_Vector2 a(x0, y0), b(x1, y1);
     if (b.x < a.x) {
-        const KW_Vector2 t = a; a = b; b = t;
+        const KW_Vector2 t = a;
+        a = b;
+        b = t;
     }
     const float s = fPenWidth * 0.5f;
     KW_Vector2 h[6];

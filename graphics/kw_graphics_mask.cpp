@@ -209,7 +209,7 @@ bool ProjectPoint(const float* h, int& px, int& py)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 void KW_Graphics::DrawBitmap(const KW_BitmapInfo* src, float x, float y)
 {
@@ -221,8 +221,7 @@ void KW_Graphics::DrawBitmap(const KW_BitmapInfo* src, float x, float y)
     BitmapBlit(src, &fClipBitmap, px - fClipRect.left, py - fClipRect.top);
 }
 
-void KW_Graphics::DrawBitmapScaled(const KW_BitmapInfo* src, float x, float y, float w, float h,
-                                   bool smooth)
+void KW_Graphics::DrawBitmapScaled(const KW_BitmapInfo* src, float x, float y, float w, float h, bool smooth)
 {
     if (src == nullptr)
         return;

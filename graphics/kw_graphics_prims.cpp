@@ -45,10 +45,22 @@ inline KW_Vector2 V(float x, float y)
 void QuarterCurves(float cx, float cy, float rx, float ry, float hx, float hy, KW_Vector2 c[4][4])
 {
     const float l = cx - rx, r = cx + rx, t = cy - ry, b = cy + ry;
-    c[0][0] = V(l, cy); c[0][1] = V(l, cy - hy); c[0][2] = V(cx - hx, t); c[0][3] = V(cx, t);
-    c[1][0] = V(cx, t); c[1][1] = V(cx + hx, t); c[1][2] = V(r, cy - hy); c[1][3] = V(r, cy);
-    c[2][0] = V(l, cy); c[2][1] = V(l, cy + hy); c[2][2] = V(cx - hx, b); c[2][3] = V(cx, b);
-    c[3][0] = V(cx, b); c[3][1] = V(cx + hx, b); c[3][2] = V(r, cy + hy); c[3][3] = V(r, cy);
+    c[0][0] = V(l, cy);
+    c[0][1] = V(l, cy - hy);
+    c[0][2] = V(cx - hx, t);
+    c[0][3] = V(cx, t);
+    c[1][0] = V(cx, t);
+    c[1][1] = V(cx + hx, t);
+    c[1][2] = V(r, cy - hy);
+    c[1][3] = V(r, cy);
+    c[2][0] = V(l, cy);
+    c[2][1] = V(l, cy + hy);
+    c[2][2] = V(cx - hx, b);
+    c[2][3] = V(cx, b);
+    c[3][0] = V(cx, b);
+    c[3][1] = V(cx + hx, b);
+    c[3][2] = V(r, cy + hy);
+    c[3][3] = V(r, cy);
 }
 
 // The four corner curves and the four straight edges of a rounded rectangle.
@@ -57,14 +69,30 @@ void RoundRectOutline(const KW_Rect& rect, int radius, KW_Vector2 c[4][4], KW_Ve
     const float l = (float)rect.left, t = (float)rect.top, r = (float)rect.right, b = (float)rect.bottom;
     const float a = (float)radius;
     const float h = a * 9.0f / 16.0f;
-    c[0][0] = V(l, t + a); c[0][1] = V(l, t + a - h); c[0][2] = V(l + a - h, t); c[0][3] = V(l + a, t);
-    c[1][0] = V(r, t + a); c[1][1] = V(r, t + a - h); c[1][2] = V(r - a + h, t); c[1][3] = V(r - a, t);
-    c[2][0] = V(l, b - a); c[2][1] = V(l, b - a + h); c[2][2] = V(l + a - h, b); c[2][3] = V(l + a, b);
-    c[3][0] = V(r, b - a); c[3][1] = V(r, b - a + h); c[3][2] = V(r - a + h, b); c[3][3] = V(r - a, b);
-    e[0][0] = V(l + a, t); e[0][1] = V(r - a, t);
-    e[1][0] = V(l + a, b); e[1][1] = V(r - a, b);
-    e[2][0] = V(l, t + a); e[2][1] = V(l, b - a);
-    e[3][0] = V(r, t + a); e[3][1] = V(r, b - a);
+    c[0][0] = V(l, t + a);
+    c[0][1] = V(l, t + a - h);
+    c[0][2] = V(l + a - h, t);
+    c[0][3] = V(l + a, t);
+    c[1][0] = V(r, t + a);
+    c[1][1] = V(r, t + a - h);
+    c[1][2] = V(r - a + h, t);
+    c[1][3] = V(r - a, t);
+    c[2][0] = V(l, b - a);
+    c[2][1] = V(l, b - a + h);
+    c[2][2] = V(l + a - h, b);
+    c[2][3] = V(l + a, b);
+    c[3][0] = V(r, b - a);
+    c[3][1] = V(r, b - a + h);
+    c[3][2] = V(r - a + h, b);
+    c[3][3] = V(r - a, b);
+    e[0][0] = V(l + a, t);
+    e[0][1] = V(r - a, t);
+    e[1][0] = V(l + a, b);
+    e[1][1] = V(r - a, b);
+    e[2][0] = V(l, t + a);
+    e[2][1] = V(l, b - a);
+    e[3][0] = V(r, t + a);
+    e[3][1] = V(r, b - a);
 }
 
 // The flood fill over pixels of one size. With a visit list the region is
@@ -138,7 +166,7 @@ bool FloodFillDispatch(const KW_BitmapInfo& bm, int x, int y, Pixel seed, Pixel 
     return FloodFillPixels<Pixel, false>(bm, x, y, seed, fill);
 }
 
-}  // namespace
+} // namespace
 
 // --- Rectangles -----------------------------------------------------------------------
 
@@ -232,8 +260,8 @@ void KW_Graphics::FillEllipse(const KW_Rect& r)
     JitterOff off(fJitter);
     const float w = (float)(r.right - r.left), h = (float)(r.bottom - r.top);
     KW_Vector2 c[4][4];
-    QuarterCurves(r.left + w / 2.0f, r.top + h / 2.0f, w / 2.0f, h / 2.0f, w * 9.0f / 32.0f,
-                  h * 9.0f / 32.0f, c);
+    QuarterCurves(r.left + w / 2.0f, r.top + h / 2.0f, w / 2.0f, h / 2.0f, w * 9.0f / 32.0f, h * 9.0f / 32.0f,
+                  c);
     BeginShape();
     for (int i = 0; i < 4; i++)
         AddBezier(c[i]);
@@ -245,8 +273,8 @@ void KW_Graphics::FrameEllipse(const KW_Rect& r)
     JitterOff off(fJitter);
     const float w = (float)(r.right - r.left), h = (float)(r.bottom - r.top);
     KW_Vector2 c[4][4];
-    QuarterCurves(r.left + w / 2.0f, r.top + h / 2.0f, w / 2.0f, h / 2.0f, w * 9.0f / 32.0f,
-                  h * 9.0f / 32.0f, c);
+    QuarterCurves(r.left + w / 2.0f, r.top + h / 2.0f, w / 2.0f, h / 2.0f, w * 9.0f / 32.0f, h * 9.0f / 32.0f,
+                  c);
     for (int i = 0; i < 4; i++)
         DrawBezier(c[i]);
 }
@@ -368,10 +396,10 @@ inline void InvertPixel(uint8_t* p, int bytesPerPixel)
 {
     switch (bytesPerPixel) {
     case 1:
-        *p = (uint8_t)~*p;
+        *p = (uint8_t) ~*p;
         break;
     case 2:
-        *(uint16_t*)p = (uint16_t)~*(uint16_t*)p;
+        *(uint16_t*)p = (uint16_t) ~*(uint16_t*)p;
         break;
     case 4:
         *(uint32_t*)p ^= 0x00FFFFFFu;
@@ -381,7 +409,7 @@ inline void InvertPixel(uint8_t* p, int bytesPerPixel)
     }
 }
 
-}  // namespace
+} // namespace
 
 void KW_Graphics::InvertDotsH(int x1, int x2, int y)
 {

@@ -44,8 +44,7 @@ const int kFirstCurveCapacity = 32;
 
 // Replaces an owned array by one of n entries that starts with its first
 // count entries.
-template <class T>
-void GrowArray(std::unique_ptr<T[]>& array, int count, int n)
+template <class T> void GrowArray(std::unique_ptr<T[]>& array, int count, int n)
 {
     auto grown = std::make_unique<T[]>(n);
     std::copy(array.get(), array.get() + count, grown.get());
@@ -53,8 +52,7 @@ void GrowArray(std::unique_ptr<T[]>& array, int count, int n)
 }
 
 // Clamps v into lo..hi; NaN becomes lo.
-template <class T>
-inline T ClampValue(T v, T lo, T hi)
+template <class T> inline T ClampValue(T v, T lo, T hi)
 {
     if (!(v >= lo))
         return lo;
@@ -101,7 +99,7 @@ void WalkSpans(const KW_ShapeRow* rows, int minRow, int maxRow, const KW_Rect& c
     }
 }
 
-}  // namespace
+} // namespace
 
 // --- Helpers shared with the line and curve code ----------------------------------
 
@@ -116,7 +114,7 @@ int KW_Graphics::CurveSegmentCount(const KW_Vector2 pts[4]) const
 {
     const KW_Vector2 m = (pts[1] + pts[2]) * 0.5f;
     const float q = ((pts[0] - m).Mag() + (pts[3] - m).Mag()) / fCurveStep;
-    if (!(q < (float)fCurveSegments))  // also catches NaN and infinity
+    if (!(q < (float)fCurveSegments)) // also catches NaN and infinity
         return fCurveSegments;
     int n = (int)q;
     if (n & 1)
@@ -400,9 +398,15 @@ void KW_Graphics::AddEdge(const KW_Vector2& a, const KW_Vector2& b)
     const double x1 = ClampValue((double)bx, -lim, lim), y1 = ClampValue((double)by, -lim, lim);
     double tx, ty, ux, uy;
     if (y0 < y1) {
-        tx = x0; ty = y0; ux = x1; uy = y1;
+        tx = x0;
+        ty = y0;
+        ux = x1;
+        uy = y1;
     } else {
-        tx = x1; ty = y1; ux = x0; uy = y0;
+        tx = x1;
+        ty = y1;
+        ux = x0;
+        uy = y0;
     }
     const double dy = uy - ty;
     const double xmin = x0 < x1 ? x0 : x1, xmax = x0 < x1 ? x1 : x0;
@@ -458,13 +462,19 @@ bool KW_Graphics::EndShape()
                 if (!startTouches && !((c[3] - end).Mag() < 1e-6f))
                     continue;
                 if (!startTouches) {
-                    KW_Vector2 t = c[0]; c[0] = c[3]; c[3] = t;
-                    t = c[1]; c[1] = c[2]; c[2] = t;
+                    KW_Vector2 t = c[0];
+                    c[0] = c[3];
+                    c[3] = t;
+                    t = c[1];
+                    c[1] = c[2];
+                    c[2] = t;
                 }
                 if (j != i + 1) {
                     KW_Vector2* d = fCurves.get() + (i + 1) * 4;
                     for (int k = 0; k < 4; k++) {
-                        const KW_Vector2 t = d[k]; d[k] = c[k]; c[k] = t;
+                        const KW_Vector2 t = d[k];
+                        d[k] = c[k];
+                        c[k] = t;
                     }
                 }
                 break;

@@ -23,10 +23,10 @@ inline void KW_HomoBezier(const float h[4][4], float t, float out[4])
 
 // What lies in front of the near plane of the segment from a to b.
 enum KW_NearPart {
-    kNearHidden,     // both ends behind
-    kNearWhole,      // both ends in front
-    kNearFromStart,  // a in front: from a to the crossing
-    kNearToEnd,      // b in front: from the crossing to b
+    kNearHidden,    // both ends behind
+    kNearWhole,     // both ends in front
+    kNearFromStart, // a in front: from a to the crossing
+    kNearToEnd,     // b in front: from the crossing to b
 };
 
 // Clips the segment from a to b at the near plane; for kNearFromStart and
@@ -45,4 +45,4 @@ inline KW_NearPart KW_ClipAtNearPlane(const float a[4], const float b[4], float 
     return da >= 0.0f ? kNearFromStart : kNearToEnd;
 }
 
-#endif  // TAVU_GRAPHICS_KW_HOMOGENEOUS_H
+#endif // TAVU_GRAPHICS_KW_HOMOGENEOUS_H

@@ -146,8 +146,7 @@ int ReadImageFile(const char* path, KW_BaseImage* image, int maxSize)
     bool hasAlpha = false;
     if (!module->open(reader, path, maxSize, &handle, &width, &height, &hasAlpha))
         return KW_CANNOT_OPEN;
-    if (!(image->IsValid() && image->Depth() == 32 && image->Width() == width &&
-          image->Height() == height)) {
+    if (!(image->IsValid() && image->Depth() == 32 && image->Width() == width && image->Height() == height)) {
         image->Allocate(width, height, 32);
         if (!image->IsValid()) {
             module->abort(reader, handle);
@@ -162,7 +161,7 @@ int ReadImageFile(const char* path, KW_BaseImage* image, int maxSize)
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 void FreeImageCodecs()
 {
@@ -232,8 +231,7 @@ int LoadImageInto(const char* path, KW_BaseImage* target, int maxSize)
         ShrunkSize(width, height, maxSize, &newWidth, &newHeight);
         if (target->Allocate(newWidth, newHeight, 32) != 0)
             return -1;
-        BitmapBlitScaled(temp.BitmapInfo(), target->BitmapInfo(), 0, 0, newWidth, newHeight,
-                         false);
+        BitmapBlitScaled(temp.BitmapInfo(), target->BitmapInfo(), 0, 0, newWidth, newHeight, false);
     } else {
         if (target->Allocate(width, height, 32) != 0)
             return -1;

@@ -19,7 +19,11 @@
 struct KW_BitmapInfo;
 class KW_BaseImage;
 
-enum { kImageCodecMaxReaders = 8, kImageCodecMaxWriters = 8, kImageCodecMaxModules = 4 };
+enum {
+    kImageCodecMaxReaders = 8,
+    kImageCodecMaxWriters = 8,
+    kImageCodecMaxModules = 4
+};
 
 // One entry of the registry. The texts are copied in by InitImageCodecs; the
 // operations are the module's. A handle from a successful open is released
@@ -28,8 +32,8 @@ struct ImageCodecModule {
     int32_t readerCount;
     char readerTypes[kImageCodecMaxReaders][32];
     int (*countReaders)();
-    const char* (*readerType)(int reader);       // null out of range
-    const char* (*readerExtension)(int reader);  // null out of range
+    const char* (*readerType)(int reader);      // null out of range
+    const char* (*readerExtension)(int reader); // null out of range
     int32_t writerCount;
     char writerNames[kImageCodecMaxWriters][16];
     char writerExtensions[kImageCodecMaxWriters][8];
@@ -38,16 +42,15 @@ struct ImageCodecModule {
     const char* (*writerExtension)(int writer);
     // Opens the file for one of the readers and reads its header; width and
     // height are the size the read will deliver.
-    bool (*open)(int reader, const char* path, int maxSize, void** handle, int* width,
-                 int* height, bool* hasAlpha);
+    bool (*open)(int reader, const char* path, int maxSize, void** handle, int* width, int* height,
+                 bool* hasAlpha);
     // Decodes the whole image into a 32-bit target of exactly that size, rows
     // top first; always releases the handle.
     bool (*readRows)(int reader, void* handle, KW_BitmapInfo* target);
     // Releases a handle that will not be read.
     void (*abort)(int reader, void* handle);
     // Writes a 32-bit image to a file.
-    bool (*write)(int writer, const char* path, const KW_BitmapInfo* source, bool reserved,
-                  int quality);
+    bool (*write)(int writer, const char* path, const KW_BitmapInfo* source, bool reserved, int quality);
 };
 
 struct ImageCodecTable {
@@ -85,8 +88,8 @@ int LoadImageInto(const char* path, KW_BaseImage* target, int maxSize);
 int SaveImage(const char* path, KW_BaseImage* image, int writer, int quality);
 
 int CountImageWriters();
-const char* ImageWriterName(int writer);       // "" out of range
-const char* ImageWriterExtension(int writer);  // "" out of range
+const char* ImageWriterName(int writer);      // "" out of range
+const char* ImageWriterExtension(int writer); // "" out of range
 // Whether the lower-cased text after the last '.' is a reader's (writer's)
 // extension.
 bool CanReadImageFile(const char* path);
@@ -96,4 +99,4 @@ void ImageOpenFilter(char* buffer);
 // "JPG|*.jpg|BMP|*.bmp|TGA|*.tga|PNG|*.png||" into the caller's buffer.
 void ImageSaveFilter(char* buffer);
 
-#endif  // TAVU_GRAPHICS_KW_IMAGE_CODEC_H
+#endif // TAVU_GRAPHICS_KW_IMAGE_CODEC_H

@@ -38,9 +38,15 @@ void StartSource(SourceHandle* handle, int kind)
     cinfo->mem->max_memory_to_use = kKW_ImageMemoryLimit;
     cinfo->in_color_space = JCS_RGB;
     switch (kind) {
-    case KW_SOURCE_BMP: handle->source = KW_CreateBmpSource(cinfo); break;
-    case KW_SOURCE_GIF: handle->source = KW_CreateGifSource(cinfo); break;
-    default: handle->source = KW_CreateTargaSource(cinfo); break;
+    case KW_SOURCE_BMP:
+        handle->source = KW_CreateBmpSource(cinfo);
+        break;
+    case KW_SOURCE_GIF:
+        handle->source = KW_CreateGifSource(cinfo);
+        break;
+    default:
+        handle->source = KW_CreateTargaSource(cinfo);
+        break;
     }
     handle->source->input = handle->file;
     handle->source->start(cinfo, handle->source);
@@ -72,7 +78,7 @@ void TransferRows(SourceHandle* handle, KW_BitmapInfo* target)
     source->finish(cinfo, source);
 }
 
-}  // namespace
+} // namespace
 
 bool KW_ImageSizeAcceptable(int64_t width, int64_t height)
 {
@@ -82,14 +88,13 @@ bool KW_ImageSizeAcceptable(int64_t width, int64_t height)
 
 bool KW_Is32BitImage(const KW_BitmapInfo* info)
 {
-    return info && info->bits && info->bytesPerPixel == 4 && info->width >= 1 &&
-           info->height >= 1 && info->bytesPerRow >= info->width * 4;
+    return info && info->bits && info->bytesPerPixel == 4 && info->width >= 1 && info->height >= 1 &&
+           info->bytesPerRow >= info->width * 4;
 }
 
 bool KW_Is32BitImageOfSize(const KW_BitmapInfo* info, JDIMENSION width, JDIMENSION height)
 {
-    return KW_Is32BitImage(info) && (JDIMENSION)info->width == width &&
-           (JDIMENSION)info->height == height;
+    return KW_Is32BitImage(info) && (JDIMENSION)info->width == width && (JDIMENSION)info->height == height;
 }
 
 void KW_GreyRowTo32(const JSAMPLE* in, uint8_t* out, JDIMENSION width)
@@ -131,8 +136,7 @@ void KW_ReadBytesOrEof(j_compress_ptr cinfo, FILE* f, uint8_t* out, size_t n)
         ERREXIT(cinfo, KW_IMGMSG_INPUT_EOF);
 }
 
-bool KW_OpenImageSource(int kind, const char* path, void** out, int* width, int* height,
-                        bool* hasAlpha)
+bool KW_OpenImageSource(int kind, const char* path, void** out, int* width, int* height, bool* hasAlpha)
 {
     if (!path || !out || kind < KW_SOURCE_BMP || kind > KW_SOURCE_TARGA)
         return false;

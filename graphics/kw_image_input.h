@@ -21,7 +21,7 @@ struct KW_BitmapInfo;
 
 // Reader message codes.
 enum {
-    KW_IMGMSG_INPUT_EOF = 43,  // libjpeg's "Premature end of input file"
+    KW_IMGMSG_INPUT_EOF = 43, // libjpeg's "Premature end of input file"
     KW_IMGMSG_BMP_COLORMAP = 1001,
     KW_IMGMSG_BMP_DEPTH = 1002,
     KW_IMGMSG_BMP_HEADER = 1003,
@@ -83,7 +83,7 @@ struct KW_ImageSource {
     // Called after the last row; does nothing for the three formats.
     void (*finish)(j_compress_ptr cinfo, KW_ImageSource* source);
     FILE* input;
-    JSAMPARRAY buffer;  // one row of width x components samples
+    JSAMPARRAY buffer; // one row of width x components samples
     JDIMENSION rowsPerCall;
     // Parses the header and the colour map (not part of the row interface;
     // the open runs it once).
@@ -96,13 +96,16 @@ int KW_ReadByteOrEof(j_compress_ptr cinfo, FILE* f);
 void KW_ReadBytesOrEof(j_compress_ptr cinfo, FILE* f, uint8_t* out, size_t n);
 
 // The readers carried by the JPEG module: 1 BMP, 2 GIF, 3 Targa.
-enum { KW_SOURCE_BMP = 1, KW_SOURCE_GIF = 2, KW_SOURCE_TARGA = 3 };
+enum {
+    KW_SOURCE_BMP = 1,
+    KW_SOURCE_GIF = 2,
+    KW_SOURCE_TARGA = 3
+};
 
 // Open / read rows / abort of a carried reader (the JPEG module dispatches
 // its readers 1, 2 and 3 here). The handle is released by exactly one read
 // or abort after a successful open.
-bool KW_OpenImageSource(int kind, const char* path, void** handle, int* width, int* height,
-                        bool* hasAlpha);
+bool KW_OpenImageSource(int kind, const char* path, void** handle, int* width, int* height, bool* hasAlpha);
 bool KW_ReadImageSourceRows(void* handle, KW_BitmapInfo* target);
 void KW_AbortImageSource(void* handle);
 
@@ -130,16 +133,33 @@ void KW_RgbRowTo32(const JSAMPLE* in, uint8_t* out, JDIMENSION width);
 // point, in functions of their own, so that no local is clobbered.
 
 // The size of the rows the libjpeg object delivers, and its destruction.
-inline JDIMENSION KW_RowWidth(const jpeg_compress_struct& cinfo) { return cinfo.image_width; }
-inline JDIMENSION KW_RowCount(const jpeg_compress_struct& cinfo) { return cinfo.image_height; }
-inline JDIMENSION KW_RowWidth(const jpeg_decompress_struct& cinfo) { return cinfo.output_width; }
-inline JDIMENSION KW_RowCount(const jpeg_decompress_struct& cinfo) { return cinfo.output_height; }
-inline void KW_DestroyJpegObject(jpeg_compress_struct* cinfo) { jpeg_destroy_compress(cinfo); }
-inline void KW_DestroyJpegObject(jpeg_decompress_struct* cinfo) { jpeg_destroy_decompress(cinfo); }
+inline JDIMENSION KW_RowWidth(const jpeg_compress_struct& cinfo)
+{
+    return cinfo.image_width;
+}
+inline JDIMENSION KW_RowCount(const jpeg_compress_struct& cinfo)
+{
+    return cinfo.image_height;
+}
+inline JDIMENSION KW_RowWidth(const jpeg_decompress_struct& cinfo)
+{
+    return cinfo.output_width;
+}
+inline JDIMENSION KW_RowCount(const jpeg_decompress_struct& cinfo)
+{
+    return cinfo.output_height;
+}
+inline void KW_DestroyJpegObject(jpeg_compress_struct* cinfo)
+{
+    jpeg_destroy_compress(cinfo);
+}
+inline void KW_DestroyJpegObject(jpeg_decompress_struct* cinfo)
+{
+    jpeg_destroy_decompress(cinfo);
+}
 
 // Destroys the libjpeg object, closes the file and frees the handle.
-template <class H>
-void KW_ReleaseReaderHandle(H* handle)
+template <class H> void KW_ReleaseReaderHandle(H* handle)
 {
     KW_DestroyJpegObject(&handle->cinfo);
     if (handle->file)
@@ -199,4 +219,4 @@ bool KW_ReadReaderHandleRows(void* h, KW_BitmapInfo* target, void (*transfer)(H*
     return true;
 }
 
-#endif  // TAVU_GRAPHICS_KW_IMAGE_INPUT_H
+#endif // TAVU_GRAPHICS_KW_IMAGE_INPUT_H

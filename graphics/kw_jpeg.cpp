@@ -48,10 +48,9 @@ void StartJpeg(JpegHandle* handle, int maxSize)
     jpeg_stdio_src(cinfo, handle->file);
     jpeg_read_header(cinfo, TRUE);
 
-    if (maxSize > 0 && ((int64_t)cinfo->image_width > maxSize ||
-                        (int64_t)cinfo->image_height > maxSize)) {
-        const int64_t larger = cinfo->image_width > cinfo->image_height ? cinfo->image_width
-                                                                         : cinfo->image_height;
+    if (maxSize > 0 && ((int64_t)cinfo->image_width > maxSize || (int64_t)cinfo->image_height > maxSize)) {
+        const int64_t larger =
+            cinfo->image_width > cinfo->image_height ? cinfo->image_width : cinfo->image_height;
         cinfo->scale_num = 1;
         if (larger >= 8 * (int64_t)maxSize)
             cinfo->scale_denom = 8;
@@ -83,8 +82,8 @@ void DecodeJpegRows(JpegHandle* handle, KW_BitmapInfo* target)
     j_decompress_ptr cinfo = &handle->cinfo;
     const int components = cinfo->output_components;
     const JDIMENSION width = cinfo->output_width;
-    JSAMPARRAY sample = (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo),
-                                                     JPOOL_IMAGE, width * components, 1);
+    JSAMPARRAY sample = (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE,
+                                                    width * components, 1);
     uint8_t* rowOut = target->bits;
     while (cinfo->output_scanline < cinfo->output_height) {
         jpeg_read_scanlines(cinfo, sample, 1);
@@ -140,9 +139,8 @@ void EncodeJpeg(JpegWriter* writer, const KW_BitmapInfo* source, int quality)
     jpeg_set_defaults(cinfo);
     jpeg_set_quality(cinfo, quality, TRUE);
     jpeg_start_compress(cinfo, TRUE);
-    writer->row = static_cast<uint8_t*>(
-        (*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE,
-                                   (size_t)source->width * 3));
+    writer->row = static_cast<uint8_t*>((*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo),
+                                                                   JPOOL_IMAGE, (size_t)source->width * 3));
     JSAMPROW rows[1] = {writer->row};
     while (cinfo->next_scanline < cinfo->image_height) {
         const uint8_t* in = source->bits + (intptr_t)cinfo->next_scanline * source->bytesPerRow;
@@ -171,7 +169,7 @@ const char* const kReaderExtensions[] = {"jpg", "bmp", "gif", "tga"};
 const char* const kWriterNames[] = {"JPEG", "BMP", "Targa"};
 const char* const kWriterExtensions[] = {"jpg", "bmp", "tga"};
 
-}  // namespace
+} // namespace
 
 bool KW_WriteJpegFile(const char* path, const KW_BitmapInfo* source, int quality)
 {
@@ -201,7 +199,10 @@ bool KW_WriteJpegFile(const char* path, const KW_BitmapInfo* source, int quality
     return ok;
 }
 
-int JpegCodecReaderCount() { return 4; }
+int JpegCodecReaderCount()
+{
+    return 4;
+}
 
 const char* JpegCodecReaderType(int reader)
 {
@@ -213,7 +214,10 @@ const char* JpegCodecReaderExtension(int reader)
     return reader >= 0 && reader < 4 ? kReaderExtensions[reader] : nullptr;
 }
 
-int JpegCodecWriterCount() { return 3; }
+int JpegCodecWriterCount()
+{
+    return 3;
+}
 
 const char* JpegCodecWriterName(int writer)
 {
@@ -225,15 +229,20 @@ const char* JpegCodecWriterExtension(int writer)
     return writer >= 0 && writer < 3 ? kWriterExtensions[writer] : nullptr;
 }
 
-bool JpegCodecOpen(int reader, const char* path, int maxSize, void** handle, int* width,
-                   int* height, bool* hasAlpha)
+bool JpegCodecOpen(int reader, const char* path, int maxSize, void** handle, int* width, int* height,
+                   bool* hasAlpha)
 {
     switch (reader) {
-    case 0: return JpegOpen(path, maxSize, handle, width, height, hasAlpha);
-    case 1: return KW_OpenImageSource(KW_SOURCE_BMP, path, handle, width, height, hasAlpha);
-    case 2: return KW_OpenImageSource(KW_SOURCE_GIF, path, handle, width, height, hasAlpha);
-    case 3: return KW_OpenImageSource(KW_SOURCE_TARGA, path, handle, width, height, hasAlpha);
-    default: return false;
+    case 0:
+        return JpegOpen(path, maxSize, handle, width, height, hasAlpha);
+    case 1:
+        return KW_OpenImageSource(KW_SOURCE_BMP, path, handle, width, height, hasAlpha);
+    case 2:
+        return KW_OpenImageSource(KW_SOURCE_GIF, path, handle, width, height, hasAlpha);
+    case 3:
+        return KW_OpenImageSource(KW_SOURCE_TARGA, path, handle, width, height, hasAlpha);
+    default:
+        return false;
     }
 }
 
@@ -261,14 +270,17 @@ void JpegCodecAbort(int reader, void* handle)
         KW_AbortImageSource(handle);
 }
 
-bool JpegCodecWrite(int writer, const char* path, const KW_BitmapInfo* source, bool,
-                    int quality)
+bool JpegCodecWrite(int writer, const char* path, const KW_BitmapInfo* source, bool, int quality)
 {
     switch (writer) {
-    case 0: return KW_WriteJpegFile(path, source, quality);
-    case 1: return KW_WriteBmpFile(path, source);
-    case 2: return KW_WriteTargaFile(path, source);
-    default: return false;
+    case 0:
+        return KW_WriteJpegFile(path, source, quality);
+    case 1:
+        return KW_WriteBmpFile(path, source);
+    case 2:
+        return KW_WriteTargaFile(path, source);
+    default:
+        return false;
     }
 }
 

@@ -22,14 +22,13 @@ const char* JpegCodecReaderExtension(int reader);
 int JpegCodecWriterCount();
 const char* JpegCodecWriterName(int writer);
 const char* JpegCodecWriterExtension(int writer);
-bool JpegCodecOpen(int reader, const char* path, int maxSize, void** handle, int* width,
-                   int* height, bool* hasAlpha);
+bool JpegCodecOpen(int reader, const char* path, int maxSize, void** handle, int* width, int* height,
+                   bool* hasAlpha);
 bool JpegCodecReadRows(int reader, void* handle, KW_BitmapInfo* target);
 void JpegCodecAbort(int reader, void* handle);
-bool JpegCodecWrite(int writer, const char* path, const KW_BitmapInfo* source, bool reserved,
-                    int quality);
+bool JpegCodecWrite(int writer, const char* path, const KW_BitmapInfo* source, bool reserved, int quality);
 
 // The JPEG writer alone: quality 0..100, baseline tables, 3 components.
 bool KW_WriteJpegFile(const char* path, const KW_BitmapInfo* source, int quality);
 
-#endif  // TAVU_GRAPHICS_KW_JPEG_H
+#endif // TAVU_GRAPHICS_KW_JPEG_H

@@ -47,7 +47,7 @@ struct PngHandle {
     png_structp png;
     png_infop info;
     png_infop endInfo;
-    int components;  // 1 for a palette image, 3, or 4 with alpha
+    int components; // 1 for a palette image, 3, or 4 with alpha
     png_bytep* rows;
 };
 
@@ -67,9 +67,8 @@ void StartPng(PngHandle* handle, int* width, int* height)
     // Text, profile and palette-suggestion chunks are not used; skipping
     // them unread keeps a file from making libpng allocate (and clear) the
     // buffer of a huge declared chunk.
-    static const png_byte kIgnored[] = {'t', 'E', 'X', 't', 0, 'z', 'T', 'X', 't', 0,
-                                        'i', 'T', 'X', 't', 0, 'i', 'C', 'C', 'P', 0,
-                                        's', 'P', 'L', 'T', 0, 'e', 'X', 'I', 'f', 0};
+    static const png_byte kIgnored[] = {'t', 'E', 'X', 't', 0, 'z', 'T', 'X', 't', 0, 'i', 'T', 'X', 't', 0,
+                                        'i', 'C', 'C', 'P', 0, 's', 'P', 'L', 'T', 0, 'e', 'X', 'I', 'f', 0};
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kIgnored, (int)(sizeof kIgnored / 5));
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
     png_init_io(png, handle->file);
@@ -114,8 +113,7 @@ void DecodePngRows(PngHandle* handle)
     png_read_end(handle->png, handle->endInfo);
 }
 
-void EncodePng(png_structp png, png_infop info, FILE* file, const KW_BitmapInfo* source,
-               png_bytep* rows)
+void EncodePng(png_structp png, png_infop info, FILE* file, const KW_BitmapInfo* source, png_bytep* rows)
 {
     png_init_io(png, file);
     png_set_compression_level(png, kWriteCompressionLevel);
@@ -129,7 +127,7 @@ void EncodePng(png_structp png, png_infop info, FILE* file, const KW_BitmapInfo*
     png_write_end(png, info);
 }
 
-}  // namespace
+} // namespace
 
 bool KW_WritePngFile(const char* path, const KW_BitmapInfo* source)
 {
@@ -164,15 +162,32 @@ bool KW_WritePngFile(const char* path, const KW_BitmapInfo* source)
     return ok;
 }
 
-int PngCodecReaderCount() { return 1; }
-const char* PngCodecReaderType(int reader) { return reader == 0 ? "image/png" : nullptr; }
-const char* PngCodecReaderExtension(int reader) { return reader == 0 ? "png" : nullptr; }
-int PngCodecWriterCount() { return 1; }
-const char* PngCodecWriterName(int writer) { return writer == 0 ? "PNG" : nullptr; }
-const char* PngCodecWriterExtension(int writer) { return writer == 0 ? "png" : nullptr; }
+int PngCodecReaderCount()
+{
+    return 1;
+}
+const char* PngCodecReaderType(int reader)
+{
+    return reader == 0 ? "image/png" : nullptr;
+}
+const char* PngCodecReaderExtension(int reader)
+{
+    return reader == 0 ? "png" : nullptr;
+}
+int PngCodecWriterCount()
+{
+    return 1;
+}
+const char* PngCodecWriterName(int writer)
+{
+    return writer == 0 ? "PNG" : nullptr;
+}
+const char* PngCodecWriterExtension(int writer)
+{
+    return writer == 0 ? "png" : nullptr;
+}
 
-bool PngCodecOpen(int reader, const char* path, int, void** out, int* width, int* height,
-                  bool* hasAlpha)
+bool PngCodecOpen(int reader, const char* path, int, void** out, int* width, int* height, bool* hasAlpha)
 {
     if (reader != 0 || !path || !out)
         return false;

@@ -18,14 +18,13 @@ const char* PngCodecReaderExtension(int reader);
 int PngCodecWriterCount();
 const char* PngCodecWriterName(int writer);
 const char* PngCodecWriterExtension(int writer);
-bool PngCodecOpen(int reader, const char* path, int maxSize, void** handle, int* width,
-                  int* height, bool* hasAlpha);
+bool PngCodecOpen(int reader, const char* path, int maxSize, void** handle, int* width, int* height,
+                  bool* hasAlpha);
 bool PngCodecReadRows(int reader, void* handle, KW_BitmapInfo* target);
 void PngCodecAbort(int reader, void* handle);
-bool PngCodecWrite(int writer, const char* path, const KW_BitmapInfo* source, bool reserved,
-                   int quality);
+bool PngCodecWrite(int writer, const char* path, const KW_BitmapInfo* source, bool reserved, int quality);
 
 // The PNG writer alone: 8-bit RGBA, no interlace, the source bytes exactly.
 bool KW_WritePngFile(const char* path, const KW_BitmapInfo* source);
 
-#endif  // TAVU_GRAPHICS_KW_PNG_H
+#endif // TAVU_GRAPHICS_KW_PNG_H

@@ -145,13 +145,13 @@ void PsdWriter::WriteHeader(int width, int height)
     WriteLong(width);
     WriteShort(8);
     WriteShort(3);
-    WriteLong(0);  // colour mode data
-    WriteLong(0);  // image resources
+    WriteLong(0); // colour mode data
+    WriteLong(0); // image resources
     fSectionLengthPosition = Tell();
     WriteLong(0);
     fLayerInfoLengthPosition = Tell();
     WriteLong(0);
-    WriteShort(0);  // layer count, written back by Finish
+    WriteShort(0); // layer count, written back by Finish
     fHeaderWritten = true;
 }
 
@@ -178,17 +178,17 @@ void PsdWriter::AddLayer(const char* name, const char* blendKey, int opacity)
             key[k] = blendKey[k];
     Put(key, 4);
     WriteByte(opacity < 0 ? 0 : (opacity > 255 ? 255 : opacity));
-    WriteByte(0);  // clipping
-    WriteByte(0);  // flags
-    WriteByte(0);  // filler
+    WriteByte(0); // clipping
+    WriteByte(0); // flags
+    WriteByte(0); // filler
 
     size_t nameLength = name ? strlen(name) : 0;
     if (nameLength > 255)
         nameLength = 255;
     const size_t nameField = (1 + nameLength + 3) & ~size_t(3);
     WriteLong((int32_t)(8 + nameField));
-    WriteLong(0);  // layer mask data
-    WriteLong(0);  // blending ranges
+    WriteLong(0); // layer mask data
+    WriteLong(0); // blending ranges
     uint8_t field[256];
     memset(field, 0, sizeof field);
     field[0] = (uint8_t)nameLength;
@@ -200,8 +200,7 @@ void PsdWriter::AddLayer(const char* name, const char* blendKey, int opacity)
 
 uint8_t PsdWriter::ChannelByte(const KW_BitmapInfo* source, int channel, int x, int y) const
 {
-    if (!source || !source->bits || source->bytesPerPixel != 4 || x >= source->width ||
-        y >= source->height)
+    if (!source || !source->bits || source->bytesPerPixel != 4 || x >= source->width || y >= source->height)
         return 0;
     const uint8_t* p = source->bits + (intptr_t)y * source->bytesPerRow + (intptr_t)x * 4;
     return channel < 0 ? p[3] : p[channel];
@@ -287,7 +286,7 @@ int PsdWriter::Finish()
         // Layers never given pixels (and the empty layer) are transparent.
         while (fLayersWritten < fLayersAdded)
             WriteLayerPixels(nullptr);
-        WriteLong(0);  // global layer mask
+        WriteLong(0); // global layer mask
         const int64_t end = Tell();
         Seek(fSectionLengthPosition);
         WriteLong((int32_t)(end - fSectionLengthPosition - 4));

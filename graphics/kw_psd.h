@@ -23,11 +23,17 @@ int PackBitsEncodeRow(const uint8_t* row, int n, uint8_t* out);
 // is followed by a run (which saves at least one byte) except at the end of
 // the row, where a literal cut before three equal bytes and the closing
 // literal of those bytes cost two bytes more.
-inline int PackBitsMaxSize(int n) { return n + n / 128 + 2; }
+inline int PackBitsMaxSize(int n)
+{
+    return n + n / 128 + 2;
+}
 
 class PsdWriter {
 public:
-    enum { kMaxLayers = 256, kMaxSide = 30000 };
+    enum {
+        kMaxLayers = 256,
+        kMaxSide = 30000
+    };
 
     PsdWriter();
     ~PsdWriter();
@@ -82,10 +88,10 @@ private:
     int32_t fLayersWritten;
     int64_t fSectionLengthPosition;
     int64_t fLayerInfoLengthPosition;
-    int64_t* fChannelLengthPositions[4];  // channels -1, 0, 1, 2; per layer
+    int64_t* fChannelLengthPositions[4]; // channels -1, 0, 1, 2; per layer
     bool fHeaderWritten;
     bool fBadSize;
     bool fFailed;
 };
 
-#endif  // TAVU_GRAPHICS_KW_PSD_H
+#endif // TAVU_GRAPHICS_KW_PSD_H

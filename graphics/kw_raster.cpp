@@ -174,7 +174,7 @@ inline uint8_t Level(int64_t v)
     return (uint8_t)((v >> 16) & 0xFF);
 }
 
-}  // namespace
+} // namespace
 
 KW_RasterPoly::KW_RasterPoly() : mode(0), count(0)
 {
@@ -291,8 +291,7 @@ void KW_Raster::DrawPolygonSmooth(KW_RasterPoly* poly)
     Draw<true>(poly);
 }
 
-template <bool kSmooth>
-void KW_Raster::Draw(KW_RasterPoly* poly)
+template <bool kSmooth> void KW_Raster::Draw(KW_RasterPoly* poly)
 {
     // More vertices than the record holds would be read past its end.
     if (!poly || poly->count < 1 || poly->count > kRasterMaxVertices)
@@ -369,7 +368,8 @@ void KW_Raster::Draw(KW_RasterPoly* poly)
             if (edgesLeft == 0)
                 return false;
             --edgesLeft;
-            const int next = forward ? (vertex + 1 == count ? 0 : vertex + 1) : (vertex == 0 ? count - 1 : vertex - 1);
+            const int next =
+                forward ? (vertex + 1 == count ? 0 : vertex + 1) : (vertex == 0 ? count - 1 : vertex - 1);
             SetupEdge(e, poly->vertices[vertex], poly->vertices[next], row, values);
             vertex = next;
         }
@@ -585,10 +585,12 @@ void KW_Raster::FillSpan(int row, KW_RasterEdge* left, KW_RasterEdge* right, int
             if (bpp == 1) {
                 line[x] = MapIndex(r8 >> 3, g8 >> 3, b8 >> 3);
             } else if (bpp == 2) {
-                reinterpret_cast<uint16_t*>(line)[x] = (uint16_t)((r8 >> 3) << 10 | (g8 >> 3) << 5 | (b8 >> 3));
+                reinterpret_cast<uint16_t*>(line)[x] =
+                    (uint16_t)((r8 >> 3) << 10 | (g8 >> 3) << 5 | (b8 >> 3));
             } else {
                 const uint32_t alpha = mode == RASTER_RGBA ? Level(a) : 255u;
-                reinterpret_cast<uint32_t*>(line)[x] = (uint32_t)r8 | (uint32_t)g8 << 8 | (uint32_t)b8 << 16 | alpha << 24;
+                reinterpret_cast<uint32_t*>(line)[x] =
+                    (uint32_t)r8 | (uint32_t)g8 << 8 | (uint32_t)b8 << 16 | alpha << 24;
             }
         }
         break;

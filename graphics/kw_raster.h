@@ -25,43 +25,45 @@ class KW_ColorMap;
 // 8-bit texture of palette indices; the texture must be set first (without
 // a suitable texture these modes draw nothing).
 enum {
-    RASTER_FLAT = 0,                        // the flat colour
-    RASTER_SHADED = 1,                      // the flat colour at the shade level
-    RASTER_RGB = 2,                         // interpolated red, green, blue
-    RASTER_RGBA = 3,                        // the same with interpolated alpha
-    RASTER_SHADED_TEXTURE = 4,              // palette texel at the shade level
-    RASTER_TEXTURE = 5,                     // texel copied
-    RASTER_TEXTURE_AVERAGE = 6,             // half pixel plus half texel
-    RASTER_TEXTURE_DIFFERENCE = 7,          // |pixel - texel|
-    RASTER_TEXTURE_KEYED = 8,               // texel unless transparent
-    RASTER_TEXTURE_SMOOTH = 9,              // bilinear sample blended
-    RASTER_TEXTURE_TESTED = 10,             // depth-tested forms only
+    RASTER_FLAT = 0,               // the flat colour
+    RASTER_SHADED = 1,             // the flat colour at the shade level
+    RASTER_RGB = 2,                // interpolated red, green, blue
+    RASTER_RGBA = 3,               // the same with interpolated alpha
+    RASTER_SHADED_TEXTURE = 4,     // palette texel at the shade level
+    RASTER_TEXTURE = 5,            // texel copied
+    RASTER_TEXTURE_AVERAGE = 6,    // half pixel plus half texel
+    RASTER_TEXTURE_DIFFERENCE = 7, // |pixel - texel|
+    RASTER_TEXTURE_KEYED = 8,      // texel unless transparent
+    RASTER_TEXTURE_SMOOTH = 9,     // bilinear sample blended
+    RASTER_TEXTURE_TESTED = 10,    // depth-tested forms only
     RASTER_TEXTURE_PERSPECTIVE = 11,
     RASTER_TEXTURE_PERSPECTIVE_SMOOTH = 12
 };
 
 // Indexes of the eleven values of a vertex.
 enum {
-    RV_X = 0,      // x; drawn at x * (height / 2) + width / 2
-    RV_SHADE = 1,  // shade level 0..1; drawn at 0..255
-    RV_U = 2,      // texture x 0..1; scaled by the texture width for texture modes
-    RV_V = 3,      // texture y 0..1; scaled by the texture height
-    RV_Z = 4,      // depth; drawn at z * 32768 clamped to -32768..32768
-    RV_Y = 5,      // y; drawn at height / 2 - y * (height / 2)
-    RV_W = 6,      // homogeneous weight; not converted
-    RV_RED = 7,    // colour and alpha 0..1; drawn at 0..255
+    RV_X = 0,     // x; drawn at x * (height / 2) + width / 2
+    RV_SHADE = 1, // shade level 0..1; drawn at 0..255
+    RV_U = 2,     // texture x 0..1; scaled by the texture width for texture modes
+    RV_V = 3,     // texture y 0..1; scaled by the texture height
+    RV_Z = 4,     // depth; drawn at z * 32768 clamped to -32768..32768
+    RV_Y = 5,     // y; drawn at height / 2 - y * (height / 2)
+    RV_W = 6,     // homogeneous weight; not converted
+    RV_RED = 7,   // colour and alpha 0..1; drawn at 0..255
     RV_GREEN = 8,
     RV_BLUE = 9,
     RV_ALPHA = 10,
     RV_COUNT = 11
 };
 
-enum { kRasterMaxVertices = 8 };
+enum {
+    kRasterMaxVertices = 8
+};
 
 struct KW_RasterPoly {
-    uint8_t mode;    // span mode
-    int32_t count;   // 1..8 vertices (0 draws nothing)
-    float vertices[kRasterMaxVertices][RV_COUNT];  // in order around the polygon
+    uint8_t mode;                                 // span mode
+    int32_t count;                                // 1..8 vertices (0 draws nothing)
+    float vertices[kRasterMaxVertices][RV_COUNT]; // in order around the polygon
 
     KW_RasterPoly();
 };
@@ -74,8 +76,8 @@ struct KW_RasterEdge {
     int32_t step[RV_COUNT];
     float fvalue[RV_COUNT];
     float fstep[RV_COUNT];
-    int32_t endRow;    // first row below the edge
-    int32_t valueRow;  // the row the values belong to
+    int32_t endRow;   // first row below the edge
+    int32_t valueRow; // the row the values belong to
 };
 
 // One edge of the smooth path.
@@ -134,8 +136,8 @@ protected:
     struct Span {
         int first;
         int last;
-        int skipped;  // pixels left of the target that were stepped over
-        int steps;    // pixel steps between the unclipped first and last
+        int skipped; // pixels left of the target that were stepped over
+        int steps;   // pixel steps between the unclipped first and last
         int32_t value[RV_COUNT];
         int32_t step[RV_COUNT];
     };
@@ -157,13 +159,14 @@ protected:
     uint32_t SampleTexture(float x, float y) const;
     bool HasTexture(int bytesPerPixel) const;
     // The colour map's index for a 5-5-5 colour cell; 0 without a map.
-    uint8_t MapIndex(int r5, int g5, int b5) const {
+    uint8_t MapIndex(int r5, int g5, int b5) const
+    {
         return fMapInverse ? fMapInverse[b5 * 1024 + g5 * 32 + r5] : 0;
     }
 
     KW_BitmapInfo fTarget;
     KW_BitmapInfo fTexture;
-    uint8_t** fTextureRows;  // owned; one per texture row
+    uint8_t** fTextureRows; // owned; one per texture row
     int32_t fTextureRowCount;
     bool fWrap;
     int32_t fMapCount;
@@ -179,8 +182,7 @@ protected:
     float fMinX, fMinY, fMinZ, fMaxX, fMaxY, fMaxZ;
 
 private:
-    template <bool kSmooth>
-    void Draw(KW_RasterPoly* poly);
+    template <bool kSmooth> void Draw(KW_RasterPoly* poly);
 };
 
-#endif  // TAVU_GRAPHICS_KW_RASTER_H
+#endif // TAVU_GRAPHICS_KW_RASTER_H

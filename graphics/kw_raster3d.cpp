@@ -46,7 +46,7 @@ inline uint32_t Opaque(uint32_t c)
     return c | 0xFF000000u;
 }
 
-}  // namespace
+} // namespace
 
 KW_Raster3D::KW_Raster3D()
     : fDepthWidth(0),
@@ -58,8 +58,7 @@ KW_Raster3D::KW_Raster3D()
       fColor(MakeColor(255, 255, 255, 255)),
       fBackColor(MakeColor(0, 0, 0, 255)),
       fBackOffset(0.0f)
-{
-}
+{}
 
 KW_Raster3D::~KW_Raster3D()
 {
@@ -187,7 +186,7 @@ void KW_Raster3D::DrawPolygon(KW_RasterPoly* poly)
             const float dn = PlaneValue(plane, next);
             if (dv >= 0.0f) {
                 if (m == kClipVertices)
-                    return;  // not convex: more crossings than a convex polygon has
+                    return; // not convex: more crossings than a convex polygon has
                 std::memcpy(out[m++], v, sizeof(float) * RV_COUNT);
             }
             if (dv * dn < 0.0f) {
@@ -437,7 +436,8 @@ void KW_Raster3D::FillSpan(int row, KW_RasterEdge* left, KW_RasterEdge* right, i
                 if (smooth)
                     p32[x] = Opaque(SampleTexture(tx, ty));
                 else
-                    p32[x] = reinterpret_cast<const uint32_t*>(fTextureRows[KW_RoundHalfAway(ty)])[KW_RoundHalfAway(tx)];
+                    p32[x] = reinterpret_cast<const uint32_t*>(
+                        fTextureRows[KW_RoundHalfAway(ty)])[KW_RoundHalfAway(tx)];
                 depth[x] = (int32_t)z;
             }
         } else {
@@ -466,7 +466,8 @@ void KW_Raster3D::FillSpan(int row, KW_RasterEdge* left, KW_RasterEdge* right, i
 void KW_Raster3D::FillSpanSmooth(int row, KW_RasterEdgeSmooth* left, KW_RasterEdgeSmooth* right, int mode)
 {
     const int bpp = fTarget.bytesPerPixel;
-    if (mode != RASTER_FLAT || !fDepthFloat || row < 0 || row >= fDepthHeight || (bpp != 1 && bpp != 2 && bpp != 4))
+    if (mode != RASTER_FLAT || !fDepthFloat || row < 0 || row >= fDepthHeight ||
+        (bpp != 1 && bpp != 2 && bpp != 4))
         return;
     int first, last;
     const float lx = left->value[RV_X], rx = right->value[RV_X];

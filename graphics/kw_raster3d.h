@@ -62,8 +62,8 @@ protected:
 
     int32_t fDepthWidth;
     int32_t fDepthHeight;
-    int32_t** fDepthFixed;  // owned rows, or null
-    float** fDepthFloat;    // owned rows, or null
+    int32_t** fDepthFixed; // owned rows, or null
+    float** fDepthFloat;   // owned rows, or null
     bool fBackFaceTest;
     bool fClockwise;
     KW_Matrix fMatrix;
@@ -73,4 +73,4 @@ protected:
     float fBackOffset;
 };
 
-#endif  // TAVU_GRAPHICS_KW_RASTER3D_H
+#endif // TAVU_GRAPHICS_KW_RASTER3D_H

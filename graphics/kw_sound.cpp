@@ -92,7 +92,8 @@ int32_t KW_SoundData::SampleIndex(double seconds, int32_t maxIndex) const
     // Anything at or past maxIndex + channels clamps to maxIndex; below that
     // the value fits comfortably into 64 bits.
     const double limit = static_cast<double>(maxIndex) + fInfo.channels;
-    const int64_t rounded = x >= limit ? static_cast<int64_t>(limit) : static_cast<int64_t>(std::trunc(x + 0.5));
+    const int64_t rounded =
+        x >= limit ? static_cast<int64_t>(limit) : static_cast<int64_t>(std::trunc(x + 0.5));
     const int64_t frameStart = rounded - rounded % fInfo.channels;
     return static_cast<int32_t>(std::min<int64_t>(frameStart, maxIndex));
 }

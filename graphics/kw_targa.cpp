@@ -17,17 +17,22 @@
 
 namespace {
 
-enum PixelFormat { kGrey, kMapped, kRgb16, kRgb24 };
+enum PixelFormat {
+    kGrey,
+    kMapped,
+    kRgb16,
+    kRgb24
+};
 
 struct TargaSource {
     KW_ImageSource pub;
-    JSAMPARRAY colormap;  // 3 rows of 256, or null
-    jvirt_sarray_ptr wholeImage;  // bottom-up images only
+    JSAMPARRAY colormap;         // 3 rows of 256, or null
+    jvirt_sarray_ptr wholeImage; // bottom-up images only
     JDIMENSION currentRow;
     int bytesPerPixel;
     uint8_t pixel[4];
-    int blockCount;  // pixels left in the current RLE block
-    int dupCount;    // copies left of the current pixel
+    int blockCount; // pixels left in the current RLE block
+    int dupCount;   // copies left of the current pixel
     bool rle;
     PixelFormat format;
     int components;
@@ -60,7 +65,10 @@ void ReadRlePixel(j_compress_ptr cinfo, TargaSource* source)
     ReadPlainPixel(source);
 }
 
-inline JSAMPLE Expand5(unsigned v) { return (JSAMPLE)((v * 255 + 15) / 31); }
+inline JSAMPLE Expand5(unsigned v)
+{
+    return (JSAMPLE)((v * 255 + 15) / 31);
+}
 
 // Reads one file row of pixels into out (width x components samples).
 void ReadRow(j_compress_ptr cinfo, TargaSource* source, JSAMPLE* out)
@@ -121,8 +129,7 @@ JDIMENSION GetTargaRow(j_compress_ptr cinfo, KW_ImageSource* s)
     if (source->currentRow >= height)
         return 0;
     const JDIMENSION fileRow = height - 1 - source->currentRow++;
-    const JSAMPLE* in =
-        (*cinfo->mem->access_virt_sarray)(common, source->wholeImage, fileRow, 1, FALSE)[0];
+    const JSAMPLE* in = (*cinfo->mem->access_virt_sarray)(common, source->wholeImage, fileRow, 1, FALSE)[0];
     memcpy(source->pub.buffer[0], in, (size_t)cinfo->image_width * source->components);
     return 1;
 }
@@ -219,8 +226,8 @@ void StartTarga(j_compress_ptr cinfo, KW_ImageSource* s)
         ERREXIT(cinfo, KW_IMGMSG_TGA_PARAMS);
     }
 
-    source->pub.buffer = (*cinfo->mem->alloc_sarray)(
-        common, JPOOL_IMAGE, width * (JDIMENSION)source->components, 1);
+    source->pub.buffer =
+        (*cinfo->mem->alloc_sarray)(common, JPOOL_IMAGE, width * (JDIMENSION)source->components, 1);
     source->pub.rowsPerCall = 1;
     cinfo->input_components = source->components;
     cinfo->data_precision = 8;
@@ -228,12 +235,12 @@ void StartTarga(j_compress_ptr cinfo, KW_ImageSource* s)
     cinfo->image_height = height;
 }
 
-}  // namespace
+} // namespace
 
 KW_ImageSource* KW_CreateTargaSource(j_compress_ptr cinfo)
 {
-    TargaSource* source = static_cast<TargaSource*>((*cinfo->mem->alloc_small)(
-        reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE, sizeof(TargaSource)));
+    TargaSource* source = static_cast<TargaSource*>(
+        (*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE, sizeof(TargaSource)));
     memset(source, 0, sizeof *source);
     source->pub.start = StartTarga;
     source->pub.getRows = GetTargaRow;

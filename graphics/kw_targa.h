@@ -10,4 +10,4 @@ struct KW_BitmapInfo;
 // exceeds the format's 65535, the file cannot be created or a write fails.
 bool KW_WriteTargaFile(const char* path, const KW_BitmapInfo* source);
 
-#endif  // TAVU_GRAPHICS_KW_TARGA_H
+#endif // TAVU_GRAPHICS_KW_TARGA_H

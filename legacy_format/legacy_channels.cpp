@@ -36,8 +36,8 @@ float BlendComponent(const std::vector<int>& frames, int c, float b, int kind, V
     KW_Vector2 before = c >= 1 ? KW_Vector2((float)frames[c - 1], value(c - 1)) : KW_Vector2(0.0f, y0);
     KW_Vector2 p1((float)f0, y0);
     KW_Vector2 p2((float)f1, y1);
-    KW_Vector2 after = c < n - 2 ? KW_Vector2((float)frames[c + 2], value(c + 2))
-                                 : KW_Vector2((float)(2.0 * f1 - f0), y1);
+    KW_Vector2 after =
+        c < n - 2 ? KW_Vector2((float)frames[c + 2], value(c + 2)) : KW_Vector2((float)(2.0 * f1 - f0), y1);
     switch (kind) {
     case kInterpSmooth:
         return BezierInterp(b, before, p1, p2, after);
@@ -180,7 +180,7 @@ bool AnimChannel::ReadHeader(KW_FileStream* stream, int* count)
     int32_t loop = 0;
     if (!stream->ScanInt(&n) || !stream->ScanInt(&loop))
         return false;
-    fLoopLength = loop; // a negative length is kept and acts as no loop
+    fLoopLength = loop;     // a negative length is kept and acts as no loop
     *count = n < 0 ? 0 : n; // a negative count gives a channel without keys
     fFrames.clear();
     fKinds.clear();
@@ -189,8 +189,7 @@ bool AnimChannel::ReadHeader(KW_FileStream* stream, int* count)
 
 // ---- TypedChannel ----
 
-template <typename T>
-TypedChannel<T>::TypedChannel(const T& initial)
+template <typename T> TypedChannel<T>::TypedChannel(const T& initial)
 {
     fFrames.reserve(2);
     fKinds.reserve(2);
@@ -200,8 +199,7 @@ TypedChannel<T>::TypedChannel(const T& initial)
     fValues.push_back(initial);
 }
 
-template <typename T>
-void TypedChannel<T>::SetValue(int frame, const T& value)
+template <typename T> void TypedChannel<T>::SetValue(int frame, const T& value)
 {
     bool exists = false;
     const int i = InsertionIndex(frame, &exists);
@@ -214,8 +212,7 @@ void TypedChannel<T>::SetValue(int frame, const T& value)
     fValues.insert(fValues.begin() + i, value);
 }
 
-template <typename T>
-T TypedChannel<T>::GetValue(int frame) const
+template <typename T> T TypedChannel<T>::GetValue(int frame) const
 {
     int single = -1;
     float b = 0.0f;
@@ -225,14 +222,12 @@ T TypedChannel<T>::GetValue(int frame) const
     return Interpolate(c, b, SegmentKind(c));
 }
 
-template <typename T>
-T TypedChannel<T>::Interpolate(int c, float, int) const
+template <typename T> T TypedChannel<T>::Interpolate(int c, float, int) const
 {
     return fValues[c];
 }
 
-template <typename T>
-void TypedChannel<T>::GetKey(int i, int* frame, int* kind, T* value) const
+template <typename T> void TypedChannel<T>::GetKey(int i, int* frame, int* kind, T* value) const
 {
     if (i < 0 || i >= CountKeys())
         return;
@@ -241,8 +236,7 @@ void TypedChannel<T>::GetKey(int i, int* frame, int* kind, T* value) const
     *value = fValues[i];
 }
 
-template <typename T>
-void TypedChannel<T>::DeleteKey(int frame)
+template <typename T> void TypedChannel<T>::DeleteKey(int frame)
 {
     for (int i = 0; i < CountKeys(); i++) {
         if (fFrames[i] > frame)
@@ -256,8 +250,7 @@ void TypedChannel<T>::DeleteKey(int frame)
     }
 }
 
-template <typename T>
-bool TypedChannel<T>::ReadOld(KW_FileStream* stream)
+template <typename T> bool TypedChannel<T>::ReadOld(KW_FileStream* stream)
 {
     int count = 0;
     const bool ok = ReadHeader(stream, &count);
@@ -277,8 +270,7 @@ bool TypedChannel<T>::ReadOld(KW_FileStream* stream)
     return true;
 }
 
-template <typename T>
-void TypedChannel<T>::WriteCurrentFormat(KW_IoStream* stream)
+template <typename T> void TypedChannel<T>::WriteCurrentFormat(KW_IoStream* stream)
 {
     // A loop length of the largest int has no frame after it to cycle from.
     const bool loops = fLoopLength > 0 && fLoopLength < INT_MAX;

@@ -87,8 +87,7 @@ protected:
 
 // One kind of channel over one value type. The kind classes below supply
 // how a value is read, written, interpolated and what an empty channel holds.
-template <typename T>
-class TypedChannel : public AnimChannel {
+template <typename T> class TypedChannel : public AnimChannel {
 public:
     void SetValue(int frame, const T& value);
     T GetValue(int frame) const;

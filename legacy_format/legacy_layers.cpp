@@ -91,8 +91,7 @@ TavuLayer::TavuLayer()
       fMotionBlurAlphaStart(128.0f),
       fMotionBlurAlphaEnd(77.0f),
       fMotionBlurRadius(kShadowBlur)
-{
-}
+{}
 
 std::unique_ptr<TavuLayer> TavuLayer::Create(int kind)
 {
@@ -134,10 +133,13 @@ bool TavuLayer::ReadGenericValue(KW_FileStream* stream, const char* keyword)
         const char* keyword;
         bool* field;
     };
-    const Flag flags[] = {{"visible", &fVisible},           {"render_only", &fRenderOnly},
+    const Flag flags[] = {{"visible", &fVisible},
+                          {"render_only", &fRenderOnly},
                           {"scale_compensation", &fScaleCompensation},
-                          {"rotate_to_follow", &fRotateToFollow}, {"face_camera", &fFaceCamera},
-                          {"maskable", &fMaskable},         {"camera_immune", &fCameraImmune},
+                          {"rotate_to_follow", &fRotateToFollow},
+                          {"face_camera", &fFaceCamera},
+                          {"maskable", &fMaskable},
+                          {"camera_immune", &fCameraImmune},
                           {"dof_immune", &fDofImmune}};
     for (const Flag& flag : flags) {
         if (strcmp(keyword, flag.keyword) == 0)
@@ -147,11 +149,16 @@ bool TavuLayer::ReadGenericValue(KW_FileStream* stream, const char* keyword)
         const char* keyword;
         AnimChannel* channel;
     };
-    const Channel channels[] = {{"translation", &fTranslation}, {"scale", &fScale},
-                                {"rotation", &fRotation},       {"flip_h", &fFlipH},
-                                {"flip_v", &fFlipV},            {"shear", &fShear},
-                                {"perspective", &fPerspective}, {"blur", &fBlur},
-                                {"alpha", &fAlpha},             {"visibility", &fVisibility}};
+    const Channel channels[] = {{"translation", &fTranslation},
+                                {"scale", &fScale},
+                                {"rotation", &fRotation},
+                                {"flip_h", &fFlipH},
+                                {"flip_v", &fFlipV},
+                                {"shear", &fShear},
+                                {"perspective", &fPerspective},
+                                {"blur", &fBlur},
+                                {"alpha", &fAlpha},
+                                {"visibility", &fVisibility}};
     for (const Channel& channel : channels) {
         if (strcmp(keyword, channel.keyword) == 0)
             return channel.channel->ReadOld(stream);
@@ -185,7 +192,8 @@ bool TavuLayer::ReadGenericValue(KW_FileStream* stream, const char* keyword)
     const bool shadow = strcmp(keyword, "layer_shadow") == 0;
     if (shadow || strcmp(keyword, "layer_shading") == 0) {
         AnimChannel* on = shadow ? (AnimChannel*)&fShadowOn : &fShadingOn;
-        AnimVal* values[] = {shadow ? &fShadowAngle : &fShadingAngle, shadow ? &fShadowOffset : &fShadingOffset,
+        AnimVal* values[] = {shadow ? &fShadowAngle : &fShadingAngle,
+                             shadow ? &fShadowOffset : &fShadingOffset,
                              shadow ? &fShadowBlur : &fShadingBlur};
         AnimVal* extra = shadow ? &fShadowExpansion : &fShadingContraction;
         AnimChannel* color = shadow ? &fShadowColor : &fShadingColor;
@@ -221,14 +229,30 @@ bool TavuLayer::ReadGenericValue(KW_FileStream* stream, const char* keyword)
 
 int TavuLayer::AnimDuration() const
 {
-    const AnimChannel* counted[] = {&fTranslation,        &fScale,              &fRotation,
-                                    &fShear,              &fPerspective,        &fBlur,
-                                    &fAlpha,              &fVisibility,         &fDepth,
-                                    &fShadowOn,           &fShadowAngle,        &fShadowOffset,
-                                    &fShadowBlur,         &fShadowColor,        &fShadingOn,
-                                    &fShadingAngle,       &fShadingOffset,      &fShadingBlur,
-                                    &fShadingColor,       &fMotionBlurOn,       &fMotionBlurFrames,
-                                    &fMotionBlurSkip,     &fMotionBlurAlphaStart, &fMotionBlurAlphaEnd,
+    const AnimChannel* counted[] = {&fTranslation,
+                                    &fScale,
+                                    &fRotation,
+                                    &fShear,
+                                    &fPerspective,
+                                    &fBlur,
+                                    &fAlpha,
+                                    &fVisibility,
+                                    &fDepth,
+                                    &fShadowOn,
+                                    &fShadowAngle,
+                                    &fShadowOffset,
+                                    &fShadowBlur,
+                                    &fShadowColor,
+                                    &fShadingOn,
+                                    &fShadingAngle,
+                                    &fShadingOffset,
+                                    &fShadingBlur,
+                                    &fShadingColor,
+                                    &fMotionBlurOn,
+                                    &fMotionBlurFrames,
+                                    &fMotionBlurSkip,
+                                    &fMotionBlurAlphaStart,
+                                    &fMotionBlurAlphaEnd,
                                     &fMotionBlurRadius};
     int duration = 0;
     for (const AnimChannel* channel : counted)
@@ -396,9 +420,12 @@ bool GroupLayer::ReadGroupValue(KW_FileStream* stream, const char* keyword, bool
         const char* keyword;
         bool* field;
     };
-    const Flag flags[] = {{"expanded", &fExpanded},         {"mask", &fMask},
-                          {"invisible_mask", &fInvisibleMask}, {"reversed_mask", &fReversedMask},
-                          {"depth_sort", &fDepthSort},      {"distance_sort", &fDistanceSort}};
+    const Flag flags[] = {{"expanded", &fExpanded},
+                          {"mask", &fMask},
+                          {"invisible_mask", &fInvisibleMask},
+                          {"reversed_mask", &fReversedMask},
+                          {"depth_sort", &fDepthSort},
+                          {"distance_sort", &fDistanceSort}};
     for (const Flag& flag : flags) {
         if (strcmp(keyword, flag.keyword) == 0)
             return stream->ScanBool(flag.field);
@@ -516,8 +543,8 @@ int BoneLayer::AnimDuration() const
     int duration = GroupLayer::AnimDuration();
     for (int i = 0; i < fSkeleton.CountBones(); i++) {
         const T_Bone* bone = fSkeleton.Bone(i);
-        duration = std::max({duration, bone->fAnimPos.Duration(), bone->fAnimAngle.Duration(),
-                             bone->fAnimScale.Duration()});
+        duration = std::max(
+            {duration, bone->fAnimPos.Duration(), bone->fAnimAngle.Duration(), bone->fAnimScale.Duration()});
     }
     return duration;
 }

@@ -35,7 +35,10 @@ const int kMaxLayers = 127;
 const int kMaxNesting = 256;
 
 // Whether a token starts a comment line.
-inline bool IsCommentToken(const char* token) { return token[0] == '#'; }
+inline bool IsCommentToken(const char* token)
+{
+    return token[0] == '#';
+}
 
 class TavuLayer {
 public:

@@ -27,8 +27,7 @@ T_Bone::T_Bone()
       fAnimScale(1.0f),
       fMinConstraint(-kAngleLimit),
       fMaxConstraint(kAngleLimit)
-{
-}
+{}
 
 bool T_Bone::ReadOld(KW_FileStream* stream, bool withSelection, int boneOffset)
 {
@@ -105,7 +104,8 @@ void T_Bone::WriteCurrentFormat(KW_IoStream* stream, bool withSelection)
         stream->Write(kForce);
     }
     stream->WriteSpace();
-    AnimChannel* channels[] = {&fAnimPos, &fAnimAngle, &fAnimScale, &fIKLock, &fIKParentTarget, &fIKGlobalAngle};
+    AnimChannel* channels[] = {&fAnimPos, &fAnimAngle,      &fAnimScale,
+                               &fIKLock,  &fIKParentTarget, &fIKGlobalAngle};
     for (AnimChannel* channel : channels) {
         stream->Write("\t\t");
         channel->WriteCurrentFormat(stream);

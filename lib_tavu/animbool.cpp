@@ -11,10 +11,7 @@ AnimBool::AnimBool() : value(false), fScratch(false)
     Ops::Init(this);
 }
 
-AnimBool::AnimBool(const AnimBool& other)
-    : AnimTypedChannel(other), value(other.value), fScratch(false)
-{
-}
+AnimBool::AnimBool(const AnimBool& other) : AnimTypedChannel(other), value(other.value), fScratch(false) {}
 
 AnimBool& AnimBool::operator=(const AnimBool& other)
 {
@@ -25,9 +22,7 @@ AnimBool& AnimBool::operator=(const AnimBool& other)
     return *this;
 }
 
-AnimBool::~AnimBool()
-{
-}
+AnimBool::~AnimBool() {}
 
 void AnimBool::SetValue(int frame, bool v)
 {

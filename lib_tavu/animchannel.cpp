@@ -45,8 +45,7 @@ AnimChannel::AnimChannel()
       fKeyFrames(new int[kInitialCapacity]()),
       fInterps(new KeyInterp[kInitialCapacity]()),
       fActiveAction(nullptr)
-{
-}
+{}
 
 AnimChannel::AnimChannel(const AnimChannel& other)
     : fCurFrame(0),
@@ -117,13 +116,20 @@ void AnimChannel::DropActions()
 AnimChannel* AnimChannel::NewChannel(int type)
 {
     switch (type) {
-    case CHANNEL_VAL: return new AnimVal();
-    case CHANNEL_VEC2: return new AnimVec2();
-    case CHANNEL_COLOR: return new AnimColor();
-    case CHANNEL_BOOL: return new AnimBool();
-    case CHANNEL_STRING: return new AnimString();
-    case CHANNEL_VEC3: return new AnimVec3();
-    default: return nullptr;
+    case CHANNEL_VAL:
+        return new AnimVal();
+    case CHANNEL_VEC2:
+        return new AnimVec2();
+    case CHANNEL_COLOR:
+        return new AnimColor();
+    case CHANNEL_BOOL:
+        return new AnimBool();
+    case CHANNEL_STRING:
+        return new AnimString();
+    case CHANNEL_VEC3:
+        return new AnimVec3();
+    default:
+        return nullptr;
     }
 }
 
@@ -132,13 +138,20 @@ AnimChannel* AnimChannel::Duplicate(const AnimChannel* channel)
     if (!channel)
         return nullptr;
     switch (channel->ChannelType()) {
-    case CHANNEL_VAL: return new AnimVal(*static_cast<const AnimVal*>(channel));
-    case CHANNEL_VEC2: return new AnimVec2(*static_cast<const AnimVec2*>(channel));
-    case CHANNEL_COLOR: return new AnimColor(*static_cast<const AnimColor*>(channel));
-    case CHANNEL_BOOL: return new AnimBool(*static_cast<const AnimBool*>(channel));
-    case CHANNEL_STRING: return new AnimString(*static_cast<const AnimString*>(channel));
-    case CHANNEL_VEC3: return new AnimVec3(*static_cast<const AnimVec3*>(channel));
-    default: return nullptr;
+    case CHANNEL_VAL:
+        return new AnimVal(*static_cast<const AnimVal*>(channel));
+    case CHANNEL_VEC2:
+        return new AnimVec2(*static_cast<const AnimVec2*>(channel));
+    case CHANNEL_COLOR:
+        return new AnimColor(*static_cast<const AnimColor*>(channel));
+    case CHANNEL_BOOL:
+        return new AnimBool(*static_cast<const AnimBool*>(channel));
+    case CHANNEL_STRING:
+        return new AnimString(*static_cast<const AnimString*>(channel));
+    case CHANNEL_VEC3:
+        return new AnimVec3(*static_cast<const AnimVec3*>(channel));
+    default:
+        return nullptr;
     }
 }
 
@@ -301,9 +314,7 @@ bool AnimChannel::Read(KW_IoStream*, bool)
     return true;
 }
 
-void AnimChannel::Write(KW_IoStream*, bool)
-{
-}
+void AnimChannel::Write(KW_IoStream*, bool) {}
 
 void AnimChannel::SetCurFrame(int frame)
 {
@@ -312,13 +323,9 @@ void AnimChannel::SetCurFrame(int frame)
     fCurFrame = frame;
 }
 
-void AnimChannel::AddKey(int)
-{
-}
+void AnimChannel::AddKey(int) {}
 
-void AnimChannel::Reset(int)
-{
-}
+void AnimChannel::Reset(int) {}
 
 void AnimChannel::DeleteKey(int frame)
 {
@@ -330,9 +337,7 @@ void AnimChannel::DeleteKey(int frame)
         e->RemoveKeyOwn(i);
 }
 
-void AnimChannel::InsertActionCopy(const char*, int)
-{
-}
+void AnimChannel::InsertActionCopy(const char*, int) {}
 
 void AnimChannel::GrowCapacity()
 {

@@ -141,8 +141,8 @@ public:
 
 protected:
     AnimChannel();
-    AnimChannel(const AnimChannel& other);             // keys, records, actions
-    AnimChannel& operator=(const AnimChannel& other);  // likewise
+    AnimChannel(const AnimChannel& other);            // keys, records, actions
+    AnimChannel& operator=(const AnimChannel& other); // likewise
 
     // Doubles the capacity of the edited channel's frame and record arrays.
     void GrowKeys();
@@ -188,8 +188,7 @@ private:
 // hold values of type K: the value array and the channel operations, all
 // carried out by AnimTypedOps<C> (lib_tavu/animtypedops.h, where the members
 // are defined; each typed channel's source instantiates its own).
-template <class C, class K>
-class AnimTypedChannel : public AnimChannel {
+template <class C, class K> class AnimTypedChannel : public AnimChannel {
 public:
     ~AnimTypedChannel() override;
 
@@ -210,8 +209,8 @@ protected:
     typedef K KeyValue;
 
     AnimTypedChannel();
-    AnimTypedChannel(const AnimTypedChannel& other);             // keys, values, actions
-    AnimTypedChannel& operator=(const AnimTypedChannel& other);  // likewise
+    AnimTypedChannel(const AnimTypedChannel& other);            // keys, values, actions
+    AnimTypedChannel& operator=(const AnimTypedChannel& other); // likewise
 
     KeyValue* fValues; // one value per key slot
 

@@ -11,9 +11,7 @@ AnimColor::AnimColor() : value(MakeColor(0, 0, 0, 255))
     Ops::Init(this);
 }
 
-AnimColor::AnimColor(const AnimColor& other) : AnimTypedChannel(other), value(other.value)
-{
-}
+AnimColor::AnimColor(const AnimColor& other) : AnimTypedChannel(other), value(other.value) {}
 
 AnimColor& AnimColor::operator=(const AnimColor& other)
 {
@@ -24,9 +22,7 @@ AnimColor& AnimColor::operator=(const AnimColor& other)
     return *this;
 }
 
-AnimColor::~AnimColor()
-{
-}
+AnimColor::~AnimColor() {}
 
 void AnimColor::SetValue(int frame, KW_ColorVector color)
 {

@@ -13,9 +13,7 @@ AnimString::AnimString()
     Ops::Init(this);
 }
 
-AnimString::AnimString(const AnimString& other) : AnimTypedChannel(other), value(other.value)
-{
-}
+AnimString::AnimString(const AnimString& other) : AnimTypedChannel(other), value(other.value) {}
 
 AnimString& AnimString::operator=(const AnimString& other)
 {
@@ -26,9 +24,7 @@ AnimString& AnimString::operator=(const AnimString& other)
     return *this;
 }
 
-AnimString::~AnimString()
-{
-}
+AnimString::~AnimString() {}
 
 void AnimString::SetValue(int frame, const char* text)
 {
@@ -64,7 +60,8 @@ void AnimString::GetSurroundingValues(int frame, KW_String& from, KW_String& to,
         from.Set(e->GetValue(ef));
         to.Set(e->GetValue(gf));
         t = (ef == gf) ? 1.0f
-                       : static_cast<float>(static_cast<int64_t>(m) - ef) / static_cast<float>(static_cast<int64_t>(gf) - ef);
+                       : static_cast<float>(static_cast<int64_t>(m) - ef) /
+                             static_cast<float>(static_cast<int64_t>(gf) - ef);
         return;
     }
 
@@ -85,7 +82,8 @@ void AnimString::GetSurroundingValues(int frame, KW_String& from, KW_String& to,
             }
         }
         to.Set(e->GetValue(b));
-        t = static_cast<float>(static_cast<int64_t>(frame) - a) / static_cast<float>(static_cast<int64_t>(b) - a);
+        t = static_cast<float>(static_cast<int64_t>(frame) - a) /
+            static_cast<float>(static_cast<int64_t>(b) - a);
         return;
     }
 

@@ -59,25 +59,36 @@ template <> struct AnimComponents<KW_ColorVector> {
     static float Get(const KW_ColorVector& v, int i)
     {
         switch (i) {
-        case 0: return v.r;
-        case 1: return v.g;
-        case 2: return v.b;
-        default: return v.a;
+        case 0:
+            return v.r;
+        case 1:
+            return v.g;
+        case 2:
+            return v.b;
+        default:
+            return v.a;
         }
     }
     static void Set(KW_ColorVector& v, int i, float x)
     {
         switch (i) {
-        case 0: v.r = x; break;
-        case 1: v.g = x; break;
-        case 2: v.b = x; break;
-        default: v.a = x; break;
+        case 0:
+            v.r = x;
+            break;
+        case 1:
+            v.g = x;
+            break;
+        case 2:
+            v.b = x;
+            break;
+        default:
+            v.a = x;
+            break;
         }
     }
 };
 
-template <class C>
-struct AnimTypedOps {
+template <class C> struct AnimTypedOps {
     typedef typename C::KeyValue K;
 
     // Step numbers of the reader's checks, named in read errors (the colour
@@ -472,10 +483,18 @@ struct AnimTypedOps {
             float E = SmoothStepLerp(s, y1, y2);
             float y;
             switch (kind) {
-            case INTERP_NOISY: y = S + ch->NoiseOffset(frame, S, c, r); break;
-            case kInterpEaseIn: y = E + (S - E) * s; break;
-            case kInterpEaseOut: y = S + (E - S) * s; break;
-            default: y = S; break;
+            case INTERP_NOISY:
+                y = S + ch->NoiseOffset(frame, S, c, r);
+                break;
+            case kInterpEaseIn:
+                y = E + (S - E) * s;
+                break;
+            case kInterpEaseOut:
+                y = S + (E - S) * s;
+                break;
+            default:
+                y = S;
+                break;
             }
             Comp::Set(out, c, y);
         }
@@ -695,13 +714,11 @@ struct AnimTypedOps {
 // ---------------------------------------------------------------------------
 // AnimTypedChannel<C, K> members
 
-template <class C, class K>
-AnimTypedChannel<C, K>::AnimTypedChannel() : fValues(nullptr)
-{
-}
+template <class C, class K> AnimTypedChannel<C, K>::AnimTypedChannel() : fValues(nullptr) {}
 
 template <class C, class K>
-AnimTypedChannel<C, K>::AnimTypedChannel(const AnimTypedChannel& other) : AnimChannel(other), fValues(nullptr)
+AnimTypedChannel<C, K>::AnimTypedChannel(const AnimTypedChannel& other) : AnimChannel(other),
+                                                                          fValues(nullptr)
 {
     CopyValues(other);
 }
@@ -717,64 +734,54 @@ AnimTypedChannel<C, K>& AnimTypedChannel<C, K>::operator=(const AnimTypedChannel
     return *this;
 }
 
-template <class C, class K>
-AnimTypedChannel<C, K>::~AnimTypedChannel()
+template <class C, class K> AnimTypedChannel<C, K>::~AnimTypedChannel()
 {
     delete[] fValues;
 }
 
-template <class C, class K>
-void AnimTypedChannel<C, K>::CopyValues(const AnimTypedChannel& other)
+template <class C, class K> void AnimTypedChannel<C, K>::CopyValues(const AnimTypedChannel& other)
 {
     fValues = new K[fKeyCapacity]();
     for (int i = 0; i < other.fNumKeys; i++)
         fValues[i] = other.fValues[i];
 }
 
-template <class C, class K>
-bool AnimTypedChannel<C, K>::Read(KW_IoStream* stream, bool)
+template <class C, class K> bool AnimTypedChannel<C, K>::Read(KW_IoStream* stream, bool)
 {
     return AnimTypedOps<C>::Read(static_cast<C*>(this), stream, false);
 }
 
-template <class C, class K>
-void AnimTypedChannel<C, K>::Write(KW_IoStream* stream, bool withActions)
+template <class C, class K> void AnimTypedChannel<C, K>::Write(KW_IoStream* stream, bool withActions)
 {
     AnimTypedOps<C>::Write(static_cast<C*>(this), stream, withActions);
 }
 
-template <class C, class K>
-void AnimTypedChannel<C, K>::SetCurFrame(int frame)
+template <class C, class K> void AnimTypedChannel<C, K>::SetCurFrame(int frame)
 {
     AnimTypedOps<C>::SetCurFrame(static_cast<C*>(this), frame);
 }
 
-template <class C, class K>
-void AnimTypedChannel<C, K>::AddKey(int frame)
+template <class C, class K> void AnimTypedChannel<C, K>::AddKey(int frame)
 {
     AnimTypedOps<C>::AddKey(static_cast<C*>(this), frame);
 }
 
-template <class C, class K>
-void AnimTypedChannel<C, K>::Reset(int frame)
+template <class C, class K> void AnimTypedChannel<C, K>::Reset(int frame)
 {
     AnimTypedOps<C>::Reset(static_cast<C*>(this), frame);
 }
 
-template <class C, class K>
-void AnimTypedChannel<C, K>::DeleteKey(int frame)
+template <class C, class K> void AnimTypedChannel<C, K>::DeleteKey(int frame)
 {
     AnimTypedOps<C>::DeleteKey(static_cast<C*>(this), frame);
 }
 
-template <class C, class K>
-void AnimTypedChannel<C, K>::InsertActionCopy(const char* name, int frame)
+template <class C, class K> void AnimTypedChannel<C, K>::InsertActionCopy(const char* name, int frame)
 {
     AnimTypedOps<C>::InsertActionCopy(static_cast<C*>(this), name, frame);
 }
 
-template <class C, class K>
-void AnimTypedChannel<C, K>::GrowCapacity()
+template <class C, class K> void AnimTypedChannel<C, K>::GrowCapacity()
 {
     AnimTypedOps<C>::GrowCapacity(static_cast<C*>(this));
 }

@@ -14,9 +14,7 @@ AnimVal::AnimVal() : value(0.0f)
     Ops::Init(this);
 }
 
-AnimVal::AnimVal(const AnimVal& other) : AnimTypedChannel(other), value(other.value)
-{
-}
+AnimVal::AnimVal(const AnimVal& other) : AnimTypedChannel(other), value(other.value) {}
 
 AnimVal& AnimVal::operator=(const AnimVal& other)
 {
@@ -27,9 +25,7 @@ AnimVal& AnimVal::operator=(const AnimVal& other)
     return *this;
 }
 
-AnimVal::~AnimVal()
-{
-}
+AnimVal::~AnimVal() {}
 
 void AnimVal::SetValue(int frame, float v)
 {

@@ -11,9 +11,7 @@ AnimVec2::AnimVec2() : value()
     Ops::Init(this);
 }
 
-AnimVec2::AnimVec2(const AnimVec2& other) : AnimTypedChannel(other), value(other.value)
-{
-}
+AnimVec2::AnimVec2(const AnimVec2& other) : AnimTypedChannel(other), value(other.value) {}
 
 AnimVec2& AnimVec2::operator=(const AnimVec2& other)
 {
@@ -24,9 +22,7 @@ AnimVec2& AnimVec2::operator=(const AnimVec2& other)
     return *this;
 }
 
-AnimVec2::~AnimVec2()
-{
-}
+AnimVec2::~AnimVec2() {}
 
 void AnimVec2::SetValue(int frame, KW_Vector2 v)
 {

@@ -11,9 +11,7 @@ AnimVec3::AnimVec3() : value()
     Ops::Init(this);
 }
 
-AnimVec3::AnimVec3(const AnimVec3& other) : AnimTypedChannel(other), value(other.value)
-{
-}
+AnimVec3::AnimVec3(const AnimVec3& other) : AnimTypedChannel(other), value(other.value) {}
 
 AnimVec3& AnimVec3::operator=(const AnimVec3& other)
 {
@@ -24,9 +22,7 @@ AnimVec3& AnimVec3::operator=(const AnimVec3& other)
     return *this;
 }
 
-AnimVec3::~AnimVec3()
-{
-}
+AnimVec3::~AnimVec3() {}
 
 void AnimVec3::SetValue(int frame, KW_Vector3 v)
 {

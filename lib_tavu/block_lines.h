@@ -51,7 +51,11 @@ inline void WritePathLine(KW_IoStream* s, const char* keyword, const char* path)
     s->WriteNewline();
 }
 
-enum BlockToken { kBlockKeyword, kBlockEnd, kBlockFailed };
+enum BlockToken {
+    kBlockKeyword,
+    kBlockEnd,
+    kBlockFailed
+};
 
 // The next keyword of a block: "{" and "#" comment lines are skipped;
 // kBlockEnd at "}" or at the end of the text; kBlockFailed, with the read

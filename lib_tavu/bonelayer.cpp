@@ -142,7 +142,7 @@ void BoneLayer::Write(KW_IoStream* s)
 
 bool BoneLayer::Read(KW_IoStream* s)
 {
-    static const GroupChecks kChecks = {kCodeFile, kCheckExpanded, kCheckGroupMask,
+    static const GroupChecks kChecks = {kCodeFile,       kCheckExpanded,     kCheckGroupMask,
                                         kCheckDepthSort, kCheckDistanceSort, kCheckLayerType};
     ClearPoses();
     DeleteChildren();
@@ -275,8 +275,7 @@ void BoneLayer::ApplyLocks(int frame)
         float a = NextTo(std::atan2(tip.y - base.y, tip.x - base.x), g);
         b->fAngle = IntoTurn(b->fAngle + (g - a));
 
-        if (autoKeys && frame < INT_MAX && b->fIKLock.HasKey(frame + 1) &&
-            !b->fIKLock.GetValue(frame + 1))
+        if (autoKeys && frame < INT_MAX && b->fIKLock.HasKey(frame + 1) && !b->fIKLock.GetValue(frame + 1))
             KeyLockAngles(i, frame);
     }
 }
@@ -378,8 +377,7 @@ void BoneLayer::DescribeChannelGroup(int group, ChannelGroupInfo* out)
     }
     out->id = row.id;
     out->name.Set(KW_GetServices().GetString(row.id, row.name));
-    out->channelCount = group == kLockGroup || group == kSelectedLockGroup ? bones * kChannelsPerLock
-                                                                           : bones;
+    out->channelCount = group == kLockGroup || group == kSelectedLockGroup ? bones * kChannelsPerLock : bones;
     out->followsSelection = row.selectedOnly;
     out->showsOnSpans = row.showsOnSpans;
     out->graphable = row.graphable;
@@ -413,18 +411,25 @@ AnimChannel* BoneLayer::Channel(int group, int sub, TavuDoc* doc)
         if (!b)
             return nullptr;
         switch (sub % kChannelsPerLock) {
-        case 0: return &b->fIKLock;
-        case 1: return &b->fIKParentTarget;
-        default: return &b->fIKGlobalAngle;
+        case 0:
+            return &b->fIKLock;
+        case 1:
+            return &b->fIKParentTarget;
+        default:
+            return &b->fIKGlobalAngle;
         }
     }
     T_Bone* b = GroupBone(sub, selectedOnly);
     if (!b)
         return nullptr;
     switch (group / 2) {
-    case 0: return &b->fAnimAngle;
-    case 1: return &b->fAnimPos;
-    case 2: return &b->fAnimScale;
-    default: return &b->fBoneDynamics;
+    case 0:
+        return &b->fAnimAngle;
+    case 1:
+        return &b->fAnimPos;
+    case 2:
+        return &b->fAnimScale;
+    default:
+        return &b->fBoneDynamics;
     }
 }

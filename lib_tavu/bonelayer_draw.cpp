@@ -17,11 +17,11 @@ const char* const kBoneStrengthTool = "KW_BoneStrength";
 const char* const kBindLayerTool = "KW_BindLayer";
 
 const int kDrawOverlayMode = 2;
-const float kBoneWidth = 0.075f;        // half width of the bone outline, times the length
-const float kLimitLineLength = 0.5f;    // times the length
-const float kArcControl = 0.5625f;      // quarter-arc control distance, times the radius
-const float kFlexZoneLength = 0.004f;   // flexible binding: strength x (this x length)^(1/4)
-const float kRegionZoneLength = 0.5f;   // region binding: this x length x strength
+const float kBoneWidth = 0.075f;      // half width of the bone outline, times the length
+const float kLimitLineLength = 0.5f;  // times the length
+const float kArcControl = 0.5625f;    // quarter-arc control distance, times the radius
+const float kFlexZoneLength = 0.004f; // flexible binding: strength x (this x length)^(1/4)
+const float kRegionZoneLength = 0.5f; // region binding: this x length x strength
 const uint8_t kZoneAlpha = 32;
 const rgb_color kParentColor = {102, 152, 203, 255};
 
@@ -191,7 +191,8 @@ void BoneLayer::DrawZones(TavuDoc* doc, XGraphics* graphics, bool highlight)
         const KW_Vector2 arcs[4][4] = {
             {KW_Vector2(-e, 0.0f), KW_Vector2(-e, -k), KW_Vector2(-k, -e), KW_Vector2(0.0f, -e)},
             {KW_Vector2(-e, 0.0f), KW_Vector2(-e, k), KW_Vector2(-k, e), KW_Vector2(0.0f, e)},
-            {KW_Vector2(len, -e), KW_Vector2(len + k, -e), KW_Vector2(len + e, -k), KW_Vector2(len + e, 0.0f)},
+            {KW_Vector2(len, -e), KW_Vector2(len + k, -e), KW_Vector2(len + e, -k),
+             KW_Vector2(len + e, 0.0f)},
             {KW_Vector2(len, e), KW_Vector2(len + k, e), KW_Vector2(len + e, k), KW_Vector2(len + e, 0.0f)},
         };
         graphics->SetColor(colour);

@@ -52,8 +52,7 @@ GroupLayer::GroupLayer()
       fDepthSort(false),
       fDistanceSort(false),
       fSortDocument(nullptr)
-{
-}
+{}
 
 GroupLayer::~GroupLayer()
 {
@@ -161,7 +160,7 @@ int GroupLayer::ReadGroupValue(KW_IoStream* s, const KW_String& token, const Gro
 
 bool GroupLayer::Read(KW_IoStream* s)
 {
-    static const GroupChecks kChecks = {kCodeFile, kCheckExpanded, kCheckGroupMask,
+    static const GroupChecks kChecks = {kCodeFile,       kCheckExpanded,     kCheckGroupMask,
                                         kCheckDepthSort, kCheckDistanceSort, kCheckLayerType};
     ClearPoses();
     DeleteChildren();
@@ -392,8 +391,7 @@ bool GroupLayer::StartGroupMask(int width, int height)
 bool GroupLayer::MaskChild(int maskingMode, KW_BitmapInfo* work)
 {
     bool composited = maskingMode != MM_ADD_MASK_INVIS && maskingMode != MM_SUB_MASK_INVIS;
-    if (fGroupMask == GROUP_MASK_NONE || !fMaskImage.IsValid() || !work || !work->bits ||
-        work->depth != 32)
+    if (fGroupMask == GROUP_MASK_NONE || !fMaskImage.IsValid() || !work || !work->bits || work->depth != 32)
         return composited;
 
     if (maskingMode < MM_MASKED || maskingMode > MM_CLEAR_ADD_MASK || maskingMode == MM_NOTMASKED)

@@ -185,7 +185,7 @@ protected:
     bool fDepthSort;
     bool fDistanceSort;
     KW_TypedList<TavuLayer> fDepthList; // drawing order
-    TavuDoc* fSortDocument;   // not owned
+    TavuDoc* fSortDocument;             // not owned
     KW_BaseImage fMaskImage;
 };
 

@@ -70,8 +70,7 @@ void GroupLayer::DrawChildInPass(TavuDoc* doc, XGraphics* graphics, int* drawMod
         candidate = false;
     if (candidate && (child->fVisibility.GetValue(child->CurrentFrame()) || isCurrent))
         child->Draw(doc, graphics, drawMode, currentLayer, settings);
-    if (isCurrent && *drawMode != DM_OUTPUT && *drawMode != DM_ONION &&
-        *drawMode != DM_ONION_CURRENT_ONLY)
+    if (isCurrent && *drawMode != DM_OUTPUT && *drawMode != DM_ONION && *drawMode != DM_ONION_CURRENT_ONLY)
         *drawMode = DM_ABOVE;
 }
 

@@ -7,8 +7,8 @@
 #include "lib_tavu/tavudoc.h"
 #include "lib_tavu/xgraphics.h"
 
-void GroupLayer::RenderItem(TavuDoc* doc, XGraphics* graphics, KW_BitmapInfo* dest, KW_BitmapInfo* work, int item,
-                            RenderSettings* settings)
+void GroupLayer::RenderItem(TavuDoc* doc, XGraphics* graphics, KW_BitmapInfo* dest, KW_BitmapInfo* work,
+                            int item, RenderSettings* settings)
 {
     if (item < 0 || item >= fDepthList.CountItems())
         return;

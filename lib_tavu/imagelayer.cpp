@@ -96,8 +96,8 @@ KW_Vector3 GridPoint(float u, float v, float w, float h, T_Skeleton* skeleton, c
 // placed is told the vertices that could be placed before anything is
 // drawn; draw draws a polygon record.
 template <class Place, class Placed, class DrawPoly>
-void DrawGrid(int cells, float w, float h, T_Skeleton* skeleton, const KW_Matrix& L, Place place, Placed placed,
-              DrawPoly draw)
+void DrawGrid(int cells, float w, float h, T_Skeleton* skeleton, const KW_Matrix& L, Place place,
+              Placed placed, DrawPoly draw)
 {
     KW_Matrix inverse = L;
     inverse.Invert();
@@ -108,7 +108,8 @@ void DrawGrid(int cells, float w, float h, T_Skeleton* skeleton, const KW_Matrix
         for (int i = 0; i < n; i++) {
             const size_t k = (size_t)j * n + i;
             float v[RV_COUNT] = {};
-            ok[k] = place(GridPoint((float)i / (float)cells, (float)j / (float)cells, w, h, skeleton, L, inverse), v);
+            ok[k] = place(
+                GridPoint((float)i / (float)cells, (float)j / (float)cells, w, h, skeleton, L, inverse), v);
             xy[2 * k] = v[RV_X];
             xy[2 * k + 1] = v[RV_Y];
         }
@@ -288,7 +289,8 @@ bool ImageLayer::InPerspective(TavuDoc* doc, const KW_Matrix& current) const
     if (!doc || !doc->Is3DAllowed())
         return false;
     const float w = fShape.x / 2.0f, h = fShape.y / 2.0f;
-    KW_Vector3 corners[4] = {KW_Vector3(-w, h, 0), KW_Vector3(w, h, 0), KW_Vector3(w, -h, 0), KW_Vector3(-w, -h, 0)};
+    KW_Vector3 corners[4] = {KW_Vector3(-w, h, 0), KW_Vector3(w, h, 0), KW_Vector3(w, -h, 0),
+                             KW_Vector3(-w, -h, 0)};
     for (KW_Vector3& c : corners)
         current.Transform(c);
     for (int i = 1; i < 4; i++)
@@ -381,7 +383,9 @@ void ImageLayer::RenderItem(TavuDoc* doc, XGraphics* graphics, KW_BitmapInfo* ta
     }
 
     const int margin =
-        (graphics->Width() == target->width && graphics->Height() == target->height) || !settings ? 0 : settings->margin;
+        (graphics->Width() == target->width && graphics->Height() == target->height) || !settings
+            ? 0
+            : settings->margin;
     Supersampler super(settings, target);
     KW_BitmapInfo* drawTarget = super.DrawTarget();
     const int factor = super.Factor();
@@ -417,8 +421,8 @@ void ImageLayer::RenderItem(TavuDoc* doc, XGraphics* graphics, KW_BitmapInfo* ta
         KW_RasterPoly quad;
         quad.mode = RASTER_TEXTURE_SMOOTH;
         quad.count = 4;
-        const float corners[4][4] = {{-w / 2, h / 2, 0, 0}, {w / 2, h / 2, 1, 0}, {w / 2, -h / 2, 1, 1},
-                                     {-w / 2, -h / 2, 0, 1}};
+        const float corners[4][4] = {
+            {-w / 2, h / 2, 0, 0}, {w / 2, h / 2, 1, 0}, {w / 2, -h / 2, 1, 1}, {-w / 2, -h / 2, 0, 1}};
         std::vector<float> xy(8);
         std::vector<char> ok(4);
         for (int k = 0; k < 4; k++) {
@@ -471,7 +475,8 @@ void ImageLayer::Draw(TavuDoc* doc, XGraphics* graphics, int* drawMode, TavuLaye
     if (mode == DM_OVERLAY || mode == DM_ONION || mode == DM_ONION_CURRENT_ONLY) {
         if (DrawsConstructionCurves()) {
             const bool smoothing = graphics->Smoothing();
-            graphics->SetSmoothing((display & kQualityAntialiasing) && (fQualityFlags & kQualityAntialiasing));
+            graphics->SetSmoothing((display & kQualityAntialiasing) &&
+                                   (fQualityFlags & kQualityAntialiasing));
             graphics->SetColor(gPrefs.TavuColObj);
             graphics->DrawLine(-w / 2, h / 2, w / 2, h / 2);
             graphics->DrawLine(w / 2, h / 2, w / 2, -h / 2);
@@ -508,12 +513,15 @@ void ImageLayer::Draw(TavuDoc* doc, XGraphics* graphics, int* drawMode, TavuLaye
             };
             if (IsWarped() || InPerspective(doc, graphics->CurrentTransform())) {
                 T_Skeleton* skeleton = IsWarped() ? DeformingSkeleton(this, doc) : nullptr;
-                DrawGrid(kViewGridCells, w, h, skeleton, L, place,
-                         [](const std::vector<float>&, const std::vector<char>&) {}, draw);
+                DrawGrid(
+                    kViewGridCells, w, h, skeleton, L, place,
+                    [](const std::vector<float>&, const std::vector<char>&) {}, draw);
             } else {
                 KW_RasterPoly quad;
                 quad.count = 4;
-                const float corners[4][4] = {{-w / 2, h / 2, 0, 0}, {w / 2, h / 2, 1, 0}, {w / 2, -h / 2, 1, 1},
+                const float corners[4][4] = {{-w / 2, h / 2, 0, 0},
+                                             {w / 2, h / 2, 1, 0},
+                                             {w / 2, -h / 2, 1, 1},
                                              {-w / 2, -h / 2, 0, 1}};
                 for (int k = 0; k < 4; k++) {
                     quad.vertices[k][RV_X] = corners[k][0];
@@ -546,7 +554,7 @@ void ImageLayer::DrawSwf(TavuDoc* doc, XGraphics* graphics)
         else if (mime == "image/png")
             bitmap = newSWFDBLBitmapData_fromPngFile(fImagePath.Text());
         if ((mime == "image/jpeg" || mime == "image/png") && !bitmap)
-            return;  // tried again next time
+            return; // tried again next time
         fSwfBitmap = bitmap;
         fSwfClip = newSWFMovieClip();
         SWFMovieClip_setNumberOfFrames(fSwfClip, 1);

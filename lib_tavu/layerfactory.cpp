@@ -12,13 +12,21 @@
 TavuLayer* TavuLayer::CreateLayer(int type)
 {
     switch (type) {
-    case LT_IMAGE: return new ImageLayer();
-    case LT_GROUP: return new GroupLayer();
-    case LT_BONE: return new BoneLayer();
-    case LT_SWITCH: return new SwitchLayer();
-    case LT_PARTICLE: return new ParticleLayer();
-    case LT_NOTE: return new NoteLayer();
-    case LT_3D: return new Mesh3DLayer();
-    default: return new MeshLayer();
+    case LT_IMAGE:
+        return new ImageLayer();
+    case LT_GROUP:
+        return new GroupLayer();
+    case LT_BONE:
+        return new BoneLayer();
+    case LT_SWITCH:
+        return new SwitchLayer();
+    case LT_PARTICLE:
+        return new ParticleLayer();
+    case LT_NOTE:
+        return new NoteLayer();
+    case LT_3D:
+        return new Mesh3DLayer();
+    default:
+        return new MeshLayer();
     }
 }

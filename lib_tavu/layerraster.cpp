@@ -44,15 +44,21 @@ int MaskingModeFillMode(int maskingMode, bool* clearsMask)
 {
     *clearsMask = false;
     switch (maskingMode) {
-    case MM_NOTMASKED: return FILL_COLOR;
-    case MM_ADD_MASK: return FILL_IN_MASK | FILL_ADD_MASK;
-    case MM_SUB_MASK: return FILL_IN_MASK | FILL_REMOVE_MASK;
-    case MM_ADD_MASK_INVIS: return FILL_ADD_MASK;
-    case MM_SUB_MASK_INVIS: return FILL_REMOVE_MASK;
+    case MM_NOTMASKED:
+        return FILL_COLOR;
+    case MM_ADD_MASK:
+        return FILL_IN_MASK | FILL_ADD_MASK;
+    case MM_SUB_MASK:
+        return FILL_IN_MASK | FILL_REMOVE_MASK;
+    case MM_ADD_MASK_INVIS:
+        return FILL_ADD_MASK;
+    case MM_SUB_MASK_INVIS:
+        return FILL_REMOVE_MASK;
     case MM_CLEAR_ADD_MASK:
         *clearsMask = true;
         return FILL_IN_MASK | FILL_ADD_MASK;
-    default: return FILL_IN_MASK; // MM_MASKED
+    default:
+        return FILL_IN_MASK; // MM_MASKED
     }
 }
 
@@ -75,9 +81,15 @@ int ConvertImageToDepth(const KW_BitmapInfo* source, KW_BaseImage* out, int dept
     if (result != 0)
         return result;
     switch (depth) {
-    case 15: BitmapConvertTo555(source, out->BitmapInfo(), true); break;
-    case 16: BitmapConvertTo565(source, out->BitmapInfo(), true); break;
-    case 8: BitmapConvertTo8(source, out->BitmapInfo(), true, nullptr); break;
+    case 15:
+        BitmapConvertTo555(source, out->BitmapInfo(), true);
+        break;
+    case 16:
+        BitmapConvertTo565(source, out->BitmapInfo(), true);
+        break;
+    case 8:
+        BitmapConvertTo8(source, out->BitmapInfo(), true, nullptr);
+        break;
     default:
         for (int y = 0; y < source->height; y++)
             std::memcpy(out->RowAddress(y), source->bits + (intptr_t)y * source->bytesPerRow,
@@ -105,7 +117,8 @@ int LoadImageAtDepth(const char* path, KW_BaseImage* image, int depth)
 }
 
 Supersampler::Supersampler(RenderSettings* settings, KW_BitmapInfo* target)
-    : fTarget(target), fDrawTarget(target)
+    : fTarget(target),
+      fDrawTarget(target)
 {
     fRight = target->width;
     fBottom = target->height;
@@ -160,7 +173,8 @@ void Supersampler::Finish()
         for (int x = fLeft; x < fRight; x++) {
             unsigned sum[4] = {0, 0, 0, 0};
             for (int j = 0; j < f; j++) {
-                const uint8_t* in = work->bits + (intptr_t)(y * f + j) * work->bytesPerRow + (intptr_t)x * f * 4;
+                const uint8_t* in =
+                    work->bits + (intptr_t)(y * f + j) * work->bytesPerRow + (intptr_t)x * f * 4;
                 for (int i = 0; i < f; i++)
                     for (int c = 0; c < 4; c++)
                         sum[c] += in[i * 4 + c];

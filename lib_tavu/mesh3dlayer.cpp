@@ -69,9 +69,7 @@ Mesh3DLayer::Mesh3DLayer()
     ShowConstructionCurves(false);
 }
 
-Mesh3DLayer::~Mesh3DLayer()
-{
-}
+Mesh3DLayer::~Mesh3DLayer() {}
 
 int Mesh3DLayer::LayerType() const
 {
@@ -218,7 +216,8 @@ void Mesh3DLayer::SubdivideFace(KW_Raster3D* raster, KW_RasterPoly* poly, int de
         AverageVertex(pcd, 2, cd);
         AverageVertex(pda, 2, da);
         AverageVertex(corners, 4, e);
-        const float* pieces[4][4] = {{v[0], ab, e, da}, {ab, v[1], bc, e}, {bc, v[2], cd, e}, {cd, v[3], da, e}};
+        const float* pieces[4][4] = {
+            {v[0], ab, e, da}, {ab, v[1], bc, e}, {bc, v[2], cd, e}, {cd, v[3], da, e}};
         for (const auto& p : pieces) {
             piece.count = 4;
             for (int k = 0; k < 4; k++)
@@ -244,14 +243,14 @@ KW_Matrix Mesh3DLayer::BackFaceMatrix(const KW_Matrix& projection)
     projection.TransformHomo(b);
     KW_Matrix m = projection;
     if (b.z > a.z)
-        m.Scale(1.0f, 1.0f, -1.0f);  // applied to a point before the projection
+        m.Scale(1.0f, 1.0f, -1.0f); // applied to a point before the projection
     return m;
 }
 
 void Mesh3DLayer::LoadTextures(int depth)
 {
     if (depth != 8 && depth != 15 && depth != 16)
-        depth = 32;  // the depth LoadImageAtDepth gives every other view
+        depth = 32; // the depth LoadImageAtDepth gives every other view
     for (int i = 0; i < fMesh.CountMaterials(); i++) {
         T_Material3D* m = fMesh.Material(i);
         if (m->texturePath.IsEmpty())
@@ -263,7 +262,8 @@ void Mesh3DLayer::LoadTextures(int depth)
     }
 }
 
-KW_Vector3 Mesh3DLayer::DeformedPoint(int i, T_Skeleton* skeleton, const KW_Matrix& L, const KW_Matrix& inverse)
+KW_Vector3 Mesh3DLayer::DeformedPoint(int i, T_Skeleton* skeleton, const KW_Matrix& L,
+                                      const KW_Matrix& inverse)
 {
     KW_Vector3 p = fMesh.Point(i);
     if (skeleton)
@@ -320,7 +320,7 @@ void Mesh3DLayer::DrawMesh(TavuDoc* doc, KW_Raster3D* raster, const KW_Matrix& L
         if (face->matID != previous) {
             previous = face->matID;
             material = face->matID >= 0 && face->matID < fMesh.CountMaterials() ? fMesh.Material(face->matID)
-                                                                                 : nullptr;
+                                                                                : nullptr;
             if (material) {
                 raster->SetColor(material->color.r, material->color.g, material->color.b);
                 if (material->texture.IsValid())
@@ -354,8 +354,8 @@ void Mesh3DLayer::DrawMesh(TavuDoc* doc, KW_Raster3D* raster, const KW_Matrix& L
     }
 }
 
-void Mesh3DLayer::RenderItem(TavuDoc* doc, XGraphics* graphics, KW_BitmapInfo* target, KW_BitmapInfo* /*work*/,
-                             int /*item*/, RenderSettings* settings)
+void Mesh3DLayer::RenderItem(TavuDoc* doc, XGraphics* graphics, KW_BitmapInfo* target,
+                             KW_BitmapInfo* /*work*/, int /*item*/, RenderSettings* settings)
 {
     if (!graphics || !target || !settings)
         return;
@@ -385,7 +385,7 @@ void Mesh3DLayer::RenderItem(TavuDoc* doc, XGraphics* graphics, KW_BitmapInfo* t
         const float k = (float)(graphics->Height() - 2 * settings->margin) / (float)graphics->Height();
         KW_Matrix scaled;
         scaled.Scale(k, k, 1.0f);
-        scaled.Multiply(M);  // M first, then the scale
+        scaled.Multiply(M); // M first, then the scale
         M = scaled;
     }
     DrawMesh(doc, raster, L, M, kRenderTextureMode, kRenderThreshold);
@@ -402,7 +402,7 @@ void Mesh3DLayer::Draw(TavuDoc* doc, XGraphics* graphics, int* drawMode, TavuLay
         return;
     const int mode = *drawMode;
     if (mode == DM_SWF)
-        return;  // 3D layers are not written to SWF movies
+        return; // 3D layers are not written to SWF movies
     KW_Raster3D* raster = graphics->EnsureDepthRaster();
     if (mode == DM_ONION_CURRENT_ONLY && currentLayer != this)
         return;

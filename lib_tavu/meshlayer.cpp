@@ -60,16 +60,11 @@ struct MeshGroupRow {
 };
 
 const MeshGroupRow kMeshGroups[MeshLayer::kMeshChannelGroups] = {
-    {10020, "Point Motion", false, false, false},
-    {10021, "Selected Point Motion", true, true, false},
-    {10022, "Point Curvature", false, false, false},
-    {10023, "Selected Point Curvature", true, true, false},
-    {10024, "Fill Color", false, false, false},
-    {10025, "Selected Fill Color", true, false, false},
-    {10026, "Line Color", false, false, false},
-    {10027, "Selected Line Color", true, false, false},
-    {10028, "Line Width", false, false, false},
-    {10029, "Selected Line Width", true, true, true},
+    {10020, "Point Motion", false, false, false},    {10021, "Selected Point Motion", true, true, false},
+    {10022, "Point Curvature", false, false, false}, {10023, "Selected Point Curvature", true, true, false},
+    {10024, "Fill Color", false, false, false},      {10025, "Selected Fill Color", true, false, false},
+    {10026, "Line Color", false, false, false},      {10027, "Selected Line Color", true, false, false},
+    {10028, "Line Width", false, false, false},      {10029, "Selected Line Width", true, true, true},
 };
 
 // Published by the style palette; main thread only.

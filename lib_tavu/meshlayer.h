@@ -111,13 +111,13 @@ public:
 
 protected:
     T_Mesh fLayerMesh;
-    int fShapeFillMode;   // fill-mode bits of every shape in the editing view
-    int fFlatState;       // IsFlat's answer: -1 not yet, 0 no, 1 yes
+    int fShapeFillMode; // fill-mode bits of every shape in the editing view
+    int fFlatState;     // IsFlat's answer: -1 not yet, 0 no, 1 yes
     bool fNoisyShapes;
     bool fNoisyLines;
     bool fAnimatedNoise;
-    float fNoiseAmp;      // document units
-    float fNoiseScale;    // document units
+    float fNoiseAmp;   // document units
+    float fNoiseScale; // document units
     int fExtraLines;
     bool fGapFilling;
     KW_Path fFillTexture;
@@ -176,9 +176,9 @@ protected:
     // Destroys the clip and every shape and fill made for SWF output.
     void FreeSwfObjects();
 
-    bool fSwfPenPlaced = false;        // the pen is at the end of the last piece
-    SWF_MovieClip* fSwfClip = nullptr; // a flat layer's shapes, owned
-    KW_Matrix fSwfClipMatrix;          // the drawing matrix the clip was built with
+    bool fSwfPenPlaced = false;                           // the pen is at the end of the last piece
+    SWF_MovieClip* fSwfClip = nullptr;                    // a flat layer's shapes, owned
+    KW_Matrix fSwfClipMatrix;                             // the drawing matrix the clip was built with
     KW_OwnedList<SWF_Shape, SWF_ShapeDeleter> fSwfShapes; // every shape made for SWF output
     KW_OwnedList<SWF_Fill, SWF_FillDeleter> fSwfFills;    // every fill made for SWF output
 

@@ -253,7 +253,8 @@ void MeshLayer::DrawShape(int index, TavuDoc* doc, XGraphics* graphics, int mode
                     const T_Style* bs = style.brushStyle;
                     if (bs->fBrushSteady)
                         srand((unsigned)((uintptr_t)shape + (unsigned)e));
-                    graphics->DrawCurveSegment(pts, p0, p1, bs->fBrushAlign, bs->fBrushJitter, bs->fBrushSpacing);
+                    graphics->DrawCurveSegment(pts, p0, p1, bs->fBrushAlign, bs->fBrushJitter,
+                                               bs->fBrushSpacing);
                 } else {
                     graphics->StrokeBezier(pts, p0, p1);
                 }

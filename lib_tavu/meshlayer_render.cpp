@@ -59,8 +59,7 @@ void ShapeStyles(T_Shape* shape, T_Style* out[3])
 // Calls f on every effect of the styles that acts in the pass (slots 1 and
 // 2 in the fill pass, slot 3 in the outline pass), in the order in which
 // they are applied; f answers false to stop.
-template <class F>
-void ForEachPassEffect(T_Style* const styles[3], bool fillPass, F f)
+template <class F> void ForEachPassEffect(T_Style* const styles[3], bool fillPass, F f)
 {
     const int first = fillPass ? 0 : 2;
     const int last = fillPass ? 1 : 2;
@@ -144,8 +143,8 @@ void CollectSeams(T_Mesh* mesh, T_Shape* shape, int item, std::vector<PassSegmen
 // current matrix, widened by half the widest stroke, the pen, the jitter
 // and a safety pixel or two. False when a point lies behind the eye or
 // nothing is drawn.
-bool PredictBounds(XGraphics* g, const std::vector<PassSegment>& segments, const std::vector<PassSegment>* seams,
-                   float pen, float jitter, float out[4])
+bool PredictBounds(XGraphics* g, const std::vector<PassSegment>& segments,
+                   const std::vector<PassSegment>* seams, float pen, float jitter, float out[4])
 {
     out[0] = out[1] = 1e30f;
     out[2] = out[3] = -1e30f;
@@ -272,8 +271,8 @@ bool DrawsDirectly(const ItemContext& c, bool textured)
         return false;
     if (textured)
         return false;
-    if (c.effectsOn &&
-        ((hasFill && PassHasEffect(c.styles, true, false)) || (hasOutline && PassHasEffect(c.styles, false, false))))
+    if (c.effectsOn && ((hasFill && PassHasEffect(c.styles, true, false)) ||
+                        (hasOutline && PassHasEffect(c.styles, false, false))))
         return false;
     return true;
 }
@@ -408,8 +407,9 @@ void DrawCoverage(const ItemContext& c, const ItemPass& pass, KW_BitmapInfo* can
     float predicted[4];
     const float jitter = (pass.fillPass ? c.noisyShapes : c.noisyLines) ? (float)std::abs(c.noiseAmp) : 0.0f;
     const bool partial =
-        !pass.useBrush && PredictBounds(g, pass.fillPass ? c.fillEdges : pass.strokes, pass.fillPass ? &c.seams : nullptr,
-                                        pass.fillPass ? 0.0f : pass.penWidth * 0.5f, jitter, predicted);
+        !pass.useBrush &&
+        PredictBounds(g, pass.fillPass ? c.fillEdges : pass.strokes, pass.fillPass ? &c.seams : nullptr,
+                      pass.fillPass ? 0.0f : pass.penWidth * 0.5f, jitter, predicted);
     if (partial)
         ClearOpaqueBlack(canvas, predicted, pass.margin);
     else
@@ -428,8 +428,8 @@ void DrawCoverage(const ItemContext& c, const ItemPass& pass, KW_BitmapInfo* can
 // The work rectangle (the drawn bounds widened by the margin, clamped to
 // the canvas) as a bitmap of its own, its pixels in the pass colour with
 // the coverage as alpha; its corner goes to x0, y0.
-KW_BitmapInfo ColourCoverage(const KW_BitmapInfo& canvas, const float bounds[4], int m, rgb_color colour, int* x0,
-                             int* y0)
+KW_BitmapInfo ColourCoverage(const KW_BitmapInfo& canvas, const float bounds[4], int m, rgb_color colour,
+                             int* x0, int* y0)
 {
     *x0 = std::max(0, std::min(canvas.width - 1, (int)(bounds[0] - m)));
     *y0 = std::max(0, std::min(canvas.height - 1, (int)(bounds[1] - m)));
@@ -454,8 +454,8 @@ KW_BitmapInfo ColourCoverage(const KW_BitmapInfo& canvas, const float bounds[4],
 // The effects that act in the pass, of the fill style, the line style and
 // the own style in that order, each on the shape rectangle in sub-bitmap
 // coordinates.
-void ApplyShapeEffects(const ItemContext& c, bool fillPass, KW_BitmapInfo* sub, const float bounds[4], int x0, int y0,
-                       KW_BitmapInfo* scratch)
+void ApplyShapeEffects(const ItemContext& c, bool fillPass, KW_BitmapInfo* sub, const float bounds[4], int x0,
+                       int y0, KW_BitmapInfo* scratch)
 {
     KW_Rect shapeRect;
     shapeRect.Set((int)(bounds[0] - 1) - x0, (int)(bounds[1] - 1) - y0, (int)(bounds[2] + 1) - x0,
@@ -487,8 +487,8 @@ void ApplyTexture(const KW_Path& path, KW_BaseImage* texture, KW_BitmapInfo* sub
 
 // The off-screen steps of a pass: coverage, colour, effects, translucency,
 // texture (the pass's texture path and its loaded image), compositing.
-void RenderPassOffscreen(const ItemContext& c, const ItemPass& pass, KW_BitmapInfo* dest, KW_BitmapInfo* scratch,
-                         const KW_Path& texturePath, KW_BaseImage* texture)
+void RenderPassOffscreen(const ItemContext& c, const ItemPass& pass, KW_BitmapInfo* dest,
+                         KW_BitmapInfo* scratch, const KW_Path& texturePath, KW_BaseImage* texture)
 {
     KW_BitmapInfo canvas;
     if (c.g->GetBitmapInfo(&canvas) != 0 || canvas.depth != 32)

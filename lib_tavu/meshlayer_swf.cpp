@@ -36,10 +36,10 @@
 namespace {
 
 const float kPi = 3.14159265358979f;
-const float kSame = 1e-6f;            // points closer than this in x and y are equal
-const float kTwipLimit = 1638.0f;     // pixels: the 16-bit twip range
-const float kPullLimit = 2048.0f;     // pixels beyond which points are pulled in
-const int kMaxPullSteps = 64;         // a point at infinity is left to the clamp
+const float kSame = 1e-6f;        // points closer than this in x and y are equal
+const float kTwipLimit = 1638.0f; // pixels: the 16-bit twip range
+const float kPullLimit = 2048.0f; // pixels beyond which points are pulled in
+const int kMaxPullSteps = 64;     // a point at infinity is left to the clamp
 const int kNearPlaneSteps = 8;
 
 // Working flags of one edge.
@@ -50,7 +50,7 @@ const int kEdgeDegenerate = kEdgeDangling | kEdgeOff;
 struct SwfEdge {
     KW_Vector2 p[4]; // layer coordinates
     int flags;
-    float w[2];      // end widths, times the document height
+    float w[2]; // end widths, times the document height
 
     void Reverse()
     {
@@ -227,10 +227,10 @@ struct MeshLayer::SwfPass {
     TavuDoc* doc;
     XGraphics* graphics;
     RenderSettings* settings;
-    float docHeight;      // H, pixels
-    float widthScale;     // ws
+    float docHeight;  // H, pixels
+    float widthScale; // ws
     int frame;
-    KW_Vector2 offset;    // subtracted from every output point
+    KW_Vector2 offset; // subtracted from every output point
     bool buildingClip;
     bool mirrored;
 };
@@ -305,8 +305,8 @@ struct MeshLayer::SwfShape {
     int swfLineWidth = 1;  // pixels, 1..65535
     uint8_t fillAlpha = 0; // with the layer's opacity unless a clip is built
     uint8_t lineAlpha = 0;
-    bool hasFill = false;  // a fill that shows
-    bool hasLine = false;  // an outline that shows
+    bool hasFill = false; // a fill that shows
+    bool hasLine = false; // an outline that shows
     std::vector<SwfEdge> edges;
     bool variable = false; // the outline's widths vary: one shape per edge
     bool split = false;    // fill and outline need shapes of their own
@@ -453,7 +453,8 @@ void MeshLayer::SetSwfFill(SWF_Shape* s, T_Shape* shape, const SwfShape& values,
         KW_ColorVector c2 = gradient->fColor2.GetValue(pass.frame);
         SWFGradient_addEntry(g, 0.0f, ColorByte(c1.r), ColorByte(c1.g), ColorByte(c1.b), alpha);
         SWFGradient_addEntry(g, 1.0f, ColorByte(c2.r), ColorByte(c2.g), ColorByte(c2.b), alpha);
-        fill = SWFShape_addGradientFill(s, g, gradient->fRadial ? kSwfFillRadialGradient : kSwfFillLinearGradient);
+        fill = SWFShape_addGradientFill(s, g,
+                                        gradient->fRadial ? kSwfFillRadialGradient : kSwfFillLinearGradient);
         destroySWFGradient(g); // the fill keeps what it needs
         const float angle = gradient->fGradientAngle.GetValue(pass.frame);
         SWFFill_rotate(fill, angle * 180.0f / kPi);

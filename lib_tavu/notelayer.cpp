@@ -70,9 +70,7 @@ NoteLayer::NoteLayer() : fNoteText(kDefaultText)
     fEditOnly = true;
 }
 
-NoteLayer::~NoteLayer()
-{
-}
+NoteLayer::~NoteLayer() {}
 
 int NoteLayer::LayerType() const
 {

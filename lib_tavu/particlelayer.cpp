@@ -60,9 +60,7 @@ ParticleLayer::ParticleLayer()
     SetCurFrame(fCurFrame);
 }
 
-ParticleLayer::~ParticleLayer()
-{
-}
+ParticleLayer::~ParticleLayer() {}
 
 int ParticleLayer::LayerType() const
 {

@@ -34,16 +34,16 @@
 struct ParticleRecord {
     ParticleRecord();
 
-    KW_Vector3 startPos;       // where it was emitted, in the layer's coordinates
-    KW_Vector3 pos;            // where it is now (z stays)
-    KW_Vector2 startVelocity;  // units per second
+    KW_Vector3 startPos;      // where it was emitted, in the layer's coordinates
+    KW_Vector3 pos;           // where it is now (z stays)
+    KW_Vector2 startVelocity; // units per second
     KW_Vector2 velocity;
-    int emissionStep = 1;      // first emitted at a multiple of this
-    int age = 0;               // frames since the last emission
-    int childTime = 0;         // the child's frame that the particle shows
+    int emissionStep = 1; // first emitted at a multiple of this
+    int age = 0;          // frames since the last emission
+    int childTime = 0;    // the child's frame that the particle shows
     bool alive = false;
-    bool preview = false;      // belongs to the preview set
-    KW_Matrix emissionMatrix;  // the layer's full transform at the emission
+    bool preview = false;       // belongs to the preview set
+    KW_Matrix emissionMatrix;   // the layer's full transform at the emission
     TavuLayer* child = nullptr; // one of the layer's children; not owned
     // Bone dynamics state of a bone or switch child between frames; made
     // when such a child first shows through the particle.

@@ -136,8 +136,8 @@ void ParticleLayer::Draw(TavuDoc* doc, XGraphics* graphics, int* drawMode, TavuL
         *drawMode = incoming;
 }
 
-void ParticleLayer::RenderItem(TavuDoc* doc, XGraphics* graphics, KW_BitmapInfo* dest, KW_BitmapInfo* work, int item,
-                               RenderSettings* settings)
+void ParticleLayer::RenderItem(TavuDoc* doc, XGraphics* graphics, KW_BitmapInfo* dest, KW_BitmapInfo* work,
+                               int item, RenderSettings* settings)
 {
     if (item != 0 || !graphics || !dest || !settings)
         return;

@@ -63,11 +63,11 @@ bool MultipleOf(int f, int step)
 
 // The matrices and constants of one call.
 struct ParticleLayer::Frame {
-    int target;          // the frame asked for
-    KW_Matrix m0;        // M(target)
-    KW_Matrix m1;        // M(target - 1), or M(target) at frame 0
-    KW_Matrix inv;       // the inverse of M(target)
-    KW_Vector2 accel;    // the acceleration per frame
+    int target;       // the frame asked for
+    KW_Matrix m0;     // M(target)
+    KW_Matrix m1;     // M(target - 1), or M(target) at frame 0
+    KW_Matrix inv;    // the inverse of M(target)
+    KW_Vector2 accel; // the acceleration per frame
     float fps;
 };
 
@@ -96,8 +96,8 @@ void ParticleLayer::Spawn(ParticleRecord& p)
     const float radius = U() * 0.5f;
     const float angle = U() * kTwoPi;
     const float z = S();
-    p.startPos = KW_Vector3(std::cos(angle) * radius * fSourceShape.x, std::sin(angle) * radius * fSourceShape.y,
-                            z * fSourceShape.z * 0.5f);
+    p.startPos = KW_Vector3(std::cos(angle) * radius * fSourceShape.x,
+                            std::sin(angle) * radius * fSourceShape.y, z * fSourceShape.z * 0.5f);
     p.pos = p.startPos;
     const float direction = fStartDirection + S() * fStartSpread;
     const float speed = fVelocity + S() * fVelocitySpread;
@@ -300,8 +300,9 @@ void ParticleLayer::SortByDistance()
         std::vector<std::pair<float, int>> keyed(n);
         for (size_t j = 0; j < n; j++)
             keyed[j] = {d[j], order[j]};
-        std::stable_sort(keyed.begin(), keyed.end(),
-                         [](const std::pair<float, int>& a, const std::pair<float, int>& b) { return a.first > b.first; });
+        std::stable_sort(
+            keyed.begin(), keyed.end(),
+            [](const std::pair<float, int>& a, const std::pair<float, int>& b) { return a.first > b.first; });
         for (size_t j = 0; j < n; j++)
             order[j] = keyed[j].second;
     }

@@ -106,7 +106,7 @@ public:
 
 private:
     struct Task {
-        std::unique_ptr<KW_BaseImage> image;  // a frame copy, back to fFree once encoded
+        std::unique_ptr<KW_BaseImage> image; // a frame copy, back to fFree once encoded
         KW_Path name;
         int format = 0;
         long sequence = 0;
@@ -124,19 +124,19 @@ private:
     bool Failed() const { return fFailedSequence >= 0; }
 
     const int fThreadCount;
-    const int fLimit;                 // frame copies
+    const int fLimit; // frame copies
     std::mutex fLock;
-    std::condition_variable fWork;    // a task is queued, or the queue is finishing
-    std::condition_variable fSpace;   // a copy came free, a file was committed, or a write failed
-    std::deque<Task> fPending;        // waiting for a writer
-    std::map<long, Task> fEncoded;    // encoded, waiting for the earlier frames
+    std::condition_variable fWork;  // a task is queued, or the queue is finishing
+    std::condition_variable fSpace; // a copy came free, a file was committed, or a write failed
+    std::deque<Task> fPending;      // waiting for a writer
+    std::map<long, Task> fEncoded;  // encoded, waiting for the earlier frames
     std::vector<std::unique_ptr<KW_BaseImage>> fFree;
-    int fCopies = 0;                  // frame copies allocated
-    int fInUse = 0;                   // frame copies queued or being encoded
+    int fCopies = 0; // frame copies allocated
+    int fInUse = 0;  // frame copies queued or being encoded
     long fNextSequence = 0;
     long fNextCommit = 0;
-    long fFailedSequence = -1;        // the earliest failed frame known so far
-    int fError = 0;                   // the first failure in frame order, once committed
+    long fFailedSequence = -1; // the earliest failed frame known so far
+    int fError = 0;            // the first failure in frame order, once committed
     KW_Path fErrorFile;
     bool fStopping = false;
     RenderOutputStats fStats;
@@ -144,7 +144,8 @@ private:
 };
 
 RenderOutputQueue::RenderOutputQueue(int threads)
-    : fThreadCount(std::max(1, threads)), fLimit(RenderJob::OutputQueueLimit(threads))
+    : fThreadCount(std::max(1, threads)),
+      fLimit(RenderJob::OutputQueueLimit(threads))
 {
     fStats.queueLimit = fLimit;
 }
@@ -185,9 +186,7 @@ bool RenderOutputQueue::Add(const KW_BaseImage& frame, const KW_Path& name, int 
     if (fThreads.empty() && !fStopping && fStats.frames == 0)
         StartThreads();
     const long window = (long)fLimit * kUncommittedPerCopy;
-    fSpace.wait(lock, [&] {
-        return Failed() || (fInUse < fLimit && fNextSequence - fNextCommit < window);
-    });
+    fSpace.wait(lock, [&] { return Failed() || (fInUse < fLimit && fNextSequence - fNextCommit < window); });
     const Clock::time_point waited = Clock::now();
     fStats.waitSeconds += SecondsBetween(start, waited);
     if (Failed())
@@ -216,7 +215,7 @@ bool RenderOutputQueue::Add(const KW_BaseImage& frame, const KW_Path& name, int 
         for (int y = 0; y < height; y++)
             std::memcpy(task.image->RowAddress(y), frame.RowAddress(y), rowBytes);
     } else {
-        task.image->Free();   // SaveImage then fails the file
+        task.image->Free(); // SaveImage then fails the file
     }
     const Clock::time_point copied = Clock::now();
 
@@ -453,7 +452,8 @@ bool RenderJob::EndJob()
         delete fSettings->aaGraphics;
         fSettings->aaGraphics = nullptr;
         if (fSettings->psdWriter) {
-            NoteWrite(fSettings->psdWriter->Finish(), NumberedFileName(fSettings->outputPath, OutputNumber()));
+            NoteWrite(fSettings->psdWriter->Finish(),
+                      NumberedFileName(fSettings->outputPath, OutputNumber()));
             delete fSettings->psdWriter;
             fSettings->psdWriter = nullptr;
         }

@@ -126,12 +126,12 @@ private:
     void FinishStereoPair();
     int OutputNumber() const;
 
-    RenderSettings* fSettings;   // not owned
-    KW_BaseImage fCanvas;        // frame plus the margin on every side
-    KW_BaseImage fLayerImage;    // the current layer's off-screen image
-    KW_BaseImage fWorkImage;     // scratch for the effects, canvas size
+    RenderSettings* fSettings; // not owned
+    KW_BaseImage fCanvas;      // frame plus the margin on every side
+    KW_BaseImage fLayerImage;  // the current layer's off-screen image
+    KW_BaseImage fWorkImage;   // scratch for the effects, canvas size
     XGraphics fGraphics;
-    int fWriteError;             // first failed write, 0 = none
+    int fWriteError; // first failed write, 0 = none
     KW_Path fWriteErrorFile;
     bool fNewFrame;
     bool fLayerOffscreen;
@@ -139,18 +139,18 @@ private:
     int fLayerIndex;
     int fItemIndex;
     int fFrame;
-    int fStereoPhase;            // -1 none, 0 left eye, 1 right eye, 2 pair done
+    int fStereoPhase; // -1 none, 0 left eye, 1 right eye, 2 pair done
     bool fCameraHadKey;
     KW_Vector3 fSavedCamera;
     KW_Vector3 fEyeDirection;
-    KW_BaseImage fEyeImage;      // the left eye's frame
+    KW_BaseImage fEyeImage; // the left eye's frame
     // Layered output of a layer that the render path draws straight into
     // the frame: it is drawn into the layer image instead, so that every
     // layer record gets its own pixels.
     bool fLayerPlain;
     bool fFinished;
-    int fOutputThreads;          // 0 = one per core
-    std::unique_ptr<RenderOutputQueue> fOutput;  // created with the first image file
+    int fOutputThreads;                         // 0 = one per core
+    std::unique_ptr<RenderOutputQueue> fOutput; // created with the first image file
 };
 
 #endif

@@ -28,8 +28,7 @@ RenderSettings::RenderSettings()
       margin(0),
       psdWriter(nullptr),
       swfMovie(nullptr)
-{
-}
+{}
 
 void BlendBitmapByMode(int mode, const KW_BitmapInfo* src, KW_BitmapInfo* dst, int x, int y)
 {

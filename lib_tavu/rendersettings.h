@@ -47,13 +47,13 @@ public:
     bool noPremultiply;    // transparent background, unpremultiplied output
     int32_t startFrame;
     int32_t endFrame;
-    KW_Path outputPath;    // the frame number goes before the extension
+    KW_Path outputPath; // the frame number goes before the extension
     // An image writer index, kLayeredImageFormat, or any other value at or
     // above the writer count for SWF.
     int32_t format;
-    int32_t margin;        // off-screen margin in pixels (2, 64 or 256), set by the job
-    PsdWriter* psdWriter;  // layered file of the current frame (job's)
-    SWF_Movie* swfMovie;   // the movie receiving the frames; the caller's
+    int32_t margin;       // off-screen margin in pixels (2, 64 or 256), set by the job
+    PsdWriter* psdWriter; // layered file of the current frame (job's)
+    SWF_Movie* swfMovie;  // the movie receiving the frames; the caller's
 };
 
 // The output format number of the layered image file.

@@ -7,9 +7,7 @@
 #include "foundation/kw_iostream.h"
 #include "graphics/kw_filter.h"
 
-SS_AngledPen::SS_AngledPen()
-    : fPenRadius(1.0f / 60.0f),
-      fPenAngle(0.78539819f)
+SS_AngledPen::SS_AngledPen() : fPenRadius(1.0f / 60.0f), fPenAngle(0.78539819f)
 {
     Ramp();
 }
@@ -21,8 +19,7 @@ int SS_AngledPen::StyleType() const
 
 bool SS_AngledPen::Read(KW_IoStream* stream)
 {
-    return stream->ScanFloat(&fPenRadius)
-        && stream->ScanFloat(&fPenAngle);
+    return stream->ScanFloat(&fPenRadius) && stream->ScanFloat(&fPenAngle);
 }
 
 void SS_AngledPen::Write(KW_IoStream* stream)

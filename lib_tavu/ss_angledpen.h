@@ -22,7 +22,7 @@ public:
     static const AlphaRamp& Ramp();
 
     float fPenRadius; // reach of the pen along its direction (a length)
-    float fPenAngle; // pen direction (pi / 4)
+    float fPenAngle;  // pen direction (pi / 4)
 };
 
 #endif

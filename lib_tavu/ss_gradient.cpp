@@ -24,10 +24,8 @@ int SS_Gradient::StyleType() const
 
 bool SS_Gradient::Read(KW_IoStream* stream)
 {
-    return fGradientAngle.Read(stream, false)
-        && fColor1.Read(stream, false)
-        && fColor2.Read(stream, false)
-        && stream->ScanBool(&fRadial);
+    return fGradientAngle.Read(stream, false) && fColor1.Read(stream, false) && fColor2.Read(stream, false) &&
+           stream->ScanBool(&fRadial);
 }
 
 void SS_Gradient::Write(KW_IoStream* stream)

@@ -11,8 +11,7 @@ SS_Halo::SS_Halo()
       fBlurRadius(1.0f / 30.0f),
       fHaloColor(MakeColor(255, 255, 0, 255)),
       fHaloOnly(false)
-{
-}
+{}
 
 int SS_Halo::StyleType() const
 {
@@ -21,10 +20,8 @@ int SS_Halo::StyleType() const
 
 bool SS_Halo::Read(KW_IoStream* stream)
 {
-    return stream->ScanFloat(&fInsetRadius)
-        && stream->ScanFloat(&fBlurRadius)
-        && stream->ReadColor(fHaloColor)
-        && stream->ScanBool(&fHaloOnly);
+    return stream->ScanFloat(&fInsetRadius) && stream->ScanFloat(&fBlurRadius) &&
+           stream->ReadColor(fHaloColor) && stream->ScanBool(&fHaloOnly);
 }
 
 void SS_Halo::Write(KW_IoStream* stream)
@@ -35,7 +32,8 @@ void SS_Halo::Write(KW_IoStream* stream)
     WriteBoolValue(stream, fHaloOnly);
 }
 
-void SS_Halo::Apply(KW_BitmapInfo* shape, KW_Rect* /*bounds*/, KW_BitmapInfo* scratch, TavuDoc* doc, float scale)
+void SS_Halo::Apply(KW_BitmapInfo* shape, KW_Rect* /*bounds*/, KW_BitmapInfo* scratch, TavuDoc* doc,
+                    float scale)
 {
     KW_BitmapInfo work;
     if (!UsableScratch(shape, scratch, &work))

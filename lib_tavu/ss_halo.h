@@ -19,10 +19,10 @@ public:
     void Apply(KW_BitmapInfo* shape, KW_Rect* bounds, KW_BitmapInfo* scratch, TavuDoc* doc,
                float scale) override;
 
-    float fInsetRadius; // width of the glowing band inside the edge
-    float fBlurRadius; // blur radius of the band
+    float fInsetRadius;   // width of the glowing band inside the edge
+    float fBlurRadius;    // blur radius of the band
     rgb_color fHaloColor; // glow colour; its alpha scales the glow
-    bool fHaloOnly; // keep only the glow instead of painting it over the shape
+    bool fHaloOnly;       // keep only the glow instead of painting it over the shape
 };
 
 #endif

@@ -13,8 +13,7 @@ SS_Shaded::SS_Shaded()
       fShadeBlur(1.0f / 30.0f),
       fShadeColor(MakeColor(0, 0, 0, 128)),
       fShadowOnly(false)
-{
-}
+{}
 
 SS_Shaded::SS_Shaded(float lightAngle, float offset, float blur, rgb_color shadowColor)
     : fLightAngle(lightAngle),
@@ -22,8 +21,7 @@ SS_Shaded::SS_Shaded(float lightAngle, float offset, float blur, rgb_color shado
       fShadeBlur(blur),
       fShadeColor(shadowColor),
       fShadowOnly(false)
-{
-}
+{}
 
 int SS_Shaded::StyleType() const
 {
@@ -32,11 +30,8 @@ int SS_Shaded::StyleType() const
 
 bool SS_Shaded::Read(KW_IoStream* stream)
 {
-    return stream->ScanFloat(&fLightAngle)
-        && stream->ScanFloat(&fShadeOffset)
-        && stream->ScanFloat(&fShadeBlur)
-        && stream->ReadColor(fShadeColor)
-        && stream->ScanBool(&fShadowOnly);
+    return stream->ScanFloat(&fLightAngle) && stream->ScanFloat(&fShadeOffset) &&
+           stream->ScanFloat(&fShadeBlur) && stream->ReadColor(fShadeColor) && stream->ScanBool(&fShadowOnly);
 }
 
 void SS_Shaded::Write(KW_IoStream* stream)
@@ -55,7 +50,8 @@ const float kMinShadeOffset = 1.0f;
 const float kMaxShadeOffset = 256.0f;
 } // namespace
 
-void SS_Shaded::Apply(KW_BitmapInfo* shape, KW_Rect* bounds, KW_BitmapInfo* scratch, TavuDoc* doc, float scale)
+void SS_Shaded::Apply(KW_BitmapInfo* shape, KW_Rect* bounds, KW_BitmapInfo* scratch, TavuDoc* doc,
+                      float scale)
 {
     KW_BitmapInfo work;
     if (!bounds || !UsableScratch(shape, scratch, &work))

@@ -22,11 +22,11 @@ public:
     void Apply(KW_BitmapInfo* shape, KW_Rect* bounds, KW_BitmapInfo* scratch, TavuDoc* doc,
                float scale) override;
 
-    float fLightAngle; // direction towards the light (3 pi / 4)
-    float fShadeOffset; // length by which the shadow is displaced
-    float fShadeBlur; // blur radius of the shadow
+    float fLightAngle;     // direction towards the light (3 pi / 4)
+    float fShadeOffset;    // length by which the shadow is displaced
+    float fShadeBlur;      // blur radius of the shadow
     rgb_color fShadeColor; // shadow colour; its alpha scales the shadow
-    bool fShadowOnly; // keep only the shadow instead of shading the shape
+    bool fShadowOnly;      // keep only the shadow instead of shading the shape
 };
 
 #endif

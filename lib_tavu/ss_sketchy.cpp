@@ -5,8 +5,7 @@
 #include "graphics/kw_blit.h"
 #include "graphics/kw_filter.h"
 
-SS_Sketchy::SS_Sketchy()
-    : fRoughness(1.0f / 240.0f)
+SS_Sketchy::SS_Sketchy() : fRoughness(1.0f / 240.0f)
 {
     Ramp();
 }

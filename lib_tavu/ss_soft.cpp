@@ -3,15 +3,9 @@
 #include "foundation/kw_geometry.h"
 #include "foundation/kw_iostream.h"
 
-SS_Soft::SS_Soft()
-    : fBlurRadius(1.0f / 60.0f)
-{
-}
+SS_Soft::SS_Soft() : fBlurRadius(1.0f / 60.0f) {}
 
-SS_Soft::SS_Soft(float blurRadius)
-    : fBlurRadius(blurRadius)
-{
-}
+SS_Soft::SS_Soft(float blurRadius) : fBlurRadius(blurRadius) {}
 
 int SS_Soft::StyleType() const
 {
@@ -28,7 +22,8 @@ void SS_Soft::Write(KW_IoStream* stream)
     WriteFloatValue(stream, fBlurRadius);
 }
 
-void SS_Soft::Apply(KW_BitmapInfo* shape, KW_Rect* bounds, KW_BitmapInfo* /*scratch*/, TavuDoc* doc, float scale)
+void SS_Soft::Apply(KW_BitmapInfo* shape, KW_Rect* bounds, KW_BitmapInfo* /*scratch*/, TavuDoc* doc,
+                    float scale)
 {
     if (!bounds || !UsableShape(shape))
         return;

@@ -7,12 +7,7 @@
 #include "foundation/kw_interp.h"
 #include "foundation/kw_iostream.h"
 
-SS_Splotchy::SS_Splotchy()
-    : fMagnitude(24),
-      fSplotchScale(2.0f / 15.0f),
-      fMonochrome(true)
-{
-}
+SS_Splotchy::SS_Splotchy() : fMagnitude(24), fSplotchScale(2.0f / 15.0f), fMonochrome(true) {}
 
 int SS_Splotchy::StyleType() const
 {
@@ -21,9 +16,8 @@ int SS_Splotchy::StyleType() const
 
 bool SS_Splotchy::Read(KW_IoStream* stream)
 {
-    return stream->ScanInt(&fMagnitude)
-        && stream->ScanFloat(&fSplotchScale)
-        && stream->ScanBool(&fMonochrome);
+    return stream->ScanInt(&fMagnitude) && stream->ScanFloat(&fSplotchScale) &&
+           stream->ScanBool(&fMonochrome);
 }
 
 void SS_Splotchy::Write(KW_IoStream* stream)

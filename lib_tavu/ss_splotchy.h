@@ -21,9 +21,9 @@ public:
     void Apply(KW_BitmapInfo* shape, KW_Rect* bounds, KW_BitmapInfo* scratch, TavuDoc* doc,
                float scale) override;
 
-    int32_t fMagnitude; // amplitude of the colour change, in 0..255 colour steps
+    int32_t fMagnitude;  // amplitude of the colour change, in 0..255 colour steps
     float fSplotchScale; // size of the splotches (a length)
-    bool fMonochrome; // vary only the lightness, not red, green and blue apart
+    bool fMonochrome;    // vary only the lightness, not red, green and blue apart
 };
 
 #endif

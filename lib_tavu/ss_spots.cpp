@@ -27,12 +27,9 @@ int SS_Spots::StyleType() const
 
 bool SS_Spots::Read(KW_IoStream* stream)
 {
-    return stream->ScanFloat(&fSpotLength)
-        && stream->ScanFloat(&fSpotWidth)
-        && stream->ScanFloat(&fLengthSpacing)
-        && stream->ScanFloat(&fWidthSpacing)
-        && stream->ScanFloat(&fSpotAngle)
-        && stream->ReadColor(fSpotColor);
+    return stream->ScanFloat(&fSpotLength) && stream->ScanFloat(&fSpotWidth) &&
+           stream->ScanFloat(&fLengthSpacing) && stream->ScanFloat(&fWidthSpacing) &&
+           stream->ScanFloat(&fSpotAngle) && stream->ReadColor(fSpotColor);
 }
 
 void SS_Spots::Write(KW_IoStream* stream)
@@ -60,7 +57,8 @@ const T_ShapeStyle::AlphaRamp& SS_Spots::Ramp()
     return ramp;
 }
 
-void SS_Spots::Apply(KW_BitmapInfo* shape, KW_Rect* /*bounds*/, KW_BitmapInfo* scratch, TavuDoc* doc, float scale)
+void SS_Spots::Apply(KW_BitmapInfo* shape, KW_Rect* /*bounds*/, KW_BitmapInfo* scratch, TavuDoc* doc,
+                     float scale)
 {
     KW_BitmapInfo work;
     if (!UsableScratch(shape, scratch, &work) || fSpotColor.a == 0)

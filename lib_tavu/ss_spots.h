@@ -22,11 +22,11 @@ public:
     // The spots ramp: 0 up to 64, 255 from 128 on.
     static const AlphaRamp& Ramp();
 
-    float fSpotLength; // spot length along the pattern direction
-    float fSpotWidth; // spot width, perpendicular to it
+    float fSpotLength;    // spot length along the pattern direction
+    float fSpotWidth;     // spot width, perpendicular to it
     float fLengthSpacing; // distance of the spot centres along the direction
-    float fWidthSpacing; // distance of the spot rows, perpendicular to it
-    float fSpotAngle; // direction of the pattern (pi / 4)
+    float fWidthSpacing;  // distance of the spot rows, perpendicular to it
+    float fSpotAngle;     // direction of the pattern (pi / 4)
     rgb_color fSpotColor; // spot colour; its alpha scales the spots
 };
 

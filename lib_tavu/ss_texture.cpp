@@ -44,7 +44,7 @@ void SS_Texture::Apply(KW_BitmapInfo* shape, KW_Rect* bounds, KW_BitmapInfo* scr
     // Stretched into the bounds; the rest of the work image stays clear so
     // that only the texture is blended.
     BitmapFill(&work, MakeColor(0, 0, 0, 0));
-    BitmapBlitScaled(texture.BitmapInfo(), &work, bounds->left, bounds->top, bounds->Width(), bounds->Height(),
-                     true);
+    BitmapBlitScaled(texture.BitmapInfo(), &work, bounds->left, bounds->top, bounds->Width(),
+                     bounds->Height(), true);
     BitmapBlendNormal(&work, shape, 0, 0, false);
 }

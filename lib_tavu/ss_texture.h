@@ -14,7 +14,10 @@
 #include "lib_tavu/t_shapestyle.h"
 
 // fFillMode values
-enum { kTextureTile = 0, kTextureStretch = 1 };
+enum {
+    kTextureTile = 0,
+    kTextureStretch = 1
+};
 
 class SS_Texture : public T_ShapeStyle {
 public:

@@ -91,13 +91,9 @@ bool ParseSwitchLine(const char* text, int* frame, KW_String& name)
 
 } // namespace
 
-SwitchLayer::SwitchLayer()
-{
-}
+SwitchLayer::SwitchLayer() {}
 
-SwitchLayer::~SwitchLayer()
-{
-}
+SwitchLayer::~SwitchLayer() {}
 
 int SwitchLayer::LayerType() const
 {

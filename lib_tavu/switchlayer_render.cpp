@@ -51,8 +51,8 @@ void SwitchLayer::Draw(TavuDoc* doc, XGraphics* graphics, int* drawMode, TavuLay
         *drawMode = incoming;
 }
 
-void SwitchLayer::RenderItem(TavuDoc* doc, XGraphics* graphics, KW_BitmapInfo* dest, KW_BitmapInfo* work, int item,
-                             RenderSettings* settings)
+void SwitchLayer::RenderItem(TavuDoc* doc, XGraphics* graphics, KW_BitmapInfo* dest, KW_BitmapInfo* work,
+                             int item, RenderSettings* settings)
 {
     if (item != 0)
         return;

@@ -69,9 +69,7 @@ T_Bone::T_Bone(int frame)
     fBoneDynamics.SetValue(0, false);
 }
 
-T_Bone::~T_Bone()
-{
-}
+T_Bone::~T_Bone() {}
 
 void T_Bone::SetName(const char* name)
 {

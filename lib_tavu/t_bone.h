@@ -62,12 +62,12 @@ public:
     int fScaleControlParent;
     float fScaleControlScale;
     float fLength;
-    float fStrength; // width of the zone of influence when binding points
+    float fStrength;    // width of the zone of influence when binding points
     KW_Vector2 fOffset; // added to the animated translation (not in the rest pose)
 
-    AnimVec2 fAnimPos;   // base in the parent bone's space
-    AnimVal fAnimAngle;  // relative to the parent bone
-    AnimVal fAnimScale;  // stretch along the bone's x axis
+    AnimVec2 fAnimPos;  // base in the parent bone's space
+    AnimVal fAnimAngle; // relative to the parent bone
+    AnimVal fAnimScale; // stretch along the bone's x axis
 
     bool fConstraints;
     float fMinConstraint; // relative to the rest angle

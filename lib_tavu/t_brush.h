@@ -29,10 +29,10 @@ public:
     // false when the image file cannot be read.
     bool Load(const char* path);
 
-    KW_String fName;  // the file name with its extension
-    bool fAlign;      // default of a style's fBrushAlign
-    float fJitter;    // default of fBrushJitter, radians
-    float fSpacing;   // default of fBrushSpacing
+    KW_String fName;           // the file name with its extension
+    bool fAlign;               // default of a style's fBrushAlign
+    float fJitter;             // default of fBrushJitter, radians
+    float fSpacing;            // default of fBrushSpacing
     KW_BaseImage fPicture;     // the image file as loaded
     KW_BaseImage fRenderImage; // 32-bit, white, alpha 255 - picture red
     KW_BaseImage fViewImage;   // 32-bit copy of fRenderImage

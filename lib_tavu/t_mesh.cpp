@@ -22,8 +22,7 @@ bool AutoNamingOn()
 
 // Reallocates an array of owned pointers to exactly n slots, keeping the
 // first keep entries and nulling the rest.
-template <class T>
-void ResizeList(T**& list, int& capacity, int n, int keep)
+template <class T> void ResizeList(T**& list, int& capacity, int n, int keep)
 {
     T** fresh = n > 0 ? new T*[n] : nullptr;
     for (int i = 0; i < n; i++)
@@ -34,8 +33,7 @@ void ResizeList(T**& list, int& capacity, int n, int keep)
 }
 
 // Doubles a list's capacity (to at least minimum slots), keeping every slot.
-template <class T>
-void DoubleList(T**& list, int& capacity, int minimum)
+template <class T> void DoubleList(T**& list, int& capacity, int minimum)
 {
     int n = capacity * 2;
     if (n < minimum)
@@ -43,8 +41,7 @@ void DoubleList(T**& list, int& capacity, int minimum)
     ResizeList(list, capacity, n, capacity);
 }
 
-template <class T>
-int IndexIn(T* const* list, int count, const T* item)
+template <class T> int IndexIn(T* const* list, int count, const T* item)
 {
     if (!item)
         return -1;
@@ -209,8 +206,7 @@ namespace {
 // left past the count by a failed read are freed first. A size below the
 // count would drop owned objects: such a request is ignored, like one for
 // the current size.
-template <class T>
-void SetListCapacity(T**& list, int& capacity, int count, int n)
+template <class T> void SetListCapacity(T**& list, int& capacity, int count, int n)
 {
     if (n == capacity || n < count)
         return;

@@ -138,8 +138,8 @@ private:
     void AppendCurveToList(T_Curve* c);
     void AppendShapeToList(T_Shape* s);
     void MakeGroupRoom();
-    void RemoveShapeAt(int i);  // deletes the shape, closes the gap
-    void RemoveGroupAt(int i);  // likewise for a group
+    void RemoveShapeAt(int i); // deletes the shape, closes the gap
+    void RemoveGroupAt(int i); // likewise for a group
     // A new selected point at pos keyed at the frame, appended to the list.
     T_Point* NewPoint(KW_Vector2 pos, int frame);
     // Moves every curve reference of point a to point b (the curve entries

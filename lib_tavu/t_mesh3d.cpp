@@ -148,51 +148,76 @@ uint8_t ColorByte(float v)
 int T_Face3D::P(int k) const
 {
     switch (k) {
-    case 0: return p1;
-    case 1: return p2;
-    case 2: return p3;
-    case 3: return p4;
-    default: return -1;
+    case 0:
+        return p1;
+    case 1:
+        return p2;
+    case 2:
+        return p3;
+    case 3:
+        return p4;
+    default:
+        return -1;
     }
 }
 
 int T_Face3D::T(int k) const
 {
     switch (k) {
-    case 0: return t1;
-    case 1: return t2;
-    case 2: return t3;
-    case 3: return t4;
-    default: return -1;
+    case 0:
+        return t1;
+    case 1:
+        return t2;
+    case 2:
+        return t3;
+    case 3:
+        return t4;
+    default:
+        return -1;
     }
 }
 
 void T_Face3D::SetP(int k, int value)
 {
     switch (k) {
-    case 0: p1 = value; break;
-    case 1: p2 = value; break;
-    case 2: p3 = value; break;
-    case 3: p4 = value; break;
-    default: break;
+    case 0:
+        p1 = value;
+        break;
+    case 1:
+        p2 = value;
+        break;
+    case 2:
+        p3 = value;
+        break;
+    case 3:
+        p4 = value;
+        break;
+    default:
+        break;
     }
 }
 
 void T_Face3D::SetT(int k, int value)
 {
     switch (k) {
-    case 0: t1 = value; break;
-    case 1: t2 = value; break;
-    case 2: t3 = value; break;
-    case 3: t4 = value; break;
-    default: break;
+    case 0:
+        t1 = value;
+        break;
+    case 1:
+        t2 = value;
+        break;
+    case 2:
+        t3 = value;
+        break;
+    case 3:
+        t4 = value;
+        break;
+    default:
+        break;
     }
 }
 
-T_Material3D::T_Material3D()
-    : color(MakeColor(255, 255, 255, 255))
-{
-}
+T_Material3D::T_Material3D() : color(MakeColor(255, 255, 255, 255)) {}
 
 bool T_Material3D::Read(KW_IoStream* s)
 {
@@ -404,8 +429,8 @@ void T_Mesh3D::ScaleToRadius(float radius)
         box.Include(*static_cast<KW_Vector3*>(fPoints.GetItem(i)));
     const KW_Vector3 centre((box.fMin.x + box.fMax.x) / 2.0f, (box.fMin.y + box.fMax.y) / 2.0f,
                             (box.fMin.z + box.fMax.z) / 2.0f);
-    const float extent = std::fmax(box.fMax.x - box.fMin.x,
-                                   std::fmax(box.fMax.y - box.fMin.y, box.fMax.z - box.fMin.z));
+    const float extent =
+        std::fmax(box.fMax.x - box.fMin.x, std::fmax(box.fMax.y - box.fMin.y, box.fMax.z - box.fMin.z));
     // Coinciding points have no size to scale: they are only centred.
     const float factor = extent > 0.0f && std::isfinite(extent) ? 2.0f * radius / extent : 1.0f;
     for (int i = 0; i < n; i++) {
@@ -605,7 +630,8 @@ void T_Mesh3D::Write(KW_IoStream* s, bool withGeometry)
         s->Indent();
         for (int i = 0; i < CountFaces(); i++) {
             const T_Face3D* f = static_cast<T_Face3D*>(fFaces.GetItem(i));
-            const int values[10] = {f->numP, f->p1, f->p2, f->p3, f->p4, f->t1, f->t2, f->t3, f->t4, f->matID};
+            const int values[10] = {f->numP, f->p1, f->p2, f->p3, f->p4,
+                                    f->t1,   f->t2, f->t3, f->t4, f->matID};
             s->WriteIndent();
             for (int k = 0; k < 10; k++) {
                 if (k > 0)

@@ -26,8 +26,7 @@ enum {
 
 // Reallocates a list of owned pointers to n slots, keeping the first keep
 // entries and nulling the rest.
-template <class T>
-void ResizeSlots(T**& list, int& capacity, int n, int keep)
+template <class T> void ResizeSlots(T**& list, int& capacity, int n, int keep)
 {
     T** fresh = new T*[n];
     for (int i = 0; i < n; i++)
@@ -39,8 +38,7 @@ void ResizeSlots(T**& list, int& capacity, int n, int keep)
 
 // Makes slot exist. The list grows as records arrive (doubling), so that a
 // count larger than the data cannot allocate more than twice what was read.
-template <class T>
-void EnsureSlot(T**& list, int& capacity, int slot)
+template <class T> void EnsureSlot(T**& list, int& capacity, int slot)
 {
     if (slot < capacity)
         return;
@@ -55,8 +53,7 @@ void EnsureSlot(T**& list, int& capacity, int slot)
 // After a section of n records read into the slots from base on: the list
 // holds base + n, and when that total reached the capacity the list had
 // before the section, the capacity becomes twice the total.
-template <class T>
-void SettleCapacity(T**& list, int& capacity, int capacityBefore, int total)
+template <class T> void SettleCapacity(T**& list, int& capacity, int capacityBefore, int total)
 {
     if (total < capacityBefore)
         return;
@@ -68,8 +65,7 @@ void SettleCapacity(T**& list, int& capacity, int capacityBefore, int total)
 }
 
 // Deletes what a failed read left in the slots past the count.
-template <class T>
-void DropUncommitted(T** list, int capacity, int count)
+template <class T> void DropUncommitted(T** list, int capacity, int count)
 {
     for (int i = count; i < capacity; i++) {
         delete list[i];

@@ -65,10 +65,10 @@ public:
     bool fSelected;
     bool fPrevSelected; // kept for the tool scripts; the mesh never uses it
     bool fDangling;
-    KW_Vector2 fPos;    // position at the current frame
-    AnimVal fWidth;     // negative: the style's line width applies
-    float fTempWidth;   // scratch value of the tool scripts
-    int fParent;        // bone index; -1 no bone; -2 weighted by all bones
+    KW_Vector2 fPos;  // position at the current frame
+    AnimVal fWidth;   // negative: the style's line width applies
+    float fTempWidth; // scratch value of the tool scripts
+    int fParent;      // bone index; -1 no bone; -2 weighted by all bones
     AnimVec2 fAnimPos;
     KW_Vector2 fTempPos; // base of interactive moves (T_Mesh::PrepMovePoints)
     T_Mesh* fMesh;       // not owned

@@ -293,8 +293,8 @@ void T_Shape::Write(KW_IoStream* stream)
 
 bool T_Shape::Read(KW_IoStream* stream, int curveOffset)
 {
-    if (!stream->ReadQuoted(fName) || !stream->ReadBool(fSelected) || !stream->ReadBool(fHasFill)
-        || !stream->ReadBool(fHasOutline))
+    if (!stream->ReadQuoted(fName) || !stream->ReadBool(fSelected) || !stream->ReadBool(fHasFill) ||
+        !stream->ReadBool(fHasOutline))
         return false;
     if (stream->Version() >= 12) {
         if (!stream->ReadBool(fFillAllowed))

@@ -23,7 +23,7 @@ class T_Mesh;
 // were applied (T_Shape::ResolveStyle).
 struct T_ResolvedStyle {
     rgb_color fillColor;
-    float lineWidth = 0.0f;    // 0 when the shape has no outline
+    float lineWidth = 0.0f; // 0 when the shape has no outline
     rgb_color lineColor;
     T_Style* brushStyle = nullptr; // the style whose brush is used; null for none
 };
@@ -95,7 +95,7 @@ public:
     T_Style* fFillStyle;      // that style (not owned)
     KW_String fLineStyleName; // the second document style applied
     T_Style* fLineStyle;      // that style (not owned)
-    T_Mesh* fMesh; // not owned
+    T_Mesh* fMesh;            // not owned
 
 private:
     friend class T_Mesh;

@@ -35,13 +35,11 @@ void T_ShapeStyle::Write(KW_IoStream* /*stream*/) {}
 
 void T_ShapeStyle::Apply(KW_BitmapInfo* /*shape*/, KW_Rect* /*bounds*/, KW_BitmapInfo* /*scratch*/,
                          TavuDoc* /*doc*/, float /*scale*/)
-{
-}
+{}
 
 void T_ShapeStyle::EditDialog(rgb_color /*styleColor*/, rgb_color /*backColor*/, float /*lineWidth*/,
                               KW_Wnd* /*owner*/, TavuDoc* /*doc*/)
-{
-}
+{}
 
 int T_ShapeStyle::AnimDuration()
 {
@@ -73,14 +71,15 @@ float T_ShapeStyle::PixelFactor(const TavuDoc* doc, float scale)
 
 bool T_ShapeStyle::UsableShape(const KW_BitmapInfo* shape)
 {
-    return shape && shape->bits && shape->depth == 32 && shape->bytesPerPixel == 4 && shape->width > 0
-        && shape->height > 0;
+    return shape && shape->bits && shape->depth == 32 && shape->bytesPerPixel == 4 && shape->width > 0 &&
+           shape->height > 0;
 }
 
-bool T_ShapeStyle::UsableScratch(const KW_BitmapInfo* shape, const KW_BitmapInfo* scratch, KW_BitmapInfo* work)
+bool T_ShapeStyle::UsableScratch(const KW_BitmapInfo* shape, const KW_BitmapInfo* scratch,
+                                 KW_BitmapInfo* work)
 {
-    if (!UsableShape(shape) || !UsableShape(scratch) || scratch->width < shape->width
-        || scratch->height < shape->height)
+    if (!UsableShape(shape) || !UsableShape(scratch) || scratch->width < shape->width ||
+        scratch->height < shape->height)
         return false;
     *work = *scratch;
     work->width = shape->width;
@@ -97,8 +96,8 @@ void T_ShapeStyle::ScaleAlpha(KW_BitmapInfo* image, int alpha)
 KW_BitmapInfo T_ShapeStyle::PartInside(const KW_BitmapInfo* image, const KW_Rect& rect)
 {
     KW_BitmapInfo part = *image;
-    if (rect.left < 0 || rect.top < 0 || rect.right >= image->width || rect.bottom >= image->height
-        || rect.left > rect.right || rect.top > rect.bottom)
+    if (rect.left < 0 || rect.top < 0 || rect.right >= image->width || rect.bottom >= image->height ||
+        rect.left > rect.right || rect.top > rect.bottom)
         return part;
     part.bits = image->bits + (intptr_t)rect.top * image->bytesPerRow + (intptr_t)rect.left * 4;
     part.width = rect.Width();

@@ -44,10 +44,8 @@ float Clamp(float v, float low, float high)
 
 } // namespace
 
-T_Skeleton::T_Skeleton()
-    : fBindingMode(FLEXI_BINDING), fNumBones(0), fCapacity(2), fBones(new T_Bone*[2]())
-{
-}
+T_Skeleton::T_Skeleton() : fBindingMode(FLEXI_BINDING), fNumBones(0), fCapacity(2), fBones(new T_Bone*[2]())
+{}
 
 T_Skeleton::~T_Skeleton()
 {
@@ -176,8 +174,8 @@ void T_Skeleton::ControlPass()
         c = b->fScaleControlParent;
         if (c >= 0 && c < fNumBones) {
             T_Bone* cb = fBones[c];
-            b->fScale = b->fAnimScale.GetValue(0) +
-                        (cb->fScale - cb->fAnimScale.GetValue(0)) * b->fScaleControlScale;
+            b->fScale =
+                b->fAnimScale.GetValue(0) + (cb->fScale - cb->fAnimScale.GetValue(0)) * b->fScaleControlScale;
         }
     }
 }
@@ -537,8 +535,7 @@ bool T_Skeleton::LinksValid(int first, int end) const
         const T_Bone* b = fBones[i];
         if (b->fParent != -1 && (b->fParent < first || b->fParent >= end))
             return false;
-        if (b->fAngleControlParent >= end || b->fPosControlParent >= end ||
-            b->fScaleControlParent >= end)
+        if (b->fAngleControlParent >= end || b->fPosControlParent >= end || b->fScaleControlParent >= end)
             return false;
     }
     // Every walk up the parents must reach a root. State per bone: 0 not

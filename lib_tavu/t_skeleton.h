@@ -29,8 +29,8 @@ class KW_MemStream;
 
 // Binding modes (fBindingMode).
 enum {
-    FLEXI_BINDING = 1,  // every bone pulls with a smoothly falling weight
-    REGION_BINDING = 2  // a bone pulls only inside a zone around it
+    FLEXI_BINDING = 1, // every bone pulls with a smoothly falling weight
+    REGION_BINDING = 2 // a bone pulls only inside a zone around it
 };
 
 class T_Skeleton {

@@ -125,12 +125,12 @@ bool T_Style::Read(KW_IoStream* stream)
     // The slots are emptied first; the style owns what they held.
     DeleteEffects();
 
-    if (!stream->ReadQuoted(fName) || !stream->ReadBool(fDefineFillCol) || !fFillCol.Read(stream, false)
-        || !stream->ReadBool(fDefineLineWidth) || !stream->ReadFloat(fLineWidth)
-        || !stream->ReadBool(fDefineLineCol) || !fLineCol.Read(stream, false)
-        || !stream->ReadQuoted(fBrushName) || !stream->ReadBool(fBrushAlign)
-        || !stream->ReadFloat(fBrushJitter) || !stream->ReadFloat(fBrushSpacing)
-        || !stream->ReadBool(fBrushSteady))
+    if (!stream->ReadQuoted(fName) || !stream->ReadBool(fDefineFillCol) || !fFillCol.Read(stream, false) ||
+        !stream->ReadBool(fDefineLineWidth) || !stream->ReadFloat(fLineWidth) ||
+        !stream->ReadBool(fDefineLineCol) || !fLineCol.Read(stream, false) ||
+        !stream->ReadQuoted(fBrushName) || !stream->ReadBool(fBrushAlign) ||
+        !stream->ReadFloat(fBrushJitter) || !stream->ReadFloat(fBrushSpacing) ||
+        !stream->ReadBool(fBrushSteady))
         return false;
 
     for (int i = 0; i < kEffectSlots; i++) {

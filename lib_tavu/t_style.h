@@ -65,13 +65,13 @@ public:
     float fLineWidth; // a fraction of the document height; not animated
     bool fDefineLineCol;
     AnimColor fLineCol;
-    KW_String fBrushName;            // brush file name; empty for none
-    KW_BaseImage* fBrushRenderImage; // cached by ResolveBrush (not owned)
-    KW_BaseImage* fBrushViewImage;   // likewise
-    bool fBrushAlign;   // "Align brush with curve"
-    float fBrushJitter; // "Brush jitter angle", radians
-    float fBrushSpacing; // "Brush spacing"
-    bool fBrushSteady;  // "Minimize frame-to-frame randomness"
+    KW_String fBrushName;                 // brush file name; empty for none
+    KW_BaseImage* fBrushRenderImage;      // cached by ResolveBrush (not owned)
+    KW_BaseImage* fBrushViewImage;        // likewise
+    bool fBrushAlign;                     // "Align brush with curve"
+    float fBrushJitter;                   // "Brush jitter angle", radians
+    float fBrushSpacing;                  // "Brush spacing"
+    bool fBrushSteady;                    // "Minimize frame-to-frame randomness"
     T_ShapeStyle* fEffects[kEffectSlots]; // owned; null for an empty slot
 
 private:

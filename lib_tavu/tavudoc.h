@@ -296,7 +296,7 @@ private:
     int fCurrentFrame;
     KW_Path fPath;
     KW_String fName;
-    TavuLayer* fCurrentLayer; // not owned
+    TavuLayer* fCurrentLayer;           // not owned
     KW_TypedList<TavuLayer> fDepthList; // drawing order
     int fUndoIndex;
     TavuLayer* fUndoLayers[kUndoSlots] = {};

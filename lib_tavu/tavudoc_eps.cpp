@@ -415,7 +415,8 @@ void EpsImporter::Paint(char kind)
         fShape = made.get();
     }
     T_Shape* shape = fShape;
-    shape->fMyStyle.fFillCol.SetValue(0, MakeColor(ColorByte(fFill.r), ColorByte(fFill.g), ColorByte(fFill.b), 255));
+    shape->fMyStyle.fFillCol.SetValue(
+        0, MakeColor(ColorByte(fFill.r), ColorByte(fFill.g), ColorByte(fFill.b), 255));
     shape->fMyStyle.fLineCol.SetValue(
         0, MakeColor(ColorByte(fStroke.r), ColorByte(fStroke.g), ColorByte(fStroke.b), 255));
     const float width = fHeight > 0.0f ? fLineWidth / fHeight : 0.0f;

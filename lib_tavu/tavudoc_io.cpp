@@ -139,8 +139,7 @@ TavuLegacyConverter GetTavuLegacyConverter()
     return gLegacyConverter.load();
 }
 
-TavuDoc::TavuDoc(KW_FileStream* stream)
-    : TavuDoc()
+TavuDoc::TavuDoc(KW_FileStream* stream) : TavuDoc()
 {
     ReadDocument(stream);
 }
@@ -340,13 +339,15 @@ int TavuDoc::ReadVersion(KW_IoStream* stream)
         return 172;
     fVersion = version;
     if (version > kFormatVersion) {
-        stream->SetError("This file is from a newer version of Tavu, and cannot be "
-                         "opened by this version.");
+        stream->SetError(
+            "This file is from a newer version of Tavu, and cannot be "
+            "opened by this version.");
         return kOwnMessage;
     }
     if (version <= 7) {
-        stream->SetError("This file is from an old version of Tavu, and must be "
-                         "updated with the updater application.");
+        stream->SetError(
+            "This file is from an old version of Tavu, and must be "
+            "updated with the updater application.");
         return kOwnMessage;
     }
     if (version <= 10 && stream->IsFile())

@@ -92,13 +92,35 @@ const float kAngle315 = 5.497787f;
 void MemberChannels(TavuLayer* l, AnimChannel* out[kChannelCount])
 {
     AnimChannel* all[kChannelCount] = {
-        &l->fTranslation, &l->fScale, &l->fRotationX, &l->fRotationY, &l->fRotationZ,
-        &l->fFlipH, &l->fFlipV, &l->fShear, &l->fVisibility, &l->fBlur, &l->fAlpha,
-        &l->fLayerShadow, &l->fShadowAngle, &l->fShadowOffset, &l->fShadowBlur,
-        &l->fShadowExpansion, &l->fShadowColor, &l->fLayerShading, &l->fShadingAngle,
-        &l->fShadingOffset, &l->fShadingBlur, &l->fShadingContraction, &l->fShadingColor,
-        &l->fMotionBlur, &l->fMotionBlurFrames, &l->fMotionBlurSkip, &l->fMotionBlurAlphaStart,
-        &l->fMotionBlurAlphaEnd, &l->fMotionBlurRadius,
+        &l->fTranslation,
+        &l->fScale,
+        &l->fRotationX,
+        &l->fRotationY,
+        &l->fRotationZ,
+        &l->fFlipH,
+        &l->fFlipV,
+        &l->fShear,
+        &l->fVisibility,
+        &l->fBlur,
+        &l->fAlpha,
+        &l->fLayerShadow,
+        &l->fShadowAngle,
+        &l->fShadowOffset,
+        &l->fShadowBlur,
+        &l->fShadowExpansion,
+        &l->fShadowColor,
+        &l->fLayerShading,
+        &l->fShadingAngle,
+        &l->fShadingOffset,
+        &l->fShadingBlur,
+        &l->fShadingContraction,
+        &l->fShadingColor,
+        &l->fMotionBlur,
+        &l->fMotionBlurFrames,
+        &l->fMotionBlurSkip,
+        &l->fMotionBlurAlphaStart,
+        &l->fMotionBlurAlphaEnd,
+        &l->fMotionBlurRadius,
     };
     for (int i = 0; i < kChannelCount; i++)
         out[i] = all[i];
@@ -238,9 +260,7 @@ bool TavuLayer::Read(KW_IoStream* stream)
     }
 }
 
-void TavuLayer::Write(KW_IoStream*)
-{
-}
+void TavuLayer::Write(KW_IoStream*) {}
 
 void TavuLayer::SetDocument(TavuDoc* doc)
 {
@@ -269,18 +289,14 @@ void TavuLayer::DeleteParentBone(int deletedBone)
     fParentBone = skeleton->RenumberAfterDelete(deletedBone, fParentBone);
 }
 
-void TavuLayer::Draw(TavuDoc*, XGraphics*, int*, TavuLayer*, RenderSettings*)
-{
-}
+void TavuLayer::Draw(TavuDoc*, XGraphics*, int*, TavuLayer*, RenderSettings*) {}
 
 int TavuLayer::CountRenderItems()
 {
     return 0;
 }
 
-void TavuLayer::RenderItem(TavuDoc*, XGraphics*, KW_BitmapInfo*, KW_BitmapInfo*, int, RenderSettings*)
-{
-}
+void TavuLayer::RenderItem(TavuDoc*, XGraphics*, KW_BitmapInfo*, KW_BitmapInfo*, int, RenderSettings*) {}
 
 // ---------------------------------------------------------------------------
 // Kind tests and settings

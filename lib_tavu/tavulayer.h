@@ -75,14 +75,14 @@ enum {
 // output, the call draws. The mode is passed by pointer; group kinds switch
 // it to DM_CURRENT when they reach the current layer and to DM_ABOVE after it.
 enum {
-    DM_BELOW = 0,              // a layer below the current layer
-    DM_CURRENT = 1,            // the current layer
-    DM_OVERLAY = 2,            // the overlay pass after all layers
-    DM_ABOVE = 3,              // a layer above the current layer
-    DM_OUTPUT = 4,             // without overlays at output quality (draft renders, thumbnails)
-    DM_SWF = 5,                // SWF output
-    DM_ONION = 8,              // an onion-skin frame
-    DM_ONION_CURRENT_ONLY = 9  // an onion-skin frame of the current layer only
+    DM_BELOW = 0,             // a layer below the current layer
+    DM_CURRENT = 1,           // the current layer
+    DM_OVERLAY = 2,           // the overlay pass after all layers
+    DM_ABOVE = 3,             // a layer above the current layer
+    DM_OUTPUT = 4,            // without overlays at output quality (draft renders, thumbnails)
+    DM_SWF = 5,               // SWF output
+    DM_ONION = 8,             // an onion-skin frame
+    DM_ONION_CURRENT_ONLY = 9 // an onion-skin frame of the current layer only
 };
 
 // Blend modes of a layer: BM_NORMAL .. BM_LUMINOSITY (graphics/kw_blit.h).
@@ -93,16 +93,16 @@ struct ChannelGroupInfo {
     // Puts every field back to its default.
     void Reset();
 
-    int id;                     // channel id; also the string-table key of the name
-    const KW_BitmapInfo* icon;  // 24 x 17, 32-bit; null when the group has none
-    KW_String name;             // display name
-    bool gapAfter;              // an empty timeline row follows
-    int channelCount;           // number of sub-channels
-    bool followsSelection;      // sub-channels are those of the selection
-    bool showsOnSpans;          // spans where the boolean sub-channel is on are bars
-    bool greenSpans;            // those bars are green
-    bool graphable;             // shown in the graph mode
-    bool angular;               // values are radians
+    int id;                    // channel id; also the string-table key of the name
+    const KW_BitmapInfo* icon; // 24 x 17, 32-bit; null when the group has none
+    KW_String name;            // display name
+    bool gapAfter;             // an empty timeline row follows
+    int channelCount;          // number of sub-channels
+    bool followsSelection;     // sub-channels are those of the selection
+    bool showsOnSpans;         // spans where the boolean sub-channel is on are bars
+    bool greenSpans;           // those bars are green
+    bool graphable;            // shown in the graph mode
+    bool angular;              // values are radians
 };
 
 class TavuLayer {
@@ -148,8 +148,8 @@ public:
                              KW_BaseImage* layerImage, RenderSettings* settings);
     // ---- end of the render path additions ------------------------------------
     // Renders one item; the base renders nothing.
-    virtual void RenderItem(TavuDoc* doc, XGraphics* graphics, KW_BitmapInfo* target,
-                            KW_BitmapInfo* work, int item, RenderSettings* settings);
+    virtual void RenderItem(TavuDoc* doc, XGraphics* graphics, KW_BitmapInfo* target, KW_BitmapInfo* work,
+                            int item, RenderSettings* settings);
     // ---- render path (tavulayer_render.cpp; added by the renderer) -------
     // Applies the layer effects to the layer image in place: HSV modifier,
     // inner shading, drop shadow, layer blur with depth of field, opacity
@@ -337,7 +337,7 @@ protected:
     KW_Path fLayerScript;
     bool fScriptLoaded;
     KW_String fScriptFunction;
-    TavuDoc* fDocument;  // not owned
+    TavuDoc* fDocument; // not owned
     int fCurFrame;
     GroupLayer* fParent; // not owned
     bool fInMotionBlur;

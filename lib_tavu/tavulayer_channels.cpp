@@ -80,40 +80,56 @@ void TavuLayer::DescribeChannelGroup(int group, ChannelGroupInfo* out)
 AnimChannel* TavuLayer::Channel(int group, int sub, TavuDoc* doc)
 {
     switch (group) {
-    case 0: return &fTranslation;
-    case 1: return &fScale;
-    case 2: return &fRotationZ;
-    case 3: return &fRotationY;
-    case 4: return &fRotationX;
-    case 5: return &fFlipH;
-    case 6: return &fFlipV;
-    case 7: return &fShear;
-    case 8: return &fVisibility;
-    case 9: return &fBlur;
-    case 10: return &fAlpha;
-    default: break;
+    case 0:
+        return &fTranslation;
+    case 1:
+        return &fScale;
+    case 2:
+        return &fRotationZ;
+    case 3:
+        return &fRotationY;
+    case 4:
+        return &fRotationX;
+    case 5:
+        return &fFlipH;
+    case 6:
+        return &fFlipV;
+    case 7:
+        return &fShear;
+    case 8:
+        return &fVisibility;
+    case 9:
+        return &fBlur;
+    case 10:
+        return &fAlpha;
+    default:
+        break;
     }
     if (group == kShadowGroup) {
-        AnimChannel* subs[6] = {&fLayerShadow, &fShadowAngle, &fShadowOffset,
-                                &fShadowBlur, &fShadowExpansion, &fShadowColor};
+        AnimChannel* subs[6] = {&fLayerShadow, &fShadowAngle,     &fShadowOffset,
+                                &fShadowBlur,  &fShadowExpansion, &fShadowColor};
         return sub >= 0 && sub < 6 ? subs[sub] : nullptr;
     }
     if (group == kShadingGroup) {
-        AnimChannel* subs[6] = {&fLayerShading, &fShadingAngle, &fShadingOffset,
-                                &fShadingBlur, &fShadingContraction, &fShadingColor};
+        AnimChannel* subs[6] = {&fLayerShading, &fShadingAngle,       &fShadingOffset,
+                                &fShadingBlur,  &fShadingContraction, &fShadingColor};
         return sub >= 0 && sub < 6 ? subs[sub] : nullptr;
     }
     if (group == kMotionBlurGroup) {
-        AnimChannel* subs[6] = {&fMotionBlur, &fMotionBlurFrames, &fMotionBlurSkip,
+        AnimChannel* subs[6] = {&fMotionBlur,           &fMotionBlurFrames,   &fMotionBlurSkip,
                                 &fMotionBlurAlphaStart, &fMotionBlurAlphaEnd, &fMotionBlurRadius};
         return sub >= 0 && sub < 6 ? subs[sub] : nullptr;
     }
     if (group >= kFirstCameraGroup && group < kBaseChannelGroups && doc) {
         switch (group - kFirstCameraGroup) {
-        case 0: return &doc->fCameraTrack;
-        case 1: return &doc->fCameraZoom;
-        case 2: return &doc->fCameraRoll;
-        default: return &doc->fCameraPanTilt;
+        case 0:
+            return &doc->fCameraTrack;
+        case 1:
+            return &doc->fCameraZoom;
+        case 2:
+            return &doc->fCameraRoll;
+        default:
+            return &doc->fCameraPanTilt;
         }
     }
     return nullptr;

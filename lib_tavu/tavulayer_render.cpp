@@ -150,8 +150,8 @@ bool TavuLayer::RenderBegin(TavuDoc* doc, XGraphics* graphics, KW_BitmapInfo* fr
     return true;
 }
 
-void TavuLayer::RenderMotionTrail(TavuDoc* doc, XGraphics* graphics, KW_BitmapInfo* frame, KW_BitmapInfo* work,
-                                  KW_BaseImage* layerImage, RenderSettings* settings)
+void TavuLayer::RenderMotionTrail(TavuDoc* doc, XGraphics* graphics, KW_BitmapInfo* frame,
+                                  KW_BitmapInfo* work, KW_BaseImage* layerImage, RenderSettings* settings)
 {
     KW_Raster3D* savedDepth = settings->depthRaster;
     settings->depthRaster = nullptr;

@@ -17,8 +17,8 @@ namespace {
 
 const float kPi = 3.14159265358979f;
 const float kFov60 = 1.0471976f;
-const float kMinFov = 0.004363323f;  // 0.25 degrees
-const float kMaxFov = 2.792527f;     // 160 degrees
+const float kMinFov = 0.004363323f;      // 0.25 degrees
+const float kMaxFov = 2.792527f;         // 160 degrees
 const float kMinKeystone = 1.745329e-5f; // 0.001 degree
 const float kMaxKeystone = 1.5690511f;   // 89.9 degrees
 const float kCameraDistance = 1.7321f;

@@ -29,7 +29,7 @@ int32_t ToFixed(float v)
 // floor(v) as a row or column number, kept far inside the int range.
 int32_t FloorToInt(float v)
 {
-    const float limit = 1073741824.0f;  // 2^30
+    const float limit = 1073741824.0f; // 2^30
     if (!(v > -limit))
         return -1073741824;
     if (v > limit)
@@ -82,7 +82,7 @@ bool Finite(const KW_Vector2& p)
     return std::isfinite(p.x) && std::isfinite(p.y);
 }
 
-}  // namespace
+} // namespace
 
 // --- Construction and target --------------------------------------------------------------
 
@@ -93,8 +93,7 @@ XGraphics::XGraphics()
       fHalfHeight(0.0f),
       fSwfMovie(nullptr),
       fSwfItemCount(0)
-{
-}
+{}
 
 XGraphics::~XGraphics() = default;
 
@@ -138,7 +137,8 @@ void XGraphics::SetTexture(const KW_BitmapInfo* texture)
         fTextureRows.reset();
         return;
     }
-    const bool rebuild = fTexture.bits == nullptr || fTextureRows == nullptr || texture->height != fTexture.height;
+    const bool rebuild =
+        fTexture.bits == nullptr || fTextureRows == nullptr || texture->height != fTexture.height;
     fTexture = *texture;
     if (rebuild) {
         fTextureRows = std::make_unique<uint8_t*[]>(fTexture.height);
@@ -282,7 +282,7 @@ void XGraphics::FillTexturedPolygon(KW_RasterPoly* poly, bool prepared)
 
     const int height = fBitmap.height;
     int row = FloorToInt(minY - 0.5f) + 1;
-    Edge a, b;  // chain A walks to lower indexes, chain B to higher ones
+    Edge a, b; // chain A walks to lower indexes, chain B to higher ones
     a.endRow = b.endRow = row;
     int ia = top, ib = top;
     int budget = count;
@@ -546,7 +546,7 @@ void XGraphics::StampBrushCurve(const KW_Vector2 pts[4], float startWidth, float
         Stamp(&poly, centre, w, angle);
         previous = pos;
         first = false;
-        if (!(next > t))  // no progress left in float precision
+        if (!(next > t)) // no progress left in float precision
             break;
         t = next;
     }
@@ -603,7 +603,7 @@ KW_Matrix XGraphics::ViewUnitTransform(bool withZoomPan) const
         view.Translate(fPan.x, fPan.y, 0.0f);
     }
     view.Invert();
-    view.Multiply(CurrentTransform());  // current matrix first, then the inverse view
+    view.Multiply(CurrentTransform()); // current matrix first, then the inverse view
     return view;
 }
 
@@ -633,7 +633,7 @@ void XGraphics::DrawGrid(float spacing)
     const int k0 = (int)low - (low < 0.0f ? 1 : 0);
     const int k1 = (int)high + (high >= 0.0f ? 1 : 0);
     const float end = (float)k1 * spacing;
-    const int lines = k1 - k0;  // the walk below never takes more
+    const int lines = k1 - k0; // the walk below never takes more
     int n = 0;
     for (float x = (float)k0 * spacing; x < end && n < lines; x += spacing, n++)
         DrawLine(x, -25.0f, x, 25.0f);

@@ -109,10 +109,10 @@ protected:
         int64_t x;
         int64_t u;
         int64_t v;
-        int32_t dx;  // per row
+        int32_t dx; // per row
         int32_t du;
         int32_t dv;
-        int32_t endRow;  // first row the edge no longer covers
+        int32_t endRow; // first row the edge no longer covers
     };
 
     // The edge from p to q (vertex records of the polygon) with its values
@@ -135,7 +135,8 @@ protected:
         int32_t dv;
     };
     bool SetupSpanRun(const Edge* left, const Edge* right, SpanRun& run) const;
-    const uint8_t* Texel(int32_t u, int32_t v) const {
+    const uint8_t* Texel(int32_t u, int32_t v) const
+    {
         return fTextureRows[v >> 16] + (intptr_t)(u >> 16) * fTexture.bytesPerPixel;
     }
     // Whether a texel of the target's pixel size is opaque for the one-bit
@@ -149,7 +150,7 @@ protected:
     static float AngleJitter(float angleJitter);
 
     KW_BitmapInfo fTexture;
-    std::unique_ptr<uint8_t*[]> fTextureRows;  // one per texture row
+    std::unique_ptr<uint8_t*[]> fTextureRows; // one per texture row
     float fHalfWidth;
     float fHalfHeight;
     std::unique_ptr<KW_Raster3D> fDepthRaster;
@@ -158,4 +159,4 @@ protected:
     KW_TypedList<SWF_DisplayItem> fSwfItems;
 };
 
-#endif  // TAVU_LIB_TAVU_XGRAPHICS_H
+#endif // TAVU_LIB_TAVU_XGRAPHICS_H

@@ -88,4 +88,4 @@ struct SWF_FillDeleter {
     void operator()(SWF_Fill* fill) const { destroySWFFill(fill); }
 };
 
-#endif  // TAVU_SWF_SWF_API_H
+#endif // TAVU_SWF_SWF_API_H

@@ -175,7 +175,8 @@ SWF_Bitmap* SWF_Bitmap::FromPngFile(const char* path)
         }
         uLongf packed = compressBound(static_cast<uLong>(pixels.size()));
         d->bytes.resize(packed);
-        if (compress2(d->bytes.data(), &packed, pixels.data(), static_cast<uLong>(pixels.size()), 9) != Z_OK) {
+        if (compress2(d->bytes.data(), &packed, pixels.data(), static_cast<uLong>(pixels.size()), 9) !=
+            Z_OK) {
             SwfSetLastError(std::string(path) + ": cannot compress the bitmap");
             return nullptr;
         }

@@ -37,4 +37,4 @@ private:
     std::shared_ptr<SWF_BitmapData> fData;
 };
 
-#endif  // TAVU_SWF_SWF_BITMAP_H
+#endif // TAVU_SWF_SWF_BITMAP_H

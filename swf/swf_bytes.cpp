@@ -102,8 +102,7 @@ void SWF_Bytes::Align()
 void SWF_Bytes::Rect(int32_t xmin, int32_t xmax, int32_t ymin, int32_t ymax)
 {
     Align();
-    int n = std::max({SwfSignedBits(xmin), SwfSignedBits(xmax), SwfSignedBits(ymin),
-                      SwfSignedBits(ymax)});
+    int n = std::max({SwfSignedBits(xmin), SwfSignedBits(xmax), SwfSignedBits(ymin), SwfSignedBits(ymax)});
     Bits(n, 5);
     SignedBits(xmin, n);
     SignedBits(xmax, n);
@@ -132,8 +131,7 @@ int32_t Translation(double twips)
     if (std::isnan(twips))
         return 0;
     double t = std::round(twips);
-    return static_cast<int32_t>(std::max<double>(-kSwfMaxCoordinate,
-                                                 std::min<double>(kSwfMaxCoordinate, t)));
+    return static_cast<int32_t>(std::max<double>(-kSwfMaxCoordinate, std::min<double>(kSwfMaxCoordinate, t)));
 }
 
 } // namespace
@@ -179,7 +177,8 @@ void SWF_Bytes::ColorTransformWithAlpha(const SWF_ColorTransform& cx)
     bool hasMult = false, hasAdd = false;
     for (int i = 0; i < 4; ++i) {
         double m = std::isnan(cx.mult[i]) ? 1.0 : cx.mult[i];
-        mult[i] = static_cast<int32_t>(std::max<double>(-kLimit, std::min<double>(kLimit, std::round(m * 256.0))));
+        mult[i] =
+            static_cast<int32_t>(std::max<double>(-kLimit, std::min<double>(kLimit, std::round(m * 256.0))));
         add[i] = std::max(-kLimit, std::min(kLimit, cx.add[i]));
         hasMult = hasMult || mult[i] != 256;
         hasAdd = hasAdd || add[i] != 0;

@@ -87,4 +87,4 @@ private:
 bool SwfWriteTag(SWF_Bytes& out, int code, const SWF_Bytes& body, bool forceLong = false);
 bool SwfWriteTag(SWF_Bytes& out, int code, const uint8_t* body, size_t size, bool forceLong);
 
-#endif  // TAVU_SWF_SWF_BYTES_H
+#endif // TAVU_SWF_SWF_BYTES_H

@@ -7,4 +7,4 @@
 
 const char* SWF_LastError();
 
-#endif  // TAVU_SWF_SWF_ERROR_H
+#endif // TAVU_SWF_SWF_ERROR_H

@@ -100,14 +100,21 @@ struct SWF_ItemState {
 class SWF_Timeline {
 public:
     struct Entry {
-        enum Kind { kRaw, kPlace, kRemove, kLabel, kShowFrame, kSoundHead } kind;
+        enum Kind {
+            kRaw,
+            kPlace,
+            kRemove,
+            kLabel,
+            kShowFrame,
+            kSoundHead
+        } kind;
         explicit Entry(Kind k) : kind(k) {}
-        std::vector<uint8_t> raw;                 // kRaw: finished tags
+        std::vector<uint8_t> raw;                     // kRaw: finished tags
         std::shared_ptr<SWF_CharacterData> character; // kPlace: null for a move
-        SWF_DisplayItem* pending = nullptr;       // kPlace: item whose state is not yet fixed
-        SWF_ItemState state;                      // kPlace: the fixed state
-        int depth = 0;                            // kPlace, kRemove
-        std::string label;                        // kLabel
+        SWF_DisplayItem* pending = nullptr;           // kPlace: item whose state is not yet fixed
+        SWF_ItemState state;                          // kPlace: the fixed state
+        int depth = 0;                                // kPlace, kRemove
+        std::string label;                            // kLabel
     };
 
     explicit SWF_Timeline(const char* owner);
@@ -159,7 +166,11 @@ private:
 // Shape records in twips, encoded when the shape is defined (the number of
 // style-index bits depends on the final style counts).
 struct SWF_ShapeRecord {
-    enum Kind { kStyle, kLine, kCurve } kind;
+    enum Kind {
+        kStyle,
+        kLine,
+        kCurve
+    } kind;
     // kStyle
     bool hasMove = false, fillChange = false, lineChange = false;
     int32_t moveX = 0, moveY = 0;
@@ -212,9 +223,9 @@ struct SWF_SoundData {
         size_t offset, size;
     };
     std::vector<Frame> frames;
-    int sampleRate = 0;       // 44100, 22050 or 11025
-    int channels = 0;         // 1 or 2
-    int samplesPerFrame = 0;  // 1152 or 576
+    int sampleRate = 0;      // 44100, 22050 or 11025
+    int channels = 0;        // 1 or 2
+    int samplesPerFrame = 0; // 1152 or 576
 };
 
-#endif  // TAVU_SWF_SWF_INTERNAL_H
+#endif // TAVU_SWF_SWF_INTERNAL_H

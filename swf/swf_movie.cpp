@@ -14,7 +14,7 @@
 
 namespace {
 
-const int kMaxId = 65535;     // character ids, depths and frame counts are 16-bit
+const int kMaxId = 65535; // character ids, depths and frame counts are 16-bit
 const int kSwfVersion = 8;
 
 } // namespace
@@ -57,7 +57,7 @@ SWF_DisplayItem* SWF_Timeline::Place(std::shared_ptr<SWF_CharacterData> characte
 void SWF_Timeline::ItemChanged(SWF_DisplayItem* item)
 {
     if (item->fPendingEntry >= 0)
-        return; // its entry of this frame reads the state when the frame ends
+        return;             // its entry of this frame reads the state when the frame ends
     Entry e(Entry::kPlace); // a move: no character
     e.pending = item;
     e.depth = item->fDepth;
@@ -497,8 +497,8 @@ bool SWF_Movie::Output(int compression, std::vector<uint8_t>& out)
             unsigned rateCode = s.sampleRate == 44100 ? 3 : s.sampleRate == 22050 ? 2 : 1;
             unsigned stereo = s.channels == 2 ? 1 : 0;
             SWF_Bytes head;
-            head.U8((rateCode << 2) | (1u << 1) | stereo);              // playback: rate, 16-bit, channels
-            head.U8((2u << 4) | (rateCode << 2) | (1u << 1) | stereo);  // stream: MP3, rate, 16-bit, channels
+            head.U8((rateCode << 2) | (1u << 1) | stereo);             // playback: rate, 16-bit, channels
+            head.U8((2u << 4) | (rateCode << 2) | (1u << 1) | stereo); // stream: MP3, rate, 16-bit, channels
             double perFrame = std::round(s.sampleRate * 256.0 / rate);
             head.U16(static_cast<unsigned>(std::min(65535.0, perFrame)));
             head.S16(0); // latency seek
@@ -518,7 +518,7 @@ bool SWF_Movie::Output(int compression, std::vector<uint8_t>& out)
                 return; // no MP3 frame starts within this frame
             SWF_Bytes block;
             block.U16(static_cast<unsigned>((nextMp3 - first) * n)); // samples in this block
-            block.S16(0);                                             // seek samples
+            block.S16(0);                                            // seek samples
             size_t from = s.frames[first].offset;
             size_t to = s.frames[nextMp3 - 1].offset + s.frames[nextMp3 - 1].size;
             block.Append(s.bytes.data() + from, to - from);
@@ -566,8 +566,8 @@ bool SWF_Movie::Output(int compression, std::vector<uint8_t>& out)
             uLongf packed = compressBound(static_cast<uLong>(body.Size()));
             out.resize(8 + packed);
             int level = std::min(compression, 9);
-            if (compress2(out.data() + 8, &packed, body.data.data(), static_cast<uLong>(body.Size()), level) !=
-                Z_OK) {
+            if (compress2(out.data() + 8, &packed, body.data.data(), static_cast<uLong>(body.Size()),
+                          level) != Z_OK) {
                 out.clear();
                 Report("cannot compress the movie");
                 return false;

@@ -127,4 +127,4 @@ private:
     std::string fLastFailure;
 };
 
-#endif  // TAVU_SWF_SWF_MOVIE_H
+#endif // TAVU_SWF_SWF_MOVIE_H

@@ -267,8 +267,8 @@ void SWF_Shape::AddCurve(double x0, double y0, double cx, double cy, double ax, 
 {
     SWF_ShapeData* d = D();
     auto toTwips = [](double twips) {
-        return static_cast<int32_t>(std::max<double>(-kSwfMaxCoordinate,
-                                                     std::min<double>(kSwfMaxCoordinate, std::round(twips))));
+        return static_cast<int32_t>(
+            std::max<double>(-kSwfMaxCoordinate, std::min<double>(kSwfMaxCoordinate, std::round(twips))));
     };
     int32_t icx = toTwips(cx), icy = toTwips(cy), iax = toTwips(ax), iay = toTwips(ay);
     int64_t d1x = int64_t(icx) - d->penX, d1y = int64_t(icy) - d->penY;
@@ -313,8 +313,8 @@ void SWF_Shape::DrawCurveTo(double controlX, double controlY, double anchorX, do
     if (d->ended)
         return;
     FlushStyle(d->pendingMove);
-    AddCurve(d->penX, d->penY, SwfTwips(controlX), SwfTwips(controlY), SwfTwips(anchorX),
-             SwfTwips(anchorY), 0);
+    AddCurve(d->penX, d->penY, SwfTwips(controlX), SwfTwips(controlY), SwfTwips(anchorX), SwfTwips(anchorY),
+             0);
 }
 
 void SWF_Shape::End()
@@ -356,8 +356,8 @@ uint8_t RatioByte(double ratio)
 bool SWF_ShapeData::WriteDefinition(SWF_DefineContext& context, uint16_t id, SWF_Bytes& out) const
 {
     if (!error.empty() || fills.size() > kMaxStyles || lines.size() > kMaxStyles) {
-        context.error = "shape cannot be written: " +
-                        (error.empty() ? std::string("too many styles") : error);
+        context.error =
+            "shape cannot be written: " + (error.empty() ? std::string("too many styles") : error);
         return false;
     }
     SWF_Bytes body;
@@ -365,11 +365,11 @@ bool SWF_ShapeData::WriteDefinition(SWF_DefineContext& context, uint16_t id, SWF
     int32_t half = (maxLineWidth + 1) / 2;
     if (any) {
         auto clamp = [](int64_t v) {
-            return static_cast<int32_t>(std::max<int64_t>(-kSwfMaxCoordinate,
-                                                          std::min<int64_t>(kSwfMaxCoordinate, v)));
+            return static_cast<int32_t>(
+                std::max<int64_t>(-kSwfMaxCoordinate, std::min<int64_t>(kSwfMaxCoordinate, v)));
         };
-        body.Rect(clamp(int64_t(minX) - half), clamp(int64_t(maxX) + half),
-                  clamp(int64_t(minY) - half), clamp(int64_t(maxY) + half));
+        body.Rect(clamp(int64_t(minX) - half), clamp(int64_t(maxX) + half), clamp(int64_t(minY) - half),
+                  clamp(int64_t(maxY) + half));
     } else {
         body.Rect(0, 0, 0, 0);
     }
@@ -426,11 +426,11 @@ bool SWF_ShapeData::WriteDefinition(SWF_DefineContext& context, uint16_t id, SWF
     for (const SWF_ShapeRecord& rec : records) {
         switch (rec.kind) {
         case SWF_ShapeRecord::kStyle:
-            body.Bits(0, 1);               // non-edge record
-            body.Bits(0, 1);               // no new styles
+            body.Bits(0, 1); // non-edge record
+            body.Bits(0, 1); // no new styles
             body.Bits(rec.lineChange, 1);
-            body.Bits(rec.fillChange, 1);  // fill style 1 (right)
-            body.Bits(0, 1);               // fill style 0 (left) unchanged
+            body.Bits(rec.fillChange, 1); // fill style 1 (right)
+            body.Bits(0, 1);              // fill style 0 (left) unchanged
             body.Bits(rec.hasMove, 1);
             if (rec.hasMove) {
                 int n = std::max(SwfSignedBits(rec.moveX), SwfSignedBits(rec.moveY));

@@ -69,10 +69,10 @@ private:
 class SWF_Fill {
 public:
     ~SWF_Fill();
-    void Rotate(double degrees);           // adds to the rotation
-    void ScaleXY(double x, double y);      // multiplies the scale
-    void Move(double dx, double dy);       // moves by pixels
-    void MoveTo(double x, double y);       // sets the position in pixels
+    void Rotate(double degrees);      // adds to the rotation
+    void ScaleXY(double x, double y); // multiplies the scale
+    void Move(double dx, double dy);  // moves by pixels
+    void MoveTo(double x, double y);  // sets the position in pixels
     const std::shared_ptr<SWF_FillStyle>& Style() const { return fStyle; }
 
 private:
@@ -113,4 +113,4 @@ private:
     void AddCurve(double x0, double y0, double cx, double cy, double ax, double ay, int depth);
 };
 
-#endif  // TAVU_SWF_SWF_SHAPE_H
+#endif // TAVU_SWF_SWF_SHAPE_H

@@ -9,7 +9,7 @@
 namespace {
 
 struct Mp3Header {
-    int version;   // 1 = MPEG-1, 2 = MPEG-2, 25 = MPEG-2.5
+    int version; // 1 = MPEG-1, 2 = MPEG-2, 25 = MPEG-2.5
     int sampleRate;
     int channels;
     int samples;   // per frame

@@ -36,4 +36,4 @@ private:
     std::shared_ptr<SWF_SoundData> fData;
 };
 
-#endif  // TAVU_SWF_SWF_SOUND_H
+#endif // TAVU_SWF_SWF_SOUND_H

@@ -139,8 +139,7 @@ const KW_BitmapInfo* KW_AlertIcon(int kind)
 
 AlertWnd::AlertWnd(const char* title, KW_Rect frame, KW_Wnd* owner)
     : KW_Wnd(title, frame, false, WINDOW_MODAL, owner)
-{
-}
+{}
 
 void AlertWnd::HandleMessage(KW_Message* message)
 {
@@ -158,7 +157,8 @@ void AlertWnd::HandleMessage(KW_Message* message)
 
 AlertLayer::AlertLayer(int kind, const char* line1, const char* line2, const char* line3, const char* label1,
                        const char* label2, const char* label3)
-    : KW_Layer(FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM), fKind(kind)
+    : KW_Layer(FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM),
+      fKind(kind)
 {
     const char* lines[3] = {line1, line2, line3};
     const char* labels[kButtons] = {label1, label2, label3};
@@ -201,7 +201,8 @@ AlertLayer::AlertLayer(int kind, const char* line1, const char* line2, const cha
     for (int i = 0; i < kButtons; i++) {
         if (labels[i] == nullptr)
             continue;
-        fButtons[i] = new KW_Button(labels[i], kButtonCodes[i], buttonWidth, i == 0, FOLLOW_LEFT | FOLLOW_TOP);
+        fButtons[i] =
+            new KW_Button(labels[i], kButtonCodes[i], buttonWidth, i == 0, FOLLOW_LEFT | FOLLOW_TOP);
         layout->AddChild(fButtons[i], ALIGN_LEFT, 0);
     }
     layout->Pop();

@@ -48,7 +48,9 @@ float KW_AngleKnob::Normalised(float radians)
 }
 
 KW_AngleKnob::KW_AngleKnob(bool guides, int message, int followFlags)
-    : KW_BaseWidget(true, followFlags), fGuides(guides), fMessage(message)
+    : KW_BaseWidget(true, followFlags),
+      fGuides(guides),
+      fMessage(message)
 {
     ResizeTo(KnobSize(), KnobSize());
 }
@@ -186,13 +188,15 @@ void KW_AngleKnob::DrawWidget(KW_Graphics* graphics)
 }
 
 KW_AngleWidget::KW_AngleWidget(int message, bool guides, int followFlags)
-    : KW_BaseWidget(false, followFlags), fMessage(message)
+    : KW_BaseWidget(false, followFlags),
+      fMessage(message)
 {
     auto* column = new KW_LayoutView(1, 0, KW_Point(0, 0), 3);
     AddChild(column);
     fKnob = new KW_AngleKnob(guides, kKnobMessage, 3);
     column->AddChild(fKnob, ALIGN_CENTER, 0);
-    fField = new KW_TextControl(kFieldKnobs * KW_AngleKnob::KnobSize(), "0.00", kFieldMessage, FIELD_UFLOAT, 3);
+    fField =
+        new KW_TextControl(kFieldKnobs * KW_AngleKnob::KnobSize(), "0.00", kFieldMessage, FIELD_UFLOAT, 3);
     column->AddChild(fField, ALIGN_CENTER, 0);
     fField->SetWheelInc(kFieldWheelDegrees);
     fField->SetConstantMessages(true);

@@ -73,8 +73,8 @@ public:
 
 private:
     int32_t fMessage = 0;
-    KW_AngleKnob* fKnob = nullptr;     // in the view tree
-    KW_TextControl* fField = nullptr;  // in the view tree
+    KW_AngleKnob* fKnob = nullptr;    // in the view tree
+    KW_TextControl* fField = nullptr; // in the view tree
 };
 
 #endif

@@ -5,8 +5,8 @@
 #include "ui/kw_widgetclock.h"
 #include "ui/kw_wnd.h"
 
-KW_AnimatedWidget::KW_AnimatedWidget(float framesPerSecond, bool startWhenAttached, bool ownImage,
-                                     bool blend, int followFlags)
+KW_AnimatedWidget::KW_AnimatedWidget(float framesPerSecond, bool startWhenAttached, bool ownImage, bool blend,
+                                     int followFlags)
     : KW_BaseWidget(blend, followFlags),
       fFramesPerSecond(framesPerSecond),
       fStartWhenAttached(startWhenAttached),
@@ -14,8 +14,7 @@ KW_AnimatedWidget::KW_AnimatedWidget(float framesPerSecond, bool startWhenAttach
       fBlend(blend),
       fMeasuredRate(framesPerSecond),
       fClock(KW_WidgetClock::Real())
-{
-}
+{}
 
 KW_AnimatedWidget::~KW_AnimatedWidget()
 {

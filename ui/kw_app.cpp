@@ -167,17 +167,11 @@ KW_App::~KW_App()
         sApp = nullptr;
 }
 
-void KW_App::HandleMessage(KW_Message*)
-{
-}
+void KW_App::HandleMessage(KW_Message*) {}
 
-void KW_App::OnStart(const char*)
-{
-}
+void KW_App::OnStart(const char*) {}
 
-void KW_App::OnQuit()
-{
-}
+void KW_App::OnQuit() {}
 
 bool KW_App::Lock(int milliseconds)
 {

@@ -55,8 +55,12 @@ void KW_FreeGlobals();
 // regular, bold, italic), owned here, and the three current fonts, each one
 // of the slots. Null before KW_InitGlobals.
 enum {
-    kFontSmallRegular = 0, kFontSmallBold, kFontSmallItalic,
-    kFontLargeRegular, kFontLargeBold, kFontLargeItalic,
+    kFontSmallRegular = 0,
+    kFontSmallBold,
+    kFontSmallItalic,
+    kFontLargeRegular,
+    kFontLargeBold,
+    kFontLargeItalic,
     kInterfaceFontSlots
 };
 KW_Font* KW_InterfaceFontSlot(int slot); // null outside 0..5

@@ -24,9 +24,10 @@ int ScaledSize(float size)
 } // namespace
 
 KW_BaseWidget::KW_BaseWidget(bool buffered, int followFlags)
-    : KW_View(followFlags), fFont(KW_RegularFont()), fBuffered(buffered)
-{
-}
+    : KW_View(followFlags),
+      fFont(KW_RegularFont()),
+      fBuffered(buffered)
+{}
 
 void KW_BaseWidget::PostMessage(int what)
 {
@@ -89,9 +90,7 @@ void KW_BaseWidget::Redraw(bool refresh)
         Refresh();
 }
 
-void KW_BaseWidget::DrawWidget(KW_Graphics*)
-{
-}
+void KW_BaseWidget::DrawWidget(KW_Graphics*) {}
 
 void KW_BaseWidget::EnabledChanged(bool)
 {

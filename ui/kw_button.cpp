@@ -21,7 +21,10 @@ const int kKeyboardPressMs = 200;
 } // namespace
 
 KW_Button::KW_Button(const char* label, int message, int minimumWidth, bool isDefault, int followFlags)
-    : KW_BaseWidget(true, followFlags), fDefault(isDefault), fText(label), fPicture(nullptr),
+    : KW_BaseWidget(true, followFlags),
+      fDefault(isDefault),
+      fText(label),
+      fPicture(nullptr),
       fMessage(message)
 {
     SetFont(KW_BoldFont());
@@ -33,7 +36,10 @@ KW_Button::KW_Button(const char* label, int message, int minimumWidth, bool isDe
 
 KW_Button::KW_Button(KW_BitmapInfo* picture, const char* toolTipText, int message, bool isDefault,
                      int followFlags)
-    : KW_BaseWidget(true, followFlags), fDefault(isDefault), fText(toolTipText), fPicture(picture),
+    : KW_BaseWidget(true, followFlags),
+      fDefault(isDefault),
+      fText(toolTipText),
+      fPicture(picture),
       fMessage(message)
 {
     SetFont(KW_BoldFont());
@@ -112,10 +118,10 @@ void KW_Button::DrawWidget(KW_Graphics* graphics)
         graphics->FrameRoundRect(outline, radius);
         if (fDefault) {
             // Three more outlines, one pixel in, make the outline 2 pixels.
-            graphics->FrameRoundRect(KW_Rect(outline.left + 1, outline.top, outline.right - 1, outline.bottom),
-                                     radius);
-            graphics->FrameRoundRect(KW_Rect(outline.left, outline.top + 1, outline.right, outline.bottom - 1),
-                                     radius);
+            graphics->FrameRoundRect(
+                KW_Rect(outline.left + 1, outline.top, outline.right - 1, outline.bottom), radius);
+            graphics->FrameRoundRect(
+                KW_Rect(outline.left, outline.top + 1, outline.right, outline.bottom - 1), radius);
             graphics->FrameRoundRect(
                 KW_Rect(outline.left + 1, outline.top + 1, outline.right - 1, outline.bottom - 1), radius);
         }
@@ -128,7 +134,8 @@ void KW_Button::DrawWidget(KW_Graphics* graphics)
         if (IsEnabled())
             graphics->BlendBitmap(fPicture, (float)content.left, (float)content.top, false);
         else
-            graphics->BlendBitmapFaded(fPicture, (float)content.left, (float)content.top, -kDisabledFade, false);
+            graphics->BlendBitmapFaded(fPicture, (float)content.left, (float)content.top, -kDisabledFade,
+                                       false);
         return;
     }
     graphics->SetColor(IsEnabled() ? gColors.Text : gColors.DisabledText);

@@ -22,8 +22,7 @@
 class KW_Button : public KW_BaseWidget {
 public:
     KW_Button(const char* label, int message, int minimumWidth, bool isDefault, int followFlags);
-    KW_Button(KW_BitmapInfo* picture, const char* toolTipText, int message, bool isDefault,
-              int followFlags);
+    KW_Button(KW_BitmapInfo* picture, const char* toolTipText, int message, bool isDefault, int followFlags);
     ~KW_Button() override;
 
     void MouseDown(KW_Point point, int button, int modifiers, KW_Message* message) override;

@@ -16,7 +16,9 @@ const uint8_t kDisabledMarkAlpha = 128;
 } // namespace
 
 KW_CheckBox::KW_CheckBox(const char* label, int message, int followFlags)
-    : KW_BaseWidget(true, followFlags), fLabel(label), fMessage(message)
+    : KW_BaseWidget(true, followFlags),
+      fLabel(label),
+      fMessage(message)
 {
     const int h = StandardHeight();
     fBoxSide = h / 2 + h / 6;

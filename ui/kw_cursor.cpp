@@ -59,8 +59,8 @@ KW_Cursor* MakeFromRows(const char* const rows[], uint32_t* words)
 
 bool KW_CursorMasks(const KW_BitmapInfo* bitmap, unsigned char shape[32], unsigned char colour[32])
 {
-    if (bitmap == nullptr || bitmap->bits == nullptr || bitmap->depth != 32
-        || bitmap->width < kCursorSize || bitmap->height < kCursorSize)
+    if (bitmap == nullptr || bitmap->bits == nullptr || bitmap->depth != 32 || bitmap->width < kCursorSize ||
+        bitmap->height < kCursorSize)
         return false;
     // Built-in pictures are readied on first use.
     if (bitmap->bytesPerRow == 0)
@@ -83,17 +83,16 @@ bool KW_CursorMasks(const KW_BitmapInfo* bitmap, unsigned char shape[32], unsign
     return true;
 }
 
-KW_Cursor::KW_Cursor(const KW_BitmapInfo* bitmap, int hotX, int hotY)
-    : fCursor(nullptr)
+KW_Cursor::KW_Cursor(const KW_BitmapInfo* bitmap, int hotX, int hotY) : fCursor(nullptr)
 {
     unsigned char shape[32];
     unsigned char colour[32];
     if (gdk_display_get_default() == nullptr || !KW_CursorMasks(bitmap, shape, colour))
         return;
-    GdkPixmap* source = gdk_bitmap_create_from_data(nullptr, reinterpret_cast<gchar*>(colour),
-                                                    kCursorSize, kCursorSize);
-    GdkPixmap* mask = gdk_bitmap_create_from_data(nullptr, reinterpret_cast<gchar*>(shape),
-                                                  kCursorSize, kCursorSize);
+    GdkPixmap* source =
+        gdk_bitmap_create_from_data(nullptr, reinterpret_cast<gchar*>(colour), kCursorSize, kCursorSize);
+    GdkPixmap* mask =
+        gdk_bitmap_create_from_data(nullptr, reinterpret_cast<gchar*>(shape), kCursorSize, kCursorSize);
     GdkColor black = {0, 0, 0, 0};
     GdkColor white = {0, 0xFFFF, 0xFFFF, 0xFFFF};
     if (source != nullptr && mask != nullptr)

@@ -14,14 +14,7 @@ GdkRectangle ToGdk(const KW_Rect& r)
 
 } // namespace
 
-KW_DC::KW_DC()
-    : fWindow(nullptr),
-      fGtkWindow(nullptr),
-      fLayer(nullptr),
-      fGC(nullptr),
-      fClip(nullptr)
-{
-}
+KW_DC::KW_DC() : fWindow(nullptr), fGtkWindow(nullptr), fLayer(nullptr), fGC(nullptr), fClip(nullptr) {}
 
 KW_DC::~KW_DC()
 {
@@ -49,9 +42,8 @@ void KW_DC::SetGtkWindow(::GtkWindow* window)
         fClip = nullptr;
     }
     fGtkWindow = window;
-    fWindow = window != nullptr
-        ? static_cast<KW_Wnd*>(g_object_get_data(G_OBJECT(window), "KW_Wnd"))
-        : nullptr;
+    fWindow =
+        window != nullptr ? static_cast<KW_Wnd*>(g_object_get_data(G_OBJECT(window), "KW_Wnd")) : nullptr;
     GtkWidget* area = DrawingArea();
     if (area != nullptr && area->window != nullptr)
         fGC = gdk_gc_new(area->window);

@@ -19,8 +19,7 @@ const int kPopupCloseDelayMs = 200;
 
 // Whether the field's number (read) lies in minimum..maximum; when not, the
 // field shows the bound it crossed.
-template <typename T, typename Read>
-bool CheckRange(KW_TextControl* field, T minimum, T maximum, Read read)
+template <typename T, typename Read> bool CheckRange(KW_TextControl* field, T minimum, T maximum, Read read)
 {
     if (field == nullptr)
         return true;
@@ -39,9 +38,10 @@ bool CheckRange(KW_TextControl* field, T minimum, T maximum, Read read)
 } // namespace
 
 KW_Dialog::KW_Dialog(const char* title, KW_Wnd* owner, int followFlags)
-    : KW_Layer(followFlags), fTitle(title), fOwner(owner)
-{
-}
+    : KW_Layer(followFlags),
+      fTitle(title),
+      fOwner(owner)
+{}
 
 KW_Dialog::~KW_Dialog()
 {
@@ -211,29 +211,23 @@ void KW_Dialog::Draw()
     KW_Layer::Draw();
 }
 
-void KW_Dialog::TransferValues(bool)
-{
-}
+void KW_Dialog::TransferValues(bool) {}
 
 bool KW_Dialog::OnValidate()
 {
     return true;
 }
 
-void KW_Dialog::BuildLayout()
-{
-}
+void KW_Dialog::BuildLayout() {}
 
-void KW_Dialog::Finished(int)
-{
-}
+void KW_Dialog::Finished(int) {}
 
 // --- Windows ---------------------------------------------------------------------------
 
 KW_DialogWnd::KW_DialogWnd(const char* title, KW_Rect frame, KW_Wnd* owner, KW_Dialog* dialog)
-    : KW_Wnd(title, frame, false, WINDOW_MODAL, owner), fDialog(dialog)
-{
-}
+    : KW_Wnd(title, frame, false, WINDOW_MODAL, owner),
+      fDialog(dialog)
+{}
 
 void KW_DialogWnd::HandleMessage(KW_Message* message)
 {
@@ -256,11 +250,10 @@ void KW_DialogWnd::HandleMessage(KW_Message* message)
     KW_Wnd::HandleMessage(message);
 }
 
-KW_ModelessDialogWnd::KW_ModelessDialogWnd(const char* title, KW_Rect frame, KW_Wnd* owner,
-                                           KW_Dialog* dialog)
-    : KW_Wnd(title, frame, false, WINDOW_TOOL, owner), fDialog(dialog)
-{
-}
+KW_ModelessDialogWnd::KW_ModelessDialogWnd(const char* title, KW_Rect frame, KW_Wnd* owner, KW_Dialog* dialog)
+    : KW_Wnd(title, frame, false, WINDOW_TOOL, owner),
+      fDialog(dialog)
+{}
 
 bool KW_ModelessDialogWnd::OkToClose()
 {

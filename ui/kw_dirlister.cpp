@@ -1,8 +1,6 @@
 #include "ui/kw_dirlister.h"
 
-KW_DirLister::KW_DirLister(const char* folder)
-    : fFolder(folder),
-      fDir(nullptr)
+KW_DirLister::KW_DirLister(const char* folder) : fFolder(folder), fDir(nullptr)
 {
     if (folder != nullptr)
         fDir = g_dir_open(folder, 0, nullptr);

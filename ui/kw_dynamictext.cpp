@@ -13,7 +13,9 @@ const int kTextMargin = 4;
 } // namespace
 
 KW_DynamicText::KW_DynamicText(const char* text, int minimumWidth, int alignment, int followFlags)
-    : KW_BaseWidget(true, followFlags), fText(text), fAlignment(alignment)
+    : KW_BaseWidget(true, followFlags),
+      fText(text),
+      fAlignment(alignment)
 {
     int width = (Font() != nullptr ? Font()->StringWidth(fText.Text()) : 0) + kTextMargin;
     if (minimumWidth > 0 && minimumWidth > width)

@@ -112,7 +112,8 @@ void KW_Box::DrawWidget(KW_Graphics* graphics)
         graphics->FrameRoundRect(frame, c);
         graphics->FrameRoundRect(KW_Rect(frame.left + 1, frame.top, frame.right - 1, frame.bottom), c);
         graphics->FrameRoundRect(KW_Rect(frame.left, frame.top + 1, frame.right, frame.bottom - 1), c);
-        graphics->FrameRoundRect(KW_Rect(frame.left + 1, frame.top + 1, frame.right - 1, frame.bottom - 1), c);
+        graphics->FrameRoundRect(KW_Rect(frame.left + 1, frame.top + 1, frame.right - 1, frame.bottom - 1),
+                                 c);
     }
     graphics->ResetClip();
     graphics->SetSmoothing(false);

@@ -158,9 +158,7 @@ void KW_Layer::MouseDown(KW_Point point, int button, int modifiers, KW_Message* 
     capture->DispatchMouseDown(point - capture->LeftTop(), button, modifiers, message);
 }
 
-void KW_Layer::MouseDownOutside(KW_Point, int, int, KW_Message*)
-{
-}
+void KW_Layer::MouseDownOutside(KW_Point, int, int, KW_Message*) {}
 
 void KW_Layer::MouseMoved(KW_Point point, int modifiers, KW_Message* message)
 {
@@ -211,8 +209,8 @@ void KW_Layer::MouseUp(KW_Point point, int button, int modifiers, KW_Message* me
 
 bool KW_Layer::IsMenuShortcut(int key, int modifiers) const
 {
-    const bool editLetter = key == 'a' || key == 'c' || key == 'v' || key == 'x' || key == 'A'
-        || key == 'C' || key == 'V' || key == 'X';
+    const bool editLetter = key == 'a' || key == 'c' || key == 'v' || key == 'x' || key == 'A' ||
+                            key == 'C' || key == 'V' || key == 'X';
     return !((modifiers & (MOD_CONTROL | MOD_ALT)) && editLetter && sFocusedTextField != nullptr);
 }
 
@@ -328,9 +326,7 @@ bool KW_Layer::UsesTabNavigation()
     return false;
 }
 
-void KW_Layer::UpdateMenus()
-{
-}
+void KW_Layer::UpdateMenus() {}
 
 // --- Geometry, lock, image ------------------------------------------------------
 
@@ -479,8 +475,7 @@ void KW_Layer::SetFocus(KW_View* view)
 
 void KW_Layer::SetHoverView(KW_View* view)
 {
-    if (fHoverView != nullptr && fHoverView != view && fWindow != nullptr
-        && !fWindow->IsMouseDown(0)) {
+    if (fHoverView != nullptr && fHoverView != view && fWindow != nullptr && !fWindow->IsMouseDown(0)) {
         KW_View* old = fHoverView;
         KW_Point p = fWindow->MousePosition();
         old->ConvertFromWindow(p);

@@ -3,9 +3,11 @@
 #include <algorithm>
 
 KW_LayoutView::KW_LayoutView(int vertical, int padding, KW_Point inset, int followFlags)
-    : KW_View(followFlags), fVertical(vertical), fPadding(padding), fInset(inset)
-{
-}
+    : KW_View(followFlags),
+      fVertical(vertical),
+      fPadding(padding),
+      fInset(inset)
+{}
 
 KW_Point KW_LayoutView::MinSize()
 {
@@ -72,8 +74,7 @@ void KW_LayoutView::Layout(bool arranging)
         const KW_Rect f = ChildAt(i)->Frame();
         extent = std::max(extent, fVertical ? f.right + 1 : f.bottom + 1);
     }
-    const int room = arranging ? (fVertical ? Size().x : Size().y) - 2 * insetAcross
-                               : extent - insetAcross;
+    const int room = arranging ? (fVertical ? Size().x : Size().y) - 2 * insetAcross : extent - insetAcross;
 
     for (int i = 0; i < count; i++) {
         KW_View* child = ChildAt(i);
@@ -84,8 +85,8 @@ void KW_LayoutView::Layout(bool arranging)
             continue;
         const KW_Point at = child->LeftTop();
         if (align == ALIGN_CENTER || align == ALIGN_RIGHT) {
-            const int pos = align == ALIGN_CENTER ? insetAcross + (room - across) / 2
-                                                  : insetAcross + room - across;
+            const int pos =
+                align == ALIGN_CENTER ? insetAcross + (room - across) / 2 : insetAcross + room - across;
             if (fVertical)
                 child->MoveTo(pos, at.y);
             else
@@ -198,8 +199,7 @@ void KW_LayoutView::Pop()
     fNested[fNestingIndex--] = nullptr;
 }
 
-KW_PadView::KW_PadView(int width, int height, int followFlags)
-    : KW_View(followFlags), fPadSize(width, height)
+KW_PadView::KW_PadView(int width, int height, int followFlags) : KW_View(followFlags), fPadSize(width, height)
 {
     ResizeTo(width, height);
 }

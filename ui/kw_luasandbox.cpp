@@ -16,9 +16,9 @@ namespace {
 const char kBinaryChunkMark = '\033';
 
 const char* const kBaseFunctions[] = {
-    "assert", "error", "ipairs", "next", "pairs", "pcall", "print", "select", "tonumber",
-    "tostring", "type", "unpack", "xpcall", "rawequal", "rawget", "rawset", "setmetatable",
-    "_VERSION", "_ALERT",
+    "assert", "error",    "ipairs",       "next",     "pairs",  "pcall",  "print",
+    "select", "tonumber", "tostring",     "type",     "unpack", "xpcall", "rawequal",
+    "rawget", "rawset",   "setmetatable", "_VERSION", "_ALERT",
 };
 const char* const kLibraries[] = {"string", "table", "math", "coroutine"};
 
@@ -194,7 +194,9 @@ void PushLibraryCopy(lua_State* L, const char* name)
 } // namespace
 
 KW_LuaSandbox::KW_LuaSandbox(KW_LuaHost& host, size_t memoryBudget, int64_t instructionBudget)
-    : fHost(host), fMemoryBudget(memoryBudget), fInstructionBudget(instructionBudget)
+    : fHost(host),
+      fMemoryBudget(memoryBudget),
+      fInstructionBudget(instructionBudget)
 {
     KW_ScopedLock<KW_LuaHost> lock(&fHost);
     lua_State* L = fHost.State();
@@ -215,7 +217,8 @@ KW_LuaSandbox::KW_LuaSandbox(KW_LuaHost& host, size_t memoryBudget, int64_t inst
     const struct {
         const char* name;
         lua_CFunction function;
-    } loaders[] = {{"loadstring", SandboxLoadString}, {"loadfile", SandboxLoadFile}, {"dofile", SandboxDoFile}};
+    } loaders[] = {
+        {"loadstring", SandboxLoadString}, {"loadfile", SandboxLoadFile}, {"dofile", SandboxDoFile}};
     for (const auto& loader : loaders) {
         lua_pushvalue(L, env);
         lua_pushcclosure(L, loader.function, 1);

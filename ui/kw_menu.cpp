@@ -33,7 +33,8 @@ int TextWidth(KW_Font* font, const char* text)
 
 } // namespace
 
-KW_MenuLayout KW_ComputeMenuLayout(int32_t itemCount, int32_t lineHeight, int32_t widest, int32_t windowHeight)
+KW_MenuLayout KW_ComputeMenuLayout(int32_t itemCount, int32_t lineHeight, int32_t widest,
+                                   int32_t windowHeight)
 {
     KW_MenuLayout layout;
     int32_t perColumn = itemCount;
@@ -43,7 +44,8 @@ KW_MenuLayout KW_ComputeMenuLayout(int32_t itemCount, int32_t lineHeight, int32_
     layout.itemsPerColumn = std::max<int32_t>(perColumn, std::min<int32_t>(itemCount, 1));
     layout.columnHeight = layout.itemsPerColumn * lineHeight;
     layout.columnCount = itemCount > layout.itemsPerColumn && layout.itemsPerColumn > 0
-        ? (itemCount + layout.itemsPerColumn - 1) / layout.itemsPerColumn : 1;
+                             ? (itemCount + layout.itemsPerColumn - 1) / layout.itemsPerColumn
+                             : 1;
     layout.columnWidth = widest + kColumnExtra;
     layout.paneSize = KW_Point(layout.columnWidth * layout.columnCount, layout.columnHeight + 4);
     return layout;
@@ -332,7 +334,9 @@ void KW_Menu::DrawItems()
             g->SetSmoothing(true);
             continue;
         }
-        g->SetColor(highlighted ? gColors.HighlightedText : fEnabled[i] ? gColors.Text : gColors.DisabledText);
+        g->SetColor(highlighted   ? gColors.HighlightedText
+                    : fEnabled[i] ? gColors.Text
+                                  : gColors.DisabledText);
         const KW_Rect text(r.left + 16, r.top, r.right, r.bottom);
         g->DrawText(fLabels[i].Text(), text, TEXT_LEFT, TEXT_CENTER);
         if (fShortcuts[i] != 0) {

@@ -39,7 +39,8 @@ struct KW_MenuLayout {
     int32_t columnHeight = 0;
     KW_Point paneSize;
 };
-KW_MenuLayout KW_ComputeMenuLayout(int32_t itemCount, int32_t lineHeight, int32_t widest, int32_t windowHeight);
+KW_MenuLayout KW_ComputeMenuLayout(int32_t itemCount, int32_t lineHeight, int32_t widest,
+                                   int32_t windowHeight);
 
 class KW_Menu : public KW_Layer {
 public:

@@ -43,8 +43,8 @@ void KW_PlatformImage::DrawTo(KW_DC* context, int x, int y)
     }
     if (part.width <= 0 || part.height <= 0)
         return;
-    const guchar* src = fInfo.bits + (intptr_t)(part.y - y) * fInfo.bytesPerRow
-        + (intptr_t)(part.x - x) * fInfo.bytesPerPixel;
+    const guchar* src = fInfo.bits + (intptr_t)(part.y - y) * fInfo.bytesPerRow +
+                        (intptr_t)(part.x - x) * fInfo.bytesPerPixel;
     if (fInfo.depth == 32) {
         gdk_draw_rgb_32_image(area->window, context->GC(), part.x, part.y, part.width, part.height,
                               GDK_RGB_DITHER_MAX, const_cast<guchar*>(src), fInfo.bytesPerRow);

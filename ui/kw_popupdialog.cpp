@@ -7,7 +7,10 @@
 
 KW_PopupDialog::KW_PopupDialog(const char* label, bool stayOpen, int32_t message, int minimumWidth,
                                int followFlags)
-    : KW_BaseWidget(true, followFlags), fLabel(label), fStayOpen(stayOpen), fMessage(message)
+    : KW_BaseWidget(true, followFlags),
+      fLabel(label),
+      fStayOpen(stayOpen),
+      fMessage(message)
 {
     SetFont(KW_RegularFont());
     const int h = StandardHeight();

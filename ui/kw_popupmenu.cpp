@@ -50,7 +50,8 @@ void KW_PopupButtonDraw(KW_BaseWidget* button, KW_Graphics* g, bool open, const 
 }
 
 KW_PopupMenu::KW_PopupMenu(int width, bool radio, int followFlags)
-    : KW_BaseWidget(true, followFlags), fRadio(radio)
+    : KW_BaseWidget(true, followFlags),
+      fRadio(radio)
 {
     SetFont(KW_RegularFont());
     ResizeTo(width, StandardHeight());

@@ -20,8 +20,8 @@ rgb_color KW_ProgressBar::PulseColorAt(float seconds)
     const double half = seconds / kPulseSeconds;
     const double u = half - std::floor(half);
     const float b = (float)(u < 0.5 ? 2.0 * u : 2.0 - 2.0 * u);
-    const KW_ColorVector mixed = KW_ColorVector(gColors.ProgressBackground1) * b
-        + KW_ColorVector(gColors.ProgressBackground2) * (1.0f - b);
+    const KW_ColorVector mixed = KW_ColorVector(gColors.ProgressBackground1) * b +
+                                 KW_ColorVector(gColors.ProgressBackground2) * (1.0f - b);
     rgb_color out = mixed;
     out.a = gColors.ProgressBackground1.a;
     return out;

@@ -17,7 +17,9 @@ const uint8_t kDisabledDotAlpha = 128;
 } // namespace
 
 KW_RadioButton::KW_RadioButton(const char* label, int message, int followFlags)
-    : KW_BaseWidget(true, followFlags), fLabel(label), fMessage(message)
+    : KW_BaseWidget(true, followFlags),
+      fLabel(label),
+      fMessage(message)
 {
     const int h = StandardHeight();
     fMarkSize = h / 2 + h / 6;

@@ -27,7 +27,9 @@ rgb_color Scaled(rgb_color c, float factor)
 } // namespace
 
 KW_ScrollBar::KW_ScrollBar(int length, bool vertical, int message, int followFlags)
-    : KW_BaseWidget(true, followFlags), fVertical(vertical), fMessage(message)
+    : KW_BaseWidget(true, followFlags),
+      fVertical(vertical),
+      fMessage(message)
 {
     if (vertical)
         ResizeTo(Thickness(), length);
@@ -121,8 +123,10 @@ KW_Rect KW_ScrollBar::ArrowRect(bool last) const
     const KW_Rect r = Bounds();
     const int w = CrossSize();
     if (fVertical)
-        return last ? KW_Rect(r.left, r.bottom - w + 1, r.right, r.bottom) : KW_Rect(r.left, r.top, r.right, r.top + w - 1);
-    return last ? KW_Rect(r.right - w + 1, r.top, r.right, r.bottom) : KW_Rect(r.left, r.top, r.left + w - 1, r.bottom);
+        return last ? KW_Rect(r.left, r.bottom - w + 1, r.right, r.bottom)
+                    : KW_Rect(r.left, r.top, r.right, r.top + w - 1);
+    return last ? KW_Rect(r.right - w + 1, r.top, r.right, r.bottom)
+                : KW_Rect(r.left, r.top, r.left + w - 1, r.bottom);
 }
 
 KW_Rect KW_ScrollBar::ThumbRect() const
@@ -157,7 +161,8 @@ int KW_ScrollBar::ValueAtPoint(const KW_Point& point) const
     TrackEnds(&start, &end);
     if (end <= start)
         return fMinimum;
-    const double v = fMinimum + double(Along(point) - start) / double(end - start) * double(fMaximum - fMinimum);
+    const double v =
+        fMinimum + double(Along(point) - start) / double(end - start) * double(fMaximum - fMinimum);
     return std::min(std::max(KW_RoundHalfAway(v), fMinimum), fMaximum);
 }
 
@@ -195,11 +200,20 @@ void KW_ScrollBar::HandleMessage(KW_Message* message)
     }
     int value = fValue;
     switch (part) {
-    case PART_FIRST_ARROW: value -= fArrowStep; break;
-    case PART_LAST_ARROW: value += fArrowStep; break;
-    case PART_TROUGH_BEFORE: value -= fPageStep; break;
-    case PART_TROUGH_AFTER: value += fPageStep; break;
-    default: return;
+    case PART_FIRST_ARROW:
+        value -= fArrowStep;
+        break;
+    case PART_LAST_ARROW:
+        value += fArrowStep;
+        break;
+    case PART_TROUGH_BEFORE:
+        value -= fPageStep;
+        break;
+    case PART_TROUGH_AFTER:
+        value += fPageStep;
+        break;
+    default:
+        return;
     }
     fValue = std::min(std::max(value, fMinimum), fMaximum);
     Redraw(true);
@@ -240,7 +254,8 @@ void KW_ScrollBar::DrawArrow(KW_Graphics* g, bool last)
     const KW_Rect a = ArrowRect(last);
     const int w = CrossSize();
     const int radius = SmallCornerRadius();
-    const bool pressed = fPressedPart == fHotPart && fPressedPart == (last ? PART_LAST_ARROW : PART_FIRST_ARROW);
+    const bool pressed =
+        fPressedPart == fHotPart && fPressedPart == (last ? PART_LAST_ARROW : PART_FIRST_ARROW);
     const rgb_color from = pressed ? gColors.ScrollGradient2 : gColors.ScrollGradient1;
     const rgb_color to = pressed ? gColors.ScrollGradient1 : gColors.ScrollGradient2;
     // The outer half rounded, the inner half square.
@@ -305,7 +320,8 @@ void KW_ScrollBar::DrawWidget(KW_Graphics* g)
     int first = 0;
     int last = 0;
     ThumbSpan(&first, &last);
-    if (fPressedPart == fHotPart && (fPressedPart == PART_TROUGH_BEFORE || fPressedPart == PART_TROUGH_AFTER)) {
+    if (fPressedPart == fHotPart &&
+        (fPressedPart == PART_TROUGH_BEFORE || fPressedPart == PART_TROUGH_AFTER)) {
         int start = 0;
         int end = 0;
         BarEnds(&start, &end);
@@ -336,7 +352,8 @@ void KW_ScrollBar::DrawWidget(KW_Graphics* g)
             bool dark;
         } grip[] = {{-4, true}, {-3, false}, {0, true}, {1, false}, {4, true}, {5, false}};
         for (const auto& line : grip) {
-            g->SetColor(line.dark ? Scaled(gColors.ThumbGradient2, kGripDark) : Scaled(gColors.ThumbGradient1, kGripLight));
+            g->SetColor(line.dark ? Scaled(gColors.ThumbGradient2, kGripDark)
+                                  : Scaled(gColors.ThumbGradient1, kGripLight));
             if (fVertical)
                 g->DrawHLine(cx - k, cx + k - 1, cy + line.offset);
             else

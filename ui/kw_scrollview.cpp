@@ -33,7 +33,8 @@ int FitBar(KW_ScrollBar* bar, int overhang, int visible, int position)
 } // namespace
 
 KW_ScrollingView::KW_ScrollingView(int width, int height, int followFlags)
-    : KW_BaseWidget(false, followFlags), fBackground(gColors.DialogBackground)
+    : KW_BaseWidget(false, followFlags),
+      fBackground(gColors.DialogBackground)
 {
     SetFont(KW_RegularFont());
     // Sized first, so that the children are placed in the final bounds (the

@@ -47,8 +47,8 @@ private:
     rgb_color fBackground;
     bool fTakesFocus = false;
     bool fFramed = true;
-    KW_View* fClipView = nullptr;       // owned as a child
-    KW_View* fContent = nullptr;        // owned by the clip view
+    KW_View* fClipView = nullptr; // owned as a child
+    KW_View* fContent = nullptr;  // owned by the clip view
     int32_t fHorizontalPosition = 0;
     int32_t fVerticalPosition = 0;
     KW_ScrollBar* fHorizontalBar = nullptr; // owned as a child

@@ -6,7 +6,9 @@
 #include "ui/kw_app.h"
 
 KW_ShortButton::KW_ShortButton(const char* label, int message, int minimumWidth, int followFlags)
-    : KW_BaseWidget(true, followFlags), fLabel(label), fMessage(message)
+    : KW_BaseWidget(true, followFlags),
+      fLabel(label),
+      fMessage(message)
 {
     SetFont(KW_BoldFont());
     int width = (Font() != nullptr ? Font()->StringWidth(fLabel.Text()) : 0) + StandardHeight();

@@ -24,7 +24,10 @@ rgb_color Scaled(rgb_color c, float factor)
 } // namespace
 
 KW_Slider::KW_Slider(int length, bool vertical, bool ticks, int message, int followFlags)
-    : KW_BaseWidget(true, followFlags), fVertical(vertical), fTicks(ticks), fThickness(Thickness()),
+    : KW_BaseWidget(true, followFlags),
+      fVertical(vertical),
+      fTicks(ticks),
+      fThickness(Thickness()),
       fMessage(message)
 {
     if (vertical)
@@ -139,8 +142,8 @@ void KW_Slider::DrawWidget(KW_Graphics* graphics)
         const int gStart = fVertical ? groove.top : groove.left;
         const int gEnd = fVertical ? groove.bottom : groove.right;
         for (int64_t i = fMinimum; i <= fMaximum; i++) {
-            const int p = KW_RoundHalfAway(gStart + (double)(gEnd - 1 - gStart) * (double)(i - fMinimum)
-                                                        / ((double)fMaximum - fMinimum));
+            const int p = KW_RoundHalfAway(gStart + (double)(gEnd - 1 - gStart) * (double)(i - fMinimum) /
+                                                        ((double)fMaximum - fMinimum));
             if (enabled) {
                 g->SetColor(gColors.WidgetOutline);
                 if (fVertical)

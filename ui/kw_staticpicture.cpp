@@ -12,14 +12,18 @@ const int kNoSizeLimit = 0;
 } // namespace
 
 KW_StaticPicture::KW_StaticPicture(KW_BitmapInfo* picture, const char* toolTip, int followFlags)
-    : KW_BaseWidget(true, followFlags), fPicture(picture), fToolTipText(toolTip)
+    : KW_BaseWidget(true, followFlags),
+      fPicture(picture),
+      fToolTipText(toolTip)
 {
     fToolTip.SetDelay(0.0f);
     SizeToPicture();
 }
 
 KW_StaticPicture::KW_StaticPicture(const char* fileName, const char* toolTip, int followFlags)
-    : KW_BaseWidget(true, followFlags), fPicture(nullptr), fToolTipText(toolTip)
+    : KW_BaseWidget(true, followFlags),
+      fPicture(nullptr),
+      fToolTipText(toolTip)
 {
     fToolTip.SetDelay(0.0f);
     KW_Path path = AppFolder();

@@ -12,7 +12,9 @@ const int kTextMargin = 4;
 } // namespace
 
 KW_StaticText::KW_StaticText(const char* text, int alignment, int followFlags)
-    : KW_BaseWidget(false, followFlags), fText(text), fTextAlignment(alignment)
+    : KW_BaseWidget(false, followFlags),
+      fText(text),
+      fTextAlignment(alignment)
 {
     const int width = Font() != nullptr ? Font()->StringWidth(fText.Text()) : 0;
     ResizeTo(width + kTextMargin, StandardHeight());

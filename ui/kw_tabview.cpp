@@ -92,7 +92,8 @@ void KW_TabView::SelectTab(int index)
         RemoveChild(ChildAt(0));
 
     const KW_Rect b = Bounds();
-    KW_Rect area(b.left + kMargin, b.top + kMargin + fStripHeight, b.right - kMargin, b.bottom - kMargin + fStripHeight);
+    KW_Rect area(b.left + kMargin, b.top + kMargin + fStripHeight, b.right - kMargin,
+                 b.bottom - kMargin + fStripHeight);
     KW_LayoutView* page = fPages[fSelected].get();
     int left = area.left;
     const int pageWidth = page->Size().x;

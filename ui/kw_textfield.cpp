@@ -99,8 +99,11 @@ bool IsDigit(int key)
 KW_View*& KW_TextControl::sFocused = KW_Layer::sFocusedTextField;
 
 KW_TextControl::KW_TextControl(int width, const char* text, int message, int kind, int followFlags)
-    : KW_AnimatedWidget(kFramesPerSecond, false, false, true, followFlags), fKind(kind),
-      fWheelIncrement(DefaultIncrement(kind)), fMessage(message), fText(text)
+    : KW_AnimatedWidget(kFramesPerSecond, false, false, true, followFlags),
+      fKind(kind),
+      fWheelIncrement(DefaultIncrement(kind)),
+      fMessage(message),
+      fText(text)
 {
     SetCursor(KW_IBeamCursor());
     fCaret = fText.Length();

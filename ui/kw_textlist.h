@@ -74,7 +74,7 @@ private:
     int32_t fMessage = 0;
     int32_t fScrollOffset = 0;
     int32_t fSelection = -1;
-    KW_ArrayList fLines; // of KW_String*, owned
+    KW_ArrayList fLines;          // of KW_String*, owned
     KW_ScrollBar* fBar = nullptr; // a child
 };
 

@@ -12,7 +12,11 @@ namespace {
 // How long a push cell shows pressed before it acts on the press.
 const int kPressFlashMs = 100;
 
-enum { kStateNormal = 0, kStatePressed = 1, kStateHighlighted = 2 };
+enum {
+    kStateNormal = 0,
+    kStatePressed = 1,
+    kStateHighlighted = 2
+};
 
 } // namespace
 
@@ -263,15 +267,15 @@ void KW_ToolBar::DrawWidget(KW_Graphics* graphics)
         return;
     for (int i = 0; i < CellCount(); i++) {
         int state = kStateNormal;
-        if ((i == fHotCell && i == fPressedCell)
-            || ((fKinds[i] == TOOL_RADIO || fKinds[i] == TOOL_TOGGLE) && fSelected[i]))
+        if ((i == fHotCell && i == fPressedCell) ||
+            ((fKinds[i] == TOOL_RADIO || fKinds[i] == TOOL_TOGGLE) && fSelected[i]))
             state = kStatePressed;
         else if (i == fHighlightedCell)
             state = kStateHighlighted;
-        KW_BitmapInfo* picture = !fEnabled[i] ? fDisabled
-            : state == kStatePressed          ? fPressed
-            : state == kStateHighlighted      ? fHighlighted
-                                              : fNormal;
+        KW_BitmapInfo* picture = !fEnabled[i]                 ? fDisabled
+                                 : state == kStatePressed     ? fPressed
+                                 : state == kStateHighlighted ? fHighlighted
+                                                              : fNormal;
         if (picture == nullptr)
             continue;
         KW_Rect r = CellRect(i);

@@ -37,9 +37,10 @@ int TextWidth(KW_Font* font, const char* text)
 KW_ToolTip* KW_ToolTip::sCurrent = nullptr;
 
 KW_ToolTip::KW_ToolTip()
-    : KW_Layer(FOLLOW_LEFT | FOLLOW_TOP), fDelay(kDefaultDelay), fClock(KW_WidgetClock::Real())
-{
-}
+    : KW_Layer(FOLLOW_LEFT | FOLLOW_TOP),
+      fDelay(kDefaultDelay),
+      fClock(KW_WidgetClock::Real())
+{}
 
 KW_ToolTip::~KW_ToolTip()
 {
@@ -87,8 +88,8 @@ void KW_ToolTip::Layout(const KW_Rect& w)
     if (fTwoLines) {
         fFirstLine = std::string(text, (size_t)(blank - text)).c_str();
         fSecondLine = blank + 1;
-        width = std::max(TextWidth(font, fFirstLine.Text()), TextWidth(font, fSecondLine.Text()))
-            + kHorizontalPadding;
+        width = std::max(TextWidth(font, fFirstLine.Text()), TextWidth(font, fSecondLine.Text())) +
+                kHorizontalPadding;
         height += lineHeight;
     } else {
         fFirstLine = text;

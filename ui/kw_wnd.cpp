@@ -89,9 +89,13 @@ GdkPixbuf* WindowIcon()
             const double edge = std::min(1.0, radius + 0.5 - d);
             const double t = (double)y / h;
             if (d > radius - 2.5) {
-                p[0] = 40; p[1] = 40; p[2] = 60;
+                p[0] = 40;
+                p[1] = 40;
+                p[2] = 60;
             } else if (std::hypot(x + 0.5 - 30, y + 0.5 - 17) < 7) {
-                p[0] = 255; p[1] = 250; p[2] = 235;
+                p[0] = 255;
+                p[1] = 250;
+                p[2] = 235;
             } else {
                 p[0] = (guchar)(250 - 60 * t);
                 p[1] = (guchar)(150 - 90 * t);
@@ -100,8 +104,9 @@ GdkPixbuf* WindowIcon()
             p[3] = (guchar)(255 * edge);
         }
     }
-    sIcon = gdk_pixbuf_new_from_data(pixels, GDK_COLORSPACE_RGB, TRUE, 8, w, h, stride,
-                                     [](guchar* data, gpointer) { g_free(data); }, nullptr);
+    sIcon = gdk_pixbuf_new_from_data(
+        pixels, GDK_COLORSPACE_RGB, TRUE, 8, w, h, stride, [](guchar* data, gpointer) { g_free(data); },
+        nullptr);
     return sIcon;
 }
 
@@ -224,8 +229,7 @@ struct KW_Wnd::ModalFrame {
 struct KW_WndSignals {
     // Runs handle(w) for the widget's window with the window's lock held;
     // none when the widget has no window or the lock cannot be had.
-    template <class Handle>
-    static gboolean WithWindow(GtkWidget* widget, gboolean none, Handle&& handle)
+    template <class Handle> static gboolean WithWindow(GtkWidget* widget, gboolean none, Handle&& handle)
     {
         KW_Wnd* w = WindowOf(widget);
         WndLock lock(w);
@@ -236,9 +240,7 @@ struct KW_WndSignals {
 
     static gboolean DeleteEvent(GtkWidget* widget, GdkEvent*, gpointer)
     {
-        return WithWindow(widget, FALSE, [&](KW_Wnd* w) {
-            return w->OkToClose() ? FALSE : TRUE;
-        });
+        return WithWindow(widget, FALSE, [&](KW_Wnd* w) { return w->OkToClose() ? FALSE : TRUE; });
     }
 
     static void Destroy(GtkWidget* widget, gpointer)
@@ -364,8 +366,7 @@ struct KW_WndSignals {
         });
     }
 
-    static gboolean DragDrop(GtkWidget* widget, GdkDragContext* context, gint, gint, guint time,
-                             gpointer)
+    static gboolean DragDrop(GtkWidget* widget, GdkDragContext* context, gint, gint, guint time, gpointer)
     {
         return WithWindow(widget, FALSE, [&](KW_Wnd*) {
             gboolean handled = FALSE;
@@ -483,8 +484,7 @@ KW_Wnd::KW_Wnd(const char* title, KW_Rect frame, bool resizable, int kind, KW_Wn
     gtk_window_set_resizable(fGtkWindow, resizable ? TRUE : FALSE);
     if (kind == WINDOW_BORDERLESS)
         gtk_window_set_decorated(fGtkWindow, FALSE);
-    if ((kind == WINDOW_TOOL || kind == WINDOW_PALETTE) && owner != nullptr
-        && owner->fGtkWindow != nullptr)
+    if ((kind == WINDOW_TOOL || kind == WINDOW_PALETTE) && owner != nullptr && owner->fGtkWindow != nullptr)
         gtk_window_set_transient_for(fGtkWindow, owner->fGtkWindow);
 
     g_signal_connect(window, "delete_event", G_CALLBACK(KW_WndSignals::DeleteEvent), nullptr);
@@ -508,8 +508,7 @@ KW_Wnd::KW_Wnd(const char* title, KW_Rect frame, bool resizable, int kind, KW_Wn
     g_signal_connect(area, "motion_notify_event", G_CALLBACK(KW_WndSignals::Motion), nullptr);
     g_signal_connect(area, "scroll_event", G_CALLBACK(KW_WndSignals::Scroll), nullptr);
     g_signal_connect(area, "drag_drop", G_CALLBACK(KW_WndSignals::DragDrop), nullptr);
-    g_signal_connect(area, "drag_data_received", G_CALLBACK(KW_WndSignals::DragDataReceived),
-                     nullptr);
+    g_signal_connect(area, "drag_data_received", G_CALLBACK(KW_WndSignals::DragDataReceived), nullptr);
 
     // Drops: our "drag_drop" handler asks for the data and "drag_data_received"
     // finishes the drop, so GTK's own drop handling stays off (it would ask
@@ -518,8 +517,8 @@ KW_Wnd::KW_Wnd(const char* title, KW_Rect frame, bool resizable, int kind, KW_Wn
         {const_cast<gchar*>("STRING"), 0, 42},
         {const_cast<gchar*>("text/plain"), 0, 42},
     };
-    gtk_drag_dest_set(area, (GtkDestDefaults)(GTK_DEST_DEFAULT_MOTION | GTK_DEST_DEFAULT_HIGHLIGHT),
-                      kTargets, 2, GDK_ACTION_COPY);
+    gtk_drag_dest_set(area, (GtkDestDefaults)(GTK_DEST_DEFAULT_MOTION | GTK_DEST_DEFAULT_HIGHLIGHT), kTargets,
+                      2, GDK_ACTION_COPY);
     gtk_widget_add_events(area, 0x230E);
 
     FindPenDevice();
@@ -553,8 +552,7 @@ KW_Wnd::~KW_Wnd()
     }
     {
         std::lock_guard<std::mutex> guard(sLiveMutex);
-        sLiveWindows.erase(std::remove(sLiveWindows.begin(), sLiveWindows.end(), this),
-                           sLiveWindows.end());
+        sLiveWindows.erase(std::remove(sLiveWindows.begin(), sLiveWindows.end(), this), sLiveWindows.end());
     }
     KW_DestroyMutex(fLock);
     fLock = nullptr;
@@ -599,9 +597,7 @@ void KW_Wnd::HandleMessage(KW_Message* message)
     app->HandleMessage(message);
 }
 
-void KW_Wnd::WindowCreated()
-{
-}
+void KW_Wnd::WindowCreated() {}
 
 bool KW_Wnd::OkToClose()
 {
@@ -614,9 +610,7 @@ bool KW_Wnd::OkToClose()
     return true;
 }
 
-void KW_Wnd::WindowClosed()
-{
-}
+void KW_Wnd::WindowClosed() {}
 
 void KW_Wnd::SizeLimits(KW_Point* smallest, KW_Point* largest)
 {
@@ -656,8 +650,8 @@ void KW_Wnd::KeyDown(int key, int modifiers)
     fModifiers = modifiers;
     if (fLayerCount == 0)
         return;
-    const bool letter = key == 'a' || key == 'c' || key == 'v' || key == 'x' || key == 'A'
-        || key == 'C' || key == 'V' || key == 'X';
+    const bool letter = key == 'a' || key == 'c' || key == 'v' || key == 'x' || key == 'A' || key == 'C' ||
+                        key == 'V' || key == 'X';
     const bool shortcut = (modifiers & (MOD_CONTROL | MOD_ALT)) != 0 && !letter;
     const int countBefore = fLayerCount;
     TopLayer()->KeyDown(key, modifiers);
@@ -737,9 +731,7 @@ void KW_Wnd::Close()
         gtk_widget_destroy(GTK_WIDGET(fGtkWindow));
 }
 
-void KW_Wnd::Activate()
-{
-}
+void KW_Wnd::Activate() {}
 
 void KW_Wnd::MoveTo(int x, int y)
 {
@@ -924,8 +916,8 @@ void KW_Wnd::DispatchMouseDown(KW_Point point, int button, int modifiers, KW_Mes
 
     fModifiers = modifiers;
     // The first press of a window is never a double click.
-    const bool doubleClick = fClickTimer.IsRunning() && fClickTimer.Elapsed() < 0.5f
-        && std::abs(point.x - fLastClick.x) <= 2 && std::abs(point.y - fLastClick.y) <= 2;
+    const bool doubleClick = fClickTimer.IsRunning() && fClickTimer.Elapsed() < 0.5f &&
+                             std::abs(point.x - fLastClick.x) <= 2 && std::abs(point.y - fLastClick.y) <= 2;
     if (message != nullptr)
         message->AddBool("doubleclick", doubleClick);
     fClickTimer.Start();
@@ -1040,8 +1032,8 @@ int KW_Wnd::AddTimer(float seconds, KW_Handler* handler, int code)
         sTimeouts.push_back(timeout);
         // Expiries run on the main thread with the GDK lock held, like
         // events, so the lock order stays GDK lock, then window lock.
-        timeout->source = gdk_threads_add_timeout((guint)KW_RoundHalfAway(ms), KW_WndSignals::TimerExpired,
-                                                  timeout);
+        timeout->source =
+            gdk_threads_add_timeout((guint)KW_RoundHalfAway(ms), KW_WndSignals::TimerExpired, timeout);
     }
     fTimers.AddItem(new TimerRecord{id, seconds, handler, code});
     return id;
@@ -1224,13 +1216,9 @@ void KW_Wnd::DeleteDC(KW_DC* dc)
     delete dc;
 }
 
-void KW_Wnd::CopyTextToClipboard(const char*)
-{
-}
+void KW_Wnd::CopyTextToClipboard(const char*) {}
 
-void KW_Wnd::CopyImageToClipboard(KW_BaseImage*)
-{
-}
+void KW_Wnd::CopyImageToClipboard(KW_BaseImage*) {}
 
 const char* KW_Wnd::ClipboardText()
 {

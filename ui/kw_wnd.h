@@ -247,9 +247,9 @@ private:
     // Bookkeeping of this implementation.
     GtkWidget* fDrawingArea;
     std::atomic<pthread_t> fLockOwner;
-    int fLockDepth;               // takes by the holding thread
-    bool fDeletePending;          // the GtkWindow is gone; delete at the last Unlock
-    ModalFrame* fModalFrame;      // the running DoModal's record, null when none
+    int fLockDepth;          // takes by the holding thread
+    bool fDeletePending;     // the GtkWindow is gone; delete at the last Unlock
+    ModalFrame* fModalFrame; // the running DoModal's record, null when none
 };
 
 #endif

@@ -71,11 +71,14 @@ TEST_F(RenderOptions, OptionsAndTheirArguments)
              EXPECT_STREQ("My Scene.TAVU", o.inputPath.Text());
              EXPECT_TRUE(o.verbose);
          }},
-        {{"-f", "bmp", "a.tavu"}, [](const CommandLineRenderOptions& o) { EXPECT_EQ(BmpWriterIndex, o.format); }},
-        {{"-f", "tga", "a.tavu"}, [](const CommandLineRenderOptions& o) { EXPECT_EQ(TargaWriterIndex, o.format); }},
+        {{"-f", "bmp", "a.tavu"},
+         [](const CommandLineRenderOptions& o) { EXPECT_EQ(BmpWriterIndex, o.format); }},
+        {{"-f", "tga", "a.tavu"},
+         [](const CommandLineRenderOptions& o) { EXPECT_EQ(TargaWriterIndex, o.format); }},
         {{"-f", "png", "-f", "jpeg", "a.tavu"},
          [](const CommandLineRenderOptions& o) { EXPECT_EQ(JpegWriterIndex, o.format); }},
-        {{"-f", "psd", "a.tavu"}, [](const CommandLineRenderOptions& o) { EXPECT_EQ(PsdFormatIndex, o.format); }},
+        {{"-f", "psd", "a.tavu"},
+         [](const CommandLineRenderOptions& o) { EXPECT_EQ(PsdFormatIndex, o.format); }},
         {{"-f", "swf", "a.tavu"},
          [](const CommandLineRenderOptions& o) {
              EXPECT_EQ(CountImageWriters() + 100, o.format);
@@ -98,7 +101,8 @@ TEST_F(RenderOptions, OptionsAndTheirArguments)
          }},
         // Switches: "yes" in any case turns on, any other word off.
         {{"-aa", "no", "-shapefx", "off", "-layerfx", "YES", "-halfsize", "Yes", "-halffps", "yes",
-          "-fewparticles", "yes", "-extrasmooth", "yes", "-ntscsafe", "yes", "-variablewidths", "yes", "a.tavu"},
+          "-fewparticles", "yes", "-extrasmooth", "yes", "-ntscsafe", "yes", "-variablewidths", "yes",
+          "a.tavu"},
          [](const CommandLineRenderOptions& o) {
              EXPECT_FALSE(o.antialiasedEdges);
              EXPECT_FALSE(o.shapeEffects);
@@ -195,10 +199,11 @@ std::string Progress(int start, int end, const std::vector<std::pair<int, float>
 
 TEST(RenderProgress, OneLinePerFrameWithTimesAfterTheFirst)
 {
-    EXPECT_EQ("Frame 1 (1/3)\n"
-              "Frame 2 (2/3)\t0.50 secs/frame\t1.00 secs remaining\n"
-              "Frame 3 (3/3)\t0.75 secs/frame\t0.75 secs remaining\n",
-              Progress(1, 3, {{1, 0.1f}, {1, 0.3f}, {2, 0.5f}, {2, 0.9f}, {3, 1.5f}}));
+    EXPECT_EQ(
+        "Frame 1 (1/3)\n"
+        "Frame 2 (2/3)\t0.50 secs/frame\t1.00 secs remaining\n"
+        "Frame 3 (3/3)\t0.75 secs/frame\t0.75 secs remaining\n",
+        Progress(1, 3, {{1, 0.1f}, {1, 0.3f}, {2, 0.5f}, {2, 0.9f}, {3, 1.5f}}));
     // Start after end: passed on as it is.
     EXPECT_EQ("Frame 5 (1/-1)\n", Progress(5, 3, {{5, 0.0f}}));
 }

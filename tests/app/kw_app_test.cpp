@@ -159,8 +159,10 @@ TEST_F(AppRun, InterfaceFonts)
         {"\"UseLargeFonts\"\t\"no\"\n", false, kFontSmallRegular, kFontSmallBold, kFontSmallItalic, false},
         // The sizes apply only to fonts loaded from files.
         {"\"SmallFontSize\"\t\"9\"\n", false, kFontSmallRegular, kFontSmallBold, kFontSmallItalic, false},
-        {"\"RegularFont\"\t\"NoSuchFont.ttf\"\n", false, kFontSmallRegular, kFontSmallBold, kFontSmallItalic, false},
-        {"\"RegularFont\"\t\"DejaVuSans.ttf\"\n", true, kFontSmallRegular, kFontSmallBold, kFontSmallItalic, true},
+        {"\"RegularFont\"\t\"NoSuchFont.ttf\"\n", false, kFontSmallRegular, kFontSmallBold, kFontSmallItalic,
+         false},
+        {"\"RegularFont\"\t\"DejaVuSans.ttf\"\n", true, kFontSmallRegular, kFontSmallBold, kFontSmallItalic,
+         true},
         {"\"RegularFont\"\t\"DejaVuSans.ttf\"\n\"UseLargeFonts\"\t\"1\"\n", true, kFontLargeRegular,
          kFontLargeBold, kFontLargeItalic, true},
     };
@@ -278,11 +280,14 @@ TEST_F(AppRun, QuitEndsTheMainLoopOnce)
     // A safety net so that a broken Quit cannot hang the test.
     static bool timedOut;
     timedOut = false;
-    const guint timeout = g_timeout_add(5000, [](gpointer) -> gboolean {
-        timedOut = true;
-        gtk_main_quit();
-        return FALSE;
-    }, nullptr);
+    const guint timeout = g_timeout_add(
+        5000,
+        [](gpointer) -> gboolean {
+            timedOut = true;
+            gtk_main_quit();
+            return FALSE;
+        },
+        nullptr);
     app.Run();
     ASSERT_FALSE(timedOut) << "Quit did not end the main loop";
     g_source_remove(timeout);

@@ -115,8 +115,7 @@ class Program : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(0, access(ProgramPath().c_str(), X_OK))
-            << "build the program first: " << ProgramPath();
+        ASSERT_EQ(0, access(ProgramPath().c_str(), X_OK)) << "build the program first: " << ProgramPath();
         if (CountImageWriters() == 0)
             InitImageCodecs();
     }
@@ -249,8 +248,7 @@ TEST_F(Program, RendersTwoFramesAtHalfSizeToPng)
                                                    "\t[0-9]+\\.[0-9]{2} secs remaining\n"
                                                    "Done!\n")))
         << r.out;
-    ASSERT_EQ(std::vector<std::string>({"Frame0001.png", "Frame0002.png"}),
-              FolderEntries(fWork.File("Out")));
+    ASSERT_EQ(std::vector<std::string>({"Frame0001.png", "Frame0002.png"}), FolderEntries(fWork.File("Out")));
 
     KW_BaseImage frames[2];
     for (int i = 0; i < 2; i++) {
@@ -326,7 +324,8 @@ TEST_F(Program, RendersLayeredFiles)
     const Result r = Run({"-r", "two_frames.tavu", "-f", "psd", "-o", "layers.psd", "-v"});
     EXPECT_EQ(0, r.status) << r.out;
     EXPECT_EQ("Done!\n", r.out.substr(r.out.size() - 6));
-    EXPECT_EQ(std::vector<std::string>({"layers0001.psd", "layers0002.psd", "two_frames.tavu"}), fWork.Files());
+    EXPECT_EQ(std::vector<std::string>({"layers0001.psd", "layers0002.psd", "two_frames.tavu"}),
+              fWork.Files());
     for (int frame = 1; frame <= 2; frame++) {
         SCOPED_TRACE(frame);
         render_test::PsdFile psd;
@@ -471,7 +470,8 @@ TEST_F(Program, RendersAnOlderDocument)
     }
     ASSERT_EQ(0, SaveImage(fWork.File("pic.png").c_str(), &picture, PngWriterIndex, 95));
 
-    const Result r = Run({"-r", fWork.File("old.tavu"), "-start", "1", "-end", "1", "-f", "bmp", "-o", "frame.bmp"});
+    const Result r =
+        Run({"-r", fWork.File("old.tavu"), "-start", "1", "-end", "1", "-f", "bmp", "-o", "frame.bmp"});
     ASSERT_EQ(0, r.status) << r.out << r.err;
     KW_BaseImage frame;
     ASSERT_EQ(0, LoadImage(fWork.File("frame0001.bmp").c_str(), &frame, 0));

@@ -87,7 +87,7 @@ void BM_BlitScaled(benchmark::State& state)
     state.counters["MP"] = benchmark::Counter(pixels / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-}  // namespace
+} // namespace
 
 BENCHMARK_CAPTURE(BM_Blend, normal, BitmapBlendNormal)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Blend, multiply, BitmapBlendMultiply)->Unit(benchmark::kMillisecond);

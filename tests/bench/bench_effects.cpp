@@ -106,8 +106,8 @@ TavuDoc* BuildDocument(int type, int width, int height, const std::string& textu
     return doc;
 }
 
-const char* const kNames[] = {"shaded", "splotchy", "soft edge", "spots", "halo",
-                              "gradient", "texture", "sketchy", "angled pen"};
+const char* const kNames[] = {"shaded",   "splotchy", "soft edge", "spots",     "halo",
+                              "gradient", "texture",  "sketchy",   "angled pen"};
 
 const int kFramesPerRun = 8;
 
@@ -134,8 +134,7 @@ void BM_EffectFrame(benchmark::State& state)
         settings.endFrame = kFramesPerRun;
         RenderJob job;
         job.SetSettings(&settings);
-        while (job.RenderStep()) {
-        }
+        while (job.RenderStep()) {}
         frames += kFramesPerRun;
         benchmark::DoNotOptimize(frame.Bits());
     }
@@ -190,9 +189,8 @@ void BM_EffectApply(benchmark::State& state)
     }
     if (!texture.empty())
         unlink(texture.c_str());
-    state.counters["time/pixel"] = benchmark::Counter((double)side * side,
-                                                      benchmark::Counter::kIsIterationInvariantRate |
-                                                          benchmark::Counter::kInvert);
+    state.counters["time/pixel"] = benchmark::Counter(
+        (double)side * side, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.SetLabel(kNames[type]);
 }
 BENCHMARK(BM_EffectApply)

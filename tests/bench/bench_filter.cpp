@@ -150,4 +150,4 @@ BENCHMARK(BM_TexturedPolygon3D)
     ->Arg(RASTER_TEXTURE_PERSPECTIVE)
     ->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace

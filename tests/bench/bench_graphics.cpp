@@ -40,7 +40,7 @@ struct Polygon {
 };
 
 struct CurveShape {
-    KW_Vector2 pts[16];  // four cubic curves, each ending where the next starts
+    KW_Vector2 pts[16]; // four cubic curves, each ending where the next starts
     rgb_color colour;
 };
 
@@ -153,8 +153,7 @@ struct AggRenderer {
         : rbuf(image.Bits(), (unsigned)image.Width(), (unsigned)image.Height(), image.BytesPerRow()),
           pixf(rbuf),
           base(pixf)
-    {
-    }
+    {}
 
     void Render(const rgb_color& c)
     {
@@ -249,7 +248,8 @@ void BM_KW_Strokes(benchmark::State& state)
         DrawStrokesKW(g, s);
         benchmark::DoNotOptimize(t.image.Bits());
     }
-    state.counters["strokes/s"] = benchmark::Counter((double)kStrokes, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["strokes/s"] =
+        benchmark::Counter((double)kStrokes, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_AGG_Strokes(benchmark::State& state)
@@ -262,7 +262,8 @@ void BM_AGG_Strokes(benchmark::State& state)
         DrawStrokesAgg(r, s);
         benchmark::DoNotOptimize(t.image.Bits());
     }
-    state.counters["strokes/s"] = benchmark::Counter((double)kStrokes, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["strokes/s"] =
+        benchmark::Counter((double)kStrokes, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_KW_Scene(benchmark::State& state)
@@ -301,4 +302,4 @@ BENCHMARK(BM_AGG_Strokes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KW_Scene)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AGG_Scene)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace

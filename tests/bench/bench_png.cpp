@@ -36,16 +36,16 @@
 
 namespace {
 
-const int kAnchorFrames = 12;  // every fourth frame of the 48
+const int kAnchorFrames = 12; // every fourth frame of the 48
 const int kPhotoWidth = 1440;
 const int kPhotoHeight = 1080;
 
 struct Variant {
     const char* name;
-    bool defaults;  // libpng's own settings, nothing set
+    bool defaults; // libpng's own settings, nothing set
     int level;
-    int strategy;   // zlib strategy number (0 default, 1 filtered, 3 run-length)
-    int filters;    // PNG_FILTER_* mask
+    int strategy; // zlib strategy number (0 default, 1 filtered, 3 run-length)
+    int filters;  // PNG_FILTER_* mask
 };
 
 const Variant kVariants[] = {
@@ -92,8 +92,7 @@ ImageList AnchorFrames(int width, int height)
         settings.endFrame = f;
         RenderJob job;
         job.SetSettings(&settings);
-        while (job.RenderStep()) {
-        }
+        while (job.RenderStep()) {}
         std::unique_ptr<KW_BaseImage> copy(new KW_BaseImage());
         copy->Allocate(width, height, 32);
         std::memcpy(copy->Bits(), frame.Bits(), (size_t)frame.BytesPerRow() * height);

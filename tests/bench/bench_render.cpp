@@ -97,8 +97,8 @@ TavuDoc* BuildDocument(int shapesPerLayer = kShapesPerLayer)
             shape->fHasOutline = true;
             for (int e = 0; e < points; e++)
                 shape->AddEdge(curve, e);
-            const rgb_color fill = MakeColor((int)(unit(rng) * 255), (int)(unit(rng) * 255),
-                                             (int)(unit(rng) * 255), 255);
+            const rgb_color fill =
+                MakeColor((int)(unit(rng) * 255), (int)(unit(rng) * 255), (int)(unit(rng) * 255), 255);
             shape->fMyStyle.fFillCol.SetValue(0, fill);
             shape->fMyStyle.fLineCol.SetValue(0, MakeColor(20, 20, 20, 255));
             shape->fMyStyle.fLineWidth = 0.004f;
@@ -124,7 +124,8 @@ int WriterIndex(int format)
 std::string OutputPath(int format)
 {
     char path[64];
-    std::snprintf(path, sizeof(path), "/tmp/tavu_bench_render_%d.%s", (int)getpid(), format == 0 ? "tga" : "png");
+    std::snprintf(path, sizeof(path), "/tmp/tavu_bench_render_%d.%s", (int)getpid(),
+                  format == 0 ? "tga" : "png");
     return path;
 }
 
@@ -163,8 +164,7 @@ void BM_RenderJob(benchmark::State& state)
 
         RenderJob job;
         job.SetSettings(&settings);
-        while (job.RenderStep()) {
-        }
+        while (job.RenderStep()) {}
         frames += kFrames;
 
         state.PauseTiming();
@@ -173,7 +173,8 @@ void BM_RenderJob(benchmark::State& state)
     }
     RemoveOutput(path);
     state.counters["fps"] = benchmark::Counter((double)frames, benchmark::Counter::kIsRate);
-    state.SetLabel(format == 0 ? "Targa (direct anti-aliased shapes)" : "PNG (unpremultiplied, off-screen shapes)");
+    state.SetLabel(format == 0 ? "Targa (direct anti-aliased shapes)"
+                               : "PNG (unpremultiplied, off-screen shapes)");
 }
 BENCHMARK(BM_RenderJob)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -257,8 +258,10 @@ void BM_RenderStages(benchmark::State& state)
                 Clock::time_point b = Clock::now();
                 filling += Seconds(a, b);
                 if (off) {
-                    layer->RenderEnd(doc, &graphics, frame.BitmapInfo(), &layerImage, work.BitmapInfo(), &settings);
-                    BlendBitmapByMode(layer->BlendingMode(), layerImage.BitmapInfo(), frame.BitmapInfo(), -m, -m);
+                    layer->RenderEnd(doc, &graphics, frame.BitmapInfo(), &layerImage, work.BitmapInfo(),
+                                     &settings);
+                    BlendBitmapByMode(layer->BlendingMode(), layerImage.BitmapInfo(), frame.BitmapInfo(), -m,
+                                      -m);
                     ClearBitmap(layerImage.BitmapInfo());
                     compositing += Seconds(b, Clock::now());
                 }
@@ -383,8 +386,7 @@ RenderOutputStats RunPngJob(TavuDoc* doc, int threads, int frames, const std::st
     RenderJob job;
     job.SetOutputThreads(threads);
     job.SetSettings(&settings);
-    while (job.RenderStep()) {
-    }
+    while (job.RenderStep()) {}
     *seconds = Seconds(start, Clock::now());
     if (drivingSeconds)
         *drivingSeconds = ThreadProcessorSeconds() - processorStart;
@@ -427,7 +429,8 @@ void BM_RenderJobCores(benchmark::State& state)
             break;
         }
         double driving = 0;
-        const RenderOutputStats stats = RunPngJob(doc, allCores ? 0 : 1, kAnchorFrames, path, &seconds, &driving);
+        const RenderOutputStats stats =
+            RunPngJob(doc, allCores ? 0 : 1, kAnchorFrames, path, &seconds, &driving);
         wall += seconds;
         copy += stats.copySeconds;
         wait += stats.waitSeconds;

@@ -75,8 +75,8 @@ TEST(KW_ArrayListTest, RemoveAndSearch)
     EXPECT_FALSE(list.Contains(Item(9)));
 
     list.RemoveValue(Item(1)); // first occurrence only
-    EXPECT_EQ(Items(list), (std::vector<void*>{Item(0), Item(2), Item(1), Item(3), Item(4),
-                                               Item(5), nullptr}));
+    EXPECT_EQ(Items(list),
+              (std::vector<void*>{Item(0), Item(2), Item(1), Item(3), Item(4), Item(5), nullptr}));
     list.RemoveValue(Item(9)); // absent: nothing
     EXPECT_EQ(list.CountItems(), 7);
 

@@ -147,17 +147,13 @@ TEST(BaseImage, FillWritesEachDepthsForm)
     struct Case {
         int depth;
         rgb_color colour;
-        uint8_t expected[4];  // the first pixel's bytes in memory order
+        uint8_t expected[4]; // the first pixel's bytes in memory order
     };
     const Case cases[] = {
-        {32, {10, 20, 30, 40}, {10, 20, 30, 40}},
-        {24, {10, 20, 30, 40}, {30, 20, 10, 0}},
-        {16, {255, 0, 0, 255}, {0x00, 0xF8, 0, 0}},
-        {15, {255, 0, 0, 255}, {0x00, 0x7C, 0, 0}},
-        {15, {255, 255, 255, 0}, {0xFF, 0x7F, 0, 0}},
-        {8, {255, 0, 0, 255}, {32, 0, 0, 0}},
-        {8, {255, 255, 255, 255}, {63, 0, 0, 0}},
-        {8, {0, 0, 0, 255}, {0, 0, 0, 0}},
+        {32, {10, 20, 30, 40}, {10, 20, 30, 40}},     {24, {10, 20, 30, 40}, {30, 20, 10, 0}},
+        {16, {255, 0, 0, 255}, {0x00, 0xF8, 0, 0}},   {15, {255, 0, 0, 255}, {0x00, 0x7C, 0, 0}},
+        {15, {255, 255, 255, 0}, {0xFF, 0x7F, 0, 0}}, {8, {255, 0, 0, 255}, {32, 0, 0, 0}},
+        {8, {255, 255, 255, 255}, {63, 0, 0, 0}},     {8, {0, 0, 0, 255}, {0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "depth " << c.depth);
@@ -213,4 +209,4 @@ TEST(BitmapFillTest, IgnoresMissingPixelsAndOtherSizes)
     EXPECT_EQ(bytes[0], 9);
 }
 
-}  // namespace
+} // namespace

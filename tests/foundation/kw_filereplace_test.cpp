@@ -109,4 +109,4 @@ TEST(FileReplacement, TellsWhichStepFailed)
     EXPECT_EQ(folder.Files(), std::vector<std::string>{"taken"});
 }
 
-}  // namespace
+} // namespace

@@ -17,9 +17,21 @@ TEST(Numeric, RoundsHalfAwayFromZero)
         double v;
         int r;
     } cases[] = {
-        {0.0, 0},   {-0.0, 0},  {0.4, 0},   {0.5, 1},    {1.5, 2},           {2.5, 3},
-        {-0.4, 0},  {-0.5, -1}, {-1.5, -2}, {-2.5, -3},  {254.5, 255},       {-254.5, -255},
-        {1e9, 1000000000},      {2147483647.0, INT_MAX}, {-2147483648.0, INT_MIN},
+        {0.0, 0},
+        {-0.0, 0},
+        {0.4, 0},
+        {0.5, 1},
+        {1.5, 2},
+        {2.5, 3},
+        {-0.4, 0},
+        {-0.5, -1},
+        {-1.5, -2},
+        {-2.5, -3},
+        {254.5, 255},
+        {-254.5, -255},
+        {1e9, 1000000000},
+        {2147483647.0, INT_MAX},
+        {-2147483648.0, INT_MIN},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(KW_RoundHalfAway(c.v), c.r) << c.v;
@@ -44,11 +56,16 @@ TEST(Numeric, ConversionsSaturateInsteadOfOverflowing)
         int truncated;
         int rounded;
     } cases[] = {
-        {2147483646.6, 2147483646, INT_MAX},  {2147483647.4, INT_MAX, INT_MAX},
-        {2147483648.0, INT_MAX, INT_MAX},     {1e30, INT_MAX, INT_MAX},
-        {-2147483648.4, INT_MIN, INT_MIN},    {-2147483649.0, INT_MIN, INT_MIN},
-        {-1e30, INT_MIN, INT_MIN},            {-7.9, -7, -8},
-        {kInf, INT_MAX, INT_MAX},             {-kInf, INT_MIN, INT_MIN},
+        {2147483646.6, 2147483646, INT_MAX},
+        {2147483647.4, INT_MAX, INT_MAX},
+        {2147483648.0, INT_MAX, INT_MAX},
+        {1e30, INT_MAX, INT_MAX},
+        {-2147483648.4, INT_MIN, INT_MIN},
+        {-2147483649.0, INT_MIN, INT_MIN},
+        {-1e30, INT_MIN, INT_MIN},
+        {-7.9, -7, -8},
+        {kInf, INT_MAX, INT_MAX},
+        {-kInf, INT_MIN, INT_MIN},
         {kNaN, 0, 0},
     };
     for (const Case& c : cases) {
@@ -64,4 +81,4 @@ TEST(Numeric, ConversionsSaturateInsteadOfOverflowing)
     EXPECT_TRUE(std::isnan(KW_RoundHalfAwayValue(kNaN)));
 }
 
-}  // namespace
+} // namespace

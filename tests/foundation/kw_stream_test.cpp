@@ -19,8 +19,7 @@ protected:
     StreamUnderTest fStreams;
 };
 
-INSTANTIATE_TEST_SUITE_P(Streams, TextFormatTest,
-                         ::testing::Values(StreamKind::File, StreamKind::Memory),
+INSTANTIATE_TEST_SUITE_P(Streams, TextFormatTest, ::testing::Values(StreamKind::File, StreamKind::Memory),
                          [](const ::testing::TestParamInfo<StreamKind>& info) {
                              return std::string(KindName(info.param));
                          });
@@ -47,7 +46,7 @@ TEST_P(TextFormatTest, FloatForm)
         {-2.0f, "-2"},
         {-0.4f, "-0.4"},
         {0.0000015f, "0.000002"},
-        {1.0000009f, "1"},      // within 1e-6 of 1
+        {1.0000009f, "1"}, // within 1e-6 of 1
         {100.25f, "100.25"},
         {-2147483648.0f, "-2147483648"},
         {2147483648.0f, "2147483648."}, // rounds outside the 32-bit range
@@ -151,8 +150,7 @@ TEST_P(TextFormatTest, IndentedBlockLayout)
     s.WriteIndent();
     s.WriteText("]");
     s.WriteNewline();
-    EXPECT_EQ(fStreams.Written(),
-              "\t[\n\t\tkeys 2\n\t\t\t0 1 0.1 0.5 true\n\t\t\t12 0 0.1 0.5 false\n\t]\n");
+    EXPECT_EQ(fStreams.Written(), "\t[\n\t\tkeys 2\n\t\t\t0 1 0.1 0.5 true\n\t\t\t12 0 0.1 0.5 false\n\t]\n");
 }
 
 TEST_P(TextFormatTest, IndentDepthNeverGoesBelowZero)
@@ -217,8 +215,8 @@ TEST_P(TextFormatTest, EveryValueKindRoundTrips)
     const int32_t ints[] = {0, 1, -1, 123456, INT32_MAX, INT32_MIN};
     const float floats[] = {0.0f, 2.0f, -0.5f, 0.333333f, 1234.5f, -99999.125f, 0.000002f};
     const std::string longText(KW_IoStream::kMaxTokenLength, 'q');
-    const char* quoted[] = {"", "plain", "two words", "tab\there", "line\nbreak",
-                            "C:\\back\\slash", longText.c_str()};
+    const char* quoted[] = {
+        "", "plain", "two words", "tab\there", "line\nbreak", "C:\\back\\slash", longText.c_str()};
     rgb_color color = MakeColor(0, 128, 255, 17);
     KW_ColorVector colorVector(0.25f, -0.5f, 1.5f, 0.75f);
     KW_Vector2 v2(-1.5f, 1e6f);
@@ -342,9 +340,8 @@ TEST_P(TextFormatTest, BooleanTokens)
         bool ok;
         bool value;
     } cases[] = {
-        {"true", true, true},   {"1", true, true},      {" \n\tfalse", true, false},
-        {"0", true, false},     {"TRUE", false, false}, {"yes", false, false},
-        {"", false, false},     {"-1", false, false},
+        {"true", true, true},   {"1", true, true},     {" \n\tfalse", true, false}, {"0", true, false},
+        {"TRUE", false, false}, {"yes", false, false}, {"", false, false},          {"-1", false, false},
     };
     for (const Case& c : cases) {
         KW_IoStream& s = fStreams.ReaderOf(c.text);
@@ -361,9 +358,14 @@ TEST_P(TextFormatTest, NumberTokensBothStreamsAgreeOn)
         bool ok;
         int32_t value;
     } ints[] = {
-        {"42", true, 42},          {"\n\n  -17", true, -17}, {"007", true, 7},
-        {"12-3", true, 12},        {"-", false, 0},          {"x1", false, 0},
-        {"", false, 0},            {"99999999999", true, INT32_MAX},
+        {"42", true, 42},
+        {"\n\n  -17", true, -17},
+        {"007", true, 7},
+        {"12-3", true, 12},
+        {"-", false, 0},
+        {"x1", false, 0},
+        {"", false, 0},
+        {"99999999999", true, INT32_MAX},
         {"-99999999999", true, INT32_MIN},
     };
     for (const IntCase& c : ints) {
@@ -377,9 +379,9 @@ TEST_P(TextFormatTest, NumberTokensBothStreamsAgreeOn)
         bool ok;
         float value;
     } floats[] = {
-        {"0.5", true, 0.5f}, {"-1.25", true, -1.25f}, {" 3", true, 3.0f}, {".5", true, 0.5f},
-        {"-.5", true, -0.5f}, {"2.", true, 2.0f}, {"1.5.7", true, 1.5f}, {".", false, 0},
-        {"abc", false, 0},   {"", false, 0},
+        {"0.5", true, 0.5f},  {"-1.25", true, -1.25f}, {" 3", true, 3.0f},    {".5", true, 0.5f},
+        {"-.5", true, -0.5f}, {"2.", true, 2.0f},      {"1.5.7", true, 1.5f}, {".", false, 0},
+        {"abc", false, 0},    {"", false, 0},
     };
     for (const FloatCase& c : floats) {
         KW_IoStream& s = fStreams.ReaderOf(c.text);
@@ -408,7 +410,7 @@ TEST(TextFormatStreamsDiffer, WhereOurWritersNeverGo)
         bool memOk;
         float memValue;
     } floats[] = {
-        {"1e3", true, 1000.0f, true, 1.0f},  // the memory stream stops early
+        {"1e3", true, 1000.0f, true, 1.0f}, // the memory stream stops early
         {"+2.5", true, 2.5f, false, 0.0f},
         {"2.5E-1", true, 0.25f, true, 2.5f},
     };
@@ -677,8 +679,7 @@ TEST_P(TextFormatTest, QuotedTextIsWrittenReadablyAndWhole)
 TEST_P(TextFormatTest, ReadableQuotedTextIsWrittenUnchanged)
 {
     std::string s254(254, 'w');
-    const char* texts[] = {"", "a 'b' c", "back\\slash", "tab\t\nnewline", s254.c_str(),
-                           "\xC3\xA4\xC3\xB6"};
+    const char* texts[] = {"", "a 'b' c", "back\\slash", "tab\t\nnewline", s254.c_str(), "\xC3\xA4\xC3\xB6"};
     for (const char* t : texts) {
         KW_IoStream& w = fStreams.Writer();
         w.WriteQuoted(t);
@@ -867,7 +868,7 @@ public:
     {
         const char* current = setlocale(LC_ALL, nullptr);
         fOld = current ? current : "C";
-        const char* names[] = {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8", "fr_FR.utf8",
+        const char* names[] = {"de_DE.UTF-8", "de_DE.utf8", "de_DE",       "fr_FR.UTF-8", "fr_FR.utf8",
                                "fi_FI.UTF-8", "fi_FI.utf8", "nl_NL.UTF-8", "ru_RU.UTF-8"};
         for (const char* n : names) {
             if (setlocale(LC_ALL, n) != nullptr && strcmp(localeconv()->decimal_point, ",") == 0) {

@@ -22,7 +22,10 @@ using test_support::ReadWholeFile;
 using test_support::TempFolder;
 using test_support::WriteWholeFile;
 
-enum class StreamKind { File, Memory };
+enum class StreamKind {
+    File,
+    Memory
+};
 
 inline const char* KindName(StreamKind k)
 {
@@ -35,9 +38,9 @@ inline const char* KindName(StreamKind k)
 class StreamUnderTest {
 public:
     explicit StreamUnderTest(StreamKind kind, const std::string& fileName = "stream.txt")
-        : fKind(kind), fFile(fDir.File(fileName))
-    {
-    }
+        : fKind(kind),
+          fFile(fDir.File(fileName))
+    {}
 
     KW_IoStream& Writer()
     {
@@ -58,10 +61,7 @@ public:
         return std::string(fMemStream.Data(), (size_t)fMemStream.Size());
     }
 
-    KW_IoStream& Reader()
-    {
-        return ReaderOf(Written());
-    }
+    KW_IoStream& Reader() { return ReaderOf(Written()); }
 
     KW_IoStream& ReaderOf(const std::string& text)
     {

@@ -406,14 +406,10 @@ TEST(KW_StringTest, BeforeAndAfter)
         const char* afterFirst;
         const char* afterLast;
     } cases[] = {
-        {"/a", '/', "", "", "a", "a"},
-        {"a", '/', "", "", "", ""},
-        {"a/b/c", '/', "a", "a/b", "b/c", "c"},
-        {"name", '.', "", "", "", ""},
-        {"name.", '.', "name", "name", "", ""},
-        {"a.b.png", '.', "a", "a.b", "b.png", "png"},
-        {".x", '.', "", "", "x", "x"},
-        {"", '.', "", "", "", ""},
+        {"/a", '/', "", "", "a", "a"},          {"a", '/', "", "", "", ""},
+        {"a/b/c", '/', "a", "a/b", "b/c", "c"}, {"name", '.', "", "", "", ""},
+        {"name.", '.', "name", "name", "", ""}, {"a.b.png", '.', "a", "a.b", "b.png", "png"},
+        {".x", '.', "", "", "x", "x"},          {"", '.', "", "", "", ""},
     };
     for (const Case& c : cases) {
         KW_String s(c.text);
@@ -431,14 +427,12 @@ TEST(KW_StringTest, Field)
         int n;
         const char* expected;
     } cases[] = {
-        {"a|b|c", 0, "a"},  {"a|b|c", 1, "b"}, {"a|b|c", 2, "c"}, {"a|b|c", 3, ""},
-        {"a|b|c", -1, ""},  {"abc", 0, "abc"}, {"abc", 1, ""},    {"|x|", 0, ""},
-        {"|x|", 1, "x"},    {"|x|", 2, ""},    {"a||c", 1, ""},   {"a||c", 2, "c"},
-        {"", 0, ""},
+        {"a|b|c", 0, "a"}, {"a|b|c", 1, "b"}, {"a|b|c", 2, "c"}, {"a|b|c", 3, ""}, {"a|b|c", -1, ""},
+        {"abc", 0, "abc"}, {"abc", 1, ""},    {"|x|", 0, ""},    {"|x|", 1, "x"},  {"|x|", 2, ""},
+        {"a||c", 1, ""},   {"a||c", 2, "c"},  {"", 0, ""},
     };
     for (const Case& c : cases)
-        EXPECT_STREQ(KW_String(c.text).Field(c.n).Text(), c.expected)
-            << c.text << " field " << c.n;
+        EXPECT_STREQ(KW_String(c.text).Field(c.n).Text(), c.expected) << c.text << " field " << c.n;
 }
 
 TEST(KW_StringTest, ComparisonsAreByteWise)

@@ -78,7 +78,9 @@ TEST(KWThread, SpawnedThreadsRunTheirFunctionAndEnd)
 {
     static std::atomic<int> sum{0};
     sum = 0;
-    struct Arg { int value; };
+    struct Arg {
+        int value;
+    };
     auto fn = [](void* p) -> int {
         sum += static_cast<Arg*>(p)->value;
         return 0;
@@ -197,7 +199,10 @@ TEST(KWMutex, TimeOutSucceedsWhenTheHolderLetsGoInTime)
 TEST(KWMutex, WaitingTakesGiveMutualExclusionAcrossThreads)
 {
     KW_Mutex* m = KW_CreateMutex("App Lock");
-    struct Shared { KW_Mutex* m; long counter; } shared{m, 0};
+    struct Shared {
+        KW_Mutex* m;
+        long counter;
+    } shared{m, 0};
     auto fn = [](void* p) -> int {
         Shared* s = static_cast<Shared*>(p);
         for (int i = 0; i < 20000; i++) {
@@ -319,7 +324,10 @@ TEST(KWTimer, ReadsZeroUntilStartedAndFreezesOnStop)
 
 TEST(KWSnooze, SleepsTheTimeAndReturnsAtOnceForNoTime)
 {
-    struct Case { int ms; double minS, maxS; };
+    struct Case {
+        int ms;
+        double minS, maxS;
+    };
     const Case cases[] = {
         {-1, 0.0, 0.01},
         {0, 0.0, 0.01},

@@ -24,8 +24,7 @@ struct LoggingDeleter {
     }
 };
 
-template <class List>
-std::vector<std::string> Names(const List& list)
+template <class List> std::vector<std::string> Names(const List& list)
 {
     std::vector<std::string> names;
     for (Tracked* t : list)

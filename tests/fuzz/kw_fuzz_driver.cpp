@@ -66,7 +66,10 @@ void SaveCurrent(const char* kind)
     }
 }
 
-void OnDeath() { SaveCurrent("crash"); }
+void OnDeath()
+{
+    SaveCurrent("crash");
+}
 
 void OnSignal(int sig)
 {
@@ -133,11 +136,11 @@ private:
 
     void Step(Bytes& b)
     {
-        static const uint32_t kInteresting[] = {0,      1,      2,          0x7F,       0x80,
-                                                0xFF,   0x100,  0x7FFF,     0x8000,     0xFFFF,
+        static const uint32_t kInteresting[] = {0,       1,     2,          0x7F,       0x80,
+                                                0xFF,    0x100, 0x7FFF,     0x8000,     0xFFFF,
                                                 0x10000, 4096,  0x7FFFFFFF, 0x80000000, 0xFFFFFFFF};
         switch (Below(b.empty() ? 2 : 9)) {
-        case 0:  // insert random bytes
+        case 0: // insert random bytes
         case 1: {
             const size_t at = Below(b.size() + 1);
             const size_t n = 1 + Below(16);
@@ -145,13 +148,13 @@ private:
                 b.insert(b.begin() + at, (uint8_t)fRandom());
             break;
         }
-        case 2:  // flip a bit
+        case 2: // flip a bit
             b[Below(b.size())] ^= (uint8_t)(1u << Below(8));
             break;
-        case 3:  // a random byte
+        case 3: // a random byte
             b[Below(b.size())] = (uint8_t)fRandom();
             break;
-        case 4: {  // an interesting 8, 16 or 32-bit value, either byte order
+        case 4: { // an interesting 8, 16 or 32-bit value, either byte order
             const uint32_t v = kInteresting[Below(sizeof kInteresting / sizeof kInteresting[0])];
             const size_t width = (size_t)1 << Below(3);
             if (b.size() < width)
@@ -162,23 +165,23 @@ private:
                 b[at + i] = (uint8_t)(v >> (8 * (big ? width - 1 - i : i)));
             break;
         }
-        case 5: {  // remove a range
+        case 5: { // remove a range
             const size_t at = Below(b.size());
             const size_t n = 1 + Below(std::min<size_t>(b.size() - at, 64));
             b.erase(b.begin() + at, b.begin() + at + n);
             break;
         }
-        case 6: {  // repeat a range
+        case 6: { // repeat a range
             const size_t at = Below(b.size());
             const size_t n = 1 + Below(std::min<size_t>(b.size() - at, 64));
             const Bytes piece(b.begin() + at, b.begin() + at + n);
             b.insert(b.begin() + Below(b.size() + 1), piece.begin(), piece.end());
             break;
         }
-        case 7:  // cut the end
+        case 7: // cut the end
             b.resize(Below(b.size() + 1));
             break;
-        default: {  // add or subtract a little
+        default: { // add or subtract a little
             const size_t at = Below(b.size());
             b[at] = (uint8_t)(b[at] + (int)Below(33) - 16);
             break;
@@ -190,7 +193,7 @@ private:
     size_t fMaxLen;
 };
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

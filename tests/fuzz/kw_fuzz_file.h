@@ -52,6 +52,6 @@ inline void WriteTempFile(const uint8_t* data, size_t size)
     fclose(f);
 }
 
-}  // namespace kwfuzz
+} // namespace kwfuzz
 
-#endif  // TAVU_TESTS_FUZZ_KW_FUZZ_FILE_H
+#endif // TAVU_TESTS_FUZZ_KW_FUZZ_FILE_H

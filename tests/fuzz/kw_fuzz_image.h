@@ -37,17 +37,17 @@ inline int Run(const uint8_t* data, size_t size)
     return 0;
 }
 
-}  // namespace kwfuzz
+} // namespace kwfuzz
 
-#define KW_IMAGE_FUZZ_TARGET(extension)                                          \
-    extern "C" int LLVMFuzzerInitialize(int*, char***)                           \
-    {                                                                            \
-        kwfuzz::Init(extension);                                                 \
-        return 0;                                                                \
-    }                                                                            \
-    extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)     \
-    {                                                                            \
-        return kwfuzz::Run(data, size);                                          \
+#define KW_IMAGE_FUZZ_TARGET(extension)                                                                      \
+    extern "C" int LLVMFuzzerInitialize(int*, char***)                                                       \
+    {                                                                                                        \
+        kwfuzz::Init(extension);                                                                             \
+        return 0;                                                                                            \
+    }                                                                                                        \
+    extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)                                  \
+    {                                                                                                        \
+        return kwfuzz::Run(data, size);                                                                      \
     }
 
-#endif  // TAVU_TESTS_FUZZ_KW_FUZZ_IMAGE_H
+#endif // TAVU_TESTS_FUZZ_KW_FUZZ_IMAGE_H

@@ -116,8 +116,6 @@ public:
     using KW_Graphics::AddEdge;
     using KW_Graphics::BezierPoint;
     using KW_Graphics::CurveSegmentCount;
-    using KW_Graphics::InsertCrossing;
-    using KW_Graphics::JitterPoint;
     using KW_Graphics::fAxisAligned;
     using KW_Graphics::fClipBitmap;
     using KW_Graphics::fClipPointCount;
@@ -138,6 +136,7 @@ public:
     using KW_Graphics::fMaskBit;
     using KW_Graphics::fMaskBitInverse;
     using KW_Graphics::fMaskPlanes;
+    using KW_Graphics::fMatrices;
     using KW_Graphics::fMaxRow;
     using KW_Graphics::fMinRow;
     using KW_Graphics::fNearClipped;
@@ -147,7 +146,8 @@ public:
     using KW_Graphics::fRowCapacity;
     using KW_Graphics::fRows;
     using KW_Graphics::fStackIndex;
-    using KW_Graphics::fMatrices;
+    using KW_Graphics::InsertCrossing;
+    using KW_Graphics::JitterPoint;
 };
 
 // The outline a filled rectangle is built from: its inclusive pixels
@@ -271,6 +271,6 @@ inline std::string CompareGolden(const std::string& name, const Canvas& c, int t
     return std::string();
 }
 
-}  // namespace gfxtest
+} // namespace gfxtest
 
-#endif  // TAVU_TESTS_GRAPHICS_GRAPHICS_TEST_SUPPORT_H
+#endif // TAVU_TESTS_GRAPHICS_GRAPHICS_TEST_SUPPORT_H

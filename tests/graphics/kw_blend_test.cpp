@@ -244,7 +244,7 @@ TEST(WholeBitmap, Tint)
         {16, 0x0000, Pack(255, 0, 0, 255), 0xF800},
         {16, 0xFFFF, Pack(0, 0, 0, 128), (15 << 11) | (31 << 5) | 15},
         {15, 0x0000, Pack(255, 0, 0, 255), 0x7C00},
-        {15, 0x8000, Pack(0, 255, 0, 255), 0x8000 | 0x03E0},  // the opacity bit stays
+        {15, 0x8000, Pack(0, 255, 0, 255), 0x8000 | 0x03E0}, // the opacity bit stays
         {15, 0x7FFF, Pack(0, 0, 0, 128), (15 << 10) | (15 << 5) | 15},
         {16, 0x1234, Pack(0, 0, 0, 0), 0x1234},
     };
@@ -276,16 +276,16 @@ TEST(WholeBitmap, RemapAlpha)
     reset();
     BitmapRemapAlpha(img.Info(), 0, 255, 128);
     EXPECT_EQ(img.Get(0, 0) >> 24, 0u);
-    EXPECT_EQ(img.Get(1, 0) >> 24, 1u);  // 0.502 rounds to 1
+    EXPECT_EQ(img.Get(1, 0) >> 24, 1u); // 0.502 rounds to 1
     EXPECT_EQ(img.Get(255, 0) >> 24, 128u);
-    EXPECT_EQ(img.Get(127, 0) >> 24, 64u);  // 63.75
-    EXPECT_EQ(img.Get(128, 0) >> 24, 64u);  // 64.25
+    EXPECT_EQ(img.Get(127, 0) >> 24, 64u); // 63.75
+    EXPECT_EQ(img.Get(128, 0) >> 24, 64u); // 64.25
 
     // Values beyond the range clamp to 0..max.
     reset();
     BitmapRemapAlpha(img.Info(), 100, 200, 255);
     EXPECT_EQ(img.Get(50, 0) >> 24, 0u);
-    EXPECT_EQ(img.Get(150, 0) >> 24, 128u);  // 127.5 rounds up
+    EXPECT_EQ(img.Get(150, 0) >> 24, 128u); // 127.5 rounds up
     EXPECT_EQ(img.Get(250, 0) >> 24, 255u);
 
     // An empty range changes nothing.
@@ -312,7 +312,7 @@ TEST(WholeBitmap, UnpremultiplyAndScaleColors)
         uint32_t pixel, expected;
     };
     const Case cases[] = {
-        {0.5f, Pack(1, 3, 200, 17), Pack(1, 2, 100, 17)},  // halves round away from zero
+        {0.5f, Pack(1, 3, 200, 17), Pack(1, 2, 100, 17)}, // halves round away from zero
         {-2.0f, Pack(1, 100, 200, 5), Pack(2, 200, 255, 5)},
         {0.0f, Pack(1, 100, 200, 5), Pack(0, 0, 0, 5)},
         {1.0f, Pack(1, 100, 255, 5), Pack(1, 100, 255, 5)},
@@ -407,4 +407,4 @@ TEST(WholeBitmap, SampleBilinear)
     (void)BitmapSampleBilinear(info, std::numeric_limits<float>::quiet_NaN(), 0);
 }
 
-}  // namespace
+} // namespace

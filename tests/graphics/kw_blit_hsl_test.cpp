@@ -45,4 +45,4 @@ TEST(HslFastConversion, HslToRgbMatchesForEveryTriple)
     EXPECT_EQ(mismatches, 0) << "first differing hsl 0x" << std::hex << firstBad;
 }
 
-}  // namespace
+} // namespace

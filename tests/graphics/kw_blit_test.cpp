@@ -17,10 +17,22 @@ uint32_t Pack(int r, int g, int b, int a)
 {
     return (uint32_t)a << 24 | (uint32_t)b << 16 | (uint32_t)g << 8 | (uint32_t)r;
 }
-int R(uint32_t p) { return p & 0xFF; }
-int G(uint32_t p) { return (p >> 8) & 0xFF; }
-int B(uint32_t p) { return (p >> 16) & 0xFF; }
-int A(uint32_t p) { return p >> 24; }
+int R(uint32_t p)
+{
+    return p & 0xFF;
+}
+int G(uint32_t p)
+{
+    return (p >> 8) & 0xFF;
+}
+int B(uint32_t p)
+{
+    return (p >> 16) & 0xFF;
+}
+int A(uint32_t p)
+{
+    return p >> 24;
+}
 
 // An image of any depth with typed pixel access.
 struct Image {
@@ -99,12 +111,24 @@ void ModeResult(int mode, uint32_t s, uint32_t d, int out[3])
     for (int k = 0; k < 3; ++k) {
         const int a = sv[k], b = dv[k];
         switch (mode) {
-        case BM_NORMAL: out[k] = a; break;
-        case BM_MULTIPLY: out[k] = a * b / 255; break;
-        case BM_SCREEN: out[k] = 255 - (255 - a) * (255 - b) / 255; break;
-        case BM_OVERLAY: out[k] = b >= 128 ? 255 - (255 - a) * (255 - b) / 128 : a * b / 128; break;
-        case BM_ADD: out[k] = std::min(255, a + b); break;
-        case BM_DIFFERENCE: out[k] = std::abs(a - b); break;
+        case BM_NORMAL:
+            out[k] = a;
+            break;
+        case BM_MULTIPLY:
+            out[k] = a * b / 255;
+            break;
+        case BM_SCREEN:
+            out[k] = 255 - (255 - a) * (255 - b) / 255;
+            break;
+        case BM_OVERLAY:
+            out[k] = b >= 128 ? 255 - (255 - a) * (255 - b) / 128 : a * b / 128;
+            break;
+        case BM_ADD:
+            out[k] = std::min(255, a + b);
+            break;
+        case BM_DIFFERENCE:
+            out[k] = std::abs(a - b);
+            break;
         }
     }
 }
@@ -126,22 +150,22 @@ uint32_t Composite(int mode, uint32_t s, uint32_t d, bool updateAlpha)
     return Pack(out[0], out[1], out[2], da);
 }
 
-const BlendFn kModes[] = {BitmapBlendNormal, BitmapBlendMultiply, BitmapBlendScreen,   BitmapBlendOverlay,
-                          BitmapBlendAdd,    BitmapBlendDifference, BitmapBlendHue,   BitmapBlendSaturation,
+const BlendFn kModes[] = {BitmapBlendNormal, BitmapBlendMultiply,   BitmapBlendScreen, BitmapBlendOverlay,
+                          BitmapBlendAdd,    BitmapBlendDifference, BitmapBlendHue,    BitmapBlendSaturation,
                           BitmapBlendColor,  BitmapBlendLuminosity};
-const char* const kModeNames[] = {"normal", "multiply", "screen", "overlay", "add",
-                                  "difference", "hue", "saturation", "color", "luminosity"};
+const char* const kModeNames[] = {"normal",     "multiply", "screen",     "overlay", "add",
+                                  "difference", "hue",      "saturation", "color",   "luminosity"};
 
 TEST(BlendModes, EveryModeFollowsItsFormula)
 {
     const uint32_t sources[] = {
-        Pack(255, 255, 255, 255), Pack(0, 0, 0, 255),   Pack(255, 0, 0, 255),   Pack(10, 128, 250, 255),
-        Pack(200, 100, 50, 128),  Pack(127, 128, 1, 1), Pack(90, 200, 30, 254), Pack(64, 64, 64, 0),
+        Pack(255, 255, 255, 255), Pack(0, 0, 0, 255),    Pack(255, 0, 0, 255),   Pack(10, 128, 250, 255),
+        Pack(200, 100, 50, 128),  Pack(127, 128, 1, 1),  Pack(90, 200, 30, 254), Pack(64, 64, 64, 0),
         Pack(0, 255, 128, 77),    Pack(33, 66, 99, 200),
     };
     const uint32_t dests[] = {
-        Pack(0, 0, 0, 0),       Pack(255, 255, 255, 255), Pack(127, 128, 129, 255), Pack(100, 150, 200, 10),
-        Pack(0, 255, 60, 128),  Pack(250, 5, 128, 255),   Pack(128, 127, 0, 64),
+        Pack(0, 0, 0, 0),      Pack(255, 255, 255, 255), Pack(127, 128, 129, 255), Pack(100, 150, 200, 10),
+        Pack(0, 255, 60, 128), Pack(250, 5, 128, 255),   Pack(128, 127, 0, 64),
     };
     Image src((int)(sizeof sources / sizeof *sources), 1);
     for (int i = 0; i < src.W(); ++i)
@@ -154,8 +178,8 @@ TEST(BlendModes, EveryModeFollowsItsFormula)
                 kModes[mode](src.Info(), dst.Info(), 0, 0, updateAlpha);
                 for (int i = 0; i < src.W(); ++i) {
                     ASSERT_EQ(dst.Get(i, 0), Composite(mode, sources[i], d, updateAlpha))
-                        << kModeNames[mode] << (updateAlpha ? " update" : "") << std::hex << " s " << sources[i]
-                        << " d " << d;
+                        << kModeNames[mode] << (updateAlpha ? " update" : "") << std::hex << " s "
+                        << sources[i] << " d " << d;
                 }
             }
         }
@@ -178,8 +202,8 @@ TEST(BlendModes, KnownValues)
         {BM_ADD, Pack(200, 0, 1, 255), Pack(100, 0, 254, 255), Pack(255, 0, 255, 255)},
         {BM_DIFFERENCE, Pack(200, 0, 1, 255), Pack(100, 7, 254, 255), Pack(100, 7, 253, 255)},
         {BM_LUMINOSITY, Pack(255, 255, 255, 255), colour, Pack(255, 255, 255, 255)},
-        {BM_SATURATION, Pack(128, 128, 128, 255), colour, Pack(HslPart(12, 150, 240, 2), HslPart(12, 150, 240, 2),
-                                                             HslPart(12, 150, 240, 2), 255)},
+        {BM_SATURATION, Pack(128, 128, 128, 255), colour,
+         Pack(HslPart(12, 150, 240, 2), HslPart(12, 150, 240, 2), HslPart(12, 150, 240, 2), 255)},
     };
     for (const Case& c : cases) {
         Image src(1, 1), dst(1, 1);
@@ -278,18 +302,20 @@ TEST(Clipping, CopiesAndBlendsTouchOnlyTheOverlap)
     struct Op {
         const char* name;
         std::function<void(Image&, Image&, int, int)> run;
-        std::function<uint32_t(uint32_t, uint32_t)> pixel;  // (source, destination) -> result
+        std::function<uint32_t(uint32_t, uint32_t)> pixel; // (source, destination) -> result
     };
     const Op ops[] = {
         {"blit", [](Image& s, Image& d, int x, int y) { BitmapBlit(s.Info(), d.Info(), x, y); },
          [](uint32_t s, uint32_t) { return s; }},
-        {"normal", [](Image& s, Image& d, int x, int y) { BitmapBlendNormal(s.Info(), d.Info(), x, y, true); },
+        {"normal",
+         [](Image& s, Image& d, int x, int y) { BitmapBlendNormal(s.Info(), d.Info(), x, y, true); },
          [](uint32_t s, uint32_t d) { return Composite(BM_NORMAL, s, d, true); }},
         {"add", [](Image& s, Image& d, int x, int y) { BitmapBlendAdd(s.Info(), d.Info(), x, y, false); },
          [](uint32_t s, uint32_t d) { return Composite(BM_ADD, s, d, false); }},
         {"min alpha", [](Image& s, Image& d, int x, int y) { BitmapCopyMinAlpha(s.Info(), d.Info(), x, y); },
          [](uint32_t s, uint32_t d) { return (s & 0xFFFFFF) | (uint32_t)std::min(A(s), A(d)) << 24; }},
-        {"faded", [](Image& s, Image& d, int x, int y) { BitmapBlendFaded(s.Info(), d.Info(), x, y, 300, false); },
+        {"faded",
+         [](Image& s, Image& d, int x, int y) { BitmapBlendFaded(s.Info(), d.Info(), x, y, 300, false); },
          [](uint32_t s, uint32_t d) { return (s & 0xFFFFFF) | (d & 0xFF000000); }},
     };
     Image src(4, 3);
@@ -373,7 +399,7 @@ TEST(BlitScaled, IdentityIsExact)
     }
     Image src(7, 5), dst(7, 5);
     src.Pattern();
-    BitmapBlitScaled(src.Info(), dst.Info(), 0, 0, 7, 5, true);  // only an interpolation
+    BitmapBlitScaled(src.Info(), dst.Info(), 0, 0, 7, 5, true); // only an interpolation
     EXPECT_EQ(dst.Get(0, 0), src.Get(0, 0));
 }
 
@@ -485,7 +511,7 @@ TEST(Masks, ApplyAndTile)
     EXPECT_EQ(dst.Get(2, 2), Pack(1, 2, 3, 64 * 200 / 255));
 
     dst.Fill(Pack(1, 2, 3, 200));
-    BitmapTileMask(mask.Info(), dst.Info(), 3, 0);  // 3 -> 1 -> -1
+    BitmapTileMask(mask.Info(), dst.Info(), 3, 0); // 3 -> 1 -> -1
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 5; ++x) {
             const int m = mask.Get((x + 1) % 2, y % 2);
@@ -508,7 +534,7 @@ TEST(Tiling, TilesStartLeftOfAndAboveTheDestination)
             src.Set(x, y, Pack(x, y, 0, 255));
     struct Case {
         int x, y;
-        int phaseX, phaseY;  // destination (0, 0) shows this source pixel
+        int phaseX, phaseY; // destination (0, 0) shows this source pixel
     };
     const Case cases[] = {{5, 5, 3, 3}, {0, 0, 0, 0}, {4, 8, 0, 0}, {-1, -6, 1, 2}, {-9, 1, 1, 3}};
     for (const Case& c : cases) {
@@ -523,7 +549,8 @@ TEST(Tiling, TilesStartLeftOfAndAboveTheDestination)
             for (int y = 0; y < 9; ++y)
                 for (int x = 0; x < 11; ++x) {
                     const uint32_t p = dst.Get(x, y);
-                    ASSERT_EQ(R(p), (x + c.phaseX) % 4) << op << " " << c.x << "," << c.y << " at " << x << "," << y;
+                    ASSERT_EQ(R(p), (x + c.phaseX) % 4)
+                        << op << " " << c.x << "," << c.y << " at " << x << "," << y;
                     ASSERT_EQ(G(p), (y + c.phaseY) % 4);
                     // Tiling blends leave the destination alpha alone.
                     ASSERT_EQ(A(p), op == 0 ? 255 : 0);
@@ -599,7 +626,7 @@ TEST(Conversions, DitherRunsThroughTheTableAcrossRows)
     // 13 x 11 pixels take 429 offsets: the table of 370 wraps.
     Image src(13, 11);
     src.Pattern(3);
-    src.Set(12, 10, Pack(255, 255, 255, 0));  // sums above 255 saturate
+    src.Set(12, 10, Pack(255, 255, 255, 0)); // sums above 255 saturate
     Image d555(13, 11, 15), d565(13, 11, 16);
     BitmapConvertTo555(src.Info(), d555.Info(), true);
     BitmapConvertTo565(src.Info(), d565.Info(), true);
@@ -611,11 +638,13 @@ TEST(Conversions, DitherRunsThroughTheTableAcrossRows)
     for (int y = 0; y < 11; ++y)
         for (int x = 0; x < 13; ++x) {
             const uint32_t s = src.Get(x, y);
-            const int o[3] = {DitherOffsets[p % 370], DitherOffsets[(p + 1) % 370], DitherOffsets[(p + 2) % 370]};
+            const int o[3] = {DitherOffsets[p % 370], DitherOffsets[(p + 1) % 370],
+                              DitherOffsets[(p + 2) % 370]};
             p += 3;
-            const uint32_t e555 = (A(s) >= 128 ? 0x8000 : 0) | field(R(s), o[0], 3) << 10 | field(G(s), o[1], 3) << 5 |
-                                  field(B(s), o[2], 3);
-            const uint32_t e565 = field(R(s), o[0], 3) << 11 | field(G(s), o[1], 2) << 5 | field(B(s), o[2], 3);
+            const uint32_t e555 = (A(s) >= 128 ? 0x8000 : 0) | field(R(s), o[0], 3) << 10 |
+                                  field(G(s), o[1], 3) << 5 | field(B(s), o[2], 3);
+            const uint32_t e565 =
+                field(R(s), o[0], 3) << 11 | field(G(s), o[1], 2) << 5 | field(B(s), o[2], 3);
             ASSERT_EQ(d555.Get(x, y), e555) << x << "," << y;
             ASSERT_EQ(d565.Get(x, y), e565) << x << "," << y;
         }
@@ -629,8 +658,8 @@ TEST(Conversions, To8WithoutDither)
         uint8_t index;
     };
     const Case cases[] = {
-        {Pack(255, 0, 0, 255), 32}, {Pack(0, 0, 255, 128), 42}, {Pack(0, 255, 0, 200), 52},
-        {Pack(255, 0, 0, 127), 0},  {Pack(0, 0, 0, 255), 1},    {Pack(255, 255, 255, 255), 63},
+        {Pack(255, 0, 0, 255), 32},     {Pack(0, 0, 255, 128), 42}, {Pack(0, 255, 0, 200), 52},
+        {Pack(255, 0, 0, 127), 0},      {Pack(0, 0, 0, 255), 1},    {Pack(255, 255, 255, 255), 63},
         {Pack(128, 128, 128, 255), 16},
     };
     Image src((int)(sizeof cases / sizeof *cases), 1), dst(src.W(), 1, 8);
@@ -690,4 +719,4 @@ TEST(Conversions, Expand8To32)
         EXPECT_EQ(back.Get(i, 0), src.Get(i, 0));
 }
 
-}  // namespace
+} // namespace

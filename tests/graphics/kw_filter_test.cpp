@@ -15,7 +15,10 @@ uint32_t Pack(int r, int g, int b, int a)
 {
     return (uint32_t)a << 24 | (uint32_t)b << 16 | (uint32_t)g << 8 | (uint32_t)r;
 }
-int R(uint32_t p) { return p & 0xFF; }
+int R(uint32_t p)
+{
+    return p & 0xFF;
+}
 
 struct Image {
     KW_BaseImage image;
@@ -67,7 +70,8 @@ struct Image {
     bool SameAs(const Image& o) const
     {
         for (int y = 0; y < H(); ++y)
-            if (std::memcmp(image.RowAddress(y), o.image.RowAddress(y), (size_t)W() * image.BytesPerPixel()) != 0)
+            if (std::memcmp(image.RowAddress(y), o.image.RowAddress(y),
+                            (size_t)W() * image.BytesPerPixel()) != 0)
                 return false;
         return true;
     }
@@ -114,8 +118,8 @@ TEST(BitmapBlurTest, WindowFollowsSize)
         int size;
         const std::vector<int>* expected;
     };
-    const Case cases[] = {{-4, &three}, {0, &three}, {1, &three}, {2, &three}, {5, &three}, {6, &three},
-                          {9, &five},   {10, &five}};
+    const Case cases[] = {{-4, &three}, {0, &three}, {1, &three}, {2, &three},
+                          {5, &three},  {6, &three}, {9, &five},  {10, &five}};
     for (const Case& c : cases) {
         EXPECT_EQ(BlurredImpulseRow(21, 10, c.size, false), *c.expected) << "size " << c.size;
         EXPECT_EQ(BlurredImpulseRow(21, 10, c.size, true), *c.expected) << "alpha, size " << c.size;
@@ -149,8 +153,8 @@ TEST(BitmapBlurTest, EdgePixelsRepeat)
 
 TEST(BitmapBlurTest, RowsThenColumnsOnEveryChannel)
 {
-    const Grid expected = {{3, 6, 9, 6, 3}, {6, 12, 18, 12, 6}, {9, 18, 28, 18, 9}, {6, 12, 18, 12, 6},
-                           {3, 6, 9, 6, 3}};
+    const Grid expected = {
+        {3, 6, 9, 6, 3}, {6, 12, 18, 12, 6}, {9, 18, 28, 18, 9}, {6, 12, 18, 12, 6}, {3, 6, 9, 6, 3}};
     Image img(5, 5);
     img.Set(2, 2, Pack(255, 255, 255, 255));
     BitmapBlur(img.Info(), 3);
@@ -191,8 +195,8 @@ TEST(BitmapSoftenTest, WeightsOfSmallSizes)
         Image img(5, 5);
         img.Set(2, 2, Pack(0, 0, 0, 255));
         BitmapSoftenAlpha(img.Info(), 1);
-        const Grid expected = {{0, 0, 0, 0, 0}, {0, 28, 28, 28, 0}, {0, 28, 28, 28, 0}, {0, 28, 28, 28, 0},
-                               {0, 0, 0, 0, 0}};
+        const Grid expected = {
+            {0, 0, 0, 0, 0}, {0, 28, 28, 28, 0}, {0, 28, 28, 28, 0}, {0, 28, 28, 28, 0}, {0, 0, 0, 0, 0}};
         EXPECT_EQ(img.Channel(3), expected);
     }
     // Size 4: r = 2, weights round(3 - 2 S(sqrt((i - 2)^2 + 1) / 2)) = 1 1 2 1 1.
@@ -242,14 +246,11 @@ TEST(BlurKernelTest, RoundKernelValues)
     EXPECT_EQ(KernelGrid(k), (Grid{{1, 1, 1}, {1, 2, 1}, {1, 1, 1}}));
     EXPECT_EQ(k.sum, 10);
 
-    size = 4;  // r = 2: 3 at the centre, 2 at distance 1 (S(0.5) = 0.5), 1 beyond.
+    size = 4; // r = 2: 3 at the centre, 2 at distance 1 (S(0.5) = 0.5), 1 beyond.
     MakeRoundBlurKernel(&k, &size);
     EXPECT_EQ(size, 2);
-    EXPECT_EQ(KernelGrid(k), (Grid{{1, 1, 1, 1, 1},
-                                   {1, 1, 2, 1, 1},
-                                   {1, 2, 3, 2, 1},
-                                   {1, 1, 2, 1, 1},
-                                   {1, 1, 1, 1, 1}}));
+    EXPECT_EQ(KernelGrid(k),
+              (Grid{{1, 1, 1, 1, 1}, {1, 1, 2, 1, 1}, {1, 2, 3, 2, 1}, {1, 1, 2, 1, 1}, {1, 1, 1, 1, 1}}));
     EXPECT_EQ(k.sum, 31);
 
     for (int s : {62, 500}) {
@@ -330,7 +331,8 @@ TEST(BlurKernelTest, DirectionalKernelAnglesAndRadius)
         MakeDirectionalBlurKernel(&a, &r, 45);
         for (int i = 0; i <= 2 * r; ++i)
             for (int j = 0; j <= 2 * r; ++j)
-                ASSERT_EQ(a.weights[i][j], a.weights[2 * r - j][2 * r - i]) << radius << ": " << i << "," << j;
+                ASSERT_EQ(a.weights[i][j], a.weights[2 * r - j][2 * r - i])
+                    << radius << ": " << i << "," << j;
     }
 }
 
@@ -340,7 +342,7 @@ TEST(BitmapConvolveTest, BorderDividesByInsideWeights)
 {
     KW_BlurKernel k;
     int size = 1;
-    MakeRoundBlurKernel(&k, &size);  // 1 1 1 / 1 2 1 / 1 1 1, sum 10
+    MakeRoundBlurKernel(&k, &size); // 1 1 1 / 1 2 1 / 1 1 1, sum 10
     Image src(3, 3), dst(3, 3);
     src.SetChannel(0, {{10, 20, 30}, {40, 50, 60}, {70, 80, 90}});
     src.SetChannel(3, {{200, 200, 200}, {200, 100, 200}, {200, 200, 200}});
@@ -389,9 +391,9 @@ TEST(BitmapConvolveTest, ResultsClampToByteRange)
         for (int j = 0; j < 3; ++j)
             k.weights[i][j] = sharpen[i][j];
     Image src(3, 3), dst(3, 3);
-    src.SetChannel(0, {{0, 0, 0}, {0, 200, 0}, {0, 0, 0}});      // 1000 -> 255
-    src.SetChannel(1, {{0, 100, 0}, {100, 0, 100}, {0, 100, 0}});  // -400 -> 0
-    src.SetChannel(2, {{0, 10, 0}, {10, 60, 10}, {0, 10, 0}});     // 260 -> 255
+    src.SetChannel(0, {{0, 0, 0}, {0, 200, 0}, {0, 0, 0}});       // 1000 -> 255
+    src.SetChannel(1, {{0, 100, 0}, {100, 0, 100}, {0, 100, 0}}); // -400 -> 0
+    src.SetChannel(2, {{0, 10, 0}, {10, 60, 10}, {0, 10, 0}});    // 260 -> 255
     BitmapConvolve(src.Info(), dst.Info(), &k, true, false);
     EXPECT_EQ(R(dst.Get(1, 1)), 255);
     EXPECT_EQ((dst.Get(1, 1) >> 8) & 0xFF, 0u);
@@ -410,16 +412,49 @@ TEST(FilterTest, UniformBitmapIsUnchangedByEveryFilter)
 
     using Op = std::function<void(Image&, Image&)>;
     const std::vector<std::pair<std::string, Op>> ops = {
-        {"blur", [](Image& s, Image& d) { BitmapBlur(s.Info(), 11); d.CopyFrom(s); }},
-        {"blur 256", [](Image& s, Image& d) { BitmapBlur(s.Info(), 256); d.CopyFrom(s); }},
-        {"blur alpha", [](Image& s, Image& d) { BitmapBlurAlpha(s.Info(), 4); d.CopyFrom(s); }},
-        {"soften", [](Image& s, Image& d) { BitmapSoften(s.Info(), 7); d.CopyFrom(s); }},
-        {"soften 61", [](Image& s, Image& d) { BitmapSoften(s.Info(), 61); d.CopyFrom(s); }},
-        {"soften alpha", [](Image& s, Image& d) { BitmapSoftenAlpha(s.Info(), 12); d.CopyFrom(s); }},
+        {"blur",
+         [](Image& s, Image& d) {
+             BitmapBlur(s.Info(), 11);
+             d.CopyFrom(s);
+         }},
+        {"blur 256",
+         [](Image& s, Image& d) {
+             BitmapBlur(s.Info(), 256);
+             d.CopyFrom(s);
+         }},
+        {"blur alpha",
+         [](Image& s, Image& d) {
+             BitmapBlurAlpha(s.Info(), 4);
+             d.CopyFrom(s);
+         }},
+        {"soften",
+         [](Image& s, Image& d) {
+             BitmapSoften(s.Info(), 7);
+             d.CopyFrom(s);
+         }},
+        {"soften 61",
+         [](Image& s, Image& d) {
+             BitmapSoften(s.Info(), 61);
+             d.CopyFrom(s);
+         }},
+        {"soften alpha",
+         [](Image& s, Image& d) {
+             BitmapSoftenAlpha(s.Info(), 12);
+             d.CopyFrom(s);
+         }},
         {"round kernel", [&](Image& s, Image& d) { BitmapConvolve(s.Info(), d.Info(), &round, true, true); }},
-        {"directional", [&](Image& s, Image& d) { BitmapConvolve(s.Info(), d.Info(), &directional, true, true); }},
-        {"erode", [](Image& s, Image& d) { d.CopyFrom(s); BitmapErodeAlpha(s.Info(), d.Info(), 3); }},
-        {"dilate", [](Image& s, Image& d) { d.CopyFrom(s); BitmapDilateAlpha(s.Info(), d.Info(), 3); }},
+        {"directional",
+         [&](Image& s, Image& d) { BitmapConvolve(s.Info(), d.Info(), &directional, true, true); }},
+        {"erode",
+         [](Image& s, Image& d) {
+             d.CopyFrom(s);
+             BitmapErodeAlpha(s.Info(), d.Info(), 3);
+         }},
+        {"dilate",
+         [](Image& s, Image& d) {
+             d.CopyFrom(s);
+             BitmapDilateAlpha(s.Info(), d.Info(), 3);
+         }},
     };
     // Lines shorter than the windows included.
     const int sizes[][2] = {{23, 17}, {1, 1}, {1, 6}, {6, 1}, {130, 3}, {2, 140}};
@@ -431,7 +466,8 @@ TEST(FilterTest, UniformBitmapIsUnchangedByEveryFilter)
             op.second(src, dst);
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x)
-                    ASSERT_EQ(dst.Get(x, y), colour) << op.first << " " << w << "x" << h << " at " << x << "," << y;
+                    ASSERT_EQ(dst.Get(x, y), colour)
+                        << op.first << " " << w << "x" << h << " at " << x << "," << y;
         }
     }
 }
@@ -450,8 +486,8 @@ TEST(BitmapErodeDilateTest, WindowClampedToImage)
     BitmapErodeAlpha(src.Info(), eroded.Info(), 1);
     BitmapDilateAlpha(src.Info(), dilated.Info(), 1);
     EXPECT_EQ(eroded.Channel(3), (Grid{{10, 5, 5, 5, 40}, {10, 5, 5, 5, 40}, {60, 5, 5, 5, 90}}));
-    EXPECT_EQ(dilated.Channel(3), (Grid{{200, 200, 200, 100, 100}, {200, 200, 200, 250, 250},
-                                        {120, 130, 140, 250, 250}}));
+    EXPECT_EQ(dilated.Channel(3),
+              (Grid{{200, 200, 200, 100, 100}, {200, 200, 200, 250, 250}, {120, 130, 140, 250, 250}}));
     // Colours of the destination stay.
     EXPECT_EQ(eroded.Channel(0), Grid(3, std::vector<int>(5, 1)));
     EXPECT_EQ(dilated.Channel(2), Grid(3, std::vector<int>(5, 3)));
@@ -504,7 +540,7 @@ TEST(BitmapTransformTest, MirrorFlipAndHalfTurn)
     BitmapMirror(img.Info());
     EXPECT_EQ(img.Channel(0), (Grid{{3, 2, 1}, {6, 5, 4}, {9, 8, 7}}));
     img.SetChannel(0, g);
-    BitmapFlip(img.Info());  // odd number of rows: the middle one stays
+    BitmapFlip(img.Info()); // odd number of rows: the middle one stays
     EXPECT_EQ(img.Channel(0), (Grid{{7, 8, 9}, {4, 5, 6}, {1, 2, 3}}));
     img.SetChannel(0, g);
     BitmapRotate180(img.Info());
@@ -524,7 +560,8 @@ TEST(BitmapTransformTest, FlipTakesAnyPixelSizeAndKeepsRowPadding)
         for (int y = 0; y < 4; ++y)
             for (int i = 0; i < bpr; ++i) {
                 const int from = i < 3 * bpp ? 3 - y : y;
-                ASSERT_EQ(img.image.RowAddress(y)[i], (uint8_t)(from * 50 + i)) << depth << " " << y << "," << i;
+                ASSERT_EQ(img.image.RowAddress(y)[i], (uint8_t)(from * 50 + i))
+                    << depth << " " << y << "," << i;
             }
     }
 }
@@ -575,8 +612,8 @@ TEST(BitmapShadowTest, DropShadowOutsideRightAndBottom)
     Image img(6, 6);
     img.Fill(Pack(255, 255, 255, 255));
     BitmapDrawDropShadow(img.Info(), KW_Rect(0, 0, 3, 3), 1, 255);
-    const Grid expected = {{0, 0, 0, 0, 56, 28},       {0, 0, 0, 0, 113, 56},     {0, 0, 0, 0, 170, 85},
-                           {0, 0, 0, 0, 170, 85},      {56, 113, 170, 170, 113, 56}, {28, 56, 85, 85, 56, 28}};
+    const Grid expected = {{0, 0, 0, 0, 56, 28},  {0, 0, 0, 0, 113, 56},        {0, 0, 0, 0, 170, 85},
+                           {0, 0, 0, 0, 170, 85}, {56, 113, 170, 170, 113, 56}, {28, 56, 85, 85, 56, 28}};
     EXPECT_EQ(ShadowAlpha(img), expected);
 }
 
@@ -608,4 +645,4 @@ TEST(BitmapShadowTest, OtherPixelSizesAreLeftAlone)
     EXPECT_TRUE(img.SameAs(before));
 }
 
-}  // namespace
+} // namespace

@@ -78,7 +78,7 @@ KW_Matrix NearPlaneAtX100()
     return m;
 }
 
-}  // namespace
+} // namespace
 
 // --- Tables and fixed point -----------------------------------------------------------
 
@@ -113,12 +113,8 @@ TEST(GraphicsLines, FixedMul20)
     struct Case {
         int32_t a, b, expected;
     } cases[] = {
-        {one, one, one},
-        {one / 2, -2 * one, -one},
-        {-one / 4, -one / 2, one / 8},
-        {3 * one, 0, 0},
-        {-5 * one, one, -5 * one},
-        {100 * one, one / 4, 25 * one},
+        {one, one, one}, {one / 2, -2 * one, -one}, {-one / 4, -one / 2, one / 8},
+        {3 * one, 0, 0}, {-5 * one, one, -5 * one}, {100 * one, one / 4, 25 * one},
     };
     for (const Case& c : cases)
         EXPECT_EQ(KW_Graphics::FixedMul20(c.a, c.b), c.expected) << c.a << " * " << c.b;
@@ -200,10 +196,18 @@ TEST(GraphicsLines, LinesStoreTheColourInEveryDepth)
         g.DrawLine(2, 1, 9, 6);
         for (int x = 1; x <= 12; x++) {
             switch (k.depth) {
-            case 8: EXPECT_EQ(c.Pixel8(x, 3), g.fColorIndex); break;
-            case 15: EXPECT_EQ(c.Pixel16(x, 3), g.fColor555); break;
-            case 16: EXPECT_EQ(c.Pixel16(x, 3), g.fColor565); break;
-            default: EXPECT_EQ(c.Pixel32(x, 3), g.fColor32); break;
+            case 8:
+                EXPECT_EQ(c.Pixel8(x, 3), g.fColorIndex);
+                break;
+            case 15:
+                EXPECT_EQ(c.Pixel16(x, 3), g.fColor555);
+                break;
+            case 16:
+                EXPECT_EQ(c.Pixel16(x, 3), g.fColor565);
+                break;
+            default:
+                EXPECT_EQ(c.Pixel32(x, 3), g.fColor32);
+                break;
             }
         }
         EXPECT_TRUE(c.GuardsIntact()) << k.depth;
@@ -238,7 +242,7 @@ TEST(GraphicsLines, ThickLines)
     struct Case {
         int pen;
         float x0, y0, x1, y1;
-        int l, t, r, b;  // the filled rectangle expected
+        int l, t, r, b; // the filled rectangle expected
     } cases[] = {
         // Pen 3 (B = 1): a 3 x 3 square around each pixel of the walk.
         {3, 20, 30, 40, 30, 19, 29, 41, 31},
@@ -253,7 +257,8 @@ TEST(GraphicsLines, ThickLines)
         LineGraphics g(&c.info);
         g.SetPenWidth(k.pen);
         g.DrawLine(k.x0, k.y0, k.x1, k.y1);
-        EXPECT_EQ(Touched(c), RectPixels(k.l, k.t, k.r, k.b)) << "pen " << k.pen << " at " << k.x0 << "," << k.y0;
+        EXPECT_EQ(Touched(c), RectPixels(k.l, k.t, k.r, k.b))
+            << "pen " << k.pen << " at " << k.x0 << "," << k.y0;
     }
 }
 
@@ -264,16 +269,16 @@ TEST(GraphicsLines, ThickLineStaysInsideTheClip)
     // the squares reach the clip edges and never pass them.
     struct Case {
         float x0, y0, x1, y1;
-        int l, t, r, b;  // bounding box of what is drawn; l > r: nothing
+        int l, t, r, b; // bounding box of what is drawn; l > r: nothing
     } cases[] = {
-        {0, 30, 60, 30, 10, 28, 49, 31},    // across, left to right
-        {30, 60, 30, 0, 28, 10, 31, 49},    // across, bottom to top
-        {0, 0, 60, 60, 10, 10, 49, 49},     // the diagonal, corner to corner
-        {12, 20, 12, 40, 10, 18, 13, 41},   // the first centre column inside
-        {48, 20, 48, 40, 46, 18, 49, 41},   // the last centre column inside
-        {20, 48, 40, 48, 18, 46, 41, 49},   // the last centre row inside
-        {10, 20, 10, 40, 1, 0, 0, 0},       // on the clip's left edge: no room for the square
-        {20, 49, 40, 49, 1, 0, 0, 0},       // on the clip's bottom edge
+        {0, 30, 60, 30, 10, 28, 49, 31},  // across, left to right
+        {30, 60, 30, 0, 28, 10, 31, 49},  // across, bottom to top
+        {0, 0, 60, 60, 10, 10, 49, 49},   // the diagonal, corner to corner
+        {12, 20, 12, 40, 10, 18, 13, 41}, // the first centre column inside
+        {48, 20, 48, 40, 46, 18, 49, 41}, // the last centre column inside
+        {20, 48, 40, 48, 18, 46, 41, 49}, // the last centre row inside
+        {10, 20, 10, 40, 1, 0, 0, 0},     // on the clip's left edge: no room for the square
+        {20, 49, 40, 49, 1, 0, 0, 0},     // on the clip's bottom edge
     };
     for (const Case& k : cases) {
         Canvas c(64, 64);
@@ -576,12 +581,12 @@ TEST(GraphicsCurves, BoundsTrackingAddsThePenMargin)
     const KW_Vector2 pts[4] = {{10, 10}, {20, 30}, {40, 30}, {50, 10}};
     struct Case {
         int pen;
-        float startWidth, endWidth;  // 0: DrawBezier
+        float startWidth, endWidth; // 0: DrawBezier
         bool jitter;
         float margin;
     } cases[] = {
         {1, 0, 0, false, 0.5f},
-        {3, 0, 0, false, 1.5f},  // a pen of 3 strokes with widths 3 and 3
+        {3, 0, 0, false, 1.5f}, // a pen of 3 strokes with widths 3 and 3
         {1, 4, 6, false, 3.0f},
         {1, 4, 6, true, 3.0f + 8.0f},
     };
@@ -766,7 +771,7 @@ TEST(GraphicsCurves, ScrambledCurvesChainIntoOneContour)
         {{cx - r, cy}, {cx - r, cy - h}, {cx - h, cy - r}, {cx, cy - r}},
         {{cx, cy - r}, {cx + h, cy - r}, {cx + r, cy - h}, {cx + r, cy}},
         {{cx + r, cy}, {cx + r, cy + h}, {cx + h, cy + r}, {cx, cy + r}},
-        {{cx - r, cy}, {cx - r, cy + h}, {cx - h, cy + r}, {cx, cy + r}},  // reversed
+        {{cx - r, cy}, {cx - r, cy + h}, {cx - h, cy + r}, {cx, cy + r}}, // reversed
     };
     const int order[4] = {2, 0, 3, 1};
     Canvas c(64, 64);

@@ -46,7 +46,7 @@ TEST(GraphicsMask, AtMostEightPlanes)
     EXPECT_EQ(g.fMaskAllBits, 255);
     EXPECT_EQ(g.fMaskBit, 128);
     EXPECT_EQ(g.fMaskBitInverse, 127);
-    EXPECT_EQ(g.fMask[0], 0x55);  // planes 0, 2, 4, 6 filled; the ninth push ignored
+    EXPECT_EQ(g.fMask[0], 0x55); // planes 0, 2, 4, 6 filled; the ninth push ignored
 }
 
 TEST(GraphicsMask, PoppedPlaneKeepsItsBitsUntilPushedAgain)
@@ -80,7 +80,7 @@ TEST(GraphicsMask, LastPopDropsMaskFillModes)
         EXPECT_EQ(g.FillMode(), k.mode) << "one plane left";
         g.PopMask();
         EXPECT_EQ(g.FillMode(), k.after) << "mode " << k.mode;
-        g.PopMask();  // no plane: nothing
+        g.PopMask(); // no plane: nothing
         EXPECT_EQ(g.fMaskPlanes, 0);
     }
 }
@@ -89,7 +89,7 @@ TEST(GraphicsMask, ClearMaskClearsOnlyTheTopPlane)
 {
     Canvas c(5, 5);
     TestGraphics g(&c.info);
-    g.ClearMask();  // no plane: nothing
+    g.ClearMask(); // no plane: nothing
     g.PushMask(true);
     g.ClearMask();
     for (int i = 0; i < 25; i++)
@@ -110,7 +110,7 @@ TEST(GraphicsMask, ShapesAddRemoveAndFillThroughPlanes)
 
     g.SetFillMode(FILL_ADD_MASK);
     FillOutline(g, 2, 2, 9, 9);
-    EXPECT_EQ(c.CountNot32(0), 0);  // only the plane changes
+    EXPECT_EQ(c.CountNot32(0), 0); // only the plane changes
     g.SetFillMode(FILL_REMOVE_MASK);
     FillOutline(g, 2, 2, 4, 4);
     for (int y = 0; y < 20; y++)
@@ -132,11 +132,11 @@ TEST(GraphicsMask, FillInMaskNeedsEveryPlane)
     Canvas c(20, 20);
     TestGraphics g(&c.info);
     g.SetColor(0, 0, 255, 128);
-    g.PushMask(true);   // plane 0: everything
-    g.PushMask(false);  // plane 1: the right half
+    g.PushMask(true);  // plane 0: everything
+    g.PushMask(false); // plane 1: the right half
     g.SetFillMode(FILL_ADD_MASK);
     FillOutline(g, 10, 0, 19, 19);
-    g.PushMask(false);  // plane 2: the bottom half
+    g.PushMask(false); // plane 2: the bottom half
     g.SetFillMode(FILL_ADD_MASK);
     FillOutline(g, 0, 10, 19, 19);
     g.SetFillMode(FILL_IN_MASK);
@@ -152,7 +152,7 @@ TEST(GraphicsMask, CombinedModesFillAndUpdate)
 {
     struct Case {
         int mode;
-        bool drawsAll;  // the whole shape is filled (not only inside the mask)
+        bool drawsAll; // the whole shape is filled (not only inside the mask)
         uint8_t maskInside;
     };
     const Case cases[] = {
@@ -167,7 +167,7 @@ TEST(GraphicsMask, CombinedModesFillAndUpdate)
         g.SetColor(9, 9, 9, 255);
         g.PushMask(false);
         g.SetFillMode(FILL_ADD_MASK);
-        FillOutline(g, 0, 0, 4, 9);  // left half in the plane
+        FillOutline(g, 0, 0, 4, 9); // left half in the plane
         g.SetFillMode(k.mode);
         FillOutline(g, 2, 2, 7, 7);
         for (int y = 0; y < 10; y++)
@@ -176,7 +176,8 @@ TEST(GraphicsMask, CombinedModesFillAndUpdate)
                 const bool drawn = shape && (k.drawsAll || x <= 4);
                 ASSERT_EQ(c.Pixel32(x, y) != 0, drawn) << "mode " << k.mode << " at " << x << "," << y;
                 if (shape) {
-                    ASSERT_EQ(g.fMask[y * 10 + x], k.maskInside) << "mode " << k.mode << " at " << x << "," << y;
+                    ASSERT_EQ(g.fMask[y * 10 + x], k.maskInside)
+                        << "mode " << k.mode << " at " << x << "," << y;
                 }
             }
     }
@@ -188,7 +189,7 @@ TEST(GraphicsMask, MaskModesWithoutABufferTouchNothing)
     TestGraphics g(&a.info);
     g.PushMask(true);
     g.SetFillMode(FILL_IN_MASK | FILL_ADD_MASK | FILL_COLOR);
-    g.SetBuffer(&b.info);  // frees the buffer, the plane stays counted
+    g.SetBuffer(&b.info); // frees the buffer, the plane stays counted
     ASSERT_EQ(g.fMask, nullptr);
     ASSERT_EQ(g.fMaskPlanes, 1);
     g.SetFillMode(FILL_IN_MASK);
@@ -229,12 +230,8 @@ TEST(GraphicsPick, WindowAroundThePoint)
         int l, r, t, b;
     };
     const Case cases[] = {
-        {{0, 0}, true, 0, 3, 0, 3},
-        {{10, 10}, true, 7, 13, 7, 13},
-        {{19, 14}, true, 16, 19, 11, 14},
-        {{-1, 5}, false, 0, 0, 0, 0},
-        {{20, 5}, false, 0, 0, 0, 0},
-        {{5, 15}, false, 0, 0, 0, 0},
+        {{0, 0}, true, 0, 3, 0, 3},   {{10, 10}, true, 7, 13, 7, 13}, {{19, 14}, true, 16, 19, 11, 14},
+        {{-1, 5}, false, 0, 0, 0, 0}, {{20, 5}, false, 0, 0, 0, 0},   {{5, 15}, false, 0, 0, 0, 0},
     };
     for (const Case& k : cases) {
         Canvas c(20, 15);
@@ -263,11 +260,11 @@ TEST(GraphicsPick, LineThroughTheWindowIsPickedOnce)
     g.DrawLine(0, 16, 29, 16);
     EXPECT_TRUE(g.Pick());
     for (int x = 12; x <= 18; x++)
-        EXPECT_EQ(c.Pixel32(x, 16), 0xffffffffu) << x;  // restored
-    EXPECT_EQ(c.Pixel32(5, 16), Pack(0, 0, 0, 255));     // outside the window: kept
+        EXPECT_EQ(c.Pixel32(x, 16), 0xffffffffu) << x; // restored
+    EXPECT_EQ(c.Pixel32(5, 16), Pack(0, 0, 0, 255));   // outside the window: kept
     EXPECT_FALSE(g.Pick());
 
-    g.DrawLine(0, 25, 29, 25);  // misses the window
+    g.DrawLine(0, 25, 29, 25); // misses the window
     EXPECT_FALSE(g.Pick());
 }
 
@@ -303,21 +300,21 @@ TEST_F(GraphicsText, AtThePenPosition)
     ASSERT_EQ(a, 11);
     struct Case {
         int h, v;
-        int x, y;  // where the pen starts and the baseline lies
+        int x, y; // where the pen starts and the baseline lies
     };
     const Case cases[] = {
         {TEXT_LEFT, TEXT_TOP, 40 - w, 30},
         {TEXT_RIGHT, TEXT_TOP, 40, 30},
         {TEXT_CENTER, TEXT_CENTER, 40 - w / 2, 30 + a / 2 - a / 8},
         {TEXT_RIGHT, TEXT_BOTTOM, 40, 30 + a - a / 8},
-        {9, 9, 40, 30},  // unknown codes leave the position
+        {9, 9, 40, 30}, // unknown codes leave the position
     };
     for (const Case& k : cases) {
         Canvas got(80, 60), want(80, 60);
         TestGraphics g(&got.info);
         g.SetFont(font.get());
         g.SetColor(255, 255, 255, 255);
-        g.MoveTo(40.4f, 29.6f);  // rounded to (40, 30)
+        g.MoveTo(40.4f, 29.6f); // rounded to (40, 30)
         g.DrawText(text, k.h, k.v);
         const rgb_color white = MakeColor(255, 255, 255, 255);
         font->DrawString(&want.info, text, k.x, k.y, &white);
@@ -331,14 +328,14 @@ TEST_F(GraphicsText, InARectangle)
     const char* text = "Wig";
     const int w = font->StringWidth(text);
     const int a = font->Ascent();
-    const KW_Rect r(10, 10, 69, 49);  // 60 x 40
+    const KW_Rect r(10, 10, 69, 49); // 60 x 40
     struct Case {
         int h, v;
         int x, y;
     };
     const Case cases[] = {
         {TEXT_LEFT, TEXT_TOP, 10, 10 + a - a / 8},
-        {TEXT_RIGHT, TEXT_BOTTOM, 69 - w, 49},  // right end at r.right, baseline on r.bottom
+        {TEXT_RIGHT, TEXT_BOTTOM, 69 - w, 49}, // right end at r.right, baseline on r.bottom
         {TEXT_CENTER, TEXT_CENTER, 40 - w / 2, 30 + a / 2 - a / 8},
         {TEXT_LEFT, TEXT_BOTTOM, 10, 49},
     };
@@ -360,7 +357,7 @@ TEST_F(GraphicsText, ClippedToTheClipRectangleAndNeedsAFont)
     TestGraphics g(&got.info);
     g.SetColor(255, 255, 255, 255);
     g.MoveTo(5, 20);
-    g.DrawText("nothing", TEXT_RIGHT, TEXT_TOP);  // no font yet
+    g.DrawText("nothing", TEXT_RIGHT, TEXT_TOP); // no font yet
     EXPECT_EQ(got.CountNot32(0), 0);
 
     g.SetFont(font.get());
@@ -404,12 +401,18 @@ TEST(GraphicsBitmap, OperationsLandAtTheRoundedPosition)
     const Case cases[] = {
         {"copy", [](KW_Graphics& g, const KW_BitmapInfo* s, float x, float y) { g.DrawBitmap(s, x, y); },
          [](const KW_BitmapInfo* s, KW_BitmapInfo* d, int x, int y) { BitmapBlit(s, d, x, y); }},
-        {"blend", [](KW_Graphics& g, const KW_BitmapInfo* s, float x, float y) { g.BlendBitmap(s, x, y, true); },
+        {"blend",
+         [](KW_Graphics& g, const KW_BitmapInfo* s, float x, float y) { g.BlendBitmap(s, x, y, true); },
          [](const KW_BitmapInfo* s, KW_BitmapInfo* d, int x, int y) { BitmapBlendNormal(s, d, x, y, true); }},
         {"faded",
-         [](KW_Graphics& g, const KW_BitmapInfo* s, float x, float y) { g.BlendBitmapFaded(s, x, y, -60, false); },
-         [](const KW_BitmapInfo* s, KW_BitmapInfo* d, int x, int y) { BitmapBlendFaded(s, d, x, y, -60, false); }},
-        {"min alpha", [](KW_Graphics& g, const KW_BitmapInfo* s, float x, float y) { g.DrawBitmapMinAlpha(s, x, y); },
+         [](KW_Graphics& g, const KW_BitmapInfo* s, float x, float y) {
+             g.BlendBitmapFaded(s, x, y, -60, false);
+         },
+         [](const KW_BitmapInfo* s, KW_BitmapInfo* d, int x, int y) {
+             BitmapBlendFaded(s, d, x, y, -60, false);
+         }},
+        {"min alpha",
+         [](KW_Graphics& g, const KW_BitmapInfo* s, float x, float y) { g.DrawBitmapMinAlpha(s, x, y); },
          [](const KW_BitmapInfo* s, KW_BitmapInfo* d, int x, int y) { BitmapCopyMinAlpha(s, d, x, y); }},
     };
     Source src(3, 2, 180);
@@ -457,7 +460,7 @@ TEST(GraphicsBitmap, ScaledCopyThroughTheMatrix)
         const char* name;
         std::function<void(KW_Graphics&)> transform;
         float x, y, w, h;
-        int left, top, width, height;  // the blit's rectangle; width 0: nothing
+        int left, top, width, height; // the blit's rectangle; width 0: nothing
     };
     const Case cases[] = {
         {"identity", [](KW_Graphics&) {}, 3, 4, 5, 6, 3, 4, 5, 6},
@@ -502,7 +505,8 @@ TEST(GraphicsTextGolden, BuiltInAndFreeTypeText)
 
     // A FreeType face when the library and DejaVu are available.
     if (KW_InitFreeType() == 0) {
-        std::unique_ptr<KW_Font> face(KW_Font::OpenFontFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+        std::unique_ptr<KW_Font> face(
+            KW_Font::OpenFontFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
         if (face) {
             face->SetPixelSize(18);
             g.SetFont(face.get());
@@ -515,4 +519,4 @@ TEST(GraphicsTextGolden, BuiltInAndFreeTypeText)
     EXPECT_EQ(gfxtest::CompareGolden("graphics_text.png", c, 2, 4), "");
 }
 
-}  // namespace
+} // namespace

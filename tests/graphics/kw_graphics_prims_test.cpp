@@ -63,7 +63,7 @@ void Fill32(Canvas& c, uint32_t v)
             std::memcpy(c.At(x, y), &v, 4);
 }
 
-}  // namespace
+} // namespace
 
 // --- Rectangles ---------------------------------------------------------------------
 
@@ -71,7 +71,7 @@ TEST(GraphicsPrims, FillRectCoversTheInclusiveRectangleByEitherPath)
 {
     struct Case {
         int alpha;
-        bool rotated;  // a rotation of 0 leaves the matrix alone but forces the shape path
+        bool rotated; // a rotation of 0 leaves the matrix alone but forces the shape path
     } cases[] = {{255, false}, {255, true}, {128, false}, {128, true}};
     for (const Case& k : cases) {
         Canvas c(10, 8);
@@ -292,22 +292,24 @@ TEST(GraphicsMarkers, MarkerOutlineIsClippedPieceByPiece)
     struct Case {
         int x, y;
     } cases[] = {
-        {20, 20},                      // inside
-        {9, 20}, {30, 20}, {20, 9}, {20, 30},  // one pixel outside: the inside part
-        {8, 20}, {31, 20}, {20, 8}, {20, 31},  // two pixels outside: nothing
+        {20, 20},                              // inside
+        {9, 20},  {30, 20}, {20, 9}, {20, 30}, // one pixel outside: the inside part
+        {8, 20},  {31, 20}, {20, 8}, {20, 31}, // two pixels outside: nothing
         {9, 9},
     };
     for (const Case& k : cases) {
         Canvas c(40, 40);
         PrimGraphics g(&c.info);
         g.SetClipRect(clip);
-        g.SetColor(255, 0, 0, 128);  // stored, not blended
+        g.SetColor(255, 0, 0, 128); // stored, not blended
         g.DrawMarker((float)k.x, (float)k.y);
         PixelSet expected;
-        const bool drawn = clip.left - 2 < k.x && k.x < clip.right + 2 && clip.top - 2 < k.y && k.y < clip.bottom + 2;
+        const bool drawn =
+            clip.left - 2 < k.x && k.x < clip.right + 2 && clip.top - 2 < k.y && k.y < clip.bottom + 2;
         if (drawn) {
             for (const auto& p : RectPixels(k.x - 2, k.y - 2, k.x + 2, k.y + 2)) {
-                const bool edge = p.first == k.x - 2 || p.first == k.x + 2 || p.second == k.y - 2 || p.second == k.y + 2;
+                const bool edge =
+                    p.first == k.x - 2 || p.first == k.x + 2 || p.second == k.y - 2 || p.second == k.y + 2;
                 if (edge && clip.Contains(KW_Point(p.first, p.second)))
                     expected.insert(p);
             }
@@ -381,7 +383,7 @@ TEST(GraphicsMarkers, SelectionDotsInvertEverySecondPixel)
     }
     Canvas d(4, 4, 16, 0);
     PrimGraphics h(&d.info);
-    h.InvertDotsV(3, 0, 1);  // either order
+    h.InvertDotsV(3, 0, 1); // either order
     EXPECT_EQ(d.Pixel16(1, 0), 0xFFFF);
     EXPECT_EQ(d.Pixel16(1, 1), 0);
     EXPECT_EQ(d.Pixel16(1, 2), 0xFFFF);
@@ -396,12 +398,9 @@ TEST(GraphicsPixelQuery, GetPixelByDepth)
         uint32_t raw;
         rgb_color expected;
     } cases[] = {
-        {15, 0x7FFF, {248, 248, 248, 255}},
-        {15, 0x7C00, {248, 0, 0, 255}},
-        {16, 0xF800, {248, 0, 0, 255}},
-        {16, 0x07E0, {0, 252, 0, 255}},
-        {16, 0x001F, {0, 0, 248, 255}},
-        {32, Pack(1, 2, 3, 4), {1, 2, 3, 4}},
+        {15, 0x7FFF, {248, 248, 248, 255}}, {15, 0x7C00, {248, 0, 0, 255}},
+        {16, 0xF800, {248, 0, 0, 255}},     {16, 0x07E0, {0, 252, 0, 255}},
+        {16, 0x001F, {0, 0, 248, 255}},     {32, Pack(1, 2, 3, 4), {1, 2, 3, 4}},
         {24, 0xFFFFFF, {0, 0, 0, 0}},
     };
     for (const Case& k : cases) {
@@ -434,9 +433,12 @@ TEST(GraphicsPixelQuery, IsFullWhite)
         bool white;
     } cases[] = {
         {16, 0xFFFF, true},
-        {16, 0xFFDF, true},  // the lowest green bit is not looked at
-        {16, 0xF7FF, false}, {15, 0x7FFF, true},  {15, 0x7FEF, false},
-        {32, Pack(255, 255, 255, 255), true},      {32, Pack(255, 255, 255, 254), false},
+        {16, 0xFFDF, true}, // the lowest green bit is not looked at
+        {16, 0xF7FF, false},
+        {15, 0x7FFF, true},
+        {15, 0x7FEF, false},
+        {32, Pack(255, 255, 255, 255), true},
+        {32, Pack(255, 255, 255, 254), false},
         {32, Pack(255, 254, 255, 255), false},
     };
     for (const Case& k : cases) {
@@ -474,7 +476,7 @@ Canvas RingPicture()
     return c;
 }
 
-}  // namespace
+} // namespace
 
 TEST(GraphicsFloodFill, RegionsAndTheirResults)
 {

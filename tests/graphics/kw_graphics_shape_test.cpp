@@ -22,7 +22,7 @@ using gfxtest::TestGraphics;
 
 namespace {
 
-const uint32_t kBlack0 = 0;  // transparent black background
+const uint32_t kBlack0 = 0; // transparent black background
 
 // A closed polygon through the points, in world units.
 void AddPolygon(KW_Graphics& g, const std::vector<KW_Vector2>& pts)
@@ -58,7 +58,8 @@ TEST(GraphicsShape, RectangleOutlineFillsInclusivePixels)
     struct Case {
         int l, t, r, b;
     };
-    const Case cases[] = {{2, 3, 5, 4}, {0, 0, 0, 0}, {0, 0, 19, 15}, {17, 12, 25, 20}, {-3, -2, 1, 1}, {7, 7, 7, 12}};
+    const Case cases[] = {{2, 3, 5, 4},     {0, 0, 0, 0},   {0, 0, 19, 15},
+                          {17, 12, 25, 20}, {-3, -2, 1, 1}, {7, 7, 7, 12}};
     for (const Case& k : cases) {
         Canvas c(20, 16);
         TestGraphics g(&c.info);
@@ -96,8 +97,11 @@ TEST(GraphicsShape, OpaqueFillStoresThePixelFormOfEachDepth)
         g.EndShape();
         for (int y = 0; y < 8; y++) {
             for (int x = 0; x < 12; x++) {
-                const uint32_t v = k.depth == 8 ? c.Pixel8(x, y) : k.depth == 32 ? c.Pixel32(x, y) : c.Pixel16(x, y);
-                ASSERT_EQ(v, Inside(x, y, 2, 1, 9, 6) ? k.expected : 0u) << "depth " << k.depth << " at " << x << "," << y;
+                const uint32_t v = k.depth == 8    ? c.Pixel8(x, y)
+                                   : k.depth == 32 ? c.Pixel32(x, y)
+                                                   : c.Pixel16(x, y);
+                ASSERT_EQ(v, Inside(x, y, 2, 1, 9, 6) ? k.expected : 0u)
+                    << "depth " << k.depth << " at " << x << "," << y;
             }
         }
         EXPECT_TRUE(c.GuardsIntact());
@@ -152,7 +156,7 @@ TEST(GraphicsShape, OpenOutlineReportsFalseAndStillFills)
     g.BeginShape();
     AddOpenOutline(g);
     EXPECT_FALSE(g.EndShape());
-    EXPECT_FALSE(gOpenOutline);  // only the stipple sets it
+    EXPECT_FALSE(gOpenOutline); // only the stipple sets it
     // Crossings at 3, 9 and 13 on rows 0..4: the unpaired one closes 9..12.
     for (int y = 0; y < 12; y++)
         for (int x = 0; x < 16; x++)
@@ -186,7 +190,9 @@ TEST(GraphicsShape, StippleIsAFourByFourChecker)
         EXPECT_FALSE(gOpenOutline);
         for (int y = 0; y < 16; y++) {
             for (int x = 0; x < 16; x++) {
-                const bool set = depth == 8 ? c.Pixel8(x, y) != 0 : depth == 16 ? c.Pixel16(x, y) != 0 : c.Pixel32(x, y) != 0;
+                const bool set = depth == 8    ? c.Pixel8(x, y) != 0
+                                 : depth == 16 ? c.Pixel16(x, y) != 0
+                                               : c.Pixel32(x, y) != 0;
                 ASSERT_EQ(set, (x & 4) == (y & 4)) << "depth " << depth << " at " << x << "," << y;
             }
         }
@@ -213,7 +219,8 @@ TEST(GraphicsShape, ShapeOutsideTheClipRowsLeavesNothingForTheNext)
         for (int y = 0; y < 40; y++)
             for (int x = 0; x < 40; x++) {
                 const bool in = aa ? Inside(x, y, 5, 25, 10, 30) : Inside(x, y, 6, 25, 11, 30);
-                ASSERT_EQ(c.Pixel32(x, y), in ? Pack(0, 200, 0, 255) : 0u) << "aa " << aa << " at " << x << "," << y;
+                ASSERT_EQ(c.Pixel32(x, y), in ? Pack(0, 200, 0, 255) : 0u)
+                    << "aa " << aa << " at " << x << "," << y;
             }
     }
 }
@@ -245,7 +252,7 @@ TEST(GraphicsShape, ShapeBehindTheNearPlaneDrawsNothing)
         g.SetAntialiasing(aa);
         g.BeginDraw();
         KW_Matrix behind;
-        behind.m[3][3] = -1.0f;  // w' = -1 everywhere
+        behind.m[3][3] = -1.0f; // w' = -1 everywhere
         g.ApplyMatrix(behind);
         g.BeginShape();
         AddBox(g, 2, 2, 10, 10);
@@ -299,7 +306,7 @@ TEST(GraphicsShape, RowArraysDoubleAndStaySorted)
     // front and the array doubles only when full.
     struct Case {
         bool ascending;
-        std::vector<int> growsAt;  // 1-based insert numbers that double
+        std::vector<int> growsAt; // 1-based insert numbers that double
     };
     const Case cases[] = {{true, {8, 16, 32}}, {false, {9, 17, 33}}};
     for (const Case& k : cases) {
@@ -340,7 +347,7 @@ TEST(GraphicsShape, RowArraysDoubleAndStaySorted)
         ASSERT_EQ(row.x[i], xs[i]);
         ASSERT_EQ(row.spanEnd[i], -row.spanStart[i]);
         if (i > 0 && row.x[i] == row.x[i - 1]) {
-            ASSERT_GT(row.spanStart[i - 1], row.spanStart[i]);  // inserted later, placed first
+            ASSERT_GT(row.spanStart[i - 1], row.spanStart[i]); // inserted later, placed first
         }
     }
 }
@@ -351,22 +358,22 @@ TEST(GraphicsShape, CrossingPositionsAndSpanLimits)
         KW_Vector2 a, b;
         bool smoothing;
         int row;
-        int x, start, end;  // expected crossing on that row
-        int rows;           // rows that received a crossing
+        int x, start, end; // expected crossing on that row
+        int rows;          // rows that received a crossing
     };
     const Case cases[] = {
-        {{2, 0}, {2, 10}, false, 4, 3, 3, 3, 10},         // x + 0.5, rounded
-        {{0, 0}, {10, 10}, false, 5, 6, 6, 6, 10},        // sampled at y = row
-        {{0, 0}, {10, 10}, true, 5, 6, 5, 6, 10},         // limits at row -/+ 0.5
-        {{10, 10}, {0, 0}, true, 5, 6, 5, 6, 10},         // either direction
-        {{0, 4.2f}, {10, 4.8f}, false, 4, 6, 6, 6, 1},    // |dy| < 1: the midpoint
-        {{0, 3}, {10, 3}, false, -1, 0, 0, 0, 0},         // horizontal: no rows
-        {{-4.5f, 2}, {-4.5f, 6}, false, 3, -4, -4, -4, 4},  // -4.0 rounds to -4
+        {{2, 0}, {2, 10}, false, 4, 3, 3, 3, 10},          // x + 0.5, rounded
+        {{0, 0}, {10, 10}, false, 5, 6, 6, 6, 10},         // sampled at y = row
+        {{0, 0}, {10, 10}, true, 5, 6, 5, 6, 10},          // limits at row -/+ 0.5
+        {{10, 10}, {0, 0}, true, 5, 6, 5, 6, 10},          // either direction
+        {{0, 4.2f}, {10, 4.8f}, false, 4, 6, 6, 6, 1},     // |dy| < 1: the midpoint
+        {{0, 3}, {10, 3}, false, -1, 0, 0, 0, 0},          // horizontal: no rows
+        {{-4.5f, 2}, {-4.5f, 6}, false, 3, -4, -4, -4, 4}, // -4.0 rounds to -4
     };
     Canvas c(16, 16);
     for (const Case& k : cases) {
         TestGraphics g(&c.info);
-        g.SetFillMode(FILL_STIPPLE);  // no soft edge lines
+        g.SetFillMode(FILL_STIPPLE); // no soft edge lines
         g.SetSmoothing(k.smoothing);
         g.BeginShape();
         g.AddEdge(k.a, k.b);
@@ -391,7 +398,7 @@ TEST(GraphicsShape, CurveSegmentCount)
         int segments;
         int expected;
     };
-    const Case cases[] = {{100, 128, 20}, {104, 128, 20}, {105, 128, 22}, {3, 128, 2},
+    const Case cases[] = {{100, 128, 20}, {104, 128, 20}, {105, 128, 22},    {3, 128, 2},
                           {5, 128, 2},    {0, 128, 2},    {10000, 128, 128}, {10000, 3, 3}};
     for (const Case& k : cases) {
         TestGraphics g;
@@ -418,7 +425,7 @@ TEST(GraphicsShape, BoundsWidenWithWhatShapesDraw)
 
     g.SetPenWidth(4);
     const KW_Vector2 curve[4] = {{20, 20}, {30, 15}, {35, 25}, {40, 30}};
-    g.AddBezier(curve);  // control points with a margin of half the pen
+    g.AddBezier(curve); // control points with a margin of half the pen
     g.GetBounds(x0, y0, x1, y1);
     EXPECT_FLOAT_EQ(x0, 2);
     EXPECT_FLOAT_EQ(y0, 3);
@@ -427,7 +434,7 @@ TEST(GraphicsShape, BoundsWidenWithWhatShapesDraw)
 
     g.SetJitter(3, 10, 0);
     g.ResetBounds();
-    g.AddBezier(curve);  // plus the jitter amplitude
+    g.AddBezier(curve); // plus the jitter amplitude
     g.GetBounds(x0, y0, x1, y1);
     EXPECT_FLOAT_EQ(x0, 15);
     EXPECT_FLOAT_EQ(y0, 10);
@@ -464,7 +471,7 @@ TEST(GraphicsShapeAntialias, ScrambledCurvesFillAsOneContour)
         EXPECT_EQ(g.fCurveCount, 4);
         EXPECT_TRUE(g.EndShape());
     }
-    EXPECT_EQ(ordered.Pixel32(20, 20), Pack(30, 60, 90, 255));  // the centre is inside
+    EXPECT_EQ(ordered.Pixel32(20, 20), Pack(30, 60, 90, 255)); // the centre is inside
     EXPECT_EQ(ordered.Pixel32(0, 0), 0u);
     EXPECT_TRUE(ordered.SamePixels(scrambled));
 }
@@ -509,7 +516,7 @@ TEST(GraphicsShapeAntialias, CoverageBlendIsNotPremultiplied)
 
 TEST(GraphicsShapeAntialias, TranslucentColourOverExistingPixels)
 {
-    Canvas c(16, 16, 32, 0x40);  // every byte 0x40
+    Canvas c(16, 16, 32, 0x40); // every byte 0x40
     TestGraphics g(&c.info);
     g.SetAntialiasing(true);
     g.SetColor(240, 16, 128, 128);
@@ -592,7 +599,7 @@ TEST(GraphicsShapeAntialias, OutlinedShapesStrokeEveryCurve)
         std::memcpy(plain.bytes.data(), reference.bytes.data(), plain.bytes.size());
         for (const auto& cv : curves)
             g.StrokeBezier(cv.data(), 1.0f, 1.0f);
-        EXPECT_FALSE(plain.SamePixels(reference));  // the strokes add something
+        EXPECT_FALSE(plain.SamePixels(reference)); // the strokes add something
     }
     EXPECT_TRUE(outlined.SamePixels(reference));
 }
@@ -646,7 +653,7 @@ TEST(GraphicsShape, JitterMovesCurvesButNotStraightEdges)
     };
     EXPECT_TRUE(draw(false, false)->SamePixels(*draw(true, false)));
     EXPECT_FALSE(draw(false, true)->SamePixels(*draw(true, true)));
-    EXPECT_TRUE(draw(true, true)->SamePixels(*draw(true, true)));  // the same every time
+    EXPECT_TRUE(draw(true, true)->SamePixels(*draw(true, true))); // the same every time
 }
 
 // --- Golden images --------------------------------------------------------------------------
@@ -705,4 +712,4 @@ TEST(GraphicsShapeGolden, ScanlineScene)
     EXPECT_EQ(gfxtest::CompareGolden("graphics_shapes_scanline.png", c), "");
 }
 
-}  // namespace
+} // namespace

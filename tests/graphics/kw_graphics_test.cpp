@@ -79,7 +79,7 @@ TEST(GraphicsCore, SubBitmapClipsAndRefusesMisses)
     Canvas c(20, 10);
     TestGraphics g(&c.info);
     KW_BitmapInfo out;
-    KW_Rect r(15, 8, 30, 2);  // not normalised, reaches past the target
+    KW_Rect r(15, 8, 30, 2); // not normalised, reaches past the target
     ASSERT_EQ(g.GetSubBitmap(&out, r), 0);
     EXPECT_EQ(r.left, 15);
     EXPECT_EQ(r.top, 2);
@@ -99,7 +99,8 @@ TEST(GraphicsCore, ColourFormsFollowEveryColourChange)
     struct Case {
         int r, g, b, a;
     };
-    const Case cases[] = {{255, 255, 255, 255}, {200, 100, 50, 128}, {8, 4, 8, 0}, {0x1ff, 0x100, 0x17f, 0x3ff}};
+    const Case cases[] = {
+        {255, 255, 255, 255}, {200, 100, 50, 128}, {8, 4, 8, 0}, {0x1ff, 0x100, 0x17f, 0x3ff}};
     TestGraphics g;
     for (const Case& k : cases) {
         g.SetColor(k.r, k.g, k.b, k.a);
@@ -147,8 +148,8 @@ TEST(GraphicsCore, FillModeDropsMaskBitsWithoutPlanes)
         int expected;
     };
     const Case cases[] = {
-        {0, false, 1}, {8, false, 1}, {9, false, 1}, {9, true, 9}, {3, false, 3},
-        {2, false, 2}, {0, true, 1}, {16, true, 16}, {31, false, 3},
+        {0, false, 1}, {8, false, 1}, {9, false, 1},  {9, true, 9},   {3, false, 3},
+        {2, false, 2}, {0, true, 1},  {16, true, 16}, {31, false, 3},
     };
     for (const Case& k : cases) {
         TestGraphics g(&c.info);
@@ -166,7 +167,7 @@ TEST(GraphicsCore, StackHasThirtyTwoLevels)
         g.Push();
     EXPECT_EQ(g.fStackIndex, 31);
     g.Translate(5, 0);
-    g.Push();  // ignored at the last level
+    g.Push(); // ignored at the last level
     EXPECT_EQ(g.fStackIndex, 31);
     EXPECT_FLOAT_EQ(g.CurrentTransform().m[3][0], 5.0f);
     EXPECT_EQ(g.Pop(), 30);
@@ -189,7 +190,7 @@ TEST(GraphicsCore, PushCopiesAndPopRestores)
     g.Scale(2, 2);
     KW_Point p;
     ASSERT_TRUE(g.WorldToScreen(KW_Vector2(1, 1), p));
-    EXPECT_EQ(p, KW_Point(12, 22));  // scaled in the translated frame
+    EXPECT_EQ(p, KW_Point(12, 22)); // scaled in the translated frame
     g.Pop();
     ASSERT_TRUE(g.WorldToScreen(KW_Vector2(1, 1), p));
     EXPECT_EQ(p, KW_Point(11, 21));
@@ -231,13 +232,10 @@ TEST(GraphicsCore, ViewSetUp)
         bool axisAligned;
     };
     const Case cases[] = {
-        {1, 1, 0, 0, 0, {3, 4}, {3, 4}, true},
-        {2, 1, 0, 0, 0, {0, 0}, {100, 50}, true},
-        {2, 1, 0, 0, 0, {1, 1}, {150, 0}, true},
-        {2, 1, 0, 0, 0, {-1, -1}, {50, 100}, true},
-        {1, 2, 5, 1, 0, {0, 0}, {10, 2}, true},          // pan first, then zoom
-        {2, 0.5f, 0, 0, 0, {1, 0}, {125, 50}, true},
-        {1, 1, 0, 0, (float)M_PI, {10, 5}, {-10, -5}, false},
+        {1, 1, 0, 0, 0, {3, 4}, {3, 4}, true},       {2, 1, 0, 0, 0, {0, 0}, {100, 50}, true},
+        {2, 1, 0, 0, 0, {1, 1}, {150, 0}, true},     {2, 1, 0, 0, 0, {-1, -1}, {50, 100}, true},
+        {1, 2, 5, 1, 0, {0, 0}, {10, 2}, true}, // pan first, then zoom
+        {2, 0.5f, 0, 0, 0, {1, 0}, {125, 50}, true}, {1, 1, 0, 0, (float)M_PI, {10, 5}, {-10, -5}, false},
     };
     for (const Case& k : cases) {
         Canvas c(200, 100);
@@ -265,7 +263,7 @@ TEST(GraphicsCore, BeginDrawRebuildsMatrixZeroAndForgetsPlanes)
     g.BeginDraw();
     EXPECT_EQ(g.fStackIndex, 0);
     EXPECT_EQ(g.fMaskPlanes, 0);
-    EXPECT_NE(g.fMask, nullptr);  // the buffer stays
+    EXPECT_NE(g.fMask, nullptr); // the buffer stays
     KW_Point p;
     g.WorldToScreen(KW_Vector2(1, 1), p);
     EXPECT_EQ(p, KW_Point(1, 1));
@@ -298,16 +296,16 @@ TEST(GraphicsCore, ConversionsInFront)
     g.Scale(2, 2);
 
     KW_Vector2 v;
-    ASSERT_TRUE(g.WorldToScreen(KW_Vector2(40, 20), v));  // pixel (100, 50): the centre
+    ASSERT_TRUE(g.WorldToScreen(KW_Vector2(40, 20), v)); // pixel (100, 50): the centre
     EXPECT_NEAR(v.x, 0.0f, 1e-6);
     EXPECT_NEAR(v.y, 0.0f, 1e-6);
-    ASSERT_TRUE(g.WorldToScreen(KW_Vector2(65, -5), v));  // pixel (150, 0)
+    ASSERT_TRUE(g.WorldToScreen(KW_Vector2(65, -5), v)); // pixel (150, 0)
     EXPECT_NEAR(v.x, 1.0f, 1e-6);
     EXPECT_NEAR(v.y, 1.0f, 1e-6);
 
     KW_Point px;
     ASSERT_TRUE(g.WorldToPixel(KW_Vector2(1.25f, 0), px, 0.5f, 1.0f, 0.5f));
-    EXPECT_EQ(px, KW_Point(12, 6));  // ((22.5 + 0.5) / 2, (10 + 1) / 2) rounded half away
+    EXPECT_EQ(px, KW_Point(12, 6)); // ((22.5 + 0.5) / 2, (10 + 1) / 2) rounded half away
 
     KW_Vector2 w;
     g.ScreenToWorld(KW_Point(30, 16), w);
@@ -388,7 +386,7 @@ TEST(GraphicsCore, NewTargetResetsClipAndFreesMask)
     ASSERT_NE(g.fMask, nullptr);
     EXPECT_EQ(g.SetBuffer(&b.info), 0);
     EXPECT_EQ(g.fMask, nullptr);
-    EXPECT_EQ(g.fMaskPlanes, 2);  // kept until the next BeginDraw
+    EXPECT_EQ(g.fMaskPlanes, 2); // kept until the next BeginDraw
     EXPECT_EQ(g.fClipRect.right, 11);
     EXPECT_EQ(g.fClipRect.bottom, 7);
     EXPECT_EQ(g.fClipBitmap.bits, b.info.bits);
@@ -422,4 +420,4 @@ TEST(GraphicsCore, ResetStateRestoresDefaultsAndDropsAntialiasing)
     EXPECT_EQ(g.fClipRect.right, 9);
 }
 
-}  // namespace
+} // namespace

@@ -106,13 +106,13 @@ TEST_F(BmpGifTargaTest, ImageMagickFilesReadWithTheirPixels)
     // The variants are what they claim to be.
     const Bytes bmp8 = ReadFile(fDir.File("b.bmp"));
     EXPECT_EQ(8, bmp8[28]);
-    EXPECT_EQ(0, bmp8[30]);  // not compressed
+    EXPECT_EQ(0, bmp8[30]); // not compressed
     EXPECT_EQ(12, ReadFile(fDir.File("c.bmp"))[14]);
     EXPECT_EQ(0, memcmp("GIF87a", ReadFile(fDir.File("f.gif")).data(), 6));
     EXPECT_EQ(0, GifImageFlags(ReadFile(fDir.File("d.gif"))) & 0x40);
     EXPECT_EQ(0x40, GifImageFlags(ReadFile(fDir.File("e.gif"))) & 0x40);
     EXPECT_EQ(0, ReadFile(fDir.File("g.tga"))[17] & 0x20);
-    EXPECT_EQ(10, ReadFile(fDir.File("h.tga"))[2]);  // RLE true colour
+    EXPECT_EQ(10, ReadFile(fDir.File("h.tga"))[2]); // RLE true colour
     EXPECT_EQ(0x20, ReadFile(fDir.File("i.tga"))[17] & 0x20);
 }
 
@@ -202,7 +202,7 @@ Bytes MakeBmp(const BmpSpec& s)
         b.push_back(0xEE);
     const int64_t rows = s.rowsKept < 0 ? absHeight : s.rowsKept;
     for (int64_t fileRow = 0; fileRow < rows; fileRow++) {
-        const int64_t y = absHeight - 1 - fileRow;  // bottom-up
+        const int64_t y = absHeight - 1 - fileRow; // bottom-up
         Bytes row;
         for (int x = 0; x < s.width; x++) {
             if (s.bits == 24) {
@@ -226,17 +226,61 @@ TEST_F(BmpGifTargaTest, BmpVariantsRead)
         const char* name;
         BmpSpec spec;
     } cases[] = {
-        {"24-bit, odd width (row padding)", [] { BmpSpec s; s.width = 3; s.height = 4; return s; }()},
-        {"24-bit, 64-byte header", [] { BmpSpec s; s.headerSize = 64; return s; }()},
-        {"24-bit, 12-byte header", [] { BmpSpec s; s.headerSize = 12; s.width = 5; return s; }()},
+        {"24-bit, odd width (row padding)",
+         [] {
+             BmpSpec s;
+             s.width = 3;
+             s.height = 4;
+             return s;
+         }()},
+        {"24-bit, 64-byte header",
+         [] {
+             BmpSpec s;
+             s.headerSize = 64;
+             return s;
+         }()},
+        {"24-bit, 12-byte header",
+         [] {
+             BmpSpec s;
+             s.headerSize = 12;
+             s.width = 5;
+             return s;
+         }()},
         {"8-bit, colours used 0 reads 256 entries",
-         [] { BmpSpec s; s.bits = 8; s.width = 90; s.height = 3; s.mapEntries = 256; return s; }()},
+         [] {
+             BmpSpec s;
+             s.bits = 8;
+             s.width = 90;
+             s.height = 3;
+             s.mapEntries = 256;
+             return s;
+         }()},
         {"8-bit, 12-byte header, 256 entries of 3 bytes",
-         [] { BmpSpec s; s.headerSize = 12; s.bits = 8; s.width = 3; s.mapEntries = 256; return s; }()},
+         [] {
+             BmpSpec s;
+             s.headerSize = 12;
+             s.bits = 8;
+             s.width = 3;
+             s.mapEntries = 256;
+             return s;
+         }()},
         {"8-bit, 20 colours used",
-         [] { BmpSpec s; s.bits = 8; s.width = 4; s.height = 4; s.colorsUsed = 20; s.mapEntries = 20; return s; }()},
+         [] {
+             BmpSpec s;
+             s.bits = 8;
+             s.width = 4;
+             s.height = 4;
+             s.colorsUsed = 20;
+             s.mapEntries = 20;
+             return s;
+         }()},
         {"gap before the pixel data is skipped",
-         [] { BmpSpec s; s.width = 3; s.offsetDelta = 10; return s; }()},
+         [] {
+             BmpSpec s;
+             s.width = 3;
+             s.offsetDelta = 10;
+             return s;
+         }()},
     };
     for (const Case& c : cases) {
         KW_BaseImage image;
@@ -260,23 +304,128 @@ TEST_F(BmpGifTargaTest, BmpRefusals)
         BmpSpec spec;
         int result;
     } cases[] = {
-        {"not BM", [] { BmpSpec s; s.wrongMagic = true; return s; }(), -6},
-        {"header size 20", [] { BmpSpec s; s.headerSize = 20; return s; }(), -6},
-        {"header size 108", [] { BmpSpec s; s.headerSize = 108; return s; }(), -6},
-        {"16 bits", [] { BmpSpec s; s.bits = 16; return s; }(), -6},
-        {"32 bits", [] { BmpSpec s; s.bits = 32; return s; }(), -6},
-        {"4 bits, 12-byte header", [] { BmpSpec s; s.headerSize = 12; s.bits = 4; return s; }(), -6},
-        {"2 planes", [] { BmpSpec s; s.planes = 2; return s; }(), -6},
-        {"RLE compression", [] { BmpSpec s; s.compression = 1; return s; }(), -6},
-        {"300 colours", [] { BmpSpec s; s.bits = 8; s.colorsUsed = 300; s.mapEntries = 300; return s; }(), -6},
+        {"not BM",
+         [] {
+             BmpSpec s;
+             s.wrongMagic = true;
+             return s;
+         }(),
+         -6},
+        {"header size 20",
+         [] {
+             BmpSpec s;
+             s.headerSize = 20;
+             return s;
+         }(),
+         -6},
+        {"header size 108",
+         [] {
+             BmpSpec s;
+             s.headerSize = 108;
+             return s;
+         }(),
+         -6},
+        {"16 bits",
+         [] {
+             BmpSpec s;
+             s.bits = 16;
+             return s;
+         }(),
+         -6},
+        {"32 bits",
+         [] {
+             BmpSpec s;
+             s.bits = 32;
+             return s;
+         }(),
+         -6},
+        {"4 bits, 12-byte header",
+         [] {
+             BmpSpec s;
+             s.headerSize = 12;
+             s.bits = 4;
+             return s;
+         }(),
+         -6},
+        {"2 planes",
+         [] {
+             BmpSpec s;
+             s.planes = 2;
+             return s;
+         }(),
+         -6},
+        {"RLE compression",
+         [] {
+             BmpSpec s;
+             s.compression = 1;
+             return s;
+         }(),
+         -6},
+        {"300 colours",
+         [] {
+             BmpSpec s;
+             s.bits = 8;
+             s.colorsUsed = 300;
+             s.mapEntries = 300;
+             return s;
+         }(),
+         -6},
         {"offset inside the colour map",
-         [] { BmpSpec s; s.bits = 8; s.mapEntries = 256; s.offsetDelta = -4; return s; }(), -6},
-        {"negative height (top-down)", [] { BmpSpec s; s.height = -2; return s; }(), -6},
-        {"zero width", [] { BmpSpec s; s.width = 0; return s; }(), -6},
-        {"negative width", [] { BmpSpec s; s.width = -3; return s; }(), -6},
-        {"huge size", [] { BmpSpec s; s.width = 100000; s.height = 100000; s.rowsKept = 0; return s; }(), -6},
-        {"rows missing", [] { BmpSpec s; s.height = 6; s.rowsKept = 5; return s; }(), -5},
-        {"large image, no rows", [] { BmpSpec s; s.width = 4000; s.height = 4000; s.rowsKept = 0; return s; }(), -5},
+         [] {
+             BmpSpec s;
+             s.bits = 8;
+             s.mapEntries = 256;
+             s.offsetDelta = -4;
+             return s;
+         }(),
+         -6},
+        {"negative height (top-down)",
+         [] {
+             BmpSpec s;
+             s.height = -2;
+             return s;
+         }(),
+         -6},
+        {"zero width",
+         [] {
+             BmpSpec s;
+             s.width = 0;
+             return s;
+         }(),
+         -6},
+        {"negative width",
+         [] {
+             BmpSpec s;
+             s.width = -3;
+             return s;
+         }(),
+         -6},
+        {"huge size",
+         [] {
+             BmpSpec s;
+             s.width = 100000;
+             s.height = 100000;
+             s.rowsKept = 0;
+             return s;
+         }(),
+         -6},
+        {"rows missing",
+         [] {
+             BmpSpec s;
+             s.height = 6;
+             s.rowsKept = 5;
+             return s;
+         }(),
+         -5},
+        {"large image, no rows",
+         [] {
+             BmpSpec s;
+             s.width = 4000;
+             s.height = 4000;
+             s.rowsKept = 0;
+             return s;
+         }(),
+         -5},
     };
     for (const Case& c : cases) {
         KW_BaseImage image;
@@ -335,12 +484,11 @@ private:
 
 // The image data of indexes with minimum code size m: only literal codes,
 // with a clear code before the table would widen the codes.
-Bytes LzwLiterals(const std::vector<int>& indexes, int m, bool endCode = true,
-                  bool terminate = true)
+Bytes LzwLiterals(const std::vector<int>& indexes, int m, bool endCode = true, bool terminate = true)
 {
     const int clear = 1 << m;
     GifCodeWriter w(m + 1);
-    int sinceClear = clear;  // forces a clear first
+    int sinceClear = clear; // forces a clear first
     for (int index : indexes) {
         if (sinceClear >= clear - 2) {
             w.Code(clear);
@@ -361,11 +509,11 @@ struct GifSpec {
     const char* version = "89a";
     int width = 4;
     int height = 3;
-    int globalMapBits = 4;  // 1 << 4 = 16 entries; 0 for none
+    int globalMapBits = 4; // 1 << 4 = 16 entries; 0 for none
     bool interlaced = false;
-    int localMapBits = -1;  // -1 for no local map
-    Bytes beforeImage;      // extensions, stray bytes
-    Bytes imageData;        // code size byte and sub-blocks
+    int localMapBits = -1; // -1 for no local map
+    Bytes beforeImage;     // extensions, stray bytes
+    Bytes imageData;       // code size byte and sub-blocks
     bool trailer = true;
 };
 
@@ -410,7 +558,10 @@ Bytes MakeGif(const GifSpec& s)
     return b;
 }
 
-Rgb GlobalColour(int i) { return Rgb{(uint8_t)(i * 10), (uint8_t)(200 - i), 3}; }
+Rgb GlobalColour(int i)
+{
+    return Rgb{(uint8_t)(i * 10), (uint8_t)(200 - i), 3};
+}
 
 std::vector<int> Indexes(int width, int height)
 {
@@ -423,24 +574,58 @@ std::vector<int> Indexes(int width, int height)
 
 TEST_F(BmpGifTargaTest, GifVariantsRead)
 {
-    const Bytes gce{'!', 0xF9, 4, 0x01, 0, 0, 5, 0};  // transparent index 5
+    const Bytes gce{'!', 0xF9, 4, 0x01, 0, 0, 5, 0}; // transparent index 5
     const Bytes comment{'!', 0xFE, 3, 'a', 'b', 'c', 2, 'd', 'e', 0};
-    const Bytes appExt{'!', 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0',
-                       3, 1, 0, 0, 0};
+    const Bytes appExt{'!', 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1, 0, 0, 0};
     struct Case {
         const char* name;
         GifSpec spec;
         bool local;
     } cases[] = {
         {"89a, graphic control extension with a transparent index",
-         [&] { GifSpec s; s.beforeImage = gce; return s; }(), false},
+         [&] {
+             GifSpec s;
+             s.beforeImage = gce;
+             return s;
+         }(),
+         false},
         {"comment and application extensions skipped",
-         [&] { GifSpec s; s.beforeImage = comment; s.beforeImage.insert(s.beforeImage.end(), appExt.begin(), appExt.end()); return s; }(), false},
+         [&] {
+             GifSpec s;
+             s.beforeImage = comment;
+             s.beforeImage.insert(s.beforeImage.end(), appExt.begin(), appExt.end());
+             return s;
+         }(),
+         false},
         {"stray bytes before the image are ignored",
-         [&] { GifSpec s; s.beforeImage = {0x00, 'x'}; return s; }(), false},
-        {"unknown version is accepted", [&] { GifSpec s; s.version = "90z"; return s; }(), false},
-        {"local colour map", [&] { GifSpec s; s.localMapBits = 4; return s; }(), true},
-        {"wider than one sub-block", [&] { GifSpec s; s.width = 300; s.height = 4; return s; }(), false},
+         [&] {
+             GifSpec s;
+             s.beforeImage = {0x00, 'x'};
+             return s;
+         }(),
+         false},
+        {"unknown version is accepted",
+         [&] {
+             GifSpec s;
+             s.version = "90z";
+             return s;
+         }(),
+         false},
+        {"local colour map",
+         [&] {
+             GifSpec s;
+             s.localMapBits = 4;
+             return s;
+         }(),
+         true},
+        {"wider than one sub-block",
+         [&] {
+             GifSpec s;
+             s.width = 300;
+             s.height = 4;
+             return s;
+         }(),
+         false},
     };
     for (Case& c : cases) {
         c.spec.imageData = LzwLiterals(Indexes(c.spec.width, c.spec.height), 4);
@@ -451,8 +636,8 @@ TEST_F(BmpGifTargaTest, GifVariantsRead)
         for (int y = 0; y < c.spec.height; y++)
             for (int x = 0; x < c.spec.width; x++) {
                 const int i = indexes[(size_t)y * c.spec.width + x];
-                ExpectPixel(image, x, y,
-                            c.local ? Rgb{1, (uint8_t)i, (uint8_t)(250 - i)} : GlobalColour(i), c.name);
+                ExpectPixel(image, x, y, c.local ? Rgb{1, (uint8_t)i, (uint8_t)(250 - i)} : GlobalColour(i),
+                            c.name);
             }
     }
 }
@@ -510,14 +695,34 @@ TEST_F(BmpGifTargaTest, DamagedGifData)
         const char* name;
         Bytes data;
         int result;
-        int goodPixels;  // pixels that keep their colours; the rest show index 0
+        int goodPixels; // pixels that keep their colours; the rest show index 0
     } cases[] = {
-        {"no end code, blocks end early", LzwLiterals({indexes.begin(), indexes.begin() + 7}, 4, false), 0, 7},
-        {"end code before the image is complete", LzwLiterals({indexes.begin(), indexes.begin() + 5}, 4), 0, 5},
+        {"no end code, blocks end early", LzwLiterals({indexes.begin(), indexes.begin() + 7}, 4, false), 0,
+         7},
+        {"end code before the image is complete", LzwLiterals({indexes.begin(), indexes.begin() + 5}, 4), 0,
+         5},
         {"data ends without the terminating block", LzwLiterals(indexes, 4, true, false), 0, 12},
-        {"code size 12", [&] { Bytes d = LzwLiterals(indexes, 4); d[0] = 12; return d; }(), -6, 0},
-        {"code size 1", [&] { Bytes d = LzwLiterals(indexes, 4); d[0] = 1; return d; }(), -6, 0},
-        {"file ends inside the data", [&] { Bytes d = LzwLiterals(indexes, 4); d.resize(4); return d; }(), -5, 0},
+        {"code size 12",
+         [&] {
+             Bytes d = LzwLiterals(indexes, 4);
+             d[0] = 12;
+             return d;
+         }(),
+         -6, 0},
+        {"code size 1",
+         [&] {
+             Bytes d = LzwLiterals(indexes, 4);
+             d[0] = 1;
+             return d;
+         }(),
+         -6, 0},
+        {"file ends inside the data",
+         [&] {
+             Bytes d = LzwLiterals(indexes, 4);
+             d.resize(4);
+             return d;
+         }(),
+         -5, 0},
     };
     for (Case& c : cases) {
         GifSpec spec;
@@ -533,9 +738,9 @@ TEST_F(BmpGifTargaTest, DamagedGifData)
 
     // A code beyond the next free code is bad data: reading goes on.
     GifCodeWriter w(5);
-    w.Code(16);  // clear
+    w.Code(16); // clear
     w.Code(3);
-    w.Code(30);  // far beyond the table
+    w.Code(30); // far beyond the table
     for (int i = 0; i < 10; i++)
         w.Code(1);
     w.Code(17);
@@ -557,14 +762,36 @@ TEST_F(BmpGifTargaTest, GifRefusals)
         const char* name;
         Bytes data;
     } cases[] = {
-        {"not GIF", [&] { Bytes d = whole; d[0] = 'J'; return d; }()},
+        {"not GIF",
+         [&] {
+             Bytes d = whole;
+             d[0] = 'J';
+             return d;
+         }()},
         {"fewer than 6 bytes", Bytes{'G', 'I', 'F', '8'}},
-        {"trailer before any image", [&] { GifSpec s = good; s.beforeImage = {';'}; return MakeGif(s); }()},
-        {"zero width", [&] { GifSpec s = good; s.width = 0; return MakeGif(s); }()},
+        {"trailer before any image",
+         [&] {
+             GifSpec s = good;
+             s.beforeImage = {';'};
+             return MakeGif(s);
+         }()},
+        {"zero width",
+         [&] {
+             GifSpec s = good;
+             s.width = 0;
+             return MakeGif(s);
+         }()},
         {"cut in the screen descriptor", Bytes(whole.begin(), whole.begin() + 9)},
         {"cut in the colour map", Bytes(whole.begin(), whole.begin() + 20)},
         {"cut before the image", Bytes(whole.begin(), whole.begin() + 61)},
-        {"cut in an extension", [&] { GifSpec s = good; s.beforeImage = {'!', 0xFE, 5, 'a'}; Bytes d = MakeGif(s); d.resize(65); return d; }()},
+        {"cut in an extension",
+         [&] {
+             GifSpec s = good;
+             s.beforeImage = {'!', 0xFE, 5, 'a'};
+             Bytes d = MakeGif(s);
+             d.resize(65);
+             return d;
+         }()},
     };
     for (const Case& c : cases) {
         KW_BaseImage image;
@@ -611,44 +838,120 @@ Bytes MakeTga(const TgaSpec& s)
 
 TEST_F(BmpGifTargaTest, TargaVariantsRead)
 {
-    const Bytes map3{10, 20, 30, 40, 50, 60, 70, 80, 90};  // entries B, G, R
+    const Bytes map3{10, 20, 30, 40, 50, 60, 70, 80, 90}; // entries B, G, R
     struct Case {
         const char* name;
         TgaSpec spec;
-        std::vector<Rgb> want;  // rows top first
+        std::vector<Rgb> want; // rows top first
     } cases[] = {
         {"24-bit, top-down (descriptor 0x20) as stored",
-         [] { TgaSpec s; s.descriptor = 0x20; s.pixels = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}; return s; }(),
+         [] {
+             TgaSpec s;
+             s.descriptor = 0x20;
+             s.pixels = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+             return s;
+         }(),
          {{3, 2, 1}, {6, 5, 4}, {9, 8, 7}, {12, 11, 10}}},
         {"24-bit, bottom-up: the file's last row on top",
-         [] { TgaSpec s; s.pixels = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}; return s; }(),
+         [] {
+             TgaSpec s;
+             s.pixels = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+             return s;
+         }(),
          {{9, 8, 7}, {12, 11, 10}, {3, 2, 1}, {6, 5, 4}}},
         {"32-bit, the fourth byte ignored",
-         [] { TgaSpec s; s.bits = 32; s.descriptor = 0x28; s.width = 1; s.height = 1; s.pixels = {1, 2, 3, 0}; return s; }(),
+         [] {
+             TgaSpec s;
+             s.bits = 32;
+             s.descriptor = 0x28;
+             s.width = 1;
+             s.height = 1;
+             s.pixels = {1, 2, 3, 0};
+             return s;
+         }(),
          {{3, 2, 1}}},
         {"16-bit: 0x7FFF white, 0x0421 (8, 8, 8), 0x7C00 red, 0x001F blue",
-         [] { TgaSpec s; s.bits = 16; s.descriptor = 0x20; s.pixels = {0xFF, 0x7F, 0x21, 0x04, 0x00, 0x7C, 0x1F, 0x00}; return s; }(),
+         [] {
+             TgaSpec s;
+             s.bits = 16;
+             s.descriptor = 0x20;
+             s.pixels = {0xFF, 0x7F, 0x21, 0x04, 0x00, 0x7C, 0x1F, 0x00};
+             return s;
+         }(),
          {{255, 255, 255}, {8, 8, 8}, {255, 0, 0}, {0, 0, 255}}},
         {"15 bits taken as 16",
-         [] { TgaSpec s; s.bits = 15; s.descriptor = 0x20; s.width = 1; s.height = 1; s.pixels = {0xE0, 0x03}; return s; }(),
+         [] {
+             TgaSpec s;
+             s.bits = 15;
+             s.descriptor = 0x20;
+             s.width = 1;
+             s.height = 1;
+             s.pixels = {0xE0, 0x03};
+             return s;
+         }(),
          {{0, 255, 0}}},
         {"grey",
-         [] { TgaSpec s; s.type = 3; s.bits = 8; s.descriptor = 0x20; s.pixels = {0, 80, 160, 255}; return s; }(),
+         [] {
+             TgaSpec s;
+             s.type = 3;
+             s.bits = 8;
+             s.descriptor = 0x20;
+             s.pixels = {0, 80, 160, 255};
+             return s;
+         }(),
          {{0, 0, 0}, {80, 80, 80}, {160, 160, 160}, {255, 255, 255}}},
         {"colour-mapped with an ID field",
-         [&] { TgaSpec s; s.idLength = 5; s.type = 1; s.mapType = 1; s.mapLength = 3; s.bits = 8; s.descriptor = 0x20; s.map = map3; s.pixels = {2, 0, 1, 2}; return s; }(),
+         [&] {
+             TgaSpec s;
+             s.idLength = 5;
+             s.type = 1;
+             s.mapType = 1;
+             s.mapLength = 3;
+             s.bits = 8;
+             s.descriptor = 0x20;
+             s.map = map3;
+             s.pixels = {2, 0, 1, 2};
+             return s;
+         }(),
          {{90, 80, 70}, {30, 20, 10}, {60, 50, 40}, {90, 80, 70}}},
         {"RLE: a run of 3 and a literal of 1, running across rows",
-         [] { TgaSpec s; s.type = 10; s.descriptor = 0x20; s.pixels = {0x82, 1, 2, 3, 0x00, 4, 5, 6}; return s; }(),
+         [] {
+             TgaSpec s;
+             s.type = 10;
+             s.descriptor = 0x20;
+             s.pixels = {0x82, 1, 2, 3, 0x00, 4, 5, 6};
+             return s;
+         }(),
          {{3, 2, 1}, {3, 2, 1}, {3, 2, 1}, {6, 5, 4}}},
         {"RLE grey, bottom-up",
-         [] { TgaSpec s; s.type = 11; s.bits = 8; s.pixels = {0x01, 10, 20, 0x81, 30}; return s; }(),
+         [] {
+             TgaSpec s;
+             s.type = 11;
+             s.bits = 8;
+             s.pixels = {0x01, 10, 20, 0x81, 30};
+             return s;
+         }(),
          {{30, 30, 30}, {30, 30, 30}, {10, 10, 10}, {20, 20, 20}}},
         {"RLE colour-mapped",
-         [&] { TgaSpec s; s.type = 9; s.mapType = 1; s.mapLength = 3; s.bits = 8; s.descriptor = 0x20; s.map = map3; s.pixels = {0x83, 1}; return s; }(),
+         [&] {
+             TgaSpec s;
+             s.type = 9;
+             s.mapType = 1;
+             s.mapLength = 3;
+             s.bits = 8;
+             s.descriptor = 0x20;
+             s.map = map3;
+             s.pixels = {0x83, 1};
+             return s;
+         }(),
          {{60, 50, 40}, {60, 50, 40}, {60, 50, 40}, {60, 50, 40}}},
         {"plain pixels cut short read as 255",
-         [] { TgaSpec s; s.descriptor = 0x20; s.pixels = {1, 2, 3, 4}; return s; }(),
+         [] {
+             TgaSpec s;
+             s.descriptor = 0x20;
+             s.pixels = {1, 2, 3, 4};
+             return s;
+         }(),
          {{3, 2, 1}, {255, 255, 4}, {255, 255, 255}, {255, 255, 255}}},
     };
     for (const Case& c : cases) {
@@ -668,23 +971,146 @@ TEST_F(BmpGifTargaTest, TargaRefusals)
         TgaSpec spec;
         int result;
     } cases[] = {
-        {"colour-map type 2", [] { TgaSpec s; s.mapType = 2; return s; }(), -6},
-        {"12 bits per pixel", [] { TgaSpec s; s.bits = 12; return s; }(), -6},
-        {"40 bits per pixel", [] { TgaSpec s; s.bits = 40; return s; }(), -6},
-        {"interlace bits", [] { TgaSpec s; s.descriptor = 0x40; return s; }(), -6},
-        {"image type 0", [] { TgaSpec s; s.type = 0; return s; }(), -6},
-        {"image type 4", [] { TgaSpec s; s.type = 4; return s; }(), -6},
-        {"true colour with 1 byte", [] { TgaSpec s; s.bits = 8; return s; }(), -6},
-        {"grey with 2 bytes", [] { TgaSpec s; s.type = 3; s.bits = 16; return s; }(), -6},
-        {"colour-mapped without a map", [] { TgaSpec s; s.type = 1; s.bits = 8; return s; }(), -6},
-        {"colour-mapped, map type 1 but length 0", [] { TgaSpec s; s.type = 1; s.mapType = 1; s.bits = 8; return s; }(), -6},
-        {"map of 300 entries", [] { TgaSpec s; s.type = 1; s.mapType = 1; s.mapLength = 300; s.bits = 8; return s; }(), -6},
-        {"map starting at 1", [] { TgaSpec s; s.type = 1; s.mapType = 1; s.mapLength = 2; s.mapFirst = 1; s.bits = 8; return s; }(), -6},
-        {"map of 16-bit entries", [] { TgaSpec s; s.type = 1; s.mapType = 1; s.mapLength = 2; s.mapBits = 16; s.bits = 8; return s; }(), -6},
-        {"map cut short", [] { TgaSpec s; s.type = 1; s.mapType = 1; s.mapLength = 4; s.bits = 8; s.map = {1, 2, 3}; return s; }(), -6},
-        {"zero height", [] { TgaSpec s; s.height = 0; return s; }(), -6},
-        {"huge size", [] { TgaSpec s; s.width = 65535; s.height = 65535; return s; }(), -6},
-        {"RLE data cut short", [] { TgaSpec s; s.type = 10; s.pixels = {0x81, 1, 2, 3}; return s; }(), -5},
+        {"colour-map type 2",
+         [] {
+             TgaSpec s;
+             s.mapType = 2;
+             return s;
+         }(),
+         -6},
+        {"12 bits per pixel",
+         [] {
+             TgaSpec s;
+             s.bits = 12;
+             return s;
+         }(),
+         -6},
+        {"40 bits per pixel",
+         [] {
+             TgaSpec s;
+             s.bits = 40;
+             return s;
+         }(),
+         -6},
+        {"interlace bits",
+         [] {
+             TgaSpec s;
+             s.descriptor = 0x40;
+             return s;
+         }(),
+         -6},
+        {"image type 0",
+         [] {
+             TgaSpec s;
+             s.type = 0;
+             return s;
+         }(),
+         -6},
+        {"image type 4",
+         [] {
+             TgaSpec s;
+             s.type = 4;
+             return s;
+         }(),
+         -6},
+        {"true colour with 1 byte",
+         [] {
+             TgaSpec s;
+             s.bits = 8;
+             return s;
+         }(),
+         -6},
+        {"grey with 2 bytes",
+         [] {
+             TgaSpec s;
+             s.type = 3;
+             s.bits = 16;
+             return s;
+         }(),
+         -6},
+        {"colour-mapped without a map",
+         [] {
+             TgaSpec s;
+             s.type = 1;
+             s.bits = 8;
+             return s;
+         }(),
+         -6},
+        {"colour-mapped, map type 1 but length 0",
+         [] {
+             TgaSpec s;
+             s.type = 1;
+             s.mapType = 1;
+             s.bits = 8;
+             return s;
+         }(),
+         -6},
+        {"map of 300 entries",
+         [] {
+             TgaSpec s;
+             s.type = 1;
+             s.mapType = 1;
+             s.mapLength = 300;
+             s.bits = 8;
+             return s;
+         }(),
+         -6},
+        {"map starting at 1",
+         [] {
+             TgaSpec s;
+             s.type = 1;
+             s.mapType = 1;
+             s.mapLength = 2;
+             s.mapFirst = 1;
+             s.bits = 8;
+             return s;
+         }(),
+         -6},
+        {"map of 16-bit entries",
+         [] {
+             TgaSpec s;
+             s.type = 1;
+             s.mapType = 1;
+             s.mapLength = 2;
+             s.mapBits = 16;
+             s.bits = 8;
+             return s;
+         }(),
+         -6},
+        {"map cut short",
+         [] {
+             TgaSpec s;
+             s.type = 1;
+             s.mapType = 1;
+             s.mapLength = 4;
+             s.bits = 8;
+             s.map = {1, 2, 3};
+             return s;
+         }(),
+         -6},
+        {"zero height",
+         [] {
+             TgaSpec s;
+             s.height = 0;
+             return s;
+         }(),
+         -6},
+        {"huge size",
+         [] {
+             TgaSpec s;
+             s.width = 65535;
+             s.height = 65535;
+             return s;
+         }(),
+         -6},
+        {"RLE data cut short",
+         [] {
+             TgaSpec s;
+             s.type = 10;
+             s.pixels = {0x81, 1, 2, 3};
+             return s;
+         }(),
+         -5},
     };
     for (const Case& c : cases) {
         KW_BaseImage image;
@@ -699,4 +1125,4 @@ TEST_F(BmpGifTargaTest, TargaRefusals)
     EXPECT_EQ(-6, Load("id.tga", cut, &image)) << "ID field cut short";
 }
 
-}  // namespace
+} // namespace

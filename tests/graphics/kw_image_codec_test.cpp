@@ -80,9 +80,9 @@ TEST_F(ImageCodecTest, ReadableAndWritableByExtension)
         bool read;
         bool write;
     } cases[] = {
-        {"/a/b.jpg", true, true},  {"/a/B.JPG", true, true},     {"x.gif", true, false},
-        {"x.Tga", true, true},     {"x.png", true, true},        {"x.bmp", true, true},
-        {"x.jpeg", false, false},  {"x.png.txt", false, false},  {"noextension", false, false},
+        {"/a/b.jpg", true, true},   {"/a/B.JPG", true, true},    {"x.gif", true, false},
+        {"x.Tga", true, true},      {"x.png", true, true},       {"x.bmp", true, true},
+        {"x.jpeg", false, false},   {"x.png.txt", false, false}, {"noextension", false, false},
         {"/a.png/b", false, false}, {"", false, false},
     };
     for (const Case& c : cases) {
@@ -116,14 +116,11 @@ TEST_F(ImageCodecTest, LoadResultCodesForPathsAndBrokenFiles)
         std::string path;
         int result;
     } cases[] = {
-        {fDir.File("notes.txt"), -8},     // no reader takes text/plain
-        {fDir.File("noextension"), -8},   // before any file is opened
-        {fDir.File("missing.png"), -6},
-        {fDir.File("missing.jpeg"), -6},  // .jpeg goes to the JPEG reader
-        {fDir.File("missing.TGA"), -6},
-        {fDir.File("junk.png"), -6},
-        {fDir.File("junk.jpg"), -6},
-        {fDir.File("empty.gif"), -6},
+        {fDir.File("notes.txt"), -8},                                    // no reader takes text/plain
+        {fDir.File("noextension"), -8},                                  // before any file is opened
+        {fDir.File("missing.png"), -6}, {fDir.File("missing.jpeg"), -6}, // .jpeg goes to the JPEG reader
+        {fDir.File("missing.TGA"), -6}, {fDir.File("junk.png"), -6},
+        {fDir.File("junk.jpg"), -6},    {fDir.File("empty.gif"), -6},
     };
     for (const Case& c : cases) {
         KW_BaseImage image;
@@ -140,9 +137,9 @@ TEST_F(ImageCodecTest, MaxSizeShrinksTheLargerSide)
     struct Case {
         int w, h, maxSize, wantW, wantH;
     } cases[] = {
-        {1000, 500, 100, 100, 50},  {500, 1000, 100, 50, 100}, {3, 1000, 100, 1, 100},
-        {1000, 3, 100, 100, 1},     {300, 300, 100, 100, 100}, {150, 99, 100, 100, 66},
-        {80, 60, 100, 80, 60},      {1000, 500, 0, 1000, 500}, {1000, 500, -5, 1000, 500},
+        {1000, 500, 100, 100, 50}, {500, 1000, 100, 50, 100}, {3, 1000, 100, 1, 100},
+        {1000, 3, 100, 100, 1},    {300, 300, 100, 100, 100}, {150, 99, 100, 100, 66},
+        {80, 60, 100, 80, 60},     {1000, 500, 0, 1000, 500}, {1000, 500, -5, 1000, 500},
     };
     for (const Case& c : cases) {
         const std::string name = std::to_string(c.w) + "x" + std::to_string(c.h) + ".png";
@@ -197,8 +194,7 @@ TEST_F(ImageCodecTest, SaveRefusesUnknownWritersAndOtherDepths)
     ASSERT_EQ(0, rgb.Allocate(4, 4, 24));
     KW_BaseImage empty;
     for (int writer = 0; writer < 4; writer++) {
-        const std::string path = fDir.File("d" + std::to_string(writer) + "." +
-                                           ImageWriterExtension(writer));
+        const std::string path = fDir.File("d" + std::to_string(writer) + "." + ImageWriterExtension(writer));
         EXPECT_EQ(-7, SaveImage(path.c_str(), &rgb, writer, 90)) << writer;
         EXPECT_EQ(-7, SaveImage(path.c_str(), &empty, writer, 90)) << writer;
         EXPECT_FALSE(FileExists(path)) << path;
@@ -220,7 +216,7 @@ TEST_F(ImageCodecTest, FailedWritesReportWriteFailure)
         EXPECT_EQ(-7, SaveImage(missing.c_str(), &image, writer, 90)) << ext;
         EXPECT_FALSE(FileExists(missing));
         EXPECT_EQ(-7, SaveImage("/dev/full", &image, writer, 90)) << ext;
-        if (geteuid() != 0) {  // root writes anywhere
+        if (geteuid() != 0) { // root writes anywhere
             const std::string denied = readOnly + "/a." + ext;
             EXPECT_EQ(-7, SaveImage(denied.c_str(), &image, writer, 90)) << ext;
         }
@@ -238,9 +234,8 @@ TEST_F(ImageCodecTest, WrittenFilesReadBackByImageMagickAndByUs)
         int writer;
         bool fileKeepsAlpha;
         bool readKeepsAlpha;
-    } cases[] = {{PngWriterIndex, true, true},
-                 {TargaWriterIndex, true, false},
-                 {BmpWriterIndex, false, false}};
+    } cases[] = {
+        {PngWriterIndex, true, true}, {TargaWriterIndex, true, false}, {BmpWriterIndex, false, false}};
     for (const Case& c : cases) {
         const std::string path = fDir.File(std::string("out.") + ImageWriterExtension(c.writer));
         ASSERT_EQ(0, SaveImage(path.c_str(), &image, c.writer, 95)) << path;
@@ -313,12 +308,11 @@ TEST_F(ImageCodecTest, LoadsAndSavesOnSeveralThreadsAtOnce)
                 memcpy(image.RowAddress(y), picture.At(0, y), (size_t)picture.width * 4);
             for (int round = 0; round < 10; round++) {
                 for (int writer : {PngWriterIndex, TargaWriterIndex, JpegWriterIndex}) {
-                    const std::string path = fDir.File("t" + std::to_string(t) + "." +
-                                                       ImageWriterExtension(writer));
+                    const std::string path =
+                        fDir.File("t" + std::to_string(t) + "." + ImageWriterExtension(writer));
                     KW_BaseImage back;
                     if (SaveImage(path.c_str(), &image, writer, 90) != 0 ||
-                        LoadImage(path.c_str(), &back, 0) != 0 ||
-                        back.Width() != picture.width) {
+                        LoadImage(path.c_str(), &back, 0) != 0 || back.Width() != picture.width) {
                         failures[t]++;
                         continue;
                     }
@@ -335,4 +329,4 @@ TEST_F(ImageCodecTest, LoadsAndSavesOnSeveralThreadsAtOnce)
         EXPECT_EQ(0, failures[t]) << "thread " << t;
 }
 
-}  // namespace
+} // namespace

@@ -64,9 +64,8 @@ TEST_F(JpegPngTest, JpegDecodesAtAnEighthQuarterOrHalfBeforeShrinking)
         int decodedW, decodedH;
         int finalW, finalH;
     } cases[] = {
-        {400, 500, 375, 400, 300},       {1000, 1000, 750, 1000, 750},
-        {1500, 2000, 1500, 1500, 1125},  {3999, 4000, 3000, 3999, 2999},
-        {4000, 4000, 3000, 4000, 3000},  {0, 4000, 3000, 4000, 3000},
+        {400, 500, 375, 400, 300},      {1000, 1000, 750, 1000, 750},   {1500, 2000, 1500, 1500, 1125},
+        {3999, 4000, 3000, 3999, 2999}, {4000, 4000, 3000, 4000, 3000}, {0, 4000, 3000, 4000, 3000},
     };
     for (const Case& c : cases) {
         void* handle = nullptr;
@@ -130,9 +129,9 @@ TEST_F(JpegPngTest, CmykJpegUsesTheInvertedAdobeFormula)
     KW_BaseImage image;
     ASSERT_EQ(0, LoadImage(path.c_str(), &image, 0));
     const uint8_t* p = image.PixelAddress(3, 3);
-    EXPECT_EQ(255, p[0]);  // 255 x 1.17 clamped
-    EXPECT_EQ(237, p[1]);  // 255 x 0.933
-    EXPECT_EQ(234, p[2]);  // 255 x 0.921
+    EXPECT_EQ(255, p[0]); // 255 x 1.17 clamped
+    EXPECT_EQ(237, p[1]); // 255 x 0.933
+    EXPECT_EQ(234, p[2]); // 255 x 0.921
     EXPECT_EQ(255, p[3]);
 }
 
@@ -164,7 +163,7 @@ TEST_F(JpegPngTest, JpegWrittenAtQuality95ReadsBackClose)
     KW_BaseImage image;
     ToImage(smooth, &image);
     for (int i = 0; i < 33 * 17; i++)
-        image.Bits()[(i / 33) * image.BytesPerRow() + (i % 33) * 4 + 3] = 0;  // alpha dropped
+        image.Bits()[(i / 33) * image.BytesPerRow() + (i % 33) * 4 + 3] = 0; // alpha dropped
     const std::string path = fDir.File("q95.jpg");
     ASSERT_EQ(0, SaveImage(path.c_str(), &image, JpegWriterIndex, 95));
     KW_BaseImage back;
@@ -185,7 +184,7 @@ TEST_F(JpegPngTest, PngVariantsExpandToRgba)
     Picture opaque = colour;
     for (size_t i = 3; i < opaque.rgba.size(); i += 4)
         opaque.rgba[i] = 255;
-    Picture binaryAlpha = colour;  // alpha 0 or 255, as a palette's tRNS keeps it
+    Picture binaryAlpha = colour; // alpha 0 or 255, as a palette's tRNS keeps it
     for (size_t i = 3; i < binaryAlpha.rgba.size(); i += 4)
         binaryAlpha.rgba[i] = binaryAlpha.rgba[i] ? 255 : 0;
     const Picture grey = Grey(opaque);
@@ -193,7 +192,7 @@ TEST_F(JpegPngTest, PngVariantsExpandToRgba)
     Picture bilevel = opaque;
     for (size_t i = 0; i < bilevel.rgba.size(); i += 4)
         bilevel.rgba[i] = bilevel.rgba[i + 1] = bilevel.rgba[i + 2] = bilevel.rgba[i] > 100 ? 255 : 0;
-    Picture greyQuarter = opaque;  // grey levels a 2-bit file holds
+    Picture greyQuarter = opaque; // grey levels a 2-bit file holds
     for (size_t i = 0; i < greyQuarter.rgba.size(); i += 4)
         greyQuarter.rgba[i] = greyQuarter.rgba[i + 1] = greyQuarter.rgba[i + 2] =
             (uint8_t)(greyQuarter.rgba[i] / 64 * 85);
@@ -215,11 +214,24 @@ TEST_F(JpegPngTest, PngVariantsExpandToRgba)
         {"palette_trns", &binaryAlpha, true, {}, "PNG8:", 8, 3, false},
         {"palette_2bit", &bilevel, false, {"-define", "png:bit-depth=2"}, "PNG8:", 2, 3, false},
         {"grey8", &grey, false, {"-colorspace", "Gray"}, "PNG:", 8, 0, false},
-        {"grey16", &grey, false, {"-colorspace", "Gray", "-depth", "16", "-define", "png:bit-depth=16"}, "PNG:", 16, 0, false},
+        {"grey16",
+         &grey,
+         false,
+         {"-colorspace", "Gray", "-depth", "16", "-define", "png:bit-depth=16"},
+         "PNG:",
+         16,
+         0,
+         false},
         {"grey2", &greyQuarter, false, {"-colorspace", "Gray", "-depth", "2"}, "PNG:", 2, 0, false},
         {"grey1", &bilevel, false, {"-type", "Bilevel"}, "PNG:", 1, 0, false},
-        {"grey_alpha", &greyAlpha, true,
-         {"-colorspace", "Gray", "-define", "png:color-type=4"}, "PNG:", 8, 4, true},
+        {"grey_alpha",
+         &greyAlpha,
+         true,
+         {"-colorspace", "Gray", "-define", "png:color-type=4"},
+         "PNG:",
+         8,
+         4,
+         true},
         {"interlaced", &colour, true, {"-interlace", "PNG"}, "PNG32:", 8, 6, true},
     };
     for (const Case& c : cases) {
@@ -309,12 +321,12 @@ TEST_F(JpegPngTest, PngWriterKeepsEveryByte)
             uint8_t* q = p.At(x, y);
             seed = seed * 1103515245u + 12345u;
             if (y < 6) {
-                q[0] = 200, q[1] = 10, q[2] = 10, q[3] = 255;  // flat
+                q[0] = 200, q[1] = 10, q[2] = 10, q[3] = 255; // flat
             } else if (y > 16) {
                 q[0] = (uint8_t)(seed >> 16), q[1] = (uint8_t)(seed >> 8), q[2] = (uint8_t)(seed >> 24);
-                q[3] = (uint8_t)(seed >> 12);  // noise, any alpha
+                q[3] = (uint8_t)(seed >> 12); // noise, any alpha
             } else if (x < 5) {
-                q[3] = 0;  // transparent, colour kept
+                q[3] = 0; // transparent, colour kept
             }
         }
     KW_BaseImage image;
@@ -331,11 +343,11 @@ TEST_F(JpegPngTest, PngWriterKeepsEveryByte)
     const Bytes data = ReadFile(path);
     ASSERT_GT(data.size(), 33u);
     EXPECT_EQ(0, memcmp(&data[12], "IHDR", 4));
-    EXPECT_EQ(8, data[24]);  // bit depth
-    EXPECT_EQ(6, data[25]);  // RGBA
-    EXPECT_EQ(0, data[26]);  // deflate
-    EXPECT_EQ(0, data[27]);  // adaptive filtering method
-    EXPECT_EQ(0, data[28]);  // not interlaced
+    EXPECT_EQ(8, data[24]); // bit depth
+    EXPECT_EQ(6, data[25]); // RGBA
+    EXPECT_EQ(0, data[26]); // deflate
+    EXPECT_EQ(0, data[27]); // adaptive filtering method
+    EXPECT_EQ(0, data[28]); // not interlaced
 }
 
 // Files from outside that declare enormous pictures are refused at once,
@@ -356,9 +368,9 @@ TEST_F(JpegPngTest, HugeDeclaredSizesAreRefused)
             break;
         }
     ASSERT_NE(0u, sof);
-    data[sof + 5] = 0xEA;  // height 60000
+    data[sof + 5] = 0xEA; // height 60000
     data[sof + 6] = 0x60;
-    data[sof + 7] = 0xEA;  // width 60000
+    data[sof + 7] = 0xEA; // width 60000
     data[sof + 8] = 0x60;
     ASSERT_TRUE(WriteFile(jpg, data));
     for (int maxSize : {0, 100}) {
@@ -375,7 +387,7 @@ TEST_F(JpegPngTest, HugeDeclaredSizesAreRefused)
     data = ReadFile(png);
     const uint8_t size[8] = {0, 0, 0xC3, 0x50, 0, 0, 0xC3, 0x50};
     memcpy(&data[16], size, 8);
-    const uLong crc = crc32(0, &data[12], 17);  // the IHDR chunk's type and data
+    const uLong crc = crc32(0, &data[12], 17); // the IHDR chunk's type and data
     data[29] = (uint8_t)(crc >> 24);
     data[30] = (uint8_t)(crc >> 16);
     data[31] = (uint8_t)(crc >> 8);
@@ -398,7 +410,7 @@ TEST_F(JpegPngTest, ReadersAndWritersRefuseImagesThatAreNot32Bit)
     int w = 0, h = 0;
     bool alpha = false;
     ASSERT_TRUE(PngCodecOpen(0, path.c_str(), 0, &handle, &w, &h, &alpha));
-    EXPECT_FALSE(PngCodecReadRows(0, handle, rgb.BitmapInfo()));  // and releases the handle
+    EXPECT_FALSE(PngCodecReadRows(0, handle, rgb.BitmapInfo())); // and releases the handle
     // A target of another size is refused as well.
     KW_BaseImage small;
     ASSERT_EQ(0, small.Allocate(4, 5, 32));
@@ -411,4 +423,4 @@ TEST_F(JpegPngTest, ReadersAndWritersRefuseImagesThatAreNot32Bit)
     EXPECT_FALSE(FileExists(fDir.File("b.jpg")));
 }
 
-}  // namespace
+} // namespace

@@ -35,7 +35,10 @@ Bytes Decode(const Bytes& in)
     return out;
 }
 
-Bytes Repeat(uint8_t v, size_t n) { return Bytes(n, v); }
+Bytes Repeat(uint8_t v, size_t n)
+{
+    return Bytes(n, v);
+}
 
 TEST(PackBits, RowsEncodeAsRunsAndLiterals)
 {
@@ -82,7 +85,7 @@ TEST(PackBits, RandomRowsRoundTripWithinTheSizeBound)
         uint8_t value = 0;
         for (size_t i = 0; i < n; i++) {
             seed = seed * 1664525u + 1013904223u;
-            if ((seed >> 28) < 6)  // mostly repeats, sometimes a new value
+            if ((seed >> 28) < 6) // mostly repeats, sometimes a new value
                 value = (uint8_t)(seed >> 8) & 3;
             row.push_back(value);
         }
@@ -129,8 +132,8 @@ struct ParsedPsd {
     uint32_t width = 0, height = 0;
     uint32_t sectionLength = 0, layerInfoLength = 0;
     std::vector<LayerRecord> layers;
-    std::vector<std::vector<Bytes>> channels;  // per layer, per channel: decoded rows joined
-    Bytes merged;                              // decoded, R rows then G then B
+    std::vector<std::vector<Bytes>> channels; // per layer, per channel: decoded rows joined
+    Bytes merged;                             // decoded, R rows then G then B
     size_t end = 0;
 };
 
@@ -206,7 +209,7 @@ ParsedPsd Parse(const Bytes& b)
         }
         p.channels.push_back(channels);
     }
-    EXPECT_EQ(0u, r.U32());  // global layer mask
+    EXPECT_EQ(0u, r.U32()); // global layer mask
     const size_t afterMask = r.at;
     EXPECT_EQ(afterMask - 38, p.sectionLength);
     EXPECT_EQ(afterMask - 42, p.layerInfoLength);
@@ -238,7 +241,7 @@ TEST_F(PsdWriterTest, LayeredFileParsesBackWithItsPixels)
     writer.AddLayer("Shadows", "mulitply-is-cut", 128);
     writer.WriteLayerPixels(a.BitmapInfo());
     writer.WriteLayerPixels(b.BitmapInfo());
-    writer.WriteLayerPixels(a.BitmapInfo());  // beyond the added layers: ignored
+    writer.WriteLayerPixels(a.BitmapInfo()); // beyond the added layers: ignored
     EXPECT_EQ(0, writer.Finish());
 
     const Bytes data = ReadFile(path);
@@ -264,7 +267,7 @@ TEST_F(PsdWriterTest, LayeredFileParsesBackWithItsPixels)
     const Picture* sources[2] = {&first, &second};
     for (int layer = 0; layer < 2; layer++)
         for (int c = 0; c < 4; c++) {
-            const int byte = c == 0 ? 3 : c - 1;  // alpha, red, green, blue
+            const int byte = c == 0 ? 3 : c - 1; // alpha, red, green, blue
             Bytes want;
             for (size_t i = byte; i < sources[layer]->rgba.size(); i += 4)
                 want.push_back(sources[layer]->rgba[i]);
@@ -339,7 +342,7 @@ TEST_F(PsdWriterTest, LayersWithoutPixelsAreWrittenTransparent)
     writer.AddLayer("a", "norm", 255);
     writer.AddLayer("b", "norm", 255);
     writer.WriteLayerPixels(image.BitmapInfo());
-    writer.AddLayer("late", "norm", 255);  // after pixel data began: ignored
+    writer.AddLayer("late", "norm", 255); // after pixel data began: ignored
     ASSERT_EQ(0, writer.Finish());
     const ParsedPsd p = Parse(ReadFile(path));
     ASSERT_EQ(2u, p.layers.size());
@@ -353,8 +356,12 @@ TEST_F(PsdWriterTest, LayerNameFieldsArePaddedToFourBytes)
         size_t kept;
         uint32_t fieldLength;
     } cases[] = {
-        {"", 0, 4},  {"abc", 3, 4}, {"abcd", 4, 8}, {"abcdefg", 7, 8},
-        {std::string(254, 'n'), 254, 256}, {std::string(300, 'n'), 255, 256},
+        {"", 0, 4},
+        {"abc", 3, 4},
+        {"abcd", 4, 8},
+        {"abcdefg", 7, 8},
+        {std::string(254, 'n'), 254, 256},
+        {std::string(300, 'n'), 255, 256},
     };
     for (const Case& c : cases) {
         const std::string path = fDir.File("names.psd");
@@ -389,7 +396,7 @@ TEST_F(PsdWriterTest, FailuresAreReported)
     PsdWriter writer;
     EXPECT_EQ(-5, writer.Open(fDir.File("missing/frame.psd").c_str()));
     EXPECT_FALSE(FileExists(fDir.File("missing")));
-    EXPECT_EQ(-7, writer.Finish());  // no file
+    EXPECT_EQ(-7, writer.Finish()); // no file
 
     // A full device: the writes fail and Finish says so.
     KW_BaseImage image;
@@ -409,4 +416,4 @@ TEST_F(PsdWriterTest, FailuresAreReported)
     EXPECT_EQ(-3, huge.Finish());
 }
 
-}  // namespace
+} // namespace

@@ -172,8 +172,7 @@ inline bool MagickPixels(const std::string& path, Picture* out)
         return false;
     const char* argv[] = {kConvert, src.c_str(), "-depth", "8", "rgba:-", nullptr};
     out->rgba.clear();
-    return RunProgram(argv, &out->rgba) == 0 &&
-           out->rgba.size() == (size_t)out->width * out->height * 4;
+    return RunProgram(argv, &out->rgba) == 0 && out->rgba.size() == (size_t)out->width * out->height * 4;
 }
 
 // Copies a picture into a 32-bit image (allocated to its size).
@@ -219,6 +218,6 @@ inline bool AllAlpha(const KW_BaseImage& image, uint8_t v)
     return true;
 }
 
-}  // namespace imgtest
+} // namespace imgtest
 
-#endif  // TAVU_TESTS_GRAPHICS_KW_IMAGE_TEST_UTIL_H
+#endif // TAVU_TESTS_GRAPHICS_KW_IMAGE_TEST_UTIL_H

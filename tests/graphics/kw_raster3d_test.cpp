@@ -14,8 +14,14 @@ namespace {
 using rastertest::Image;
 using rastertest::Pack;
 
-int R(uint32_t p) { return p & 0xFF; }
-int B(uint32_t p) { return (p >> 16) & 0xFF; }
+int R(uint32_t p)
+{
+    return p & 0xFF;
+}
+int B(uint32_t p)
+{
+    return (p >> 16) & 0xFF;
+}
 
 // A vertex in clip coordinates; x and y are in view units times w.
 struct CV {
@@ -49,7 +55,8 @@ KW_RasterPoly Poly(int mode, const std::vector<CV>& vs)
 // with y up (a front face while clockwise is off), or the other way round.
 KW_RasterPoly Square(int mode, float x0, float y0, float x1, float y1, float z, bool ccw = true)
 {
-    std::vector<CV> vs = {{x0, y0, z, 1, 0, 1}, {x1, y0, z, 1, 1, 1}, {x1, y1, z, 1, 1, 0}, {x0, y1, z, 1, 0, 0}};
+    std::vector<CV> vs = {
+        {x0, y0, z, 1, 0, 1}, {x1, y0, z, 1, 1, 1}, {x1, y1, z, 1, 1, 0}, {x0, y1, z, 1, 0, 0}};
     if (!ccw)
         std::swap(vs[1], vs[3]);
     return Poly(mode, vs);
@@ -175,10 +182,11 @@ TEST(Raster3DTest, NearerPolygonWinsInEitherOrder)
                 drawFar();
                 drawNear();
             }
-            const std::string what = std::string(fixed ? "fixed" : "float") + (nearFirst ? ", near first" : ", far first");
-            EXPECT_EQ(img.Get(20, 20), Pack(0, 255, 0, 255)) << what;  // overlap
-            EXPECT_EQ(img.Get(10, 30), Pack(0, 255, 0, 255)) << what;  // near only
-            EXPECT_EQ(img.Get(30, 10), Pack(255, 0, 0, 255)) << what;  // far only
+            const std::string what =
+                std::string(fixed ? "fixed" : "float") + (nearFirst ? ", near first" : ", far first");
+            EXPECT_EQ(img.Get(20, 20), Pack(0, 255, 0, 255)) << what; // overlap
+            EXPECT_EQ(img.Get(10, 30), Pack(0, 255, 0, 255)) << what; // near only
+            EXPECT_EQ(img.Get(30, 10), Pack(255, 0, 0, 255)) << what; // far only
             EXPECT_EQ(img.Get(2, 2), 0u) << what;
             // The same depth again does not pass the test.
             r.SetColor(0, 0, 255);
@@ -274,7 +282,8 @@ TEST(Raster3DTest, TestedTextureDrawsOnlyOverHalfAlpha)
         r.DrawPolygon(&p);
         const bool drawn = alpha > 128;
         EXPECT_EQ(img.Get(8, 8), drawn ? Pack(10, 20, 30, 255) : 0u) << alpha;
-        EXPECT_EQ(r.DepthRowFixed(8)[8], drawn ? (int32_t)(0.5 * 32768 * 65536) : KW_Raster3D::kClearedFixedDepth)
+        EXPECT_EQ(r.DepthRowFixed(8)[8],
+                  drawn ? (int32_t)(0.5 * 32768 * 65536) : KW_Raster3D::kClearedFixedDepth)
             << alpha;
         // A farther face shows only where the texture left the depth alone.
         r.SetColor(200, 0, 0);
@@ -292,7 +301,8 @@ TEST(Raster3DTest, TwoBytePixels)
     };
     // The 4-byte-only modes fall back: 10 to the plain texture, 12 to the
     // nearest-texel perspective mode.
-    for (const Case& c : {Case{"tested", RASTER_TEXTURE_TESTED}, Case{"perspective smooth", RASTER_TEXTURE_PERSPECTIVE_SMOOTH},
+    for (const Case& c : {Case{"tested", RASTER_TEXTURE_TESTED},
+                          Case{"perspective smooth", RASTER_TEXTURE_PERSPECTIVE_SMOOTH},
                           Case{"texture", RASTER_TEXTURE}, Case{"perspective", RASTER_TEXTURE_PERSPECTIVE}}) {
         Image img(16, 16, 16), tex(4, 4, 16);
         tex.Fill(0x8421);
@@ -339,7 +349,7 @@ TEST(Raster3DTest, PerspectiveCorrectTexels)
         // 2.86 4 5.6 7 (clamped), red ten times that.
         Image img2(8, 2);
         r.SetBuffer(img2.Info(), true, nullptr);
-        r.ClearDepth();  // the buffer of the same size kept its depths
+        r.ClearDepth(); // the buffer of the same size kept its depths
         KW_RasterPoly q = SlantedQuad(RASTER_TEXTURE_PERSPECTIVE_SMOOTH);
         r.DrawPolygon(&q);
         const int smooth[8] = {4, 8, 13, 20, 29, 40, 56, 70};
@@ -372,10 +382,11 @@ TEST(Raster3DTest, WrappedTexture)
     r.SetBuffer(img.Info(), true, nullptr);
     r.SetTexture(tex.Info());
     r.SetTextureWrap(true);
-    KW_RasterPoly p = Poly(RASTER_TEXTURE, {{-2, 1, 0, 1, 0, 0}, {2, 1, 0, 1, 2, 0}, {2, -1, 0, 1, 2, 0}, {-2, -1, 0, 1, 0, 0}});
+    KW_RasterPoly p = Poly(
+        RASTER_TEXTURE, {{-2, 1, 0, 1, 0, 0}, {2, 1, 0, 1, 2, 0}, {2, -1, 0, 1, 2, 0}, {-2, -1, 0, 1, 0, 0}});
     r.DrawPolygon(&p);
-    EXPECT_EQ(img.Row(0), (std::vector<uint32_t>{Pack(20, 0, 0, 255), Pack(10, 0, 0, 255), Pack(20, 0, 0, 255),
-                                                 Pack(10, 0, 0, 255)}));
+    EXPECT_EQ(img.Row(0), (std::vector<uint32_t>{Pack(20, 0, 0, 255), Pack(10, 0, 0, 255),
+                                                 Pack(20, 0, 0, 255), Pack(10, 0, 0, 255)}));
 }
 
 // --- Back faces -------------------------------------------------------------------------
@@ -431,8 +442,8 @@ TEST(Raster3DTest, BackFacesWithOffsetDrawFlatBehindFrontFaces)
         }
         EXPECT_EQ(back.mode, RASTER_FLAT);
         EXPECT_FLOAT_EQ(back.vertices[0][RV_Z], -0.05f * 32768);
-        EXPECT_EQ(img.Get(5, 15), Pack(0, 255, 0, 255)) << backFirst;  // the front face, in its own colour
-        EXPECT_EQ(img.Get(15, 5), Pack(0, 0, 255, 255)) << backFirst;  // the back face alone, flat
+        EXPECT_EQ(img.Get(5, 15), Pack(0, 255, 0, 255)) << backFirst; // the front face, in its own colour
+        EXPECT_EQ(img.Get(15, 5), Pack(0, 0, 255, 255)) << backFirst; // the back face alone, flat
     }
 
     // Under the identity the offset goes straight onto the depth.
@@ -480,4 +491,4 @@ TEST(Raster3DTest, OddRecordsDrawNothingOrStayInside)
     }
 }
 
-}  // namespace
+} // namespace

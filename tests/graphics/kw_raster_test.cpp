@@ -17,7 +17,7 @@ using rastertest::Image;
 using rastertest::Pack;
 
 struct Pt {
-    float x, y;  // pixel position on the target
+    float x, y; // pixel position on the target
     float u = 0, v = 0;
 };
 
@@ -43,7 +43,8 @@ KW_RasterPoly MakePoly(int mode, const std::vector<Pt>& pts, int w, int h)
 // to bottom.
 KW_RasterPoly FullQuad(int mode, int w, int h)
 {
-    return MakePoly(mode, {{0, 0, 0, 0}, {(float)w, 0, 1, 0}, {(float)w, (float)h, 1, 1}, {0, (float)h, 0, 1}}, w, h);
+    return MakePoly(
+        mode, {{0, 0, 0, 0}, {(float)w, 0, 1, 0}, {(float)w, (float)h, 1, 1}, {0, (float)h, 0, 1}}, w, h);
 }
 
 std::vector<std::vector<bool>> Covered(const Image& img, uint32_t background)
@@ -134,7 +135,8 @@ const std::vector<Quad>& TestQuads()
 {
     static const std::vector<Quad> quads = {
         {"skewed", {{{10.3f, 5.7f}, {80.2f, 12.9f}, {70.6f, 60.1f}, {5.5f, 45.25f}}}},
-        {"above and left of the target", {{{-20.7f, -30.2f}, {60.3f, -10.1f}, {50.5f, 40.7f}, {-5.2f, 35.5f}}}},
+        {"above and left of the target",
+         {{{-20.7f, -30.2f}, {60.3f, -10.1f}, {50.5f, 40.7f}, {-5.2f, 35.5f}}}},
         {"thin and steep", {{{30.5f, 2.5f}, {31.7f, 3.2f}, {33.1f, 70.9f}, {29.9f, 69.1f}}}},
         {"on pixel edges and centres", {{{10, 10.5f}, {50.5f, 10.5f}, {50.5f, 40}, {10, 40}}}},
         {"past the right and bottom", {{{60.25f, 30.75f}, {120.5f, 40.5f}, {90.5f, 90.5f}, {55.5f, 70.5f}}}},
@@ -284,7 +286,8 @@ TEST(RasterTest, FlatColourInEveryPixelForm)
         uint32_t expected;
     };
     // 0xFF6600 is entry 94 of the built-in colour map.
-    for (const Case& c : {Case{8, 94}, Case{15, (31u << 10) | (12u << 5)}, Case{32, Pack(255, 102, 0, 255)}}) {
+    for (const Case& c :
+         {Case{8, 94}, Case{15, (31u << 10) | (12u << 5)}, Case{32, Pack(255, 102, 0, 255)}}) {
         Image img(4, 2, c.depth);
         KW_Raster raster;
         raster.SetBuffer(img.Info(), nullptr);
@@ -307,11 +310,11 @@ TEST(RasterTest, ShadeLevels)
     const Case cases[] = {
         {0.0f, Pack(0, 0, 0, 255)},
         {0.5f, Pack(253, 101, 0, 255)},            // level 127
-        {128.0f / 255.0f, Pack(255, 102, 0, 255)},  // the colour itself
+        {128.0f / 255.0f, Pack(255, 102, 0, 255)}, // the colour itself
         {129.0f / 255.0f, Pack(255, 103, 2, 255)},
         {192.0f / 255.0f, Pack(255, 179, 128, 255)},
         {1.0f, Pack(255, 255, 255, 255)},
-        {2.0f, Pack(255, 255, 255, 255)},  // clamped
+        {2.0f, Pack(255, 255, 255, 255)}, // clamped
     };
     for (const Case& c : cases) {
         Image img(4, 2);
@@ -351,7 +354,8 @@ TEST(RasterTest, InterpolatedColourAndAlpha)
         const int alpha[4] = {102, 153, 204, 255};
         const int red[4] = {191, 127, 63, 0};
         for (int x = 0; x < 4; ++x)
-            EXPECT_EQ(img.Get(x, 0), Pack(red[x], 0, 127, mode == RASTER_RGBA ? alpha[x] : 255)) << mode << " " << x;
+            EXPECT_EQ(img.Get(x, 0), Pack(red[x], 0, 127, mode == RASTER_RGBA ? alpha[x] : 255))
+                << mode << " " << x;
         float nearZ, farZ;
         // The interpolated-colour mode leaves depth out of the bounds.
         EXPECT_EQ(raster.GetDepthRange(nearZ, farZ), mode == RASTER_RGBA);
@@ -369,7 +373,7 @@ TEST(RasterTest, InterpolatedColourAndAlpha)
         raster.DrawPolygon(&p);
     }
     EXPECT_EQ(img15.Get(2, 0), (31u << 5) | 31u);
-    EXPECT_EQ(img8.Get(2, 0), 250u);  // 0x00FFFF
+    EXPECT_EQ(img8.Get(2, 0), 250u); // 0x00FFFF
 }
 
 TEST(RasterTest, DepthRange)
@@ -382,7 +386,7 @@ TEST(RasterTest, DepthRange)
     EXPECT_FALSE(raster.GetDepthRange(nearZ, farZ));
     KW_RasterPoly p = FullQuad(RASTER_FLAT, 8, 8);
     p.vertices[0][RV_Z] = -0.25f;
-    p.vertices[2][RV_Z] = 2.0f;  // clamped to 32768
+    p.vertices[2][RV_Z] = 2.0f; // clamped to 32768
     raster.DrawPolygon(&p);
     EXPECT_TRUE(raster.GetDepthRange(nearZ, farZ));
     EXPECT_FLOAT_EQ(nearZ, -8192);
@@ -480,7 +484,7 @@ TEST(RasterTest, TexelsFollowTheSpan)
     KW_RasterPoly p = FullQuad(RASTER_TEXTURE_KEYED, 4, 1);
     raster.DrawPolygon(&p);
     EXPECT_EQ(img.Row(0), (std::vector<uint32_t>{red, Pack(0, 0, 255, 255), red, Pack(0, 0, 255, 255)}));
-    EXPECT_FLOAT_EQ(p.vertices[1][RV_U], 3);  // 1 * width, clamped to width - 1
+    EXPECT_FLOAT_EQ(p.vertices[1][RV_U], 3); // 1 * width, clamped to width - 1
 
     // With wrap the coordinates are not clamped and repeat the texture:
     // u 0..2 over a 2-texel texture is 0..4, texels 1 0 1 0.
@@ -493,14 +497,14 @@ TEST(RasterTest, TexelsFollowTheSpan)
     KW_RasterPoly q = FullQuad(RASTER_TEXTURE, 4, 1);
     q.vertices[1][RV_U] = q.vertices[2][RV_U] = 2.0f;
     raster.DrawPolygon(&q);
-    EXPECT_EQ(img2.Row(0), (std::vector<uint32_t>{Pack(20, 0, 0, 255), Pack(10, 0, 0, 255), Pack(20, 0, 0, 255),
-                                                  Pack(10, 0, 0, 255)}));
+    EXPECT_EQ(img2.Row(0), (std::vector<uint32_t>{Pack(20, 0, 0, 255), Pack(10, 0, 0, 255),
+                                                  Pack(20, 0, 0, 255), Pack(10, 0, 0, 255)}));
 }
 
 TEST(RasterTest, ShadedTextureReadsPaletteIndices)
 {
     Image img(4, 1), tex(4, 1, 8);
-    tex.Fill(94);  // 0xFF6600
+    tex.Fill(94); // 0xFF6600
     KW_Raster raster;
     raster.SetBuffer(img.Info(), nullptr);
     raster.SetTexture(tex.Info());
@@ -546,7 +550,8 @@ TEST(RasterTest, SmoothPathTakesPixelsWhoseLeftEdgeIsInside)
     raster.SetTexture(tex.Info());
     KW_RasterPoly p = FullQuad(RASTER_TEXTURE_SMOOTH, 4, 1);
     raster.DrawPolygonSmooth(&p);
-    EXPECT_EQ(img.Row(0), (std::vector<uint32_t>{0, Pack(9, 8, 7, 255), Pack(9, 8, 7, 255), Pack(9, 8, 7, 255)}));
+    EXPECT_EQ(img.Row(0),
+              (std::vector<uint32_t>{0, Pack(9, 8, 7, 255), Pack(9, 8, 7, 255), Pack(9, 8, 7, 255)}));
 
     // Only the smooth texture mode on 4-byte pixels is drawn.
     Image img2(4, 1);
@@ -570,7 +575,8 @@ TEST(RasterTest, SmoothPathBlendsBilinearSamples)
     raster.SetTexture(tex.Info());
     KW_RasterPoly p = FullQuad(RASTER_TEXTURE_SMOOTH, 4, 1);
     raster.DrawPolygonSmooth(&p);
-    EXPECT_EQ(img.Row(0), (std::vector<uint32_t>{0, Pack(50, 0, 0, 255), Pack(100, 0, 0, 255), Pack(150, 0, 0, 255)}));
+    EXPECT_EQ(img.Row(0),
+              (std::vector<uint32_t>{0, Pack(50, 0, 0, 255), Pack(100, 0, 0, 255), Pack(150, 0, 0, 255)}));
 }
 
 TEST(RasterTest, OddRecordsStayInsideTheirBuffers)
@@ -648,4 +654,4 @@ TEST(RasterTest, OddRecordsStayInsideTheirBuffers)
     }
 }
 
-}  // namespace
+} // namespace

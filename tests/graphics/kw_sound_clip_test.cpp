@@ -152,21 +152,12 @@ TEST(SoundClip, SampleIndexRoundsHalfAwayThenLowersToAFrameStartThenClamps)
         int mono;   // 8 samples
         int stereo; // 16 samples, two per frame
     } cases[] = {
-        {0.0f, 0, 0},
-        {0.0625f, 1, 0},    // x = 0.5 / 1: half rounds away; the odd index 1 lowers to 0
-        {0.06f, 0, 0},      // 0.48 rounds down
-        {0.125f, 1, 2},
-        {0.1875f, 2, 2},    // 1.5 -> 2; 3 -> 2
-        {0.5f, 4, 8},
-        {0.875f, 7, 14},
-        {0.9375f, 7, 14},   // 7.5 -> 8 clamps to 7; 15 lowers to 14
-        {1.0f, 7, 15},      // past the end: the last sample, not a frame start
-        {1e9f, 7, 15},
-        {inf, 7, 15},
-        {-0.0625f, 0, 0},
-        {-1e9f, 0, 0},
-        {-inf, 0, 0},
-        {nan, 0, 0},
+        {0.0f, 0, 0},   {0.0625f, 1, 0}, // x = 0.5 / 1: half rounds away; the odd index 1 lowers to 0
+        {0.06f, 0, 0},                   // 0.48 rounds down
+        {0.125f, 1, 2}, {0.1875f, 2, 2}, // 1.5 -> 2; 3 -> 2
+        {0.5f, 4, 8},   {0.875f, 7, 14}, {0.9375f, 7, 14}, // 7.5 -> 8 clamps to 7; 15 lowers to 14
+        {1.0f, 7, 15},                                     // past the end: the last sample, not a frame start
+        {1e9f, 7, 15},  {inf, 7, 15},    {-0.0625f, 0, 0}, {-1e9f, 0, 0}, {-inf, 0, 0}, {nan, 0, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(m.SampleIndex(c.seconds), c.mono) << c.seconds;
@@ -181,16 +172,16 @@ TEST(SoundClip, LevelIsTheRmsOfTheStretchInEveryFormat)
     struct Case {
         float time, window, level;
     } cases[] = {
-        {0.0f, 0.125f, 0.625f},                // samples 0..1: sqrt((1/64 + 49/64) / 2)
-        {0.25f, 0.125f, 0.5f},                 // 2..3
-        {0.25f, 0.0f, 0.5f},                   // a window of 0: one sample
+        {0.0f, 0.125f, 0.625f}, // samples 0..1: sqrt((1/64 + 49/64) / 2)
+        {0.25f, 0.125f, 0.5f},  // 2..3
+        {0.25f, 0.0f, 0.5f},    // a window of 0: one sample
         {0.125f, 0.0f, 0.875f},
-        {0.0f, 1.0f, std::sqrt(1.96875f / 8)}, // the whole clip
-        {0.75f, 10.0f, std::sqrt(0.5625f / 2)},// 6..7, the end clamped
-        {0.875f, 10.0f, 0.0f},                 // the last sample alone
-        {-5.0f, 5.0625f, 0.625f},              // start clamped to 0, end 0.5 -> 1
-        {0.0f, -0.001f, 0.0f},                 // a negative window
-        {0.0f, nan, 0.125f},                   // no number: index 0 alone
+        {0.0f, 1.0f, std::sqrt(1.96875f / 8)},  // the whole clip
+        {0.75f, 10.0f, std::sqrt(0.5625f / 2)}, // 6..7, the end clamped
+        {0.875f, 10.0f, 0.0f},                  // the last sample alone
+        {-5.0f, 5.0625f, 0.625f},               // start clamped to 0, end 0.5 -> 1
+        {0.0f, -0.001f, 0.0f},                  // a negative window
+        {0.0f, nan, 0.125f},                    // no number: index 0 alone
     };
     for (const FormatCase& f : kFormats) {
         SCOPED_TRACE(f.name);
@@ -242,7 +233,8 @@ TEST(SoundClip, UnreadableAndCutShortFilesLeaveTheClipEmpty)
     std::vector<int16_t> shorts(2 * 4000);
     for (size_t i = 0; i < shorts.size(); i++)
         shorts[i] = static_cast<int16_t>(i * 7);
-    const std::string wav = dir.File("whole.wav"), aiff = dir.File("whole.aiff"), flac = dir.File("whole.flac");
+    const std::string wav = dir.File("whole.wav"), aiff = dir.File("whole.aiff"),
+                      flac = dir.File("whole.flac");
     ASSERT_TRUE(WriteShorts(wav, kWav16, 2, 8000, shorts));
     ASSERT_TRUE(WriteShorts(aiff, kAiff16, 2, 8000, shorts));
     ASSERT_TRUE(WriteShorts(flac, kFlac16, 2, 8000, shorts));
@@ -316,7 +308,7 @@ TEST(SoundClip, HeadersClaimingHugeFrameCountsTakeNoMemoryForThem)
         const char* name;
         uint64_t frames;
     } cases[] = {
-        {"beyond-the-limit.flac", uint64_t(1) << 35},              // 128 GiB of floats
+        {"beyond-the-limit.flac", uint64_t(1) << 35}, // 128 GiB of floats
         {"just-above.flac", uint64_t(KW_SoundData::kMaxSamples) + 1},
         {"at-the-limit.flac", uint64_t(KW_SoundData::kMaxSamples)}, // 1 GiB claimed, 16 KiB there
     };

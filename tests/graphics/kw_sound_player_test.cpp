@@ -26,8 +26,8 @@ using soundtest::FrameNumbers;
 
 namespace {
 
-const int kRate = 1000;    // 1 ms per frame
-const int kFrames = 1000;  // one second
+const int kRate = 1000;   // 1 ms per frame
+const int kFrames = 1000; // one second
 
 // A stereo sound whose samples name their index (see Numbered).
 class SoundPlayerTest : public ::testing::Test {
@@ -200,9 +200,9 @@ TEST(SoundPlayer, SeekInStereoAt44100Hz)
     KW_SoundPlayer player(path.c_str(), &output);
     ASSERT_TRUE(player.IsLoaded());
     EXPECT_EQ(player.Seek(1.0f), 2 * 44100);
-    EXPECT_EQ(player.Seek(88201.0f / 88200.0f), 88200);   // 88201 lowered
-    EXPECT_EQ(player.Seek(88203.4f / 88200.0f), 88202);   // 88203 lowered
-    EXPECT_EQ(player.Seek(88203.6f / 88200.0f), 88204);   // rounds to 88204
+    EXPECT_EQ(player.Seek(88201.0f / 88200.0f), 88200); // 88201 lowered
+    EXPECT_EQ(player.Seek(88203.4f / 88200.0f), 88202); // 88203 lowered
+    EXPECT_EQ(player.Seek(88203.6f / 88200.0f), 88204); // rounds to 88204
     EXPECT_EQ(player.Seek(99.0f), 4 * 44100 - 2);
     EXPECT_EQ(player.SampleIndex(99.0f), 4 * 44100 - 1);
     EXPECT_FLOAT_EQ(player.SampleTime(88200), 1.0f);
@@ -311,7 +311,7 @@ TEST_F(SoundPlayerTest, AStreamThatCannotBeOpenedLeavesThePlayerSilent)
     EXPECT_FALSE(player.IsPlaying());
     EXPECT_EQ(player.CurrentTime(), 0.0f);
     EXPECT_EQ(player.Seek(0.5f), 1000); // still answers
-    EXPECT_EQ(fOutput.opens, 3);         // asked again each time
+    EXPECT_EQ(fOutput.opens, 3);        // asked again each time
 }
 
 TEST(SoundPlayer, LevelsOfAStretch)
@@ -327,10 +327,8 @@ TEST(SoundPlayer, LevelsOfAStretch)
     struct Case {
         float time, window, rms, mean, peak;
     } cases[] = {
-        {0.0f, 0.125f, 0.625f, 0.5f, 0.875f},
-        {0.25f, 0.125f, 0.5f, 0.5f, 0.5f},
-        {0.5f, 0.0f, 0.25f, 0.25f, 0.25f},
-        {0.625f, 5.0f, 0.0f, 0.0f, 0.0f},
+        {0.0f, 0.125f, 0.625f, 0.5f, 0.875f}, {0.25f, 0.125f, 0.5f, 0.5f, 0.5f},
+        {0.5f, 0.0f, 0.25f, 0.25f, 0.25f},    {0.625f, 5.0f, 0.0f, 0.0f, 0.0f},
         {0.0f, -1.0f, 0.0f, 0.0f, 0.0f},
     };
     for (const Case& c : cases) {
@@ -416,14 +414,31 @@ TEST_F(SoundPlayerTest, DrivenWhileTheAudioThreadPlays)
     int step = 0;
     while (std::chrono::steady_clock::now() < until || step < 200) {
         switch (step++ % 8) {
-        case 0: player.Play(step % 3 == 0); break;
-        case 1: player.Seek(static_cast<float>(step % 1200) / 1000.0f); break;
-        case 2: player.SetRate(static_cast<float>(step % 5) / 4.0f); break;
-        case 3: player.PlayRange(static_cast<float>(step % 900) / 1000.0f, 0.2f, 0.5f); break;
-        case 4: player.IsPlaying(); break;
-        case 5: player.CurrentTime(); break;
-        case 6: player.PlayRange(1.5f, 0.2f, 1.0f); break; // clamped to the end
-        default: if (step % 16 == 7) player.Stop(); break;
+        case 0:
+            player.Play(step % 3 == 0);
+            break;
+        case 1:
+            player.Seek(static_cast<float>(step % 1200) / 1000.0f);
+            break;
+        case 2:
+            player.SetRate(static_cast<float>(step % 5) / 4.0f);
+            break;
+        case 3:
+            player.PlayRange(static_cast<float>(step % 900) / 1000.0f, 0.2f, 0.5f);
+            break;
+        case 4:
+            player.IsPlaying();
+            break;
+        case 5:
+            player.CurrentTime();
+            break;
+        case 6:
+            player.PlayRange(1.5f, 0.2f, 1.0f);
+            break; // clamped to the end
+        default:
+            if (step % 16 == 7)
+                player.Stop();
+            break;
         }
         std::this_thread::yield();
     }

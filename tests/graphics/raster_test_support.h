@@ -53,7 +53,8 @@ struct Image {
     bool SameAs(const Image& o) const
     {
         for (int y = 0; y < H(); ++y)
-            if (std::memcmp(image.RowAddress(y), o.image.RowAddress(y), (size_t)W() * image.BytesPerPixel()) != 0)
+            if (std::memcmp(image.RowAddress(y), o.image.RowAddress(y),
+                            (size_t)W() * image.BytesPerPixel()) != 0)
                 return false;
         return true;
     }
@@ -67,6 +68,6 @@ struct Image {
     }
 };
 
-}  // namespace rastertest
+} // namespace rastertest
 
 #endif

@@ -22,7 +22,8 @@ namespace soundtest {
 // Writes interleaved samples in the format: 16-bit ones read back as
 // v / 32768, floats (in a float format) exactly.
 template <typename Sample>
-bool WriteSamples(const std::string& path, int format, int channels, int rate, const std::vector<Sample>& samples,
+bool WriteSamples(const std::string& path, int format, int channels, int rate,
+                  const std::vector<Sample>& samples,
                   sf_count_t (*write)(SNDFILE*, const Sample*, sf_count_t))
 {
     SF_INFO info = SF_INFO();
@@ -44,7 +45,8 @@ inline bool WriteShorts(const std::string& path, int format, int channels, int r
 // A 32-bit float WAV file.
 inline bool WriteFloats(const std::string& path, int channels, int rate, const std::vector<float>& samples)
 {
-    return WriteSamples<float>(path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, channels, rate, samples, sf_writef_float);
+    return WriteSamples<float>(path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, channels, rate, samples,
+                               sf_writef_float);
 }
 
 // Sample values that name their own index: sample i is (i + 1) / 4096, so
@@ -92,9 +94,12 @@ class FakeOutput;
 class FakeStream : public KW_AudioStream {
 public:
     FakeStream(FakeOutput* owner, int channels, KW_AudioCallback callback, void* user, bool threaded)
-        : fOwner(owner), fChannels(channels), fCallback(callback), fUser(user), fThreaded(threaded)
-    {
-    }
+        : fOwner(owner),
+          fChannels(channels),
+          fCallback(callback),
+          fUser(user),
+          fThreaded(threaded)
+    {}
     ~FakeStream() override;
 
     bool Start() override

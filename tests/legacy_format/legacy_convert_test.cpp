@@ -40,7 +40,7 @@ std::string LegacyData(const std::string& name)
 
 std::string StreamText(const KW_MemStream& stream)
 {
-    return std::string(stream.Data(), (size_t)const_cast<KW_MemStream&>(stream).Size());
+    return std::string(stream.Data(), (size_t) const_cast<KW_MemStream&>(stream).Size());
 }
 
 class LegacyConvert : public ::testing::Test {
@@ -87,7 +87,6 @@ TEST_F(LegacyConvert, FixtureDocumentsConvertToTheirExpectedText)
     }
 }
 
-
 // ---- the document level ----
 
 // A version 10 document with its header, version line and more.
@@ -105,11 +104,12 @@ std::string Layer(int kind, const std::string& body = "")
 TEST_F(LegacyConvert, AHeaderAndVersionAloneGiveTheDefaults)
 {
     const std::string text = Convert(Doc(""));
-    EXPECT_EQ(kHeader + "version 11\ndimensions 320 240\nframe_range 1 0\nfps 24\nback_color 255 255 255 255\n"
-                        "noise_grain 0\nallow_3d true\ndepth_sort false\ndistance_sort false\ndepth_of_field \n"
-                        "false 2 1 0.05\nsoundtrack \"\"\ncamera_track [ keys 1 0 1 -1 -1 0 0 1.7321 ]\n"
-                        "camera_zoom [ keys 1 0 1 -1 -1 1 ]\ncamera_roll [ keys 1 0 1 -1 -1 0 ]\n"
-                        "camera_pan_tilt [ keys 1 0 1 -1 -1 0 0 ]\n",
+    EXPECT_EQ(kHeader +
+                  "version 11\ndimensions 320 240\nframe_range 1 0\nfps 24\nback_color 255 255 255 255\n"
+                  "noise_grain 0\nallow_3d true\ndepth_sort false\ndistance_sort false\ndepth_of_field \n"
+                  "false 2 1 0.05\nsoundtrack \"\"\ncamera_track [ keys 1 0 1 -1 -1 0 0 1.7321 ]\n"
+                  "camera_zoom [ keys 1 0 1 -1 -1 1 ]\ncamera_roll [ keys 1 0 1 -1 -1 0 ]\n"
+                  "camera_pan_tilt [ keys 1 0 1 -1 -1 0 0 ]\n",
               text);
 }
 
@@ -122,7 +122,8 @@ TEST_F(LegacyConvert, VersionRulesOfTheDocument)
     EXPECT_EQ("true", LineAfter(Convert(Doc("", 9)), "allow_3d"));
     EXPECT_EQ("true", LineAfter(Convert(Doc("allow_3d true\n", 8)), "allow_3d"));
     // A version 10 camera position keeps x and y; a translation negates them.
-    EXPECT_EQ("[ keys 1 0 1 -1 -1 1 -1 2 ]", LineAfter(Convert(Doc("camera_position 1 0 0 1 1 -1 2\n")), "camera_track"));
+    EXPECT_EQ("[ keys 1 0 1 -1 -1 1 -1 2 ]",
+              LineAfter(Convert(Doc("camera_position 1 0 0 1 1 -1 2\n")), "camera_track"));
     EXPECT_EQ("[ keys 1 0 1 -1 -1 -1 1 2 ]",
               LineAfter(Convert(Doc("camera_translation 1 0 0 1 1 -1 2\n")), "camera_track"));
     EXPECT_EQ("[ keys 2 0 1 -1 -1 0 0 1.7321 12 2 -1 -1 -3 2 1.7321 ]",
@@ -138,8 +139,10 @@ TEST_F(LegacyConvert, SoundtrackAndImageNamesAreFoundBesideTheDocument)
     struct Case {
         const char* path;
         const char* written;
-    } cases[] = {{"tune.wav", "\"@DIR@/tune.wav\""}, {"/music/tune.wav", "\"/music/tune.wav\""},
-                 {"sub/tune.wav", "\"sub/tune.wav\""}, {"", "\"\""}};
+    } cases[] = {{"tune.wav", "\"@DIR@/tune.wav\""},
+                 {"/music/tune.wav", "\"/music/tune.wav\""},
+                 {"sub/tune.wav", "\"sub/tune.wav\""},
+                 {"", "\"\""}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         const std::string quoted = std::string("\"") + c.path + "\"";
@@ -215,7 +218,8 @@ TEST_F(LegacyConvert, BrokenDocumentsAreRefusedWithoutReadingPastTheirEnd)
         {"particle layer", Doc(Layer(6)), false},
         {"skeleton without its end", Doc(Layer(4, "cSkeleton num_bones 0\n")), false},
         {"skeleton with a stray token", Doc(Layer(4, "cSkeleton bones 0 end_cSkeleton\n")), false},
-        {"skeleton with a huge bone count", Doc(Layer(4, "cSkeleton num_bones 2000000000\n\"a\" -1\n")), false},
+        {"skeleton with a huge bone count", Doc(Layer(4, "cSkeleton num_bones 2000000000\n\"a\" -1\n")),
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -237,14 +241,15 @@ TEST_F(LegacyConvert, MissingFilesAndPathsFail)
 
 TEST_F(LegacyConvert, CommonLayerChannelsAreConverted)
 {
-    const std::string body = "alpha 2 0 0 1 255 10 0 51\n"
-                             "perspective 1 0 5 2 0.3 0.1\n"
-                             "translation 2 0 0 1 0 0 20 1 1 2\n"
-                             "depth 2 0 0 1 0 10 0 1\n"
-                             "shear 1 0 3 0 0.5 0.25\n"
-                             "layer_shadow 1 0 0 1 true 1 0 0 1 1 1 0 0 1 1 "
-                             "2 0 0 1 0.1 30 1 0.2 1 0 0 1 0 0 0 255\n"
-                             "surprise 1 2 3\nname \"after\"\n";
+    const std::string body =
+        "alpha 2 0 0 1 255 10 0 51\n"
+        "perspective 1 0 5 2 0.3 0.1\n"
+        "translation 2 0 0 1 0 0 20 1 1 2\n"
+        "depth 2 0 0 1 0 10 0 1\n"
+        "shear 1 0 3 0 0.5 0.25\n"
+        "layer_shadow 1 0 0 1 true 1 0 0 1 1 1 0 0 1 1 "
+        "2 0 0 1 0.1 30 1 0.2 1 0 0 1 0 0 0 255\n"
+        "surprise 1 2 3\nname \"after\"\n";
     // A layer of a kind outside 1 to 6 reads its values but writes only its kind.
     const std::string text = Convert(Doc(Layer(0, body), 9));
     EXPECT_NE(std::string::npos, text.find("frame_range 1 30\n"));
@@ -256,7 +261,8 @@ TEST_F(LegacyConvert, CommonLayerChannelsAreConverted)
     EXPECT_EQ("[ keys 2 0 1 -1 -1 0 5 2 -1 -1 0.1 ]", LineAfter(image, "rotation_x"));
     EXPECT_EQ("[ keys 2 0 1 -1 -1 0 5 2 -1 -1 0.3 ]", LineAfter(image, "rotation_y"));
     // Translation keys at 0 and 20 meet depth keys at 0 and 10.
-    EXPECT_EQ("[ keys 3 0 1 -1 -1 0 0 0 10 1 -1 -1 0.5 1 1 20 1 -1 -1 1 2 1 ]", LineAfter(image, "\ttranslation"));
+    EXPECT_EQ("[ keys 3 0 1 -1 -1 0 0 0 10 1 -1 -1 0.5 1 1 20 1 -1 -1 1 2 1 ]",
+              LineAfter(image, "\ttranslation"));
     EXPECT_EQ("[ keys 2 0 1 -1 -1 0 0 0 3 0 -1 -1 0.5 0.25 0 ]", LineAfter(image, "\tshear"));
     EXPECT_EQ("[ keys 2 0 1 -1 -1 0 30 1 -1 -1 0 ]", LineAfter(image, "layer_shadow_expansion"));
     EXPECT_EQ("[ keys 1 0 1 -1 -1 0 0 0 1 ]", LineAfter(image, "layer_shadow_color"));
@@ -264,10 +270,13 @@ TEST_F(LegacyConvert, CommonLayerChannelsAreConverted)
     EXPECT_EQ("-1 -1", LineAfter(image, "shape"));
 
     // Version 8 negates depth.
-    EXPECT_EQ("[ keys 1 0 1 -1 -1 0 0 -2 ]", LineAfter(Convert(Doc(Layer(2, "depth 1 0 0 1 2\n"), 8)), "\ttranslation"));
-    EXPECT_EQ("[ keys 1 0 1 -1 -1 0 0 2 ]", LineAfter(Convert(Doc(Layer(2, "depth 1 0 0 1 2\n"), 9)), "\ttranslation"));
+    EXPECT_EQ("[ keys 1 0 1 -1 -1 0 0 -2 ]",
+              LineAfter(Convert(Doc(Layer(2, "depth 1 0 0 1 2\n"), 8)), "\ttranslation"));
+    EXPECT_EQ("[ keys 1 0 1 -1 -1 0 0 2 ]",
+              LineAfter(Convert(Doc(Layer(2, "depth 1 0 0 1 2\n"), 9)), "\ttranslation"));
     // Before any version line a layer is read by the oldest rules.
-    EXPECT_EQ("[ keys 1 0 1 -1 -1 0 0 -2 ]", LineAfter(Convert(kHeader + Layer(2, "depth 1 0 0 1 2\n")), "\ttranslation"));
+    EXPECT_EQ("[ keys 1 0 1 -1 -1 0 0 -2 ]",
+              LineAfter(Convert(kHeader + Layer(2, "depth 1 0 0 1 2\n")), "\ttranslation"));
 }
 
 TEST_F(LegacyConvert, GroupMaskSwitchesBecomeMaskingModes)
@@ -289,7 +298,8 @@ TEST_F(LegacyConvert, GroupMaskSwitchesBecomeMaskingModes)
         const size_t child = text.find("layer_type 2");
         EXPECT_EQ(c.firstMasking, LineAfter(text.substr(child), "masking"));
         EXPECT_EQ("1", LineAfter(text.substr(text.rfind("layer_type 2")), "masking"));
-        EXPECT_EQ(c.groupMask, LineAfter(Convert(Doc(Layer(3, std::string(c.switches) + "\n"))), "group_mask"));
+        EXPECT_EQ(c.groupMask,
+                  LineAfter(Convert(Doc(Layer(3, std::string(c.switches) + "\n"))), "group_mask"));
     }
 }
 
@@ -297,17 +307,21 @@ TEST_F(LegacyConvert, GroupMaskSwitchesBecomeMaskingModes)
 
 TEST_F(LegacyConvert, SkeletonBlocksJoinAndKeepTheirIndexes)
 {
-    const std::string bone = "-1 1 -1 1 1 0.25 false -1 1 1 0 0 1 0 0 1 0 0 1 0 1 0 0 1 false 1 0 0 1 0 0 1 0 0 1 0\n";
-    const std::string v8bone = "-1 1 -1 1 1 0.25 false -1 1 1 0 0 1 0 0 1 0 0 1 0 1 0 0 1 false 1 0 0 1 0 0 1 0 0 1 0\n";
-    const std::string text = Convert(Doc(Layer(4, "cSkeleton num_bones 2\n\"a\" -1 " + v8bone + "\"b\" 0 3 1 " +
-                                                      "-1 1 1 0.5 false -1 1 1 0 0 1 0 0 1 0 0 1 0 1 0 0 1 false "
-                                                      "1 0 0 1 0 0 1 0 0 1 0\nend_cSkeleton\n"
-                                                      "cSkeleton num_bones 1\n\"c\" 1 7 " + bone.substr(3) +
-                                                      "end_cSkeleton\n" + Layer(2)),
-                                         8));
+    const std::string bone =
+        "-1 1 -1 1 1 0.25 false -1 1 1 0 0 1 0 0 1 0 0 1 0 1 0 0 1 false 1 0 0 1 0 0 1 0 0 1 0\n";
+    const std::string v8bone =
+        "-1 1 -1 1 1 0.25 false -1 1 1 0 0 1 0 0 1 0 0 1 0 1 0 0 1 false 1 0 0 1 0 0 1 0 0 1 0\n";
+    const std::string text =
+        Convert(Doc(Layer(4, "cSkeleton num_bones 2\n\"a\" -1 " + v8bone + "\"b\" 0 3 1 " +
+                                 "-1 1 1 0.5 false -1 1 1 0 0 1 0 0 1 0 0 1 0 1 0 0 1 false "
+                                 "1 0 0 1 0 0 1 0 0 1 0\nend_cSkeleton\n"
+                                 "cSkeleton num_bones 1\n\"c\" 1 7 " +
+                                 bone.substr(3) + "end_cSkeleton\n" + Layer(2)),
+                    8));
     // The second block's parent is shifted by the first block's bones; its
     // control parent is not; version 8 bones get a new bone's scale values.
-    EXPECT_NE(std::string::npos, text.find("bones 3\n\t\"a\" -1 -1 1 -1 1 1 -1 1 false 0.25 1\n0 0\n")) << text;
+    EXPECT_NE(std::string::npos, text.find("bones 3\n\t\"a\" -1 -1 1 -1 1 1 -1 1 false 0.25 1\n0 0\n"))
+        << text;
     EXPECT_NE(std::string::npos, text.find("\t\"b\" 0 3 1 -1 1 1 -1 1 false 0.5 1\n")) << text;
     EXPECT_NE(std::string::npos, text.find("\t\"c\" 3 7 1 -1 1 1 -1 1 false 0.25 1\n")) << text;
     EXPECT_LT(text.find("skeleton \n"), text.find("layer_type 2"));
@@ -367,13 +381,14 @@ TEST_F(LegacyConvert, OldChannelBlocksAreWrittenWithTheirLoopsAsCycleKeys)
     } cases[] = {
         {"1 10 0 0 5", "[ keys 3 0 0 -1 1 5 10 1 -1 1 5 11 5 -1 1 5 ]"},
         {"0 0", "[ keys 0 ]"},
-        {"2 0 24 0 1.5 0 1 0", "[ keys 2 24 0 -1 -1 1.5 0 1 -1 -1 0 ]"},  // order as read
+        {"2 0 24 0 1.5 0 1 0", "[ keys 2 24 0 -1 -1 1.5 0 1 -1 -1 0 ]"}, // order as read
         {"2 0 0 4 0 10 7 1", "[ keys 2 0 4 0.01 0.5 0 10 7 -1 -1 1 ]"},  // noisy and unknown kinds
         {"1 -3 0 1 2", "[ keys 1 0 1 -1 -1 2 ]"},                        // negative loop: none
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.old);
-        EXPECT_EQ(c.current, LineAfter(Convert(Doc(Layer(2, std::string("blur ") + c.old + "\n"))), "\tblur"));
+        EXPECT_EQ(c.current,
+                  LineAfter(Convert(Doc(Layer(2, std::string("blur ") + c.old + "\n"))), "\tblur"));
     }
     EXPECT_EQ("[ keys 1 0 1 -1 -1 true ]", LineAfter(Convert(Doc(Layer(2, "flip_h 1 0 0 1 1\n"))), "flip_h"));
 }
@@ -449,8 +464,9 @@ TEST_F(LegacyOpen, AParentOutsideTheSkeletonIsJudgedByTheCurrentReader)
 {
     // The converter writes the index as read; the current reader refuses the
     // skeleton as it refuses the same record in a current file.
-    const std::string bone = "\"a\" 4 -1 1 -1 1 1 0.25 false -1 1 1 0 0 1 0 0 1 0 0 1 0 1 0 0 1 false "
-                             "1 0 0 1 0 0 1 0 0 1 0\n";
+    const std::string bone =
+        "\"a\" 4 -1 1 -1 1 1 0.25 false -1 1 1 0 0 1 0 0 1 0 0 1 0 1 0 0 1 false "
+        "1 0 0 1 0 0 1 0 0 1 0\n";
     const std::string old = Doc(Layer(4, "cSkeleton num_bones 1\n" + bone + "end_cSkeleton\n"), 8);
     const std::string text = Convert(old);
     EXPECT_NE(std::string::npos, text.find("\t\"a\" 4 -1 1 -1 1 1 -1 1 false 0.25 1\n")) << text;

@@ -64,13 +64,15 @@ TEST_F(ChannelBlock, KeyLinesHoldFrameKindParametersAndValue)
     v.SetValue(10, 2.5f);
     v.SetValue(-3, -1.0f);
     v.SetKeyInterp(-3, INTERP_CYCLE, 4.0f, -1.0f);
-    EXPECT_EQ("[\n\tkeys 3\n\t\t-3 5 4 -1 -1\n\t\t0 1 0.1 0.5 0\n\t\t10 1 0.1 0.5 2.5\n]\n", WriteBlock(v, true));
+    EXPECT_EQ("[\n\tkeys 3\n\t\t-3 5 4 -1 -1\n\t\t0 1 0.1 0.5 0\n\t\t10 1 0.1 0.5 2.5\n]\n",
+              WriteBlock(v, true));
 
     AnimColor c;
     c.SetValue(0, MakeColor(255, 0, 0, 255));
     c.SetValue(4, KW_ColorVector(0.25f, 0.5f, 0.75f, 0.125f));
     c.SetKeyInterp(4, INTERP_NOISY, 0.05f, 2.0f);
-    EXPECT_EQ("[\n\tkeys 2\n\t\t0 1 0.1 0.5 1 0 0 1\n\t\t4 4 0.05 2 0.25 0.5 0.75 0.125\n]\n", WriteBlock(c, true));
+    EXPECT_EQ("[\n\tkeys 2\n\t\t0 1 0.1 0.5 1 0 0 1\n\t\t4 4 0.05 2 0.25 0.5 0.75 0.125\n]\n",
+              WriteBlock(c, true));
 
     AnimBool b;
     b.SetValue(7, true);
@@ -134,9 +136,10 @@ TEST_F(ChannelBlock, EveryKindRoundTripsWithActions)
 {
     for (const Kind& k : kKinds) {
         auto ch = New(k.type);
-        std::string block = std::string("[\n\tkeys 2\n\t\t0 0 0.1 0.5 ") + k.zero + "\n\t\t8 3 1 2 " + k.value +
-                            "\n\tactions 1\n\t\t\"walk\"\n\t\t[\n\t\t\tkeys 2\n\t\t\t\t0 1 0.1 0.5 " + k.zero +
-                            "\n\t\t\t\t4 6 0 -1 " + k.value + "\n\t\t]\n]\n";
+        std::string block = std::string("[\n\tkeys 2\n\t\t0 0 0.1 0.5 ") + k.zero + "\n\t\t8 3 1 2 " +
+                            k.value +
+                            "\n\tactions 1\n\t\t\"walk\"\n\t\t[\n\t\t\tkeys 2\n\t\t\t\t0 1 0.1 0.5 " +
+                            k.zero + "\n\t\t\t\t4 6 0 -1 " + k.value + "\n\t\t]\n]\n";
         std::string error;
         ASSERT_TRUE(ReadBlock(*ch, block, &error)) << k.file << ": " << error;
         EXPECT_EQ("", error);
@@ -189,17 +192,22 @@ TEST_F(ChannelBlock, ReadingReplacesKeysAndValues)
 
     // Reading gives every action the main channel's first value.
     AnimVal s;
-    ASSERT_TRUE(ReadBlock(s, "[ keys 1 0 1 0.1 0.5 7 actions 1 \"a\" [ keys 2 0 1 0.1 0.5 99 5 1 0.1 0.5 1 ] ]"));
+    ASSERT_TRUE(
+        ReadBlock(s, "[ keys 1 0 1 0.1 0.5 7 actions 1 \"a\" [ keys 2 0 1 0.1 0.5 99 5 1 0.1 0.5 1 ] ]"));
     EXPECT_FLOAT_EQ(7.0f, static_cast<AnimVal*>(s.Action(0))->GetValue(0));
     EXPECT_FLOAT_EQ(7.0f, s.value);
 }
 
 TEST_F(ChannelBlock, BooleanAndStringValues)
 {
-    struct Case { const char* token; bool ok; bool value; };
+    struct Case {
+        const char* token;
+        bool ok;
+        bool value;
+    };
     const Case cases[] = {
-        {"true", true, true}, {"false", true, false}, {"1", true, true}, {"0", true, false},
-        {"yes", false, false}, {"]", false, false},
+        {"true", true, true}, {"false", true, false}, {"1", true, true},
+        {"0", true, false},   {"yes", false, false},  {"]", false, false},
     };
     for (const Case& c : cases) {
         AnimBool b;
@@ -226,7 +234,10 @@ TEST_F(ChannelBlock, BooleanAndStringValues)
 
 TEST_F(ChannelBlock, ReadErrorsNameTheFailedCheck)
 {
-    struct Case { std::string block; int check; };
+    struct Case {
+        std::string block;
+        int check;
+    };
     for (const Kind& k : kKinds) {
         const std::string v = k.value;
         const Case cases[] = {
@@ -315,7 +326,8 @@ TEST_F(ChannelBlock, MalformedBlocksAreRefusedSafely)
     EXPECT_EQ(ReadError("lib_tavu/animval", 63), error);
 
     // Actions hold no actions of their own.
-    EXPECT_FALSE(ReadBlock(v, "[ keys 1 0 1 0.1 0.5 0 actions 1 \"a\" [ keys 1 0 1 0.1 0.5 0 actions 0 ] ]", &error));
+    EXPECT_FALSE(
+        ReadBlock(v, "[ keys 1 0 1 0.1 0.5 0 actions 1 \"a\" [ keys 1 0 1 0.1 0.5 0 actions 0 ] ]", &error));
     EXPECT_EQ(ReadError("lib_tavu/animval", 74), error);
 
     // A huge announced count fails at the first missing key without

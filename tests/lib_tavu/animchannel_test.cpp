@@ -53,9 +53,13 @@ TEST_F(ChannelBase, ClosestKeyIdAndHasKey)
 {
     AnimVal ch;
     KeyAt(ch, {10, 20});
-    struct Case { int frame; int id; bool has; };
+    struct Case {
+        int frame;
+        int id;
+        bool has;
+    };
     const Case cases[] = {
-        {-3, 0, false}, {0, 0, true}, {9, 0, false}, {10, 1, true},
+        {-3, 0, false}, {0, 0, true},  {9, 0, false},  {10, 1, true},
         {15, 1, false}, {20, 2, true}, {99, 2, false},
     };
     for (const Case& c : cases) {
@@ -85,17 +89,16 @@ TEST_F(ChannelBase, ClosestKeyIdAndHasKey)
 
 TEST_F(ChannelBase, SetKeyWhenKeepsTheOrder)
 {
-    struct Case { int id; int frame; std::vector<int> after; bool printed; };
+    struct Case {
+        int id;
+        int frame;
+        std::vector<int> after;
+        bool printed;
+    };
     const Case cases[] = {
-        {1, 20, {0, 10, 20}, false},
-        {1, 0, {0, 10, 20}, false},
-        {1, 19, {0, 19, 20}, false},
-        {1, 1, {0, 1, 20}, false},
-        {0, -5, {-5, 10, 20}, false},
-        {0, 10, {0, 10, 20}, false},
-        {2, 11, {0, 10, 11}, false},
-        {2, 1000, {0, 10, 1000}, false},
-        {3, 5, {0, 10, 20}, true},
+        {1, 20, {0, 10, 20}, false}, {1, 0, {0, 10, 20}, false},      {1, 19, {0, 19, 20}, false},
+        {1, 1, {0, 1, 20}, false},   {0, -5, {-5, 10, 20}, false},    {0, 10, {0, 10, 20}, false},
+        {2, 11, {0, 10, 11}, false}, {2, 1000, {0, 10, 1000}, false}, {3, 5, {0, 10, 20}, true},
         {-1, 5, {0, 10, 20}, true},
     };
     for (const Case& c : cases) {
@@ -134,12 +137,9 @@ TEST_F(ChannelBase, OutOfRangeTextsAndFallbacks)
     ch.SetKeyInterpByID(5, Interp(INTERP_STEP, 0, 0));
 
     const std::vector<std::string> expected = {
-        "AnimChannel:GetKeyWhen - out of range",
-        "AnimChannel:GetKeyWhen - out of range",
-        "AnimChannel:GetKeyInterpTypeByID - out of range",
-        "AnimChannel:GetKeyInterpByID - out of range",
-        "AnimChannel:SetKeyInterpByID - out of range",
-        "AnimChannel:SetKeyInterpByID - out of range",
+        "AnimChannel:GetKeyWhen - out of range",           "AnimChannel:GetKeyWhen - out of range",
+        "AnimChannel:GetKeyInterpTypeByID - out of range", "AnimChannel:GetKeyInterpByID - out of range",
+        "AnimChannel:SetKeyInterpByID - out of range",     "AnimChannel:SetKeyInterpByID - out of range",
     };
     EXPECT_EQ(expected, services.lines);
     EXPECT_EQ(4, r.kind); // left unchanged
@@ -217,11 +217,12 @@ TEST_F(ChannelBase, CapacityDoublesAndKeepsKeys)
 
 TEST_F(ChannelBase, CycleFrameTable)
 {
-    struct Case { int frame, key, target, expected; };
+    struct Case {
+        int frame, key, target, expected;
+    };
     const Case cases[] = {
-        {13, 10, 4, 7}, {16, 10, 4, 10}, {17, 10, 4, 5}, {11, 10, 4, 5},
-        {25, 10, 10, 10}, {25, 10, 12, 10}, {11, 10, 9, 10}, {12, 10, 9, 10},
-        {11, 10, 0, 1}, {20, 10, 0, 10}, {21, 10, 0, 1},
+        {13, 10, 4, 7},  {16, 10, 4, 10}, {17, 10, 4, 5}, {11, 10, 4, 5},  {25, 10, 10, 10}, {25, 10, 12, 10},
+        {11, 10, 9, 10}, {12, 10, 9, 10}, {11, 10, 0, 1}, {20, 10, 0, 10}, {21, 10, 0, 1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.expected, AnimChannel::CycleFrame(c.frame, c.key, c.target))
@@ -394,7 +395,7 @@ TEST_F(ChannelBase, InsertActionReference)
     EXPECT_EQ(INTERP_POSE, r.kind);
     EXPECT_FLOAT_EQ(0.0f, r.p1);
     EXPECT_FLOAT_EQ(-1.0f, r.p2);
-    EXPECT_FLOAT_EQ(5.0f, ch.GetValue(29)); // the action's last value is held
+    EXPECT_FLOAT_EQ(5.0f, ch.GetValue(29));  // the action's last value is held
     EXPECT_EQ(2, ch.Action(0)->CountKeys()); // the action keeps its keys
 
     // While an action is active the reference goes into it and it stays active.

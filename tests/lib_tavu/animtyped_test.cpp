@@ -17,7 +17,10 @@ namespace {
 
 using TypedChannel = AnimTest;
 
-float Smooth01(float t) { return 3 * t * t - 2 * t * t * t; }
+float Smooth01(float t)
+{
+    return 3 * t * t - 2 * t * t * t;
+}
 
 TEST_F(TypedChannel, DefaultsOfNewChannels)
 {
@@ -104,11 +107,19 @@ TEST_F(TypedChannel, VectorsEvaluatePerComponent)
     EXPECT_FLOAT_EQ(5.0f, a.x);
     EXPECT_FLOAT_EQ(-5.0f, a.y);
 
-    struct Case { int kind; int frame; float fraction; };
+    struct Case {
+        int kind;
+        int frame;
+        float fraction;
+    };
     const Case cases[] = {
-        {INTERP_LINEAR, 3, 0.3f}, {INTERP_SMOOTH, 3, Smooth01(0.3f)},
-        {INTERP_EASE, 3, Smooth01(Smooth01(0.3f))}, {INTERP_STEP, 9, 0.0f},
-        {INTERP_STEP, 10, 1.0f}, {INTERP_NOISY, 3, Smooth01(0.3f)}, {INTERP_LINEAR, 30, 1.0f},
+        {INTERP_LINEAR, 3, 0.3f},
+        {INTERP_SMOOTH, 3, Smooth01(0.3f)},
+        {INTERP_EASE, 3, Smooth01(Smooth01(0.3f))},
+        {INTERP_STEP, 9, 0.0f},
+        {INTERP_STEP, 10, 1.0f},
+        {INTERP_NOISY, 3, Smooth01(0.3f)},
+        {INTERP_LINEAR, 30, 1.0f},
     };
     for (const Case& c : cases) {
         AnimVec3 v3;
@@ -191,8 +202,8 @@ TEST_F(TypedChannel, VectorPoseAndCycleTakeTheWholeValue)
 
 TEST_F(TypedChannel, BooleansHoldUntilTheNextKey)
 {
-    const int kinds[] = {INTERP_LINEAR, INTERP_SMOOTH, INTERP_EASE, INTERP_STEP, INTERP_NOISY,
-                         kInterpEaseIn, kInterpEaseOut, 17};
+    const int kinds[] = {INTERP_LINEAR, INTERP_SMOOTH, INTERP_EASE,    INTERP_STEP,
+                         INTERP_NOISY,  kInterpEaseIn, kInterpEaseOut, 17};
     for (int kind : kinds) {
         AnimBool b;
         b.SetValue(10, true);
@@ -250,7 +261,12 @@ TEST_F(TypedChannel, StringPoseKeyPlaysItsAction)
 
 TEST_F(TypedChannel, SurroundingValues)
 {
-    struct Case { int frame; const char* from; const char* to; float t; };
+    struct Case {
+        int frame;
+        const char* from;
+        const char* to;
+        float t;
+    };
 
     AnimString s;
     s.SetValue(0, "a");
@@ -260,7 +276,7 @@ TEST_F(TypedChannel, SurroundingValues)
         s.SetKeyInterp(f, INTERP_STEP, 0, 0);
     const Case plain[] = {
         {15, "b", "c", 0.5f}, {25, "c", "c", 0.0f}, {20, "c", "c", 0.0f},
-        {0, "a", "b", 0.0f}, {4, "a", "b", 0.4f}, {-5, "a", "b", -0.5f},
+        {0, "a", "b", 0.0f},  {4, "a", "b", 0.4f},  {-5, "a", "b", -0.5f},
     };
     KW_String from, to;
     float t = 9;
@@ -274,10 +290,10 @@ TEST_F(TypedChannel, SurroundingValues)
     // A cycle key on the last key: the values around the mapped frame.
     s.SetKeyInterp(20, INTERP_CYCLE, 0, 5);
     const Case cycled[] = {
-        {21, "a", "b", 0.6f},  // mapped to 6
-        {24, "a", "b", 0.9f},  // mapped to 9
-        {25, "b", "c", 0.0f},  // mapped to 10
-        {35, "c", "c", 1.0f},  // mapped to 20, the last key
+        {21, "a", "b", 0.6f}, // mapped to 6
+        {24, "a", "b", 0.9f}, // mapped to 9
+        {25, "b", "c", 0.0f}, // mapped to 10
+        {35, "c", "c", 1.0f}, // mapped to 20, the last key
     };
     for (const Case& c : cycled) {
         s.GetSurroundingValues(c.frame, from, to, t);

@@ -18,7 +18,10 @@ void Ramp(AnimVal& ch, int kind, float p1 = 0.1f, float p2 = 0.5f)
     ch.SetKeyInterp(0, kind, p1, p2);
 }
 
-float Smooth01(float t) { return 3 * t * t - 2 * t * t * t; }
+float Smooth01(float t)
+{
+    return 3 * t * t - 2 * t * t * t;
+}
 
 TEST_F(NumberChannel, NewChannelIsZeroEverywhere)
 {
@@ -37,23 +40,37 @@ TEST_F(NumberChannel, NewChannelIsZeroEverywhere)
 
 TEST_F(NumberChannel, EveryKindBetweenTwoKeys)
 {
-    const float s2 = Smooth01(0.2f);                  // 0.104
-    const float e2 = 10 * Smooth01(s2);               // ease in/out at frame 2
-    const float c2 = 10 * Smooth01(0.2f);             // flat-ended cubic at frame 2
-    struct Case { int kind; int frame; float expected; };
+    const float s2 = Smooth01(0.2f);      // 0.104
+    const float e2 = 10 * Smooth01(s2);   // ease in/out at frame 2
+    const float c2 = 10 * Smooth01(0.2f); // flat-ended cubic at frame 2
+    struct Case {
+        int kind;
+        int frame;
+        float expected;
+    };
     const Case cases[] = {
-        {INTERP_LINEAR, 5, 5.0f}, {INTERP_LINEAR, 3, 3.0f}, {INTERP_LINEAR, -3, 0.0f},
+        {INTERP_LINEAR, 5, 5.0f},
+        {INTERP_LINEAR, 3, 3.0f},
+        {INTERP_LINEAR, -3, 0.0f},
         {INTERP_LINEAR, 20, 10.0f},
-        {INTERP_SMOOTH, 1, 0.28f}, {INTERP_SMOOTH, 5, 5.0f}, {INTERP_SMOOTH, 9, 9.72f},
-        {INTERP_EASE, 5, 5.0f}, {INTERP_EASE, 2, e2},
-        {INTERP_STEP, 0, 0.0f}, {INTERP_STEP, 1, 0.0f}, {INTERP_STEP, 9, 0.0f},
+        {INTERP_SMOOTH, 1, 0.28f},
+        {INTERP_SMOOTH, 5, 5.0f},
+        {INTERP_SMOOTH, 9, 9.72f},
+        {INTERP_EASE, 5, 5.0f},
+        {INTERP_EASE, 2, e2},
+        {INTERP_STEP, 0, 0.0f},
+        {INTERP_STEP, 1, 0.0f},
+        {INTERP_STEP, 9, 0.0f},
         {INTERP_STEP, 10, 10.0f},
         {INTERP_NOISY, 1, 0.28f}, // amplitude 0: the smooth value
-        {kInterpEaseIn, 5, 5.0f}, {kInterpEaseIn, 2, e2 + (c2 - e2) * s2},
-        {kInterpEaseOut, 5, 5.0f}, {kInterpEaseOut, 2, c2 + (e2 - c2) * s2},
-        {42, 3, 3.0f}, {-1, 7, 7.0f}, // unknown kinds are linear
-        {INTERP_POSE, 4, 4.0f},       // no action to play: linear
-        {INTERP_CYCLE, 4, 0.0f},      // cycle back to frame 0 from key 0: holds
+        {kInterpEaseIn, 5, 5.0f},
+        {kInterpEaseIn, 2, e2 + (c2 - e2) * s2},
+        {kInterpEaseOut, 5, 5.0f},
+        {kInterpEaseOut, 2, c2 + (e2 - c2) * s2},
+        {42, 3, 3.0f},
+        {-1, 7, 7.0f},           // unknown kinds are linear
+        {INTERP_POSE, 4, 4.0f},  // no action to play: linear
+        {INTERP_CYCLE, 4, 0.0f}, // cycle back to frame 0 from key 0: holds
     };
     for (const Case& c : cases) {
         AnimVal ch;
@@ -115,12 +132,15 @@ TEST_F(NumberChannel, NoisyKeysVaryAroundTheCurve)
 
 TEST_F(NumberChannel, CycleKeysRepeatEarlierFrames)
 {
-    struct Case { float p1, p2; int firstRepeated; };
+    struct Case {
+        float p1, p2;
+        int firstRepeated;
+    };
     const Case cases[] = {
-        {0.1f, 0.0f, 1},   // back to frame 0: frames 1..10 repeat
-        {4.0f, -1.0f, 7},  // four frames back: 7..10 repeat
-        {4.4f, -0.5f, 7},  // p1 rounds to 4
-        {0.0f, 3.0f, 4},   // back to frame 3
+        {0.1f, 0.0f, 1},  // back to frame 0: frames 1..10 repeat
+        {4.0f, -1.0f, 7}, // four frames back: 7..10 repeat
+        {4.4f, -0.5f, 7}, // p1 rounds to 4
+        {0.0f, 3.0f, 4},  // back to frame 3
     };
     for (const Case& c : cases) {
         AnimVal ch;

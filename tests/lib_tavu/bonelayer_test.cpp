@@ -94,7 +94,10 @@ TEST_F(BoneLayerTest, ChannelsGiveTheBonesTheirFrameValuesWithinTheirLimits)
         bool limits;
         float shown;
     } cases[] = {
-        {1.0f, true, 0.5f}, {-2.0f, true, -0.5f}, {0.25f, true, 0.25f}, {1.0f, false, 1.0f},
+        {1.0f, true, 0.5f},
+        {-2.0f, true, -0.5f},
+        {0.25f, true, 0.25f},
+        {1.0f, false, 1.0f},
     };
     for (const Case& c : cases) {
         BoneLayer layer;
@@ -279,7 +282,7 @@ TEST_F(BoneLayerTest, JumpingBetweenFramesShowsTheAnimatedAngle)
     layer.SetCurFrame(9);
     EXPECT_EQ(kUp + 0.5f, b->fAngle);
     EXPECT_EQ(swinging, b->fDynAngle); // the state is left as it was
-    layer.SetCurFrame(5); // backwards: skipped as well
+    layer.SetCurFrame(5);              // backwards: skipped as well
     EXPECT_EQ(kUp + 0.5f, b->fAngle);
 
     // Back to the start frame restarts the simulation from the animation.

@@ -112,9 +112,9 @@ TEST_F(GroupLayerTest, InsertLayerPlacesBeforeOrAfterTheOtherChild)
         bool after;
         const char* stack;
     } cases[] = {
-        {0, false, "nabc"}, {0, true, "anbc"}, {1, false, "anbc"}, {2, false, "abnc"},
-        {2, true, "abcn"},  {-1, false, "abcn"}, // not a child: on top
-        {-1, true, "nabc"},                      // not a child, after: at the bottom
+        {0, false, "nabc"}, {0, true, "anbc"}, {1, false, "anbc"},
+        {2, false, "abnc"}, {2, true, "abcn"}, {-1, false, "abcn"}, // not a child: on top
+        {-1, true, "nabc"},                                         // not a child, after: at the bottom
     };
     for (const Case& c : cases) {
         GroupLayer group;
@@ -142,7 +142,7 @@ TEST_F(GroupLayerTest, LookupsByIndexNameAndContainment)
     group.AddLayer(b);
     group.AddLayer(inner);
 
-    EXPECT_EQ(b, group.LayerByName("b")); // the first of two
+    EXPECT_EQ(b, group.LayerByName("b"));          // the first of two
     EXPECT_EQ(nullptr, group.LayerByName("deep")); // not recursive
     EXPECT_EQ(nullptr, group.LayerByName(nullptr));
     EXPECT_EQ(1, group.LayerID(b));
@@ -158,8 +158,7 @@ TEST_F(GroupLayerTest, LookupsByIndexNameAndContainment)
     EXPECT_EQ(nullptr, group.Layer(3));
     EXPECT_EQ(nullptr, group.Layer(-1));
     EXPECT_EQ(nullptr, group.LayerByDepth(3));
-    std::vector<std::string> expected = {"GroupLayer:Layer - out of range",
-                                         "GroupLayer:Layer - out of range",
+    std::vector<std::string> expected = {"GroupLayer:Layer - out of range", "GroupLayer:Layer - out of range",
                                          "GroupLayer:LayerByDepth - out of range"};
     EXPECT_EQ(expected, Lines());
 }
@@ -397,8 +396,7 @@ TEST_F(GroupLayerTest, FailedChildIsDroppedAndEarlierChildrenStay)
 {
     GroupLayer group;
     std::string error;
-    EXPECT_FALSE(ReadFromMemory(group,
-                                "{ group_mask 1 layer_type 3 { name \"ok\" } layer_type 1 { bogus } }",
+    EXPECT_FALSE(ReadFromMemory(group, "{ group_mask 1 layer_type 3 { name \"ok\" } layer_type 1 { bogus } }",
                                 &error));
     EXPECT_EQ("Unknown keyword: bogus at line 1", error);
     ASSERT_EQ(1, group.CountLayers());
@@ -495,27 +493,34 @@ TEST_F(GroupLayerTest, ChildrenShapeAndUseTheGroupMaskInOrder)
         int groupMask;
         std::vector<Step> steps;
     } cases[] = {
-        {"hidden masked children do not show", GROUP_MASK_HIDE_ALL,
+        {"hidden masked children do not show",
+         GROUP_MASK_HIDE_ALL,
          {{MM_MASKED, {255, 128, 0}, true, {0, 0, 0}, {0, 0, 0}}}},
-        {"an invisible mask child reveals where it is opaque", GROUP_MASK_HIDE_ALL,
+        {"an invisible mask child reveals where it is opaque",
+         GROUP_MASK_HIDE_ALL,
          {{MM_ADD_MASK_INVIS, {255, 128, 0}, false, {255, 128, 0}, {255, 128, 0}},
           {MM_MASKED, {255, 255, 255}, true, {255, 128, 0}, {255, 128, 0}}}},
-        {"a clearing child throws away what came before", GROUP_MASK_HIDE_ALL,
+        {"a clearing child throws away what came before",
+         GROUP_MASK_HIDE_ALL,
          {{MM_ADD_MASK, {255, 255, 0}, true, {255, 255, 0}, {255, 255, 0}},
           {MM_CLEAR_ADD_MASK, {0, 100, 50}, true, {0, 100, 50}, {0, 100, 50}},
           {MM_MASKED, {255, 255, 255}, true, {0, 100, 50}, {0, 100, 50}}}},
-        {"subtracting children cut holes", GROUP_MASK_SHOW_ALL,
+        {"subtracting children cut holes",
+         GROUP_MASK_SHOW_ALL,
          {{MM_SUB_MASK_INVIS, {255, 55, 0}, false, {255, 55, 0}, {0, 200, 255}},
           {MM_SUB_MASK, {0, 255, 0}, true, {0, 255, 0}, {0, 0, 255}},
           {MM_NOTMASKED, {9, 9, 9}, true, {9, 9, 9}, {0, 0, 255}}}},
-        {"adding saturates at full", GROUP_MASK_HIDE_ALL,
+        {"adding saturates at full",
+         GROUP_MASK_HIDE_ALL,
          {{MM_ADD_MASK, {200, 200, 10}, true, {200, 200, 10}, {200, 200, 10}},
           {MM_ADD_MASK, {100, 55, 0}, true, {100, 55, 0}, {255, 255, 10}}}},
-        {"partial mask values scale alpha, rounded", GROUP_MASK_HIDE_ALL,
+        {"partial mask values scale alpha, rounded",
+         GROUP_MASK_HIDE_ALL,
          {{MM_ADD_MASK_INVIS, {128, 85, 1}, false, {128, 85, 1}, {128, 85, 1}},
           // 255 x 128 / 255 = 128; 3 x 85 / 255 = 1; 200 x 1 / 255 = 0.78 -> 1
           {MM_MASKED, {255, 3, 200}, true, {128, 1, 1}, {128, 85, 1}}}},
-        {"unknown modes leave both alone", GROUP_MASK_HIDE_ALL,
+        {"unknown modes leave both alone",
+         GROUP_MASK_HIDE_ALL,
          {{9, {255, 255, 255}, true, {255, 255, 255}, {0, 0, 0}}}},
     };
     for (const Case& c : cases) {

@@ -29,8 +29,8 @@ using namespace render_test;
 namespace {
 
 // A 1 x 1 red GIF (two-colour table, one LZW code).
-const unsigned char kRedGif[] = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xFF, 0, 0, 0, 0, 0,
-                                 ',', 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 'D', 1, 0, ';'};
+const unsigned char kRedGif[] = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xFF, 0, 0, 0,  0,
+                                 0,   ',', 0,   0,   0,   0,   1, 0, 1, 0, 0,    2, 2, 'D',  1, 0, ';'};
 
 // Writes a w x h image: the left part (columns below split) in colour a,
 // the rest in b.
@@ -95,11 +95,12 @@ TEST_F(ImageLayerTest, EveryFormatRendersAtItsPixelSize)
         if (c.writer >= 0) {
             WriteImage(folder.File(c.name), c.writer, 40, 30, red, red, 40);
         } else {
-            layer_test::WriteWholeFile(folder.File(c.name), std::string((const char*)kRedGif, sizeof(kRedGif)));
+            layer_test::WriteWholeFile(folder.File(c.name),
+                                       std::string((const char*)kRedGif, sizeof(kRedGif)));
         }
         ImageLayer* layer = AddLayerFor(c.name);
         if (c.writer < 0)
-            layer->SetShape(0.5f, 0.5f);  // one pixel, shown larger
+            layer->SetShape(0.5f, 0.5f); // one pixel, shown larger
         EXPECT_EQ(std::string(layer->SourceImage()), std::string(folder.Path()) + "/" + c.name);
         Render r(doc.get());
         r.Run();
@@ -118,7 +119,8 @@ TEST_F(ImageLayerTest, EveryFormatRendersAtItsPixelSize)
 TEST_F(ImageLayerTest, DefaultSizeFollowsThePixelsUntilSet)
 {
     doc = NewDoc(320, 240);
-    WriteImage(folder.File("wide.png"), PngWriterIndex, 160, 120, Rgba(0, 0, 255, 255), Rgba(0, 0, 255, 255), 160);
+    WriteImage(folder.File("wide.png"), PngWriterIndex, 160, 120, Rgba(0, 0, 255, 255), Rgba(0, 0, 255, 255),
+               160);
     ImageLayer* layer = AddLayerFor("wide.png");
     Render r(doc.get());
     r.Run();
@@ -134,7 +136,7 @@ TEST_F(ImageLayerTest, DefaultSizeFollowsThePixelsUntilSet)
     EXPECT_FLOAT_EQ(w, 0.5f);
     EXPECT_FLOAT_EQ(h, 0.25f);
     EXPECT_EQ(r.Pixel(160, 120).b, 255);
-    EXPECT_EQ(r.Pixel(160, 120 + 32).a, 0);  // a quarter of 240 is 60 rows: 30 each way
+    EXPECT_EQ(r.Pixel(160, 120 + 32).a, 0); // a quarter of 240 is 60 rows: 30 each way
     layer->SetSourceImage(layer->SourceImage());
     EXPECT_EQ(layer->PixelWidth(), -1);
     layer->GetShape(&w, &h);
@@ -147,13 +149,14 @@ TEST_F(ImageLayerTest, EdgesPlainSmoothAndExtraSmooth)
 {
     WriteImage(folder.File("half.png"), PngWriterIndex, 40, 30, Rgba(0, 255, 0, 255), Rgba(0, 0, 0, 0), 20);
     ImageLayer* layer = AddLayerFor("half.png");
-    layer->SetShape(41.6f / 60.0f, 31.0f / 60.0f);  // 41.6 pixels wide: the left edge at x = 59.2
+    layer->SetShape(41.6f / 60.0f, 31.0f / 60.0f); // 41.6 pixels wide: the left edge at x = 59.2
     struct Case {
         const char* name;
         bool supersample;
         bool extraSmooth;
     };
-    for (const Case& c : {Case{"plain", false, false}, Case{"smooth", true, false}, Case{"extra smooth", true, true}}) {
+    for (const Case& c :
+         {Case{"plain", false, false}, Case{"smooth", true, false}, Case{"extra smooth", true, true}}) {
         SCOPED_TRACE(c.name);
         Render r(doc.get());
         KW_BaseImage work;
@@ -195,7 +198,8 @@ TEST_F(ImageLayerTest, MissingFileShowsThePlaceholder)
 
 TEST_F(ImageLayerTest, TurnedAboutYIsDrawnInPerspectiveOrFlat)
 {
-    WriteImage(folder.File("pic.png"), PngWriterIndex, 40, 30, Rgba(255, 255, 0, 255), Rgba(255, 255, 0, 255), 40);
+    WriteImage(folder.File("pic.png"), PngWriterIndex, 40, 30, Rgba(255, 255, 0, 255), Rgba(255, 255, 0, 255),
+               40);
     ImageLayer* layer = AddLayerFor("pic.png");
     layer->fRotationY.SetValue(0, 1.0f);
     for (bool allow3D : {true, false}) {
@@ -281,7 +285,7 @@ TEST_F(ImageLayerTest, SwfCarriesJpegAndPngAsBitmaps)
     struct Case {
         const char* name;
         int writer;
-        int bitmapTag;  // 0: none
+        int bitmapTag; // 0: none
     };
     const Case cases[] = {{"pic.jpg", JpegWriterIndex, 21},
                           {"pic.png", PngWriterIndex, 36},
@@ -328,7 +332,8 @@ TEST_F(ImageLayerTest, SwfCarriesJpegAndPngAsBitmaps)
 
 TEST_F(ImageLayerTest, SwfLeavesOutLayersThatAreNotFlat)
 {
-    WriteImage(folder.File("pic.png"), PngWriterIndex, 40, 30, Rgba(255, 0, 0, 255), Rgba(255, 0, 0, 255), 40);
+    WriteImage(folder.File("pic.png"), PngWriterIndex, 40, 30, Rgba(255, 0, 0, 255), Rgba(255, 0, 0, 255),
+               40);
     ImageLayer* layer = AddLayerFor("pic.png");
     layer->fRotationX.SetValue(0, 0.5f);
     doc->SetCurrentFrame(0);
@@ -341,7 +346,8 @@ TEST_F(ImageLayerTest, SwfLeavesOutLayersThatAreNotFlat)
 // rest pose.
 TEST_F(ImageLayerTest, WarpedByTheParentBones)
 {
-    WriteImage(folder.File("pic.png"), PngWriterIndex, 40, 30, Rgba(255, 0, 255, 255), Rgba(255, 0, 255, 255), 40);
+    WriteImage(folder.File("pic.png"), PngWriterIndex, 40, 30, Rgba(255, 0, 255, 255), Rgba(255, 0, 255, 255),
+               40);
     BoneLayer* bones = new BoneLayer();
     doc->AddLayer(bones);
     T_Bone* bone = bones->Skeleton()->AddBone(0);
@@ -367,7 +373,7 @@ TEST_F(ImageLayerTest, WarpedByTheParentBones)
 
     r.settings.startFrame = r.settings.endFrame = 5;
     r.Run();
-    EXPECT_EQ(r.Pixel(110, 60).a, 255);  // moved half a unit: 30 pixels
+    EXPECT_EQ(r.Pixel(110, 60).a, 255); // moved half a unit: 30 pixels
     EXPECT_EQ(r.Pixel(62, 60).a, 0);
 }
 
@@ -375,7 +381,8 @@ TEST_F(ImageLayerTest, WarpedByTheParentBones)
 // folder and finds them again from there.
 TEST_F(ImageLayerTest, DocumentKeepsPathsRelativeToItsFolder)
 {
-    WriteImage(folder.File("pic.png"), PngWriterIndex, 40, 30, Rgba(0, 0, 255, 255), Rgba(0, 0, 255, 255), 40);
+    WriteImage(folder.File("pic.png"), PngWriterIndex, 40, 30, Rgba(0, 0, 255, 255), Rgba(0, 0, 255, 255),
+               40);
     layer_test::WriteWholeFile(folder.File("tri.obj"), "v -1 -1 0\nv 1 -1 0\nv 0 1 0\nf 1 2 3\n");
     ImageLayer* image = AddLayerFor("pic.png");
     Mesh3DLayer* model = new Mesh3DLayer();

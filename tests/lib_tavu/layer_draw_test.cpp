@@ -184,7 +184,7 @@ TEST_F(LayerDrawTest, ShapesFollowTheDisplayQualityAndTheLayersOwnFlags)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::unique_ptr<TavuDoc> docOwner = NewDoc(40, 40);
-    TavuDoc* doc = docOwner.get();
+        TavuDoc* doc = docOwner.get();
         MeshLayer* layer = SquareLayer(doc, translucentBlue, kRed, 0.2f); // outline 8 pixels wide
         layer->SetQualityFlags(c.layerFlags);
         layer->fAlpha.SetValue(0, c.opacity);
@@ -254,9 +254,9 @@ TEST_F(LayerDrawTest, CurvesPointsAndOriginByDrawMode)
         int mode;
         bool current;
         bool curves;
-        int curve;          // colour of the top edge; -1 none
-        int selectedPoint;  // colour near point 0; -1 none
-        int otherPoint;     // colour near point 2 at (30, 10); -1 none
+        int curve;         // colour of the top edge; -1 none
+        int selectedPoint; // colour near point 0; -1 none
+        int otherPoint;    // colour near point 2 at (30, 10); -1 none
         bool origin;
     } cases[] = {
         {"overlay pass", 2, true, true, 0, 1, 0, true},
@@ -292,7 +292,8 @@ TEST_F(LayerDrawTest, PointsShowWhileTheParentBoneLayerIsEditedAtFrameZero)
     BoneLayer* bones = new BoneLayer();
     doc->AddLayer(bones);
     MeshLayer* layer = new MeshLayer();
-    AddPolygon(*layer->Mesh(), {KW_Vector2(-0.5f, -0.5f), KW_Vector2(0.5f, -0.5f), KW_Vector2(0.5f, 0.5f)}, false);
+    AddPolygon(*layer->Mesh(), {KW_Vector2(-0.5f, -0.5f), KW_Vector2(0.5f, -0.5f), KW_Vector2(0.5f, 0.5f)},
+               false);
     layer->ShowConstructionCurves(true);
     bones->AddLayer(layer);
     doc->SetCurrentLayer(bones);
@@ -326,7 +327,7 @@ TEST_F(LayerDrawTest, MaskingModeChoosesTheFillMode)
     };
     for (const Case& c : cases) {
         std::unique_ptr<TavuDoc> docOwner = NewDoc(40, 40);
-    TavuDoc* doc = docOwner.get();
+        TavuDoc* doc = docOwner.get();
         GroupLayer* group = new GroupLayer();
         doc->AddLayer(group);
         group->SetGroupMask(c.groupMask);
@@ -335,7 +336,8 @@ TEST_F(LayerDrawTest, MaskingModeChoosesTheFillMode)
         layer->SetMaskingMode(c.ownMode);
         View v;
         layer->DrawShapes(doc, &v.g, 0, nullptr);
-        EXPECT_EQ(layer->ShapeFillMode(), c.fillMode) << c.groupMask << " " << c.groupMode << " " << c.ownMode;
+        EXPECT_EQ(layer->ShapeFillMode(), c.fillMode)
+            << c.groupMask << " " << c.groupMode << " " << c.ownMode;
         EXPECT_EQ(v.g.FillMode(), 1);
         // Without layer masking shown the shapes simply fill.
         gPrefs.QualityFlags = kDefaultQuality & ~0x40;
@@ -403,7 +405,7 @@ TEST_F(LayerDrawTest, BoneColoursFollowSelectionLocksAndControls)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::unique_ptr<TavuDoc> docOwner = NewDoc(40, 40);
-    TavuDoc* doc = docOwner.get();
+        TavuDoc* doc = docOwner.get();
         BoneLayer* layer = TwoBoneLayer(doc);
         T_Bone* b0 = layer->Skeleton()->GetBone(0);
         T_Bone* b1 = layer->Skeleton()->GetBone(1);
@@ -581,8 +583,8 @@ TEST_F(LayerDrawTest, ShapeStylesResolveOwnThenLineThenFillStyle)
     shape.ResolveStyle(&r);
     EXPECT_PIXEL_NEAR(r.fillColor, kRed, 0); // the line style defines no fill
     EXPECT_PIXEL_NEAR(r.lineColor, kBlue, 0);
-    EXPECT_FLOAT_EQ(r.lineWidth, 0.3f);      // the own style's
-    EXPECT_EQ(r.brushStyle, &lineStyle);     // the line style's brush wins
+    EXPECT_FLOAT_EQ(r.lineWidth, 0.3f);  // the own style's
+    EXPECT_EQ(r.brushStyle, &lineStyle); // the line style's brush wins
     shape.fMyStyle.fBrushName = "fill.png";
     shape.ResolveStyle(&r);
     EXPECT_EQ(r.brushStyle, &shape.fMyStyle);

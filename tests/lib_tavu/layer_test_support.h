@@ -128,12 +128,12 @@ inline void ExpectMatrixNear(const KW_Matrix& a, const KW_Matrix& b, float tol)
     }
 }
 
-#define EXPECT_VEC3_NEAR(v, ex, ey, ez, tol) \
-    do {                                     \
-        KW_Vector3 v_ = (v);                 \
-        EXPECT_NEAR(v_.x, (ex), (tol));      \
-        EXPECT_NEAR(v_.y, (ey), (tol));      \
-        EXPECT_NEAR(v_.z, (ez), (tol));      \
+#define EXPECT_VEC3_NEAR(v, ex, ey, ez, tol)                                                                 \
+    do {                                                                                                     \
+        KW_Vector3 v_ = (v);                                                                                 \
+        EXPECT_NEAR(v_.x, (ex), (tol));                                                                      \
+        EXPECT_NEAR(v_.y, (ey), (tol));                                                                      \
+        EXPECT_NEAR(v_.z, (ez), (tol));                                                                      \
     } while (0)
 
 // A layer's block as written to a memory stream.

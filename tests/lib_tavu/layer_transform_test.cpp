@@ -517,13 +517,13 @@ TEST(LayerTransformFlat, OnlyXYRotationsShearAndPanTiltMakeLayersNonFlat)
              l.fTranslation.SetValue(3, KW_Vector3(1, 1, 1));
          },
          true},
-        {"x rotation keyed twice at 0",
-         [](TavuDoc&, TavuLayer& l) { l.fRotationX.SetValue(10, 0.0f); }, false},
+        {"x rotation keyed twice at 0", [](TavuDoc&, TavuLayer& l) { l.fRotationX.SetValue(10, 0.0f); },
+         false},
         {"tiny y rotation", [](TavuDoc&, TavuLayer& l) { l.fRotationY.SetValue(0, 0.0000005f); }, true},
         {"y rotation", [](TavuDoc&, TavuLayer& l) { l.fRotationY.SetValue(0, 0.01f); }, false},
         {"shear z", [](TavuDoc&, TavuLayer& l) { l.fShear.SetValue(0, KW_Vector3(0, 0, 0.01f)); }, false},
-        {"pan and tilt in 3D", [](TavuDoc& d, TavuLayer&) { d.fCameraPanTilt.SetValue(0, KW_Vector2(0.1f, 0)); },
-         false},
+        {"pan and tilt in 3D",
+         [](TavuDoc& d, TavuLayer&) { d.fCameraPanTilt.SetValue(0, KW_Vector2(0.1f, 0)); }, false},
         {"pan and tilt in 2D",
          [](TavuDoc& d, TavuLayer&) {
              d.SetAllow3D(false);

@@ -150,7 +150,7 @@ TEST_F(Mesh3DRender, BackFacesFallBehindFromEitherSide)
 // projection's z points.
 TEST(Mesh3DLayerBackFaces, PushGoesBehindInBothOrientations)
 {
-    KW_Matrix towardViewer;  // identity: greater z is nearer
+    KW_Matrix towardViewer; // identity: greater z is nearer
     KW_Matrix awayFromViewer;
     awayFromViewer.Scale(1.0f, 1.0f, -1.0f);
     KW_Matrix perspective;
@@ -161,7 +161,8 @@ TEST(Mesh3DLayerBackFaces, PushGoesBehindInBothOrientations)
             ASSERT_EQ(target.Allocate(20, 20, 32), 0);
             KW_Raster3D raster;
             raster.SetBuffer(target.BitmapInfo(), true, nullptr);
-            raster.SetBackFaceMode(false, Mesh3DLayer::BackFaceMatrix(*projection), MakeColor(0, 0, 0, 255), 0.05f);
+            raster.SetBackFaceMode(false, Mesh3DLayer::BackFaceMatrix(*projection), MakeColor(0, 0, 0, 255),
+                                   0.05f);
             raster.SetColor(255, 0, 0);
             auto face = [&](bool front) {
                 KW_RasterPoly poly;
@@ -200,11 +201,9 @@ TEST(Mesh3DLayerSubdivide, SplitsFromTheThresholdOn)
         int expected;
     };
     const Case cases[] = {
-        {3, 0.05f, 0.1f, 1},     // less than the threshold: whole
-        {3, 0.1f, 0.1f, 4},      // exactly the threshold: split once
-        {4, 0.09f, 0.1f, 1},
-        {4, 0.0f, 0.1f, 1},
-        {3, 100.0f, 0.1f, 1024}, // at most five times
+        {3, 0.05f, 0.1f, 1}, // less than the threshold: whole
+        {3, 0.1f, 0.1f, 4},  // exactly the threshold: split once
+        {4, 0.09f, 0.1f, 1},     {4, 0.0f, 0.1f, 1}, {3, 100.0f, 0.1f, 1024}, // at most five times
         {4, 100.0f, 0.1f, 1024},
     };
     for (const Case& c : cases) {
@@ -238,7 +237,7 @@ TEST_F(Mesh3DRender, BlockWithAndWithoutExternalModel)
     EXPECT_STREQ(back.SourceMesh(), layer->SourceMesh());
     EXPECT_FLOAT_EQ(back.EdgeOffset(), 0.125f);
     EXPECT_TRUE(back.DoesResetZ());
-    EXPECT_EQ(back.Mesh3D()->CountFaces(), 6);  // imported again
+    EXPECT_EQ(back.Mesh3D()->CountFaces(), 6); // imported again
     EXPECT_EQ(back.Mesh3D()->CountMaterials(), 3);
 
     // Without a model the geometry is stored in the block.
@@ -274,8 +273,9 @@ TEST_F(Mesh3DRender, BlockWithAndWithoutExternalModel)
 // A face naming points the mesh does not have is skipped, not read past.
 TEST_F(Mesh3DRender, FacesOutOfRangeAreSkipped)
 {
-    Mesh3DLayer* layer = AddMeshLayer("v -1 -1 0\nv 1 -1 0\nv 0 1 0\n"
-                                      "f 1 2 9\nf -1 -2 -3\nf 1 2 3 4\nf 1 2 3\n");
+    Mesh3DLayer* layer = AddMeshLayer(
+        "v -1 -1 0\nv 1 -1 0\nv 0 1 0\n"
+        "f 1 2 9\nf -1 -2 -3\nf 1 2 3 4\nf 1 2 3\n");
     ASSERT_EQ(layer->Mesh3D()->CountFaces(), 4);
     T_Face3D* odd = new T_Face3D();
     odd->numP = 40;
@@ -290,12 +290,14 @@ TEST_F(Mesh3DRender, FacesOutOfRangeAreSkipped)
 TEST_F(Mesh3DRender, ResetZLetsALaterLayerShowThrough)
 {
     const std::string mtl = "newmtl red\nKd 1 0 0\nnewmtl blue\nKd 0 0 1\n";
-    Mesh3DLayer* nearLayer = AddMeshLayer("mtllib cube.mtl\nv -0.6 -0.6 0.3\nv 0.6 -0.6 0.3\nv 0 0.6 0.3\n"
-                                          "usemtl red\nf 1 2 3\n",
-                                          mtl);
+    Mesh3DLayer* nearLayer = AddMeshLayer(
+        "mtllib cube.mtl\nv -0.6 -0.6 0.3\nv 0.6 -0.6 0.3\nv 0 0.6 0.3\n"
+        "usemtl red\nf 1 2 3\n",
+        mtl);
     const std::string farPath = folder.File("far.obj");
-    layer_test::WriteWholeFile(farPath, "mtllib cube.mtl\nv -0.6 -0.6 -0.3\nv 0.6 -0.6 -0.3\nv 0 0.6 -0.3\n"
-                                        "usemtl blue\nf 1 2 3\n");
+    layer_test::WriteWholeFile(farPath,
+                               "mtllib cube.mtl\nv -0.6 -0.6 -0.3\nv 0.6 -0.6 -0.3\nv 0 0.6 -0.3\n"
+                               "usemtl blue\nf 1 2 3\n");
     Mesh3DLayer* farLayer = new Mesh3DLayer();
     farLayer->SetSourceMesh(farPath.c_str());
     doc->AddLayer(farLayer);
@@ -318,8 +320,9 @@ TEST_F(Mesh3DRender, EditingViewDrawsFillsOnly)
         int flags;
         bool drawn;
     };
-    for (const Case& c : {Case{1, savedFlags | kQualityFills, true}, Case{1, savedFlags & ~kQualityFills, false},
-                          Case{2, savedFlags | kQualityFills, false}, Case{5, savedFlags | kQualityFills, false}}) {
+    for (const Case& c :
+         {Case{1, savedFlags | kQualityFills, true}, Case{1, savedFlags & ~kQualityFills, false},
+          Case{2, savedFlags | kQualityFills, false}, Case{5, savedFlags | kQualityFills, false}}) {
         gPrefs.QualityFlags = c.flags;
         KW_BaseImage view;
         ASSERT_EQ(view.Allocate(160, 120, 32), 0);

@@ -83,11 +83,11 @@ T_Point* PointOf(MeshLayer* l, int i)
     return l->Mesh()->GetPoint(i);
 }
 
-#define EXPECT_POS_NEAR(p, ex, ey)           \
-    do {                                     \
-        KW_Vector2 v_ = (p)->fPos;           \
-        EXPECT_NEAR(v_.x, (ex), 1e-5f);      \
-        EXPECT_NEAR(v_.y, (ey), 1e-5f);      \
+#define EXPECT_POS_NEAR(p, ex, ey)                                                                           \
+    do {                                                                                                     \
+        KW_Vector2 v_ = (p)->fPos;                                                                           \
+        EXPECT_NEAR(v_.x, (ex), 1e-5f);                                                                      \
+        EXPECT_NEAR(v_.y, (ey), 1e-5f);                                                                      \
     } while (0)
 
 } // namespace
@@ -211,9 +211,9 @@ TEST_F(MeshLayerTest, OlderFilesTakeGapFillingFromThePreference)
         const char* text;
         bool expected;
     } cases[] = {
-        {13, "{ }", false},                  // the preference
-        {14, "{ }", true},                   // the constructor's value stays
-        {13, "{ gap_filling true }", true},  // a stored value wins
+        {13, "{ }", false},                 // the preference
+        {14, "{ }", true},                  // the constructor's value stays
+        {13, "{ gap_filling true }", true}, // a stored value wins
     };
     for (const Case& c : cases) {
         gPrefs.GapFilling = true;
@@ -326,13 +326,12 @@ TEST_F(MeshLayerTest, DeformationWorksInTheParentsSpace)
 TEST_F(MeshLayerTest, WeightedPointsAreWarpedOnlyWhenTheLayerIsNotBound)
 {
     struct Case {
-        int layerBone;  // the vector layer's own binding
-        int pointBone;  // the point's binding
+        int layerBone; // the vector layer's own binding
+        int pointBone; // the point's binding
         bool deformed;
     } cases[] = {
-        {-1, -2, true}, {-2, -2, false}, {0, -2, false}, {0, 0, false},
-        {-1, -1, false}, {-1, -7, false},
-        {-1, 5, false}, // a bone the skeleton does not have: stays in place
+        {-1, -2, true},  {-2, -2, false}, {0, -2, false}, {0, 0, false},
+        {-1, -1, false}, {-1, -7, false}, {-1, 5, false}, // a bone the skeleton does not have: stays in place
     };
     for (const Case& c : cases) {
         Rig rig(LineLayer());
@@ -370,9 +369,9 @@ TEST_F(MeshLayerTest, DeletingABoneRenumbersThePoints)
 {
     BoneLayer bones;
     T_Skeleton* sk = bones.Skeleton();
-    sk->AddBone(0);                   // 0
-    sk->AddBone(0)->fParent = 0;      // 1, below 0
-    sk->AddBone(0);                   // 2
+    sk->AddBone(0);              // 0
+    sk->AddBone(0)->fParent = 0; // 1, below 0
+    sk->AddBone(0);              // 2
     MeshLayer* layer = LineLayer();
     BuildCurve(*layer->Mesh(), {KW_Vector2(0, 1), KW_Vector2(0, 2)});
     bones.AddLayer(layer);
@@ -432,8 +431,8 @@ TEST_F(MeshLayerTest, FlatLayersChangeOnlyByMovingTurningAndUniformScaling)
          },
          false},
         {"turned about x", [](MeshLayer* l, GroupLayer*) { l->fRotationX.SetValue(5, 0.0f); }, false},
-        {"a moving point",
-         [](MeshLayer* l, GroupLayer*) { PointOf(l, 0)->SetPos(KW_Vector2(0, 0), 5); }, false},
+        {"a moving point", [](MeshLayer* l, GroupLayer*) { PointOf(l, 0)->SetPos(KW_Vector2(0, 0), 5); },
+         false},
         {"a changing width", [](MeshLayer* l, GroupLayer*) { PointOf(l, 0)->fWidth.SetValue(5, 2.0f); },
          false},
         {"a changing curvature",

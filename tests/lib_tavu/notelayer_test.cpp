@@ -216,8 +216,9 @@ TEST_F(NoteLayerTest, EditingViewDrawing)
         EXPECT_NEAR(drawn.top, box.top, 1) << mode;
         EXPECT_NEAR(drawn.right, box.right, 1) << mode;
         EXPECT_NEAR(drawn.bottom, box.bottom, 1) << mode;
-        for (const KW_Point& p : {KW_Point(box.left, (box.top + box.bottom) / 2), KW_Point(box.right, box.top + 2),
-                                  KW_Point(box.left + 5, box.top), KW_Point(box.left + 5, box.bottom)}) {
+        for (const KW_Point& p :
+             {KW_Point(box.left, (box.top + box.bottom) / 2), KW_Point(box.right, box.top + 2),
+              KW_Point(box.left + 5, box.top), KW_Point(box.left + 5, box.bottom)}) {
             const uint8_t* edge = c.At(p.x, p.y);
             EXPECT_EQ(edge[0], gColors.Text.r) << mode << " " << p.x << "," << p.y;
             EXPECT_EQ(edge[3], 255) << mode << " " << p.x << "," << p.y;
@@ -333,7 +334,7 @@ TEST_F(NoteLayerTest, EditOnlyAndRenderOnlySwitches)
     };
     for (const Case& c : cases) {
         std::unique_ptr<TavuDoc> docOwner = render_test::NewDoc(320, 240);
-    TavuDoc* doc = docOwner.get();
+        TavuDoc* doc = docOwner.get();
         GroupLayer* group = new GroupLayer();
         doc->AddLayer(group);
         NoteLayer* note = new NoteLayer();

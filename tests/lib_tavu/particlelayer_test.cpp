@@ -335,8 +335,10 @@ TEST_F(ParticleLayerTest, ReadErrorsAndHostileCounts)
         const char* error;
     } cases[] = {
         {"{\n\tgroup_mask 1\n}\n", "Unknown keyword: group_mask at line 2"},
-        {"{\n\tnum_particles 2000000000\n}\n", "Read error at line 2. In code file lib_tavu/particlelayer, line 101."},
-        {"{\n\tnum_particles -3\n}\n", "Read error at line 2. In code file lib_tavu/particlelayer, line 101."},
+        {"{\n\tnum_particles 2000000000\n}\n",
+         "Read error at line 2. In code file lib_tavu/particlelayer, line 101."},
+        {"{\n\tnum_particles -3\n}\n",
+         "Read error at line 2. In code file lib_tavu/particlelayer, line 101."},
         {"{\n\tpreview_particles 2000000000\n}\n",
          "Read error at line 2. In code file lib_tavu/particlelayer, line 102."},
         {"{\n\tparticle_lifetime 2147483647\n}\n",
@@ -344,7 +346,8 @@ TEST_F(ParticleLayerTest, ReadErrorsAndHostileCounts)
         {"{\n\tnum_particles 100000\n\tparticle_lifetime 100000\n}\n",
          "Read error at line 4. In code file lib_tavu/particlelayer, line 103."},
         {"{\n\tseed x\n}\n", "Read error at line 2. In code file lib_tavu/particlelayer, line 104."},
-        {"{\n\tsource_shape 1 2\n}\n", "Read error at line 3. In code file lib_tavu/particlelayer, line 109."},
+        {"{\n\tsource_shape 1 2\n}\n",
+         "Read error at line 3. In code file lib_tavu/particlelayer, line 109."},
         {"{\n\taccel_rate fast\n}\n", "Read error at line 2. In code file lib_tavu/particlelayer, line 116."},
         {"{\n\tlayer_type\n", "Read error at line 3. In code file lib_tavu/particlelayer, line 123."},
     };

@@ -69,7 +69,8 @@ struct Stage {
     }
     void RenderItem(MeshLayer* layer, int item = 0)
     {
-        layer->RenderItem(settings.document, &graphics, dest.BitmapInfo(), scratch.BitmapInfo(), item, &settings);
+        layer->RenderItem(settings.document, &graphics, dest.BitmapInfo(), scratch.BitmapInfo(), item,
+                          &settings);
     }
     KW_BaseImage canvas, aaImage, dest, scratch;
     XGraphics graphics, aa;
@@ -92,7 +93,8 @@ public:
 // The outline of a square: four straight segments.
 T_Shape* AddSquareOutline(T_Mesh& mesh, float h, float width)
 {
-    const int c = AddPolygon(mesh, {KW_Vector2(-h, -h), KW_Vector2(h, -h), KW_Vector2(h, h), KW_Vector2(-h, h)});
+    const int c =
+        AddPolygon(mesh, {KW_Vector2(-h, -h), KW_Vector2(h, -h), KW_Vector2(h, h), KW_Vector2(-h, h)});
     return AddCurveShape(mesh, c, false, Rgba(0, 0, 0, 255), true, Rgba(0, 0, 0, 255), width);
 }
 
@@ -121,7 +123,7 @@ TEST_F(RenderEffectsTest, MarginAroundShapesWithEffects)
     };
     for (const Case& c : cases) {
         std::unique_ptr<TavuDoc> docOwner = NewDoc(1200, 1000);
-    TavuDoc* doc = docOwner.get();
+        TavuDoc* doc = docOwner.get();
         MeshLayer* layer = new MeshLayer();
         const int curve = AddPolygon(*layer->Mesh(), {KW_Vector2(-0.02f, -0.02f), KW_Vector2(0.02f, -0.02f),
                                                       KW_Vector2(0.02f, 0.02f), KW_Vector2(-0.02f, 0.02f)});
@@ -153,7 +155,7 @@ TEST_F(RenderEffectsTest, SoftEdgeThroughARender)
 {
     auto render = [](bool effects) {
         std::unique_ptr<TavuDoc> docOwner = NewDoc(160, 120);
-    TavuDoc* doc = docOwner.get();
+        TavuDoc* doc = docOwner.get();
         MeshLayer* layer = AddSquareLayer(doc, nullptr, 0, 0, 0.5f, Rgba(10, 20, 200, 255));
         layer->Mesh()->GetShape(0)->fMyStyle.fEffects[0] = new SS_Soft(8.0f / 120.0f);
         Render r(doc);
@@ -195,7 +197,7 @@ TEST_F(RenderEffectsTest, NoisyOutlineSeeds)
     };
     for (const Case& c : cases) {
         std::unique_ptr<TavuDoc> docOwner = NewDoc(240, 240);
-    TavuDoc* doc = docOwner.get();
+        TavuDoc* doc = docOwner.get();
         doc->SetEndFrame(10);
         NoisyLayer* layer = new NoisyLayer();
         AddSquareOutline(*layer->Mesh(), 0.5f, 0.01f);
@@ -255,7 +257,7 @@ TEST_F(RenderEffectsTest, SteadyBrushRepeats)
     brush.Fill(Rgba(255, 255, 255, 255));
     auto render = [&](bool steady, unsigned before) {
         std::unique_ptr<TavuDoc> docOwner = NewDoc(200, 200);
-    TavuDoc* doc = docOwner.get();
+        TavuDoc* doc = docOwner.get();
         MeshLayer* layer = new MeshLayer();
         T_Shape* shape = AddSquareOutline(*layer->Mesh(), 0.6f, 0.04f);
         T_Style& style = shape->fMyStyle;
@@ -305,7 +307,7 @@ TEST_F(RenderEffectsTest, LineStyleBrushWinsOverFillStyle)
     };
     for (const Case& c : cases) {
         std::unique_ptr<TavuDoc> docOwner = NewDoc(200, 200);
-    TavuDoc* doc = docOwner.get();
+        TavuDoc* doc = docOwner.get();
         MeshLayer* layer = new MeshLayer();
         T_Shape* shape = AddSquareOutline(*layer->Mesh(), 0.6f, 0.03f);
         T_Style fillStyle(0), lineStyle(0);

@@ -40,11 +40,10 @@ TEST_F(RenderGroupTest, BlendModesBetweenChildren)
         int mode;
         rgb_color expected;
     } cases[] = {
-        {0, Rgba(200, 100, 50, 255)},
-        {1, Rgba(125, 62, 31, 255)},  // multiply: a x b / 255
-        {2, Rgba(235, 197, 178, 255)}, // screen: 255 - (255 - a)(255 - b) / 255
-        {4, Rgba(255, 255, 210, 255)}, // add, clamped
-        {5, Rgba(40, 60, 110, 255)},   // difference
+        {0, Rgba(200, 100, 50, 255)},  {1, Rgba(125, 62, 31, 255)}, // multiply: a x b / 255
+        {2, Rgba(235, 197, 178, 255)},                              // screen: 255 - (255 - a)(255 - b) / 255
+        {4, Rgba(255, 255, 210, 255)},                              // add, clamped
+        {5, Rgba(40, 60, 110, 255)},                                // difference
     };
     for (const Case& c : cases) {
         GroupScene s;
@@ -128,7 +127,8 @@ TEST_F(RenderGroupTest, GroupMasking)
         {"not masked", 2, {{0, 1.3f, MM_NOTMASKED, Rgba(255, 0, 0, 255)}}, 255, 255, 255},
         {"no group mask ignores modes",
          0,
-         {{-0.9f, 0.5f, MM_ADD_MASK_INVIS, Rgba(0, 255, 0, 255)}, {0.9f, 0.4f, MM_MASKED, Rgba(255, 0, 0, 255)}},
+         {{-0.9f, 0.5f, MM_ADD_MASK_INVIS, Rgba(0, 255, 0, 255)},
+          {0.9f, 0.4f, MM_MASKED, Rgba(255, 0, 0, 255)}},
          255,
          0,
          255},

@@ -29,7 +29,8 @@ std::unique_ptr<TavuDoc> MovingDoc()
     doc->AddLayer(new RecordingLayer());
     MeshLayer* half = AddSquareLayer(doc.get(), nullptr, 0.3f, 0.1f, 0.35f, Rgba(250, 200, 30, 255), "half");
     half->fAlpha.SetValue(0, 0.6f);
-    MeshLayer* turning = AddSquareLayer(doc.get(), nullptr, -0.4f, -0.2f, 0.3f, Rgba(20, 220, 90, 255), "turn");
+    MeshLayer* turning =
+        AddSquareLayer(doc.get(), nullptr, -0.4f, -0.2f, 0.3f, Rgba(20, 220, 90, 255), "turn");
     turning->fRotationZ.SetValue(0, 0.0f);
     turning->fRotationZ.SetValue(kLast, 1.5f);
     doc->SetCurrentFrame(0);
@@ -74,14 +75,16 @@ TEST_F(RenderJobOutputTest, EveryFormatMatchesFramesWrittenOneByOne)
     struct Format {
         int writer;
         const char* extension;
-    } formats[] = {
-        {JpegWriterIndex, "jpg"}, {BmpWriterIndex, "bmp"}, {TargaWriterIndex, "tga"}, {PngWriterIndex, "png"}};
+    } formats[] = {{JpegWriterIndex, "jpg"},
+                   {BmpWriterIndex, "bmp"},
+                   {TargaWriterIndex, "tga"},
+                   {PngWriterIndex, "png"}};
     for (const Format& format : formats) {
         // The reference: one job per frame, no output, the frame saved here.
         TempFolder reference;
         {
             std::unique_ptr<TavuDoc> docOwner = MovingDoc();
-    TavuDoc* doc = docOwner.get();
+            TavuDoc* doc = docOwner.get();
             for (int f = kFirst; f <= kLast; f++) {
                 Render r(doc);
                 r.settings.format = format.writer;
@@ -96,7 +99,7 @@ TEST_F(RenderJobOutputTest, EveryFormatMatchesFramesWrittenOneByOne)
         for (int threads : {1, 3}) {
             TempFolder folder;
             std::unique_ptr<TavuDoc> docOwner = MovingDoc();
-    TavuDoc* doc = docOwner.get();
+            TavuDoc* doc = docOwner.get();
             Render r(doc);
             r.settings.format = format.writer;
             r.settings.startFrame = kFirst;
@@ -108,10 +111,13 @@ TEST_F(RenderJobOutputTest, EveryFormatMatchesFramesWrittenOneByOne)
                 expected.push_back(FileName("scene", f, format.extension));
             ASSERT_EQ(folder.Files(), expected) << format.extension << " " << threads;
             for (int f = kFirst; f <= kLast; f++) {
-                const std::vector<uint8_t> written = DecodedPixels(folder.Path(FileName("scene", f, format.extension)));
-                const std::vector<uint8_t> serial = DecodedPixels(reference.Path(FileName("ref", f, format.extension)));
+                const std::vector<uint8_t> written =
+                    DecodedPixels(folder.Path(FileName("scene", f, format.extension)));
+                const std::vector<uint8_t> serial =
+                    DecodedPixels(reference.Path(FileName("ref", f, format.extension)));
                 ASSERT_FALSE(serial.empty());
-                EXPECT_TRUE(written == serial) << format.extension << " frame " << f << " threads " << threads;
+                EXPECT_TRUE(written == serial)
+                    << format.extension << " frame " << f << " threads " << threads;
             }
         }
     }
@@ -126,7 +132,7 @@ TEST_F(RenderJobOutputTest, FirstFailedWriteEndsTheFiles)
         // A folder in the way of frame 3's file.
         ASSERT_EQ(mkdir(folder.Path("scene0003.png").c_str(), 0755), 0);
         std::unique_ptr<TavuDoc> docOwner = MovingDoc();
-    TavuDoc* doc = docOwner.get();
+        TavuDoc* doc = docOwner.get();
         Render r(doc);
         r.settings.format = PngWriterIndex;
         r.settings.startFrame = 1;
@@ -135,11 +141,11 @@ TEST_F(RenderJobOutputTest, FirstFailedWriteEndsTheFiles)
         RenderJob job;
         job.SetOutputThreads(threads);
         job.SetSettings(&r.settings);
-        while (job.RenderStep()) {
-        }
+        while (job.RenderStep()) {}
         EXPECT_EQ(job.WriteError(), -7) << threads;
         EXPECT_EQ(std::string(job.WriteErrorFile().Text()), folder.Path("scene0003.png")) << threads;
-        EXPECT_EQ(folder.Files(), std::vector<std::string>({"scene0001.png", "scene0002.png", "scene0003.png"}))
+        EXPECT_EQ(folder.Files(),
+                  std::vector<std::string>({"scene0001.png", "scene0002.png", "scene0003.png"}))
             << threads;
         // The job ended soon after the failure instead of rendering all 40.
         EXPECT_LT(doc->CurrentFrame(), 3 + RenderJob::OutputQueueLimit(threads) * 5) << threads;
@@ -158,8 +164,7 @@ TEST_F(RenderJobOutputTest, FirstFailedWriteEndsTheFiles)
     r.settings.outputPath = folder.Path("missing/out.tga").c_str();
     RenderJob job;
     job.SetSettings(&r.settings);
-    while (job.RenderStep()) {
-    }
+    while (job.RenderStep()) {}
     EXPECT_EQ(job.WriteError(), -7);
     EXPECT_EQ(std::string(job.WriteErrorFile().Text()), folder.Path("missing/out0002.tga"));
     EXPECT_TRUE(folder.Files().empty());
@@ -172,7 +177,7 @@ TEST_F(RenderJobOutputTest, DestroyedJobWritesTheFramesItRendered)
     for (int threads : {1, 3}) {
         TempFolder folder;
         std::unique_ptr<TavuDoc> docOwner = MovingDoc();
-    TavuDoc* doc = docOwner.get();
+        TavuDoc* doc = docOwner.get();
         Render r(doc);
         r.settings.format = PngWriterIndex;
         r.settings.startFrame = 1;
@@ -183,8 +188,7 @@ TEST_F(RenderJobOutputTest, DestroyedJobWritesTheFramesItRendered)
             job.SetOutputThreads(threads);
             job.SetSettings(&r.settings);
             // Frames 1 to 4 finished, frame 5 started.
-            while (job.Frame() < 5 && job.RenderStep()) {
-            }
+            while (job.Frame() < 5 && job.RenderStep()) {}
             ASSERT_TRUE(job.RenderStep());
         }
         EXPECT_EQ(folder.Files(),
@@ -213,8 +217,7 @@ TEST_F(RenderJobOutputTest, FrameCopiesStayWithinTheLimit)
     RenderJob job;
     job.SetOutputThreads(2);
     job.SetSettings(&r.settings);
-    while (job.RenderStep()) {
-    }
+    while (job.RenderStep()) {}
     const RenderOutputStats stats = job.OutputStats();
     EXPECT_EQ(stats.frames, 300);
     EXPECT_EQ(stats.threads, 2);

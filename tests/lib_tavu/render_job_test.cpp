@@ -366,8 +366,8 @@ TEST_F(RenderJobTest, AntialiasSwitch)
         auto doc = NewDoc(80, 60);
         doc->SetBackColor(Rgba(0, 0, 0, 255));
         MeshLayer* layer = new MeshLayer();
-        const int c = AddPolygon(*layer->Mesh(), {KW_Vector2(0, -0.7f), KW_Vector2(0.7f, 0), KW_Vector2(0, 0.7f),
-                                                  KW_Vector2(-0.7f, 0)});
+        const int c = AddPolygon(*layer->Mesh(), {KW_Vector2(0, -0.7f), KW_Vector2(0.7f, 0),
+                                                  KW_Vector2(0, 0.7f), KW_Vector2(-0.7f, 0)});
         AddCurveShape(*layer->Mesh(), c, true, Rgba(255, 255, 255, 255), false, Rgba(0, 0, 0, 255), 0);
         doc->AddLayer(layer);
         for (int format : {TargaWriterIndex, PngWriterIndex}) {
@@ -460,7 +460,8 @@ TEST_F(RenderJobTest, LayeredFilesPerFrame)
         MeshLayer* half = AddSquareLayer(doc.get(), nullptr, 0.5f, 0, 0.25f, Rgba(0, 0, 255, 255), "half");
         half->fAlpha.SetValue(0, 0.5f);
         half->SetBlendingMode(2);
-        MeshLayer* blinking = AddSquareLayer(doc.get(), nullptr, 0, 0.5f, 0.2f, Rgba(0, 255, 0, 255), "blink");
+        MeshLayer* blinking =
+            AddSquareLayer(doc.get(), nullptr, 0, 0.5f, 0.2f, Rgba(0, 255, 0, 255), "blink");
         blinking->fVisibility.SetValue(2, false);
         doc->SetCurrentFrame(0);
         (void)red;

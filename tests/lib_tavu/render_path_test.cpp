@@ -79,7 +79,8 @@ TEST_F(RenderPathTest, WhenALayerGoesOffscreen)
         PsdWriter writer;
         settings.psdWriter = c.psd ? &writer : nullptr;
         KW_BaseImage image;
-        const bool off = layer->RenderBegin(doc.get(), &graphics, frame.BitmapInfo(), work.BitmapInfo(), &image, &settings);
+        const bool off = layer->RenderBegin(doc.get(), &graphics, frame.BitmapInfo(), work.BitmapInfo(),
+                                            &image, &settings);
         EXPECT_EQ(off, c.offscreen) << c.what;
         if (off) {
             ASSERT_TRUE(image.IsValid()) << c.what;
@@ -103,7 +104,8 @@ TEST_F(RenderPathTest, ALayerImageThatHoldsPixelsIsKept)
     KW_BaseImage image;
     image.Allocate(60, 40, 32);
     image.Fill(Rgba(1, 2, 3, 4));
-    EXPECT_TRUE(layer->RenderBegin(doc.get(), &graphics, frame.BitmapInfo(), work.BitmapInfo(), &image, &settings));
+    EXPECT_TRUE(
+        layer->RenderBegin(doc.get(), &graphics, frame.BitmapInfo(), work.BitmapInfo(), &image, &settings));
     EXPECT_EQ(image.PixelAddress(10, 10)[3], 4);
 }
 
@@ -130,7 +132,8 @@ TEST_F(RenderPathTest, OpacityInRenderEnd)
         PsdWriter writer;
         settings.psdWriter = c.psd ? &writer : nullptr;
         KW_BaseImage image;
-        ASSERT_TRUE(layer->RenderBegin(doc.get(), &graphics, frame.BitmapInfo(), work.BitmapInfo(), &image, &settings));
+        ASSERT_TRUE(layer->RenderBegin(doc.get(), &graphics, frame.BitmapInfo(), work.BitmapInfo(), &image,
+                                       &settings));
         layer->RenderItem(doc.get(), &graphics, image.BitmapInfo(), work.BitmapInfo(), 0, &settings);
         layer->RenderEnd(doc.get(), &graphics, frame.BitmapInfo(), &image, work.BitmapInfo(), &settings);
         const uint8_t* p = image.PixelAddress(5, 15);
@@ -150,7 +153,8 @@ TEST_F(RenderPathTest, LayerBlurSizeFollowsTheDocumentHeight)
     Attach(doc.get());
     layer->fBlur.value = 0.05f;
     KW_BaseImage image;
-    ASSERT_TRUE(layer->RenderBegin(doc.get(), &graphics, frame.BitmapInfo(), work.BitmapInfo(), &image, &settings));
+    ASSERT_TRUE(
+        layer->RenderBegin(doc.get(), &graphics, frame.BitmapInfo(), work.BitmapInfo(), &image, &settings));
     layer->RenderItem(doc.get(), &graphics, image.BitmapInfo(), work.BitmapInfo(), 0, &settings);
 
     KW_BaseImage expected;
@@ -162,7 +166,8 @@ TEST_F(RenderPathTest, LayerBlurSizeFollowsTheDocumentHeight)
     layer->RenderEnd(doc.get(), &graphics, frame.BitmapInfo(), &image, work.BitmapInfo(), &settings);
     for (int y = 0; y < 40; y++)
         for (int x = 0; x < 40; x++)
-            ASSERT_EQ(std::memcmp(image.PixelAddress(x, y), expected.PixelAddress(x, y), 4), 0) << x << "," << y;
+            ASSERT_EQ(std::memcmp(image.PixelAddress(x, y), expected.PixelAddress(x, y), 4), 0)
+                << x << "," << y;
     // The blur spread beyond the block.
     EXPECT_GT(image.PixelAddress(15, 15)[3], 0);
 }

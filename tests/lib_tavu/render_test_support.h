@@ -58,7 +58,10 @@ private:
 
 using test_support::TempFolder;
 
-inline rgb_color Rgba(int r, int g, int b, int a) { return MakeColor(r, g, b, a); }
+inline rgb_color Rgba(int r, int g, int b, int a)
+{
+    return MakeColor(r, g, b, a);
+}
 
 // A new document of the size, white background, frame 0.
 inline std::unique_ptr<TavuDoc> NewDoc(int width = 320, int height = 240)
@@ -113,8 +116,8 @@ inline T_Shape* AddSquare(T_Mesh& mesh, float cx, float cy, float h, rgb_color c
 }
 
 // A vector layer holding one square, added to the document or the group.
-inline MeshLayer* AddSquareLayer(TavuDoc* doc, GroupLayer* group, float cx, float cy, float h, rgb_color color,
-                                 const char* name = "square")
+inline MeshLayer* AddSquareLayer(TavuDoc* doc, GroupLayer* group, float cx, float cy, float h,
+                                 rgb_color color, const char* name = "square")
 {
     MeshLayer* layer = new MeshLayer();
     layer->SetName(name);
@@ -182,8 +185,8 @@ inline bool Near(const rgb_color& a, const rgb_color& b, int tolerance)
            std::abs(a.b - b.b) <= tolerance && std::abs(a.a - b.a) <= tolerance;
 }
 
-#define EXPECT_PIXEL_NEAR(actual, expected, tolerance)                                     \
-    EXPECT_PRED3(::render_test::Near, actual, expected, tolerance)                          \
+#define EXPECT_PIXEL_NEAR(actual, expected, tolerance)                                                       \
+    EXPECT_PRED3(::render_test::Near, actual, expected, tolerance)                                           \
         << "actual " << ::render_test::Str(actual) << " expected " << ::render_test::Str(expected)
 
 // A layer kind that records the frames it is set to, the draw modes and

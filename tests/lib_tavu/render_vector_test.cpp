@@ -144,7 +144,8 @@ TEST_F(RenderVectorTest, OutlinesWithVariableWidths)
         MeshLayer* layer = new MeshLayer();
         const float half = c.scale == 1 ? 1.0f : 0.5f;
         const int curve = AddPolygon(*layer->Mesh(), {KW_Vector2(-half, 0), KW_Vector2(half, 0)}, false);
-        AddCurveShape(*layer->Mesh(), curve, false, Rgba(0, 0, 0, 255), true, Rgba(0, 0, 0, 255), c.styleWidth);
+        AddCurveShape(*layer->Mesh(), curve, false, Rgba(0, 0, 0, 255), true, Rgba(0, 0, 0, 255),
+                      c.styleWidth);
         layer->Mesh()->GetPoint(0)->fWidth.SetValue(0, c.w0);
         layer->Mesh()->GetPoint(1)->fWidth.SetValue(0, c.w1);
         layer->SetScaleCompensation(c.compensation);
@@ -165,7 +166,8 @@ TEST_F(RenderVectorTest, OutlineSegmentsSwitchedOffAreNotStroked)
 {
     auto doc = NewDoc(320, 240);
     MeshLayer* layer = new MeshLayer();
-    const int curve = AddPolygon(*layer->Mesh(), {KW_Vector2(-1, 0), KW_Vector2(0, 0), KW_Vector2(1, 0)}, false);
+    const int curve =
+        AddPolygon(*layer->Mesh(), {KW_Vector2(-1, 0), KW_Vector2(0, 0), KW_Vector2(1, 0)}, false);
     AddCurveShape(*layer->Mesh(), curve, false, Rgba(0, 0, 0, 255), true, Rgba(0, 0, 0, 255), 0.01f);
     layer->Mesh()->GetCurve(curve)->SetSegmentOn(1, false);
     doc->AddLayer(layer);
@@ -207,12 +209,12 @@ TEST_F(RenderVectorTest, SharedEdgesGetSeamStrokes)
     MeshLayer* layer = new MeshLayer();
     T_Mesh& mesh = *layer->Mesh();
     const float x = 0.5f / 120.0f; // the middle of pixel column 160
-    const int left = AddPolygon(mesh, {KW_Vector2(-0.5f, -0.5f), KW_Vector2(x, -0.5f), KW_Vector2(x, 0.5f),
-                                       KW_Vector2(-0.5f, 0.5f)});
+    const int left = AddPolygon(
+        mesh, {KW_Vector2(-0.5f, -0.5f), KW_Vector2(x, -0.5f), KW_Vector2(x, 0.5f), KW_Vector2(-0.5f, 0.5f)});
     AddCurveShape(mesh, left, true, Rgba(255, 0, 0, 255), false, Rgba(0, 0, 0, 255), 0);
-    const int right = AddPolygon(mesh, {KW_Vector2(x, -0.5f), KW_Vector2(0.5f, -0.5f), KW_Vector2(0.5f, 0.5f),
-                                        KW_Vector2(x, 0.5f)},
-                                 false);
+    const int right = AddPolygon(
+        mesh, {KW_Vector2(x, -0.5f), KW_Vector2(0.5f, -0.5f), KW_Vector2(0.5f, 0.5f), KW_Vector2(x, 0.5f)},
+        false);
     T_Shape* upper = new T_Shape(0);
     upper->fHasFill = true;
     upper->fHasOutline = false;

@@ -97,7 +97,8 @@ struct Fixture {
 
 bool IsColour(const uint8_t* p, int r, int g, int b, int tolerance = 0)
 {
-    return std::abs(p[0] - r) <= tolerance && std::abs(p[1] - g) <= tolerance && std::abs(p[2] - b) <= tolerance;
+    return std::abs(p[0] - r) <= tolerance && std::abs(p[1] - g) <= tolerance &&
+           std::abs(p[2] - b) <= tolerance;
 }
 
 bool IsShapeColour(const uint8_t* p)
@@ -423,7 +424,8 @@ TEST(ShapeEffectApply, HaloBands)
         halo.fInsetRadius = 0.0f;
         halo.fBlurRadius = 0.0f;
         f.Apply(halo);
-        EXPECT_TRUE(IsColour(f.At(12, 8), Towards(200, 255, 155), Towards(100, 255, 155), Towards(50, 0, 155), 1));
+        EXPECT_TRUE(
+            IsColour(f.At(12, 8), Towards(200, 255, 155), Towards(100, 255, 155), Towards(50, 0, 155), 1));
         EXPECT_EQ(f.Alpha(12, 8), 100);
         EXPECT_TRUE(IsShapeColour(f.At(12, 9)));
         EXPECT_TRUE(IsShapeColour(f.At(15, 15)));
@@ -572,7 +574,8 @@ TEST(ShapeEffectApply, Textures)
     {
         KW_BaseImage image;
         image.Allocate(2, 2, 32);
-        const rgb_color colours[4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}};
+        const rgb_color colours[4] = {
+            {255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}};
         for (int i = 0; i < 4; i++)
             std::memcpy(image.PixelAddress(i % 2, i / 2), &colours[i], 4);
         ASSERT_EQ(SaveImage(checker.c_str(), &image, PngWriterIndex, 95), 0);

@@ -194,7 +194,8 @@ void SetLine(T_Shape* s, rgb_color c, float width)
 // Where a point of the clip lands under a placement matrix.
 KW_Vector2 Place(const swftest::Matrix& m, float x, float y)
 {
-    return KW_Vector2(static_cast<float>(m.a * x + m.c * y + m.tx), static_cast<float>(m.b * x + m.d * y + m.ty));
+    return KW_Vector2(static_cast<float>(m.a * x + m.c * y + m.tx),
+                      static_cast<float>(m.b * x + m.d * y + m.ty));
 }
 
 } // namespace
@@ -260,9 +261,15 @@ TEST(SwfCurves, ControlPointCases)
         // The tangents meet behind the start: the handles' middle is used.
         {"beyond the ends", {{0, 0}, {50, 50}, {60, -50}, {100, 0}}, "C", {55, 0}, {100, 0}},
         {"plain arc", {{0, 0}, {0, 40}, {60, 100}, {100, 120}}, "C", {0, 70}, {100, 120}},
-        {"control within a pixel of the end", {{0, 0}, {50, 0.4f}, {99.95f, 0.2f}, {100, 0}}, "L", {0, 0},
+        {"control within a pixel of the end",
+         {{0, 0}, {50, 0.4f}, {99.95f, 0.2f}, {100, 0}},
+         "L",
+         {0, 0},
          {100, 0}},
-        {"clamped to the twip range", {{0, 0}, {1000, 0}, {3000, -1000}, {3500, -5000}}, "C", {1638, 0},
+        {"clamped to the twip range",
+         {{0, 0}, {1000, 0}, {3000, -1000}, {3500, -5000}},
+         "C",
+         {1638, 0},
          {1638, -1638}},
     };
     for (const Case& c : cases) {
@@ -746,12 +753,9 @@ TEST(SwfLayerOutput, ContoursAreChainedAndOriented)
         bool loose; // the square as four separate segments, shuffled
     };
     const Case cases[] = {
-        {"counter-clockwise", false, false, false, false},
-        {"clockwise", true, false, false, false},
-        {"mirrored layer", false, true, false, false},
-        {"mirrored, clockwise", true, true, false, false},
-        {"with a hole", false, false, true, false},
-        {"mirrored with a hole", true, true, true, false},
+        {"counter-clockwise", false, false, false, false}, {"clockwise", true, false, false, false},
+        {"mirrored layer", false, true, false, false},     {"mirrored, clockwise", true, true, false, false},
+        {"with a hole", false, false, true, false},        {"mirrored with a hole", true, true, true, false},
         {"loose segments", false, false, false, true},
     };
     for (const Case& c : cases) {

@@ -77,16 +77,10 @@ TEST(SwfFitting, LongerSideBecomes1024)
         int fitW, fitH;
     };
     const Case cases[] = {
-        {2048, 1536, 1024, 768},
-        {1536, 2048, 768, 1024},
-        {1920, 1080, 1024, 576},
-        {1025, 1025, 1024, 1024},
-        {2048, 1025, 1024, 513}, // 512.5 rounds away from zero
-        {1025, 2048, 513, 1024},
-        {3000, 10, 1024, 3},     // 3.41
-        {1024, 1024, 1024, 1024},
-        {1024, 600, 1024, 600},
-        {640, 480, 640, 480},
+        {2048, 1536, 1024, 768},  {1536, 2048, 768, 1024}, {1920, 1080, 1024, 576},
+        {1025, 1025, 1024, 1024}, {2048, 1025, 1024, 513}, // 512.5 rounds away from zero
+        {1025, 2048, 513, 1024},  {3000, 10, 1024, 3},     // 3.41
+        {1024, 1024, 1024, 1024}, {1024, 600, 1024, 600},  {640, 480, 640, 480},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
@@ -180,7 +174,7 @@ TEST(SwfMovieSetUp, HeaderValues)
         int start, end;
         bool half;
         int stageW, stageH;
-        unsigned rate;   // 8.8 fixed point
+        unsigned rate; // 8.8 fixed point
         unsigned frames;
     };
     const Case cases[] = {
@@ -257,12 +251,9 @@ TEST(SwfMovieSetUp, SoundtrackOnlyFromTheFirstFrameAndOnlyMp3)
         bool sound;
     };
     const Case cases[] = {
-        {"mp3 from the first frame", mp3, 0, true},
-        {"one frame later", mp3, 1, false},
-        {"mp3 companion preferred", wav, 0, true},
-        {"another type", lone, 0, false},
-        {"unusable mp3", fake, 0, false},
-        {"no soundtrack", "", 0, false},
+        {"mp3 from the first frame", mp3, 0, true}, {"one frame later", mp3, 1, false},
+        {"mp3 companion preferred", wav, 0, true},  {"another type", lone, 0, false},
+        {"unusable mp3", fake, 0, false},           {"no soundtrack", "", 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

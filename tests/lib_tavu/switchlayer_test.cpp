@@ -176,9 +176,10 @@ TEST_F(SwitchLayerTest, RelativeDataFileInAFileBlock)
     ASSERT_TRUE(tmp.Ok());
     WriteWholeFile(tmp.File("lips.txt"), "TavuSwitch1\n3 b\n");
     const std::string block = tmp.File("block.txt");
-    WriteWholeFile(block, "{\n\tname \"mouth\"\n\tswitch_data \"lips.txt\"\n"
-                          "\tlayer_type 3\n\t{\n\t\tname \"a\"\n\t}\n"
-                          "\tlayer_type 3\n\t{\n\t\tname \"b\"\n\t}\n}\n");
+    WriteWholeFile(block,
+                   "{\n\tname \"mouth\"\n\tswitch_data \"lips.txt\"\n"
+                   "\tlayer_type 3\n\t{\n\t\tname \"a\"\n\t}\n"
+                   "\tlayer_type 3\n\t{\n\t\tname \"b\"\n\t}\n}\n");
     SwitchLayer s;
     std::string error;
     ASSERT_TRUE(layer_test::BlockFromFile(s, block, &error)) << error;
@@ -196,7 +197,8 @@ TEST_F(SwitchLayerTest, ReadErrors)
     } cases[] = {
         {"{\n\tgroup_mask 1\n}\n", "Unknown keyword: group_mask at line 2"},
         {"{\n\texpanded maybe\n}\n", "Read error at line 2. In code file lib_tavu/switchlayer, line 51."},
-        {"{\n\tswitch_data nothing\n}\n", "Read error at line 2. In code file lib_tavu/switchlayer, line 55."},
+        {"{\n\tswitch_data nothing\n}\n",
+         "Read error at line 2. In code file lib_tavu/switchlayer, line 55."},
         {"{\n\tswitch_interpolation\n", "Read error at line 3. In code file lib_tavu/switchlayer, line 60."},
         {"{\n\tlayer_type x\n}\n", "Read error at line 2. In code file lib_tavu/switchlayer, line 65."},
     };

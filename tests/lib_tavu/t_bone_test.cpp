@@ -61,7 +61,7 @@ TEST(TBone, NewBoneAtFrameZeroHasOneKeyPerChannel)
     EXPECT_FLOAT_EQ(b.fAngle, kTestPi / 2);
     EXPECT_TRUE(b.IsFree());
 
-    AnimChannel* channels[] = {&b.fAnimPos, &b.fAnimAngle, &b.fAnimScale, &b.fIKLock,
+    AnimChannel* channels[] = {&b.fAnimPos,        &b.fAnimAngle,     &b.fAnimScale,   &b.fIKLock,
                                &b.fIKParentTarget, &b.fIKGlobalAngle, &b.fBoneDynamics};
     for (AnimChannel* ch : channels)
         EXPECT_EQ(ch->CountKeys(), 1);

@@ -102,9 +102,8 @@ TEST(TBoneBinding, RegionWeights)
         sk.fBindingMode = REGION_BINDING;
         BuildPair(sk, c.xB, 1, 1, 1, 1);
         KW_Vector2 p = c.point;
-        KW_Vector2 expected = c.rigidBone >= 0
-                                  ? Mapped(sk.GetBone(c.rigidBone)->fPtMatrix, p.x, p.y)
-                                  : Blend(sk, c.point, c.wA, c.wB);
+        KW_Vector2 expected = c.rigidBone >= 0 ? Mapped(sk.GetBone(c.rigidBone)->fPtMatrix, p.x, p.y)
+                                               : Blend(sk, c.point, c.wA, c.wB);
         sk.WarpPoint(p);
         EXPECT_NEAR(sk.GetBone(0)->fWeight, c.wA, 1e-5) << c.what;
         EXPECT_NEAR(sk.GetBone(1)->fWeight, c.wB, 1e-5) << c.what;

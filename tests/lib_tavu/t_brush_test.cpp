@@ -25,10 +25,7 @@ protected:
         ASSERT_TRUE(fFolder.Ok());
     }
 
-    void TearDown() override
-    {
-        FreeBrushes();
-    }
+    void TearDown() override { FreeBrushes(); }
 
     std::string PathOf(const char* name) { return fFolder.Path(name); }
 
@@ -74,12 +71,9 @@ TEST_F(BrushTest, SettingsComeFromTheFileName)
         float jitter;
         float spacing;
     } cases[] = {
-        {"chalk_1_30_50.png", true, 0.5235988f, 0.5f},
-        {"chalk_0_90_100.png", false, 1.5707964f, 1.0f},
-        {"chalk_7_0_5.png", true, 0.0f, 0.05f},
-        {"chalk.png", false, 6.2831855f, 0.25f},
-        {"chalk_x.png", false, 6.2831855f, 0.25f},
-        {"chalk_1_30.png", false, 6.2831855f, 0.25f},
+        {"chalk_1_30_50.png", true, 0.5235988f, 0.5f}, {"chalk_0_90_100.png", false, 1.5707964f, 1.0f},
+        {"chalk_7_0_5.png", true, 0.0f, 0.05f},        {"chalk.png", false, 6.2831855f, 0.25f},
+        {"chalk_x.png", false, 6.2831855f, 0.25f},     {"chalk_1_30.png", false, 6.2831855f, 0.25f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

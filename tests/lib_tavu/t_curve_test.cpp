@@ -33,7 +33,7 @@ struct ControlCase {
 
 TEST_F(VectorCurveTest, ControlPointsFollowNeighboursAndCurvature)
 {
-    const float k = 0.3f * std::sqrt(5.0f);     // L x curvature of the closing segment
+    const float k = 0.3f * std::sqrt(5.0f); // L x curvature of the closing segment
     const float h = 1.0f / std::sqrt(2.0f);
     const ControlCase cases[] = {
         // Both handles on the chord at 0.3 L: a straight segment.

@@ -84,22 +84,23 @@ TEST_F(ObjImport, FaceLinesGiveTheListedSlots)
 
 TEST_F(ObjImport, PointsTexturePointsAndMaterials)
 {
-    Import("# a comment\n"
-           "mtllib m.mtl\n"
-           "v 0 0 0\nv 1 0 0\nv 1 1 0 1\nv 1 2\n"
-           "vt 0.25 0.75\nvt 0.5\n"
-           "vn 0 0 1\ng group\ns off\n"
-           "f 1 2 3\n"
-           "usemtl blue\n"
-           "f 1 2 3\n"
-           "usemtl nosuch\n"
-           "f 1 2 3\n"
-           "usemtl red\n"
-           "f 1 2 3\n",
-           "Kd 1 0 0\n"
-           "newmtl red\nKd 1 0 0\nmap_Kd red.png\n"
-           "newmtl blue\nKd 0.5 0.5 0.5\n"
-           "newmtl wrap\nKd 2 -0.5 1e30\n");
+    Import(
+        "# a comment\n"
+        "mtllib m.mtl\n"
+        "v 0 0 0\nv 1 0 0\nv 1 1 0 1\nv 1 2\n"
+        "vt 0.25 0.75\nvt 0.5\n"
+        "vn 0 0 1\ng group\ns off\n"
+        "f 1 2 3\n"
+        "usemtl blue\n"
+        "f 1 2 3\n"
+        "usemtl nosuch\n"
+        "f 1 2 3\n"
+        "usemtl red\n"
+        "f 1 2 3\n",
+        "Kd 1 0 0\n"
+        "newmtl red\nKd 1 0 0\nmap_Kd red.png\n"
+        "newmtl blue\nKd 0.5 0.5 0.5\n"
+        "newmtl wrap\nKd 2 -0.5 1e30\n");
     ASSERT_EQ(mesh.CountPoints(), 3);
     EXPECT_VEC3_NEAR(mesh.Point(2), 1.0f, 1.0f, 0.0f, 0.0f);
     ASSERT_EQ(mesh.CountTexturePoints(), 1);
@@ -122,7 +123,7 @@ TEST_F(ObjImport, PointsTexturePointsAndMaterials)
     ASSERT_EQ(mesh.CountFaces(), 4);
     EXPECT_EQ(mesh.Face(0)->matID, -1);
     EXPECT_EQ(mesh.Face(1)->matID, 1);
-    EXPECT_EQ(mesh.Face(2)->matID, 1);  // an unknown name keeps the material
+    EXPECT_EQ(mesh.Face(2)->matID, 1); // an unknown name keeps the material
     EXPECT_EQ(mesh.Face(3)->matID, 0);
 }
 
@@ -160,7 +161,7 @@ TEST_F(LayerTest, EditsRenumberTheFaces)
 {
     T_Mesh3D mesh;
     mesh.AddFace(0, 1, 2);
-    EXPECT_EQ(mesh.CountFaces(), 0);  // no points yet
+    EXPECT_EQ(mesh.CountFaces(), 0); // no points yet
     for (int i = 0; i < 3; i++)
         mesh.AddPoint(KW_Vector3((float)i, 0, 0));
     mesh.AddFace(5, -3, 1);
@@ -215,7 +216,7 @@ TEST(T_Mesh3D, ScaleToRadius)
     T_Mesh3D same;
     same.AddPoint(KW_Vector3(3, 3, 3));
     same.AddPoint(KW_Vector3(3, 3, 3));
-    same.ScaleToRadius(1.0f);  // no extent: centred, finite
+    same.ScaleToRadius(1.0f); // no extent: centred, finite
     EXPECT_VEC3_NEAR(same.Point(1), 0.0f, 0.0f, 0.0f, 0.0f);
 }
 

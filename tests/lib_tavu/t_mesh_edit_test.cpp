@@ -551,7 +551,7 @@ TEST_F(VectorMeshEditTest, CleanUpPasses)
     mesh.DeleteCurve(1);                        // points 3 and 4 lose their curve
     AddShapeWithEdges(mesh, {{0, 0}}, true);    // fill with one edge: goes
     T_Shape* outline = AddShapeWithEdges(mesh, {{0, 0}}, false);
-    AddShapeWithEdges(mesh, {}, false);         // no edge: goes
+    AddShapeWithEdges(mesh, {}, false); // no edge: goes
     T_Shape* fill = AddShapeWithEdges(mesh, {{0, 0}, {0, 1}}, true);
     mesh.SelectNone();
     mesh.GetPoint(1)->fSelected = true;
@@ -597,33 +597,46 @@ TEST_F(VectorMeshEditTest, ScriptedSequenceStaysConsistent)
         {"append", [](T_Mesh& m) { m.AppendPoint(KW_Vector2(1, 0), 0); }, "0 1"},
         {"append", [](T_Mesh& m) { m.AppendPoint(KW_Vector2(2, 0), 0); }, "0 1 2"},
         {"append", [](T_Mesh& m) { m.AppendPoint(KW_Vector2(2, 2), 0); }, "0 1 2 3"},
-        {"close by welding", [](T_Mesh& m) {
+        {"close by welding",
+         [](T_Mesh& m) {
              m.AppendPoint(KW_Vector2(0, 2), 0);
              m.AppendPoint(KW_Vector2(0, 0), 0);
              EXPECT_TRUE(m.WeldPoints(5, 0, 0));
-         }, "0 1 2 3 4c"},
-        {"fill shape", [](T_Mesh& m) {
+         },
+         "0 1 2 3 4c"},
+        {"fill shape",
+         [](T_Mesh& m) {
              AddShapeWithEdges(m, {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}});
-         }, "0 1 2 3 4c"},
-        {"group", [](T_Mesh& m) {
+         },
+         "0 1 2 3 4c"},
+        {"group",
+         [](T_Mesh& m) {
              m.SelectNone();
              m.GetPoint(1)->fSelected = true;
              m.GetPoint(2)->fSelected = true;
              m.AddGroup("arm");
-         }, "0 1 2 3 4c"},
+         },
+         "0 1 2 3 4c"},
         {"insert into segment", [](T_Mesh& m) { m.AddPoint(KW_Vector2(1.5f, 0), 0, 1, 0); }, "0 1 5 2 3 4c"},
-        {"tail from a corner", [](T_Mesh& m) {
+        {"tail from a corner",
+         [](T_Mesh& m) {
              KW_Vector2 p(3, 3);
              m.AddPoint(p, -1, 0);
              m.GetPoint(7)->SetPos(KW_Vector2(4, 4), 0);
-         }, "0 1 5 2 3 4c | 6 7"},
+         },
+         "0 1 5 2 3 4c | 6 7"},
         {"weld tail onto the loop", [](T_Mesh& m) { EXPECT_TRUE(m.WeldPoints(6, 3, 0)); },
          "0 1 5 2 3 4c | 3 6"},
-        {"draw on from the tail", [](T_Mesh& m) {
+        {"draw on from the tail",
+         [](T_Mesh& m) {
              KW_Vector2 p(5, 5);
              m.AddPoint(p, 6, 0);
-         }, "0 1 5 2 3 4c | 3 6 7"},
-        {"second shape", [](T_Mesh& m) { AddShapeWithEdges(m, {{1, 0}, {1, 1}}, false); },
+         },
+         "0 1 5 2 3 4c | 3 6 7"},
+        {"second shape",
+         [](T_Mesh& m) {
+             AddShapeWithEdges(m, {{1, 0}, {1, 1}}, false);
+         },
          "0 1 5 2 3 4c | 3 6 7"},
         {"delete the junction", [](T_Mesh& m) { m.DeletePoint(3); }, "0 1 4 2 3c | 5 6"},
         {"open the loop", [](T_Mesh& m) { m.DeleteEdge(0, 1, 0); }, "4 2 3 0 1 | 5 6"},
@@ -632,10 +645,12 @@ TEST_F(VectorMeshEditTest, ScriptedSequenceStaysConsistent)
         {"cut the first segment", [](T_Mesh& m) { m.DeleteEdge(1, 0, 0); }, "3 4 | 0 1 2"},
         {"delete a curve", [](T_Mesh& m) { m.DeleteCurve(0); }, "0 1 2"},
         {"clean up", [](T_Mesh& m) { m.CleanUp(); }, "0 1 2"},
-        {"delete the rest", [](T_Mesh& m) {
+        {"delete the rest",
+         [](T_Mesh& m) {
              m.DeletePoint(1);
              m.DeletePoint(0);
-         }, ""},
+         },
+         ""},
     };
     for (const Step& s : steps) {
         s.edit(mesh);
@@ -654,7 +669,8 @@ TEST_F(VectorMeshEditTest, ScriptedSequenceStaysConsistent)
 TEST_F(VectorMeshEditTest, WrongIdsFromFilesDoNotCrash)
 {
     const std::string key = "[\n\tkeys 1\n\t\t0 1 0.1 0.5 0.3\n]\n";
-    const std::string record = "4 true\n0 true\n" + key + "7 true\n" + key + "-3 true\n" + key + "2 true\n" + key;
+    const std::string record =
+        "4 true\n0 true\n" + key + "7 true\n" + key + "-3 true\n" + key + "2 true\n" + key;
     for (int round = 0; round < 12; round++) {
         T_Mesh mesh;
         BuildCurve(mesh, {{0, 0}, {1, 0}, {2, 1}});
@@ -673,17 +689,40 @@ TEST_F(VectorMeshEditTest, WrongIdsFromFilesDoNotCrash)
         mesh.GetPoint(0)->IsEndpoint();
         KW_Vector2 pos(3, 3);
         switch (round) {
-        case 0: mesh.DeleteEdge(1, 1, 0); break;
-        case 1: mesh.DeleteEdge(1, 3, 0); break;
-        case 2: mesh.DeleteEdge(1, 0, 0); break;
-        case 3: mesh.DeleteCurve(1); break;
-        case 4: mesh.AddPoint(KW_Vector2(1, 1), 1, 1, 0); break;
-        case 5: mesh.AddPoint(pos, 2, 0); break;
-        case 6: mesh.WeldPoints(0, 2, 0); break;
-        case 7: mesh.WeldPoints(1, 0, 0); break;
-        case 8: mesh.DeletePoint(1); break;
-        case 9: mesh.DeletePoint(0); break;
-        case 10: bad->fClosed = true; mesh.DeleteEdge(1, 1, 0); break;
+        case 0:
+            mesh.DeleteEdge(1, 1, 0);
+            break;
+        case 1:
+            mesh.DeleteEdge(1, 3, 0);
+            break;
+        case 2:
+            mesh.DeleteEdge(1, 0, 0);
+            break;
+        case 3:
+            mesh.DeleteCurve(1);
+            break;
+        case 4:
+            mesh.AddPoint(KW_Vector2(1, 1), 1, 1, 0);
+            break;
+        case 5:
+            mesh.AddPoint(pos, 2, 0);
+            break;
+        case 6:
+            mesh.WeldPoints(0, 2, 0);
+            break;
+        case 7:
+            mesh.WeldPoints(1, 0, 0);
+            break;
+        case 8:
+            mesh.DeletePoint(1);
+            break;
+        case 9:
+            mesh.DeletePoint(0);
+            break;
+        case 10:
+            bad->fClosed = true;
+            mesh.DeleteEdge(1, 1, 0);
+            break;
         default:
             mesh.GetPoint(2)->SetCurvature(0.5f, 0);
             testing::internal::CaptureStdout();

@@ -42,8 +42,7 @@ std::string WriteMesh(T_Mesh& mesh)
 
 // Reads a block from text at a format version; error receives the stream's
 // error text.
-bool ReadMesh(T_Mesh& mesh, const std::string& text, std::string* error = nullptr,
-              int version = kVersion)
+bool ReadMesh(T_Mesh& mesh, const std::string& text, std::string* error = nullptr, int version = kVersion)
 {
     KW_MemStream stream;
     stream.OpenRead(text.data(), static_cast<int32_t>(text.size()));
@@ -271,7 +270,6 @@ TEST_F(MeshBlockTest, RoundTripsByteForByteThroughAFileWithoutInvisibleShapes)
     back.Write(&out2);
     out2.Close();
     EXPECT_EQ(ReadWholeFile(second), ReadWholeFile(first));
-
 }
 
 TEST_F(MeshBlockTest, ReadingAppendsWithOffsets)
@@ -316,12 +314,16 @@ TEST_F(MeshBlockTest, SectionsMayBeMissingOrReorderedAndCommentsAreSkipped)
     std::string key = "[ keys 1 0 1 0.1 0.5 0 0 ]\n";
     std::string width = "[ keys 1 0 1 0.1 0.5 -1 ]\n";
     std::string curvature = "[ keys 1 0 1 0.1 0.5 0.3 ]\n";
-    std::string text = "[\n"
-                       "# note: curves come first here\n"
-                       "\tcurves 1\n\t\t2 false\n\t\t\t0 true\n" + curvature + "\t\t\t1 true\n" + curvature +
-                       "\t# another note\n"
-                       "\tpoints 2\n" + key + width + "-1 false 1 0 0\n" + key + width + "-1 true 1 0 1\n"
-                       "]\n";
+    std::string text =
+        "[\n"
+        "# note: curves come first here\n"
+        "\tcurves 1\n\t\t2 false\n\t\t\t0 true\n" +
+        curvature + "\t\t\t1 true\n" + curvature +
+        "\t# another note\n"
+        "\tpoints 2\n" +
+        key + width + "-1 false 1 0 0\n" + key + width +
+        "-1 true 1 0 1\n"
+        "]\n";
     T_Mesh mesh;
     std::string error;
     ASSERT_TRUE(ReadMesh(mesh, text, &error)) << error;
@@ -380,10 +382,10 @@ TEST_F(MeshBlockTest, ReadingDropsBadEdgesAndShortCurves)
     // Curve 0 joins points 0 and 1; curve 1 holds point 2 alone. The outline
     // shape names segments 0, 1 and 2 of curve 0 (ids below the curve's point
     // count stay) and curve 7.
-    std::string text = "[ points 3 " + key + width + "-1 false 1 0 0\n" + key + width + "-1 false 1 0 1\n" + key +
-                       width + "-1 false 1 1 0\n" + "curves 2 2 false 0 true " + curvature + "1 true " + curvature +
-                       "1 false 2 true " + curvature + "shapes 1 \"s\" false false true true 4 0 0 0 1 0 2 7 0 " +
-                       style + "\"\" \"\"\n]\n";
+    std::string text = "[ points 3 " + key + width + "-1 false 1 0 0\n" + key + width + "-1 false 1 0 1\n" +
+                       key + width + "-1 false 1 1 0\n" + "curves 2 2 false 0 true " + curvature + "1 true " +
+                       curvature + "1 false 2 true " + curvature +
+                       "shapes 1 \"s\" false false true true 4 0 0 0 1 0 2 7 0 " + style + "\"\" \"\"\n]\n";
     T_Mesh mesh;
     std::string error;
     ASSERT_TRUE(ReadMesh(mesh, text, &error)) << error;
@@ -435,7 +437,8 @@ TEST_F(MeshBlockTest, ReadFailuresGiveTheirErrorTexts)
         {"shape record cut short", "[\nshapes 1\n\"s\" false true false true 0\n" + style + "]\n",
          ReadError(5, 177)},
         {"shape style with effect type 9",
-         "[\nshapes 1\n\"s\" false true false true 0\n\"\" false [ keys 1 0 1 0.1 0.5 1 1 1 1 ] false 0.1 false"
+         "[\nshapes 1\n\"s\" false true false true 0\n\"\" false [ keys 1 0 1 0.1 0.5 1 1 1 1 ] false 0.1 "
+         "false"
          " [ keys 1 0 1 0.1 0.5 0 0 0 1 ] \"\" false 1 1 true 9\n\"\" \"\"\n]\n",
          ReadError(4, 177)},
         {"groups count missing", "[\ngroups none\n]\n", ReadError(2, 184)},

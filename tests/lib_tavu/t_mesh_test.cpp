@@ -264,15 +264,11 @@ TEST_F(VectorMeshListTest, ShapeOrder)
         bool far;
         std::vector<std::string> expected;
     } cases[] = {
-        {"raise", 1, false, {"a", "c", "b", "d"}},
-        {"raise", 1, true, {"a", "c", "d", "b"}},
+        {"raise", 1, false, {"a", "c", "b", "d"}}, {"raise", 1, true, {"a", "c", "d", "b"}},
         {"raise", 3, true, {"a", "b", "c", "d"}}, // the top shape stays
-        {"raise", 3, false, {"a", "b", "c", "d"}},
-        {"lower", 2, false, {"a", "c", "b", "d"}},
-        {"lower", 2, true, {"c", "a", "b", "d"}},
-        {"lower", 0, true, {"a", "b", "c", "d"}}, // shape 0 stays
-        {"lower", 0, false, {"a", "b", "c", "d"}},
-        {"delete", 1, false, {"a", "c", "d"}},
+        {"raise", 3, false, {"a", "b", "c", "d"}}, {"lower", 2, false, {"a", "c", "b", "d"}},
+        {"lower", 2, true, {"c", "a", "b", "d"}},  {"lower", 0, true, {"a", "b", "c", "d"}}, // shape 0 stays
+        {"lower", 0, false, {"a", "b", "c", "d"}}, {"delete", 1, false, {"a", "c", "d"}},
     };
     for (const Case& c : cases) {
         T_Mesh mesh;
@@ -317,14 +313,12 @@ TEST_F(VectorMeshListTest, ClosestPoint)
         int last;
         int expected;
     } cases[] = {
-        {{2.2f, 0}, -1, -1, 1},
-        {{1, 0}, -1, -1, 0},     // equal distance to 0 and 1: the lower id
-        {{2.2f, 0}, 1, -1, 2},   // the nearest skipped
-        {{4, 0}, -1, 0, 0},      // last id 0: only point 0 is a candidate
-        {{4, 0}, -1, 1, 1},
-        {{4, 0}, -1, 4, 2},      // last id past the list: all points
-        {{2000, 0}, -1, -1, -1}, // 1996 units from the nearest
-        {{1004, 0}, -1, -1, -1}, // exactly 1000 units from point 2 does not count
+        {{2.2f, 0}, -1, -1, 1},  {{1, 0}, -1, -1, 0}, // equal distance to 0 and 1: the lower id
+        {{2.2f, 0}, 1, -1, 2},                        // the nearest skipped
+        {{4, 0}, -1, 0, 0},                           // last id 0: only point 0 is a candidate
+        {{4, 0}, -1, 1, 1},      {{4, 0}, -1, 4, 2},  // last id past the list: all points
+        {{2000, 0}, -1, -1, -1},                      // 1996 units from the nearest
+        {{1004, 0}, -1, -1, -1},                      // exactly 1000 units from point 2 does not count
         {{1003, 0}, -1, -1, 2},
     };
     for (const Case& c : cases)
@@ -362,13 +356,13 @@ TEST_F(VectorMeshListTest, SelectedBoundsAndCentre)
 TEST_F(VectorMeshListTest, AdjacentPoints)
 {
     T_Mesh mesh;
-    BuildCurve(mesh, {{0, 0}, {1, 0}, {2, 0}, {3, 0}});           // 0-3 open
+    BuildCurve(mesh, {{0, 0}, {1, 0}, {2, 0}, {3, 0}});          // 0-3 open
     int loop = BuildCurve(mesh, {{0, 5}, {1, 5}, {2, 6}}, true); // 4-6 closed
     struct Case {
         int a, b;
         bool adjacent;
     } cases[] = {
-        {0, 1, true}, {1, 0, true}, {1, 2, true}, {0, 2, false},
+        {0, 1, true},  {1, 0, true}, {1, 2, true},  {0, 2, false},
         {3, 0, false}, // last and first of an open curve
         {6, 4, true},  // last and first of a closed curve
         {4, 6, true},  {4, 5, true}, {0, 4, false}, {2, 2, false},
@@ -442,11 +436,15 @@ TEST_F(VectorMeshListTest, InteractiveMovesWorkFromTheSavedPositions)
         KW_Vector2 p1, p2;
     } cases[] = {
         {"translate", [](T_Mesh& m) { m.TranslatePoints(KW_Vector2(1, -1)); }, {4, 0}, {6, 4}},
-        {"translate again from the base", [](T_Mesh& m) { m.TranslatePoints(KW_Vector2(0, 2)); },
-         {3, 3}, {5, 7}},
+        {"translate again from the base",
+         [](T_Mesh& m) { m.TranslatePoints(KW_Vector2(0, 2)); },
+         {3, 3},
+         {5, 7}},
         {"scale", [](T_Mesh& m) { m.ScalePoints(2, 0.5f, KW_Vector2(1, 1)); }, {5, 1}, {9, 3}},
-        {"rotate", [](T_Mesh& m) { m.RotatePoints(static_cast<float>(M_PI / 2), KW_Vector2(1, 1)); },
-         {1, 3}, {-3, 5}},
+        {"rotate",
+         [](T_Mesh& m) { m.RotatePoints(static_cast<float>(M_PI / 2), KW_Vector2(1, 1)); },
+         {1, 3},
+         {-3, 5}},
     };
     for (const Case& c : cases) {
         c.move(mesh);

@@ -96,8 +96,8 @@ inline std::string CheckMesh(T_Mesh& mesh, bool cleaned = false)
     long refs = 0;
     long entries = 0;
 
-    if (np > mesh.PointCapacity() || nc > mesh.CurveCapacity() || mesh.GetNumShapes() > mesh.ShapeCapacity() ||
-        mesh.GetNumGroups() > mesh.GroupCapacity())
+    if (np > mesh.PointCapacity() || nc > mesh.CurveCapacity() ||
+        mesh.GetNumShapes() > mesh.ShapeCapacity() || mesh.GetNumGroups() > mesh.GroupCapacity())
         out << "a count exceeds its capacity\n";
 
     for (int i = 0; i < np; i++) {

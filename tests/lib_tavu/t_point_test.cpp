@@ -79,7 +79,7 @@ TEST_F(VectorPointTest, EndpointsAndTheirEdges)
 {
     T_Mesh mesh;
     int open5 = BuildCurve(mesh, {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}}); // points 0-4
-    int closed = BuildCurve(mesh, {{0, 5}, {1, 5}, {2, 6}}, true);         // points 5-7
+    int closed = BuildCurve(mesh, {{0, 5}, {1, 5}, {2, 6}}, true);          // points 5-7
     int third = BuildCurve(mesh, {{9, 9}, {8, 8}});                         // points 8-9
     // Point 0 also starts the third curve: the end of two open curves.
     mesh.GetCurve(third)->AddPoint(mesh.GetPoint(0), 0, 0);
@@ -91,15 +91,12 @@ TEST_F(VectorPointTest, EndpointsAndTheirEdges)
         int curve;
         int seg;
     } cases[] = {
-        {0, false, -1, -1}, // end of an open curve that is also on a second curve
-        {1, false, -1, -1}, // inner point
-        {4, true, open5, 3},
-        {5, false, -1, -1}, // any point of a closed curve
-        {7, false, -1, -1},
-        {8, false, -1, -1}, // inner point of the third curve
-        {9, true, third, 1},
-        {10, true, pair, 0}, // first point
-        {11, true, pair, 0}, // last point of a two-point curve
+        {0, false, -1, -1},                       // end of an open curve that is also on a second curve
+        {1, false, -1, -1},                       // inner point
+        {4, true, open5, 3}, {5, false, -1, -1},  // any point of a closed curve
+        {7, false, -1, -1},  {8, false, -1, -1},  // inner point of the third curve
+        {9, true, third, 1}, {10, true, pair, 0}, // first point
+        {11, true, pair, 0},                      // last point of a two-point curve
     };
     for (const Case& c : cases) {
         T_Point* p = mesh.GetPoint(c.point);

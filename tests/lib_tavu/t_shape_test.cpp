@@ -42,7 +42,12 @@ TEST_F(ShapeTest, EdgesFollowInsertedAndDeletedPoints)
         {"delete an inner point", false, {{0, 0}, {0, 1}, {0, 2}}, false, 1, {{0, 0}, {0, 1}}},
         {"delete the last point", false, {{0, 0}, {0, 1}, {0, 2}}, false, 3, {{0, 0}, {0, 1}}},
         {"delete the first point", false, {{0, 0}, {0, 1}, {0, 2}}, false, 0, {{0, 0}, {0, 1}}},
-        {"delete on a closed curve", true, {{0, 0}, {0, 1}, {0, 2}, {0, 3}}, false, 0, {{0, 0}, {0, 1}, {0, 2}}},
+        {"delete on a closed curve",
+         true,
+         {{0, 0}, {0, 1}, {0, 2}, {0, 3}},
+         false,
+         0,
+         {{0, 0}, {0, 1}, {0, 2}}},
         {"delete with edges in a row", false, {{0, 1}, {0, 1}, {0, 2}}, false, 1, {{0, 1}}},
         {"edges on another curve stay", false, {{1, 0}, {0, 2}, {1, 1}}, false, 0, {{1, 0}, {0, 1}, {1, 1}}},
     };
@@ -107,9 +112,9 @@ TEST_F(ShapeTest, EdgeListOperations)
     shape.DeleteEdge(21);
     EXPECT_EQ(c, -7);
     EXPECT_EQ(s, -7);
-    EXPECT_EQ(Lines(), (std::vector<std::string>{"T_Shape::GetEdge - out of range",
-                                                 "T_Shape::GetEdge - out of range",
-                                                 "T_Shape:DeleteEdge - out of range"}));
+    EXPECT_EQ(Lines(),
+              (std::vector<std::string>{"T_Shape::GetEdge - out of range", "T_Shape::GetEdge - out of range",
+                                        "T_Shape:DeleteEdge - out of range"}));
     shape.DeleteEdge(0);
     EXPECT_EQ(shape.GetNumEdges(), 20);
     shape.GetEdge(0, c, s);

@@ -49,9 +49,9 @@ struct FactoryCase {
 };
 
 const FactoryCase kFactoryCases[] = {
-    {0, &typeid(SS_Shaded)}, {1, &typeid(SS_Splotchy)}, {2, &typeid(SS_Soft)},
-    {3, &typeid(SS_Spots)},  {4, &typeid(SS_Halo)},     {5, &typeid(SS_Gradient)},
-    {6, &typeid(SS_Texture)}, {7, &typeid(SS_Sketchy)}, {8, &typeid(SS_AngledPen)},
+    {0, &typeid(SS_Shaded)},  {1, &typeid(SS_Splotchy)}, {2, &typeid(SS_Soft)},
+    {3, &typeid(SS_Spots)},   {4, &typeid(SS_Halo)},     {5, &typeid(SS_Gradient)},
+    {6, &typeid(SS_Texture)}, {7, &typeid(SS_Sketchy)},  {8, &typeid(SS_AngledPen)},
 };
 
 } // namespace
@@ -90,9 +90,10 @@ TEST(ShapeStyleValues, DefaultsWriteTheirExactValueLines)
         {2, "0.016667 "},
         {3, "0.066667 0.016667 0.133333 0.033333 0.785398 255 0 0 255 "},
         {4, "0.016667 0.033333 255 255 0 255 false "},
-        {5, "[\n\tkeys 1\n\t\t0 1 0.1 0.5 4.712389\n]\n\t\t"
-            "[\n\tkeys 1\n\t\t0 1 0.1 0.5 1 1 1 1\n]\n\t\t"
-            "[\n\tkeys 1\n\t\t0 1 0.1 0.5 0 0 0 1\n]\n\t\tfalse "},
+        {5,
+         "[\n\tkeys 1\n\t\t0 1 0.1 0.5 4.712389\n]\n\t\t"
+         "[\n\tkeys 1\n\t\t0 1 0.1 0.5 1 1 1 1\n]\n\t\t"
+         "[\n\tkeys 1\n\t\t0 1 0.1 0.5 0 0 0 1\n]\n\t\tfalse "},
         {6, "\"\" 0 "},
         {7, "0.004167 "},
         {8, "0.016667 0.785398 "},
@@ -269,5 +270,4 @@ TEST(ShapeStyleValues, TexturePathIsRelativeInsideTheFileFolder)
     ASSERT_TRUE(back.Read(&in));
     EXPECT_EQ(std::string(back.fTexturePath.Text()), folder.Path("tex/wood.png"));
     in.Close();
-
 }

@@ -237,7 +237,10 @@ TEST_F(SkeletonIKTest, LockedAnglesStayWithinOneTurn)
     struct Case {
         float childAngle; // relative to the upright root
         float expected;   // skeleton-space angle in [0, 2 pi]
-    } cases[] = {{0.0f, kTestPi / 2}, {kTestPi / 2, kTestPi}, {-kTestPi / 2, 0.0f}, {-3.0f, kTestPi / 2 - 3.0f + 2 * kTestPi}};
+    } cases[] = {{0.0f, kTestPi / 2},
+                 {kTestPi / 2, kTestPi},
+                 {-kTestPi / 2, 0.0f},
+                 {-3.0f, kTestPi / 2 - 3.0f + 2 * kTestPi}};
     for (const Case& c : cases) {
         T_Skeleton sk;
         BuildArm(sk);

@@ -117,10 +117,10 @@ TEST(TSkeletonMatrices, ThreeBoneChainFollowsTheRecipe)
     T_Bone* b0 = sk.GetBone(0);
     T_Bone* b1 = sk.GetBone(1);
     T_Bone* b2 = sk.GetBone(2);
-    b0->fAngle = kTestPi;       // turned a quarter to the left
-    b0->fPos.Set(0.5f, 0.0f);   // and moved right
-    b1->fAngle = -kTestPi / 2;  // turned back up
-    b2->fScale = 2.0f;          // stretched to twice its length
+    b0->fAngle = kTestPi;      // turned a quarter to the left
+    b0->fPos.Set(0.5f, 0.0f);  // and moved right
+    b1->fAngle = -kTestPi / 2; // turned back up
+    b2->fScale = 2.0f;         // stretched to twice its length
     sk.UpdateBoneMatrix(-1);
 
     // Root: rotate by pi, then translate by (0.5, 0), in row-vector form.
@@ -333,8 +333,12 @@ TEST_F(SkeletonTest, DeleteBoneRemovesTheSubtreeAndRenumbers)
          0,
          "d:-1,-1,-1,-1 "},
         {"middle branch; later links move down",
-         {{"a", -1, -1, -1, -1}, {"b", 0, -1, -1, -1}, {"c", -1, -1, -1, 1}, {"d", 2, 0, 4, -1},
-          {"e", 1, -1, -1, -1}, {"f", 3, 3, 2, 0}},
+         {{"a", -1, -1, -1, -1},
+          {"b", 0, -1, -1, -1},
+          {"c", -1, -1, -1, 1},
+          {"d", 2, 0, 4, -1},
+          {"e", 1, -1, -1, -1},
+          {"f", 3, 3, 2, 0}},
          1,
          "a:-1,-1,-1,-1 c:-1,-1,-1,-1 d:1,0,-1,-1 f:2,2,1,0 "},
         {"parent with a higher index than its child",
@@ -390,15 +394,13 @@ TEST(TSkeletonTree, RenumberAfterDelete)
     struct Case {
         int deleted, bone, expected;
     } cases[] = {
-        {1, 2, 0},   // deleted with 1; its surviving ancestor is 0
-        {1, 3, 1},   // two bones below it are gone
-        {1, 1, 0},   // the deleted bone itself goes to its parent
-        {1, 0, 0},   // below the deletion: unchanged
-        {0, 2, -1},  // no ancestor survives
-        {0, 3, 0},
-        {2, 3, 2},
-        {-1, 2, 2},  // nothing deleted
-        {1, -1, -1}, // no bone
+        {1, 2, 0},                          // deleted with 1; its surviving ancestor is 0
+        {1, 3, 1},                          // two bones below it are gone
+        {1, 1, 0},                          // the deleted bone itself goes to its parent
+        {1, 0, 0},                          // below the deletion: unchanged
+        {0, 2, -1},                         // no ancestor survives
+        {0, 3, 0},   {2, 3, 2}, {-1, 2, 2}, // nothing deleted
+        {1, -1, -1},                        // no bone
     };
     for (const Case& c : cases)
         EXPECT_EQ(sk.RenumberAfterDelete(c.deleted, c.bone), c.expected)
@@ -410,8 +412,12 @@ TEST_F(SkeletonTest, ChildQueriesCountFreeBonesOnRequest)
     T_Skeleton sk;
     // 0 has children 1 (dynamics on), 2 (free) and 3 (scale controlled);
     // 2 has child 4; 5 is a root.
-    BuildTree(sk, {{"a", -1, -1, -1, -1}, {"b", 0, -1, -1, -1}, {"c", 0, -1, -1, -1}, {"d", 0, -1, -1, 5},
-                   {"e", 2, -1, -1, -1}, {"f", -1, -1, -1, -1}});
+    BuildTree(sk, {{"a", -1, -1, -1, -1},
+                   {"b", 0, -1, -1, -1},
+                   {"c", 0, -1, -1, -1},
+                   {"d", 0, -1, -1, 5},
+                   {"e", 2, -1, -1, -1},
+                   {"f", -1, -1, -1, -1}});
     sk.GetBone(1)->fBoneDynamics.SetValue(0, true);
     sk.GetBone(1)->fBoneDynamics.SetCurFrame(0);
     struct Case {
@@ -419,8 +425,8 @@ TEST_F(SkeletonTest, ChildQueriesCountFreeBonesOnRequest)
         bool freeOnly;
         int count, first;
     } cases[] = {
-        {0, false, 3, 1}, {0, true, 1, 2}, {2, false, 1, 4}, {2, true, 1, 4},
-        {4, false, 0, -1}, {5, true, 0, -1},
+        {0, false, 3, 1}, {0, true, 1, 2},   {2, false, 1, 4},
+        {2, true, 1, 4},  {4, false, 0, -1}, {5, true, 0, -1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(sk.CountBoneChildren(c.bone, c.freeOnly), c.count) << c.bone << " " << c.freeOnly;
@@ -433,14 +439,17 @@ TEST(TSkeletonTree, AncestryQueries)
 {
     // 0 <- 1 <- 2, 0 <- 3, 4 alone.
     T_Skeleton sk;
-    BuildTree(sk, {{"a", -1, -1, -1, -1}, {"b", 0, -1, -1, -1}, {"c", 1, -1, -1, -1}, {"d", 0, -1, -1, -1},
+    BuildTree(sk, {{"a", -1, -1, -1, -1},
+                   {"b", 0, -1, -1, -1},
+                   {"c", 1, -1, -1, -1},
+                   {"d", 0, -1, -1, -1},
                    {"e", -1, -1, -1, -1}});
     struct Case {
         int a, b;
         bool child;  // IsBoneChild(a, b): b is a or lies below a
         bool parent; // IsBoneParent(a, b): b is a or lies above a
     } cases[] = {
-        {0, 2, true, false}, {2, 0, false, true}, {1, 1, true, true}, {1, 3, false, false},
+        {0, 2, true, false},  {2, 0, false, true},  {1, 1, true, true},    {1, 3, false, false},
         {3, 2, false, false}, {4, 0, false, false}, {-1, 2, false, false}, {0, -1, false, false},
     };
     for (const Case& c : cases) {
@@ -464,13 +473,11 @@ TEST(TSkeletonTree, NearestBoneAndDistances)
         float distanceTo0;
         int nearest;
     } cases[] = {
-        {1.0f, 0.5f, 1.0f, 0},   // equally far: the lower index
-        {1.5f, 0.5f, 1.5f, 1},
-        {0.3f, 0.5f, 0.3f, 0},   // beside the bone
-        {0.0f, -0.4f, 0.4f, 0},  // beyond the base
-        {0.3f, 1.4f, 0.5f, 0},   // beyond the tip
-        {2.2f, 1.5f, 2.25610f, 1},
-        {0.0f, 0.5f, 0.0f, 0},   // on the bone
+        {1.0f, 0.5f, 1.0f, 0},                            // equally far: the lower index
+        {1.5f, 0.5f, 1.5f, 1},     {0.3f, 0.5f, 0.3f, 0}, // beside the bone
+        {0.0f, -0.4f, 0.4f, 0},                           // beyond the base
+        {0.3f, 1.4f, 0.5f, 0},                            // beyond the tip
+        {2.2f, 1.5f, 2.25610f, 1}, {0.0f, 0.5f, 0.0f, 0}, // on the bone
     };
     for (const Case& c : cases) {
         KW_Vector2 p(c.x, c.y);
@@ -485,7 +492,10 @@ TEST(TSkeletonTree, SelectionOperations)
 {
     T_Skeleton sk;
     // Trees {0, 1, 2} (2 is the parent of 0) and {3, 4}.
-    BuildTree(sk, {{"a", 2, -1, -1, -1}, {"b", 0, -1, -1, -1}, {"c", -1, -1, -1, -1}, {"d", -1, -1, -1, -1},
+    BuildTree(sk, {{"a", 2, -1, -1, -1},
+                   {"b", 0, -1, -1, -1},
+                   {"c", -1, -1, -1, -1},
+                   {"d", -1, -1, -1, -1},
                    {"e", 3, -1, -1, -1}});
     EXPECT_EQ(sk.SelectedBoneID(), -1);
     sk.GetBone(1)->fSelected = true;
@@ -542,7 +552,8 @@ TEST(TSkeletonDynamics, SaveAndLoadKeepTheStateOfDynamicBones)
     }
     KW_MemStream state;
     sk.SaveBoneState(&state);
-    EXPECT_EQ(std::string(state.Data(), state.Size()), "3\n0.5 -1 2 0.25 0 -0.125 3\n2.5 -1 2 2.25 1 -0.125 5\n");
+    EXPECT_EQ(std::string(state.Data(), state.Size()),
+              "3\n0.5 -1 2 0.25 0 -0.125 3\n2.5 -1 2 2.25 1 -0.125 5\n");
 
     for (int i = 0; i < 3; i++) {
         T_Bone* b = sk.GetBone(i);
@@ -658,7 +669,8 @@ TEST(TSkeletonBlock, ReadsEmptyBlocksAndSkipsComments)
         int mode;
     } cases[] = {
         {"no bones", "[\n\tbinding_mode 2\n\tbones 0\n]\n", 0, 2},
-        {"comments are skipped", "[\n# a comment ] bones 3\n\tbinding_mode 2 # bones 9\n\tbones 0\n]\n", 0, 2},
+        {"comments are skipped", "[\n# a comment ] bones 3\n\tbinding_mode 2 # bones 9\n\tbones 0\n]\n", 0,
+         2},
     };
     for (const Case& c : cases) {
         T_Skeleton sk;
@@ -689,8 +701,9 @@ TEST(TSkeletonBlock, ReadingAppendsWithShiftedParents)
 
 TEST(TSkeletonBlock, OldVersionsStoreTheDynamicsSwitchAsBoolean)
 {
-    std::string text = "[\n\tbones 1\n\t\t\"old\" -1 -1 1 -1 1 1 -1 1 false 0.25 1 0 0\n\t\tfalse -1 1\n\t\ttrue\n"
-                       "\t\t2 2 1\n";
+    std::string text =
+        "[\n\tbones 1\n\t\t\"old\" -1 -1 1 -1 1 1 -1 1 false 0.25 1 0 0\n\t\tfalse -1 1\n\t\ttrue\n"
+        "\t\t2 2 1\n";
     const char* values[] = {"0 0", "1.5", "1", "false", "0 0", "0"};
     for (const char* v : values)
         text += std::string("\t\t[\n\t\t\tkeys 1\n\t\t\t0 1 0.1 0.5 ") + v + "\n\t\t]\n";

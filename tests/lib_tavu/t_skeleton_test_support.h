@@ -36,11 +36,11 @@ inline KW_Vector2 Mapped(const KW_Matrix& m, float x, float y)
     return v;
 }
 
-#define EXPECT_VEC_NEAR(v, ex, ey, tol)    \
-    do {                                   \
-        KW_Vector2 v_ = (v);               \
-        EXPECT_NEAR(v_.x, (ex), (tol));    \
-        EXPECT_NEAR(v_.y, (ey), (tol));    \
+#define EXPECT_VEC_NEAR(v, ex, ey, tol)                                                                      \
+    do {                                                                                                     \
+        KW_Vector2 v_ = (v);                                                                                 \
+        EXPECT_NEAR(v_.x, (ex), (tol));                                                                      \
+        EXPECT_NEAR(v_.y, (ey), (tol));                                                                      \
     } while (0)
 
 inline void ExpectMatrixNear(const KW_Matrix& a, const KW_Matrix& b, float tol)

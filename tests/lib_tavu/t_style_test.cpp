@@ -142,8 +142,7 @@ TEST(StyleBlock, RoundTripsByteForByteThroughAFile)
 
     T_Style style(0);
     FillStyle(style);
-    static_cast<SS_Texture*>(style.fEffects[1])->fTexturePath =
-        folder.Path("grain.png").c_str();
+    static_cast<SS_Texture*>(style.fEffects[1])->fTexturePath = folder.Path("grain.png").c_str();
     KW_FileStream out;
     ASSERT_EQ(out.Open(first.c_str(), false), 0);
     style.Write(&out);
@@ -217,12 +216,8 @@ TEST(StyleEffects, SoftEdgeAndShadingFillOnlyTheFillSlots)
         bool used[3];
         int expected;
     } cases[] = {
-        {{false, false, false}, 0},
-        {{true, false, false}, 1},
-        {{false, true, false}, 0},
-        {{true, true, false}, -1},
-        {{true, true, true}, -1},
-        {{false, false, true}, 0},
+        {{false, false, false}, 0}, {{true, false, false}, 1}, {{false, true, false}, 0},
+        {{true, true, false}, -1},  {{true, true, true}, -1},  {{false, false, true}, 0},
     };
     for (int shading = 0; shading < 2; shading++) {
         for (const auto& c : cases) {

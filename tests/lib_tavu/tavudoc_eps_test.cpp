@@ -130,13 +130,14 @@ TEST_F(EpsImport, Colours)
         {"", "0.2 0.4 0.6 XA", true, 51, 102, 153},
         {"%%DocumentProcessColors: Cyan Magenta Yellow\n", "0 1 1 0 0.2 0.4 0.6 Xa", false, 255, 0, 0},
         {"", "1 0 0 Xx", false, 255, 0, 0},
-        {"", "3 -1 0 Xx", false, 255, 0, 0},  // clamped
+        {"", "3 -1 0 Xx", false, 255, 0, 0}, // clamped
     };
     for (const Case& c : cases) {
         MeshLayer* layer = Import(std::string(c.header) + c.colour + "\n" + kSquare + "B\n");
         ASSERT_NE(layer, nullptr) << c.colour;
         T_Shape* shape = layer->Mesh()->GetShape(0);
-        const KW_ColorVector v = c.stroke ? shape->fMyStyle.fLineCol.GetValue(0) : shape->fMyStyle.fFillCol.GetValue(0);
+        const KW_ColorVector v =
+            c.stroke ? shape->fMyStyle.fLineCol.GetValue(0) : shape->fMyStyle.fFillCol.GetValue(0);
         const rgb_color got = v.AsColorStruct();
         EXPECT_EQ((int)got.r, c.r) << c.colour;
         EXPECT_EQ((int)got.g, c.g) << c.colour;
@@ -165,8 +166,10 @@ TEST_F(EpsImport, BezierSegmentGivesItsMidpoint)
 
 TEST_F(EpsImport, CompoundPathIsOneShape)
 {
-    MeshLayer* layer = Import("*u\n" + std::string(kSquare) + "f\n"
-                              "20 20 m\n80 20 l\n50 80 l\nf\n*U\n" + kSquare + "f\n");
+    MeshLayer* layer = Import("*u\n" + std::string(kSquare) +
+                              "f\n"
+                              "20 20 m\n80 20 l\n50 80 l\nf\n*U\n" +
+                              kSquare + "f\n");
     ASSERT_NE(layer, nullptr);
     T_Mesh* mesh = layer->Mesh();
     EXPECT_EQ(mesh->GetNumCurves(), 3);
@@ -200,7 +203,7 @@ TEST_F(EpsImport, NothingToImport)
 TEST_F(EpsImport, OddBoxesOperatorsAndTokens)
 {
     const char* const cases[] = {
-        "%%BoundingBox: 0 10 100 9\n1 w\n",          // no height
+        "%%BoundingBox: 0 10 100 9\n1 w\n", // no height
         "%%BoundingBox: (atend)\n1 w\n",
         "%%BoundingBox: 0 0 99999999999999999999 -99999999999999999999\n1 w\n",
         "%%BoundingBox: 0 -2147483648 0 2147483647\n1 w\n",
@@ -240,7 +243,7 @@ TEST_F(EpsImport, NewLayerGoesAboveTheCurrentLayerAndShowsFromTheCurrentFrame)
     MeshLayer* first = Import(std::string(kSquare) + "f\n");
     ASSERT_NE(first, nullptr);
     MeshLayer* below = new MeshLayer();
-    doc->InsertLayer(below, nullptr, false);  // at the bottom
+    doc->InsertLayer(below, nullptr, false); // at the bottom
     doc->SetCurrentLayer(below);
     doc->SetCurrentFrame(12);
     MeshLayer* second = Import(std::string(kSquare) + "f\n");

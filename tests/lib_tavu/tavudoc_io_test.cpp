@@ -117,8 +117,9 @@ TEST(DocumentReaderFailures, EveryMessageIsTheFirstErrorOfTheStream)
         {"bad_header.tavu", "Bad file header: application/x-vnd.kw_tavudocument"},
         {"newer_version.tavu",
          "This file is from a newer version of Tavu, and cannot be opened by this version."},
-        {"older_version.tavu", "This file is from an old version of Tavu, and must be updated "
-                               "with the updater application."},
+        {"older_version.tavu",
+         "This file is from an old version of Tavu, and must be updated "
+         "with the updater application."},
         {"legacy_version.tavu", "This appears to be an older Tavu file, but it couldn't be opened."},
         {"second_version.tavu", "Unknown keyword: version at line 5"},
         {"unknown_keyword.tavu", "Unknown keyword: frame_rate at line 6"},
@@ -181,8 +182,9 @@ TEST(DocumentReaderFailures, WhatWasReadBeforeTheFailureStays)
 TEST(DocumentReaderFailures, AFailingLayerIsNotAddedAndKeepsItsOwnMessage)
 {
     std::string error;
-    auto doc = ReadText(std::string(kHeader) + "version 14\nlayer_type 3\n{\n\tlayer_type 1\n"
-                                               "\t{\n\t\tvisible perhaps\n\t}\n}\n",
+    auto doc = ReadText(std::string(kHeader) +
+                            "version 14\nlayer_type 3\n{\n\tlayer_type 1\n"
+                            "\t{\n\t\tvisible perhaps\n\t}\n}\n",
                         &error);
     EXPECT_TRUE(doc->HasReadError());
     EXPECT_EQ(error, "Read error at line 7. In code file lib_tavu/tavulayer, line 2018.");
@@ -213,8 +215,8 @@ TEST(DocumentReader, VersionsElevenToFourteenAreReadAndGoToTheStream)
 {
     for (int version : {11, 12, 13, 14}) {
         SCOPED_TRACE(version);
-        std::string text = std::string(kHeader) + "version " + std::to_string(version) +
-                           "\ndimensions 100 50\n";
+        std::string text =
+            std::string(kHeader) + "version " + std::to_string(version) + "\ndimensions 100 50\n";
         KW_MemStream stream;
         stream.OpenRead(text.data(), static_cast<int32_t>(text.size()));
         TavuDoc doc;
@@ -295,8 +297,7 @@ TEST(DocumentReader, TheCurrentLayerIsChosenAtTheEnd)
         if (c.selected != -2)
             text += "selected_layer " + std::to_string(c.selected) + "\n";
         for (bool visible : c.visible)
-            text += std::string("layer_type 1\n{\n\tvisible ") + (visible ? "true" : "false") +
-                    "\n}\n";
+            text += std::string("layer_type 1\n{\n\tvisible ") + (visible ? "true" : "false") + "\n}\n";
         std::string error;
         auto doc = ReadText(text, &error);
         ASSERT_FALSE(doc->HasReadError()) << error;
@@ -365,8 +366,9 @@ private:
 TEST_F(LegacyHandOff, AnOlderFileIsReadThroughTheConvertedText)
 {
     SetTavuLegacyConverter(FakeConverter);
-    gConvertedText = std::string(kHeader) + "version 11\ndimensions 720 576\nfps 25\n"
-                                            "layer_type 1\n{\n\tname \"old\"\n}\n";
+    gConvertedText = std::string(kHeader) +
+                     "version 11\ndimensions 720 576\nfps 25\n"
+                     "layer_type 1\n{\n\tname \"old\"\n}\n";
     for (const char* file : {"legacy_version.tavu", "legacy_v8.tavu", "legacy_v10.tavu"}) {
         SCOPED_TRACE(file);
         std::string path = Docs(std::string("errors/") + file);
@@ -545,8 +547,7 @@ TEST(DocumentWriter, AMemoryCopyKeepsEveryValue)
     auto copy = ReadText(text, &error);
     ASSERT_FALSE(copy->HasReadError()) << error;
     EXPECT_EQ(copy->Version(), 14);
-    EXPECT_EQ(WithoutCreatedLine(WriteText(*copy, "temp file - render animation")),
-              WithoutCreatedLine(text));
+    EXPECT_EQ(WithoutCreatedLine(WriteText(*copy, "temp file - render animation")), WithoutCreatedLine(text));
     EXPECT_EQ(copy->Width(), 1280);
     EXPECT_EQ(copy->StoredEndFrame(), 250);
     EXPECT_NEAR(copy->Fps(), 29.97f, 1e-5);
@@ -663,19 +664,20 @@ TEST(DocumentSave, SavingReplacesAnOlderFileAndKeepsItsPermissions)
 {
     TempFolder folder;
     std::string path = folder.Path("scene.tavu");
-    WriteWholeFile(path, "an older version of the scene, much longer than the new one will be ........"
-                    "..............................................................................."
-                    "..............................................................................."
-                    "..............................................................................."
-                    "..............................................................................."
-                    "..............................................................................."
-                    "..............................................................................."
-                    "..............................................................................."
-                    "..............................................................................."
-                    "..............................................................................."
-                    "..............................................................................."
-                    "..............................................................................."
-                    "...............................................................................");
+    WriteWholeFile(path,
+                   "an older version of the scene, much longer than the new one will be ........"
+                   "..............................................................................."
+                   "..............................................................................."
+                   "..............................................................................."
+                   "..............................................................................."
+                   "..............................................................................."
+                   "..............................................................................."
+                   "..............................................................................."
+                   "..............................................................................."
+                   "..............................................................................."
+                   "..............................................................................."
+                   "..............................................................................."
+                   "...............................................................................");
     ASSERT_EQ(chmod(path.c_str(), 0640), 0);
     TavuDoc doc;
     doc.SetPath(path.c_str());
@@ -722,9 +724,9 @@ TEST(DocumentSave, PathsThatCannotBeWrittenAnswerMinusSeven)
     TempFolder folder;
     ASSERT_EQ(mkdir(folder.Path("taken").c_str(), 0755), 0);
     const std::string cases[] = {
-        "",                                   // no path
-        folder.Path("missing/scene.tavu"),    // no such folder
-        folder.Path("taken"),                 // a folder of that name
+        "",                                // no path
+        folder.Path("missing/scene.tavu"), // no such folder
+        folder.Path("taken"),              // a folder of that name
     };
     for (const std::string& path : cases) {
         SCOPED_TRACE(path);

@@ -187,7 +187,7 @@ TEST_F(DocTest, AddInsertRemoveAndFindLayers)
         {"c", a, false, {"c", "a", "b"}},
         {"d", a, true, {"c", "a", "d", "b"}},
         {"e", b, true, {"c", "a", "d", "b", "e"}},
-        {"f", &stranger, false, {"c", "a", "d", "b", "e", "f"}}, // appended on top
+        {"f", &stranger, false, {"c", "a", "d", "b", "e", "f"}},     // appended on top
         {"g", &stranger, true, {"g", "c", "a", "d", "b", "e", "f"}}, // at the bottom
         {"h", nullptr, false, {"g", "c", "a", "d", "b", "e", "f", "h"}},
     };
@@ -404,7 +404,7 @@ TEST_F(DocTest, TheViewerFollowsPanTiltAndTheOutsideView)
     LayerAt(doc, 4, 0, 0, "right");
     doc.SetDepthSort(true);
     EXPECT_EQ(Names({"left", "right"}), DepthOrder(doc)); // equal: kept
-    doc.fCameraPanTilt.SetValue(0, KW_Vector2(0, 0.5f)); // looking a little to the left
+    doc.fCameraPanTilt.SetValue(0, KW_Vector2(0, 0.5f));  // looking a little to the left
     doc.UpdateCurFrame();
     EXPECT_EQ(Names({"left", "right"}), DepthOrder(doc));
     doc.fCameraPanTilt.SetValue(0, KW_Vector2(0, -0.5f)); // to the right

@@ -43,8 +43,8 @@ void Edit(TavuDoc* doc, TavuLayer* layer, int k)
 
 MeshLayer* VectorLayer(TavuDoc* doc, const char* name)
 {
-    MeshLayer* layer = render_test::AddSquareLayer(doc, nullptr, 0.0f, 0.0f, 0.3f, render_test::Rgba(0, 0, 255, 255),
-                                                   name);
+    MeshLayer* layer =
+        render_test::AddSquareLayer(doc, nullptr, 0.0f, 0.0f, 0.3f, render_test::Rgba(0, 0, 255, 255), name);
     return layer;
 }
 
@@ -53,7 +53,8 @@ GroupLayer* GroupWithChild(TavuDoc* doc, MeshLayer** child)
 {
     GroupLayer* group = new GroupLayer();
     doc->AddLayer(group);
-    *child = render_test::AddSquareLayer(doc, group, 0.0f, 0.0f, 0.2f, render_test::Rgba(255, 0, 0, 255), "child");
+    *child =
+        render_test::AddSquareLayer(doc, group, 0.0f, 0.0f, 0.2f, render_test::Rgba(255, 0, 0, 255), "child");
     return group;
 }
 

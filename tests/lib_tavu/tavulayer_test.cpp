@@ -79,12 +79,10 @@ TEST(LayerFactory, CreatesEveryKindByTypeId)
         bool bone;
         int parentBone;
     } cases[] = {
-        {0, LT_VECTOR, false, false, -1},   {1, LT_VECTOR, false, false, -1},
-        {2, LT_IMAGE, false, false, -3},    {3, LT_GROUP, true, false, -2},
-        {4, LT_BONE, true, true, -2},       {5, LT_SWITCH, true, true, -2},
-        {6, LT_PARTICLE, true, false, -2},  {7, LT_NOTE, false, false, -2},
-        {8, LT_3D, false, false, -3},       {99, LT_VECTOR, false, false, -1},
-        {-4, LT_VECTOR, false, false, -1},
+        {0, LT_VECTOR, false, false, -1},  {1, LT_VECTOR, false, false, -1},  {2, LT_IMAGE, false, false, -3},
+        {3, LT_GROUP, true, false, -2},    {4, LT_BONE, true, true, -2},      {5, LT_SWITCH, true, true, -2},
+        {6, LT_PARTICLE, true, false, -2}, {7, LT_NOTE, false, false, -2},    {8, LT_3D, false, false, -3},
+        {99, LT_VECTOR, false, false, -1}, {-4, LT_VECTOR, false, false, -1},
     };
     for (const Case& c : cases) {
         std::unique_ptr<TavuLayer> layer(TavuLayer::CreateLayer(c.id));
@@ -107,8 +105,7 @@ TEST(LayerFactory, EveryKindReadsAndEvaluatesTheGenericBlock)
     for (int id = 1; id <= 8; id++) {
         std::unique_ptr<TavuLayer> layer(TavuLayer::CreateLayer(id));
         std::string error;
-        ASSERT_TRUE(BlockFromMemory(*layer, "{ name \"k\" alpha [ keys 2 0 0 0 0 0.5 10 0 0 0 1 ] }",
-                                    &error))
+        ASSERT_TRUE(BlockFromMemory(*layer, "{ name \"k\" alpha [ keys 2 0 0 0 0 0.5 10 0 0 0 1 ] }", &error))
             << id << " " << error;
         EXPECT_STREQ("k", layer->Name());
         layer->SetCurFrame(5);
@@ -251,13 +248,11 @@ TEST(LayerSettings, DrawsConstructionCurvesFollowsDisplayFlagsAndSelection)
         TavuLayer* current;
         bool expected;
     } cases[] = {
-        {0x0, true, child, false},      // the display hides them
-        {0xC, true, child, false},
-        {0x2 | 0xC, true, other, true}, // the layer's own bit
-        {0x2 | 0xC, false, child, true}, // the current layer
-        {0x2 | 0x4, false, other, false},
-        {0x2 | 0x8, false, group, false},
-        {0x2, false, group, true},      // parent selected, no fills or outlines
+        {0x0, true, child, false},                                        // the display hides them
+        {0xC, true, child, false},        {0x2 | 0xC, true, other, true}, // the layer's own bit
+        {0x2 | 0xC, false, child, true},                                  // the current layer
+        {0x2 | 0x4, false, other, false}, {0x2 | 0x8, false, group, false},
+        {0x2, false, group, true}, // parent selected, no fills or outlines
         {0x2, false, other, false},
     };
     for (const Case& c : cases) {
@@ -287,10 +282,11 @@ TEST_F(LayerBlock, MemoryStreamsGetEveryEffectValue)
 {
     TavuLayer l;
     std::string text = BlockToMemory(l);
-    const char* keywords[] = {"\tvisibility\n", "\tblur\n", "\talpha\n", "### layer shadow",
-                              "\tlayer_shadow_on\n", "\tlayer_shadow_color\n", "### layer shading",
-                              "\tlayer_shading_contraction\n", "### motion blur",
-                              "\tmotion_blur_radius\n"};
+    const char* keywords[] = {"\tvisibility\n",      "\tblur\n",
+                              "\talpha\n",           "### layer shadow",
+                              "\tlayer_shadow_on\n", "\tlayer_shadow_color\n",
+                              "### layer shading",   "\tlayer_shading_contraction\n",
+                              "### motion blur",     "\tmotion_blur_radius\n"};
     for (const char* k : keywords)
         EXPECT_TRUE(Contains(text, k)) << k;
     EXPECT_FALSE(Contains(text, "### actions"));
@@ -303,7 +299,7 @@ TEST_F(LayerBlock, FilesKeepEffectsThatDifferFromTheirDefaults)
     struct Case {
         const char* what;
         void (*change)(TavuLayer&);
-        const char* written;   // expected in the file
+        const char* written;    // expected in the file
         const char* notWritten; // expected absent
     } cases[] = {
         {"alpha 0.5", [](TavuLayer& l) { l.fAlpha.SetValue(0, 0.5f); }, "\talpha\n", "\tblur\n"},
@@ -313,23 +309,30 @@ TEST_F(LayerBlock, FilesKeepEffectsThatDifferFromTheirDefaults)
         {"hidden", [](TavuLayer& l) { l.fVisibility.SetValue(0, false); }, "\tvisibility\n", nullptr},
         {"shadow on", [](TavuLayer& l) { l.fLayerShadow.SetValue(0, true); }, "\tlayer_shadow_expansion\n",
          "### layer shading"},
-        {"shading keyed", [](TavuLayer& l) { l.fLayerShading.SetValue(5, false); },
-         "\tlayer_shading_color\n", "### layer shadow"},
+        {"shading keyed", [](TavuLayer& l) { l.fLayerShading.SetValue(5, false); }, "\tlayer_shading_color\n",
+         "### layer shadow"},
         {"shadow angle alone", [](TavuLayer& l) { l.fShadowAngle.SetValue(0, 1.0f); }, nullptr,
          "### layer shadow"},
-        {"motion blur", [](TavuLayer& l) { l.fMotionBlur.SetValue(0, true); }, "\tmotion_blur_skip\n", nullptr},
+        {"motion blur", [](TavuLayer& l) { l.fMotionBlur.SetValue(0, true); }, "\tmotion_blur_skip\n",
+         nullptr},
         {"hsv image", [](TavuLayer& l) { l.SetHsvImage("/elsewhere/hsv.png"); },
          "\thsv_image \"/elsewhere/hsv.png\"\n", "layer_script"},
         {"script", [](TavuLayer& l) { l.SetLayerScript("/elsewhere/s.lua"); },
          "\tlayer_script \"/elsewhere/s.lua\"\n", "hsv_image"},
-        {"action", [](TavuLayer& l) { l.ActivatePose("walk", true); l.ActivatePose(nullptr, true); },
+        {"action",
+         [](TavuLayer& l) {
+             l.ActivatePose("walk", true);
+             l.ActivatePose(nullptr, true);
+         },
          "\n\t### actions\n\taction \"walk\"\n}\n", nullptr},
         // Keys that live only in an action are kept, not dropped on saving.
-        {"alpha in an action", [](TavuLayer& l) {
+        {"alpha in an action",
+         [](TavuLayer& l) {
              l.ActivatePose("walk", true);
              l.fAlpha.SetValue(8, 0.2f);
              l.ActivatePose(nullptr, true);
-         }, "\talpha\n", "\tblur\n"},
+         },
+         "\talpha\n", "\tblur\n"},
     };
     TempFolder folder;
     ASSERT_TRUE(folder.Ok());

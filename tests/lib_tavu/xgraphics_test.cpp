@@ -53,7 +53,8 @@ Canvas Solid32(uint32_t texel)
 
 // A polygon record from pixel positions (y down) on a target of the given
 // size, in the view units the filler takes when prepared.
-KW_RasterPoly PixelPoly(int mode, const std::vector<KW_Vector2>& px, const std::vector<KW_Vector2>& uv, int w, int h)
+KW_RasterPoly PixelPoly(int mode, const std::vector<KW_Vector2>& px, const std::vector<KW_Vector2>& uv, int w,
+                        int h)
 {
     KW_RasterPoly p;
     p.mode = (uint8_t)mode;
@@ -173,7 +174,7 @@ TEST(XGraphicsFill, PixelCentresOnRightAndBottomEdgesAreFilled)
 {
     struct Case {
         std::vector<KW_Vector2> px;
-        int col0, col1, row0, row1;  // expected filled block, inclusive
+        int col0, col1, row0, row1; // expected filled block, inclusive
     };
     const Case cases[] = {
         // Edges through pixel centres: left/top centres out, right/bottom in.
@@ -198,8 +199,8 @@ TEST(XGraphicsFill, PixelCentresOnRightAndBottomEdgesAreFilled)
             for (int x = 0; x < 16; x++) {
                 const bool inside = x >= c.col0 && x <= c.col1 && y >= c.row0 && y <= c.row1;
                 EXPECT_EQ(target.Pixel32(x, y), inside ? kWhite : kBack)
-                    << "pixel " << x << "," << y << " of block " << c.col0 << ".." << c.col1 << " x " << c.row0
-                    << ".." << c.row1;
+                    << "pixel " << x << "," << y << " of block " << c.col0 << ".." << c.col1 << " x "
+                    << c.row0 << ".." << c.row1;
             }
         EXPECT_TRUE(target.GuardsIntact());
     }
@@ -211,7 +212,7 @@ TEST(XGraphicsFill, DegenerateOrUndrawableRecordsDrawNothing)
         const char* name;
         int mode;
         std::vector<KW_Vector2> px;
-        int count;  // -1: the number of points
+        int count; // -1: the number of points
         int depth;
         int textureDepth;
     };
@@ -253,7 +254,7 @@ TEST(XGraphicsFill, ClippedPolygonMatchesTheUnclippedOne)
     Canvas tex = Texture32(8, 8, [](int x, int y) { return Pack(x * 32, y * 32, 100, 255); });
     struct Case {
         const char* name;
-        std::vector<KW_Vector2> px;  // in the small target
+        std::vector<KW_Vector2> px; // in the small target
         std::vector<KW_Vector2> uv;
     };
     const Case cases[] = {
@@ -277,7 +278,8 @@ TEST(XGraphicsFill, ClippedPolygonMatchesTheUnclippedOne)
         int drawn = 0;
         for (int y = 0; y < 16; y++)
             for (int x = 0; x < 16; x++) {
-                EXPECT_EQ(small.Pixel32(x, y), big.Pixel32(x + shift, y + shift)) << c.name << " at " << x << "," << y;
+                EXPECT_EQ(small.Pixel32(x, y), big.Pixel32(x + shift, y + shift))
+                    << c.name << " at " << x << "," << y;
                 drawn += small.Pixel32(x, y) != 0;
             }
         EXPECT_GT(drawn, 20) << c.name;
@@ -338,11 +340,15 @@ TEST(XGraphicsFill, ThirtyTwoBitModesByTexelAlpha)
     struct Case {
         int mode;
         int alpha;
-        enum { kKeep, kCopy, kBlend } result;
+        enum {
+            kKeep,
+            kCopy,
+            kBlend
+        } result;
     };
     const Case cases[] = {
-        {8, 0, Case::kKeep},   {8, 127, Case::kKeep}, {8, 128, Case::kCopy},   {8, 255, Case::kCopy},
-        {9, 0, Case::kKeep},   {9, 1, Case::kBlend},  {9, 127, Case::kBlend},  {9, 128, Case::kBlend},
+        {8, 0, Case::kKeep},    {8, 127, Case::kKeep}, {8, 128, Case::kCopy},  {8, 255, Case::kCopy},
+        {9, 0, Case::kKeep},    {9, 1, Case::kBlend},  {9, 127, Case::kBlend}, {9, 128, Case::kBlend},
         {9, 254, Case::kBlend}, {9, 255, Case::kCopy},
     };
     for (const Case& c : cases) {
@@ -354,7 +360,9 @@ TEST(XGraphicsFill, ThirtyTwoBitModesByTexelAlpha)
         g.SetBuffer(&target.info);
         g.SetTexture(&tex.info);
         FillPixels(g, target, c.mode, RectPx(0, 0, 4, 4));
-        const uint32_t want = c.result == Case::kKeep ? kBack : c.result == Case::kCopy ? texel : Blended(kBack, texel);
+        const uint32_t want = c.result == Case::kKeep   ? kBack
+                              : c.result == Case::kCopy ? texel
+                                                        : Blended(kBack, texel);
         EXPECT_EQ(CountNot32(target, want), 0) << "mode " << c.mode << " alpha " << c.alpha;
     }
 
@@ -376,7 +384,7 @@ TEST(XGraphicsFill, EightAndSixteenBitTargetsUseOneBitTransparencyInBothModes)
 {
     struct Case {
         int depth;
-        uint16_t clear, opaque;  // texels: columns 0 and 1 transparent, 2 and 3 opaque
+        uint16_t clear, opaque; // texels: columns 0 and 1 transparent, 2 and 3 opaque
     };
     const Case cases[] = {{8, 0, 7}, {15, 0x7FFF, 0x8001}, {16, 0x7FFF, 0x8001}};
     for (const Case& c : cases)
@@ -394,7 +402,8 @@ TEST(XGraphicsFill, EightAndSixteenBitTargetsUseOneBitTransparencyInBothModes)
                 uint16_t px = 0;
                 std::memcpy(&px, target.At(x, 1), bpp);
                 const uint16_t untouched = bpp == 1 ? 0x22 : 0x2222;
-                EXPECT_EQ(px, x < 2 ? untouched : c.opaque) << "depth " << c.depth << " mode " << mode << " x " << x;
+                EXPECT_EQ(px, x < 2 ? untouched : c.opaque)
+                    << "depth " << c.depth << " mode " << mode << " x " << x;
             }
             EXPECT_TRUE(target.GuardsIntact());
         }
@@ -409,11 +418,11 @@ TEST(XGraphicsFill, FillModesDrawAndEditTheMask)
     Canvas tex = Texture32(4, 1, [&](int x, int) { return x < 2 ? red : clear; });
     struct Case {
         const char* name;
-        bool planeFilled;  // the pushed plane starts all set
-        bool presetTop;    // plane set on rows 0..1 only (over an empty plane)
+        bool planeFilled; // the pushed plane starts all set
+        bool presetTop;   // plane set on rows 0..1 only (over an empty plane)
         int fillMode;
         bool drawsWhereMasked, drawsEverywhere;
-        int maskAfter;  // 1 set where opaque, -1 cleared where opaque, 0 unchanged
+        int maskAfter; // 1 set where opaque, -1 cleared where opaque, 0 unchanged
     };
     const Case cases[] = {
         {"add to mask only", false, false, FILL_ADD_MASK, false, false, 1},
@@ -460,9 +469,9 @@ TEST(XGraphicsFill, MaskedSpanNeedsEveryPushedPlane)
     g.SetTexture(&tex.info);
     g.PushMask(true);
     g.PushMask(false);
-    g.fMask[1] |= 2;       // both planes
-    g.fMask[2] &= ~1;      // neither
-    g.fMask[3] = 2;        // only the top plane
+    g.fMask[1] |= 2;  // both planes
+    g.fMask[2] &= ~1; // neither
+    g.fMask[3] = 2;   // only the top plane
     g.SetFillMode(FILL_IN_MASK);
     FillPixels(g, target, 9, RectPx(0, 0, 4, 1));
     EXPECT_EQ(target.Pixel32(0, 0), 0u);
@@ -486,7 +495,8 @@ TEST(XGraphicsFill, WorldPolygonGoesThroughTheCurrentMatrix)
     KW_RasterPoly world;
     world.mode = 8;
     world.count = 4;
-    const float corners[4][4] = {{-0.5f, 0.5f, 0, 0}, {0.5f, 0.5f, 1, 0}, {0.5f, -0.5f, 1, 1}, {-0.5f, -0.5f, 0, 1}};
+    const float corners[4][4] = {
+        {-0.5f, 0.5f, 0, 0}, {0.5f, 0.5f, 1, 0}, {0.5f, -0.5f, 1, 1}, {-0.5f, -0.5f, 0, 1}};
     for (int i = 0; i < 4; i++) {
         world.vertices[i][RV_X] = corners[i][0];
         world.vertices[i][RV_Y] = corners[i][1];
@@ -513,7 +523,7 @@ TEST(XGraphicsFill, WorldPolygonGoesThroughTheCurrentMatrix)
     g.SetBuffer(&behind.info);
     g.BeginDraw();
     KW_Matrix m;
-    m.m[0][3] = 1.0f;  // w = x + 0.25: negative left of x = -0.25
+    m.m[0][3] = 1.0f; // w = x + 0.25: negative left of x = -0.25
     m.m[3][3] = 0.25f;
     g.ApplyMatrix(m);
     for (int i = 0; i < 4; i++) {
@@ -596,7 +606,7 @@ TEST(XGraphicsBrush, CurveSegmentProjectsAndTracksBounds)
     XGraphics g;
     g.SetBuffer(&viaMatrix.info);
     g.SetTexture(&tex.info);
-    g.BeginDraw();  // view mode 1: pixels
+    g.BeginDraw(); // view mode 1: pixels
     g.Translate(10, 6);
     g.SetPenWidth(4);
     g.SetTrackBounds(true);
@@ -643,8 +653,8 @@ TEST(XGraphicsBrush, CurveSegmentBehindTheEyeStampsOnlyVisibleSteps)
         g.BeginDraw();
         KW_Matrix m;
         m.m[0][0] = 10.0f;
-        m.m[3][0] = 20.0f;  // pixel x = (10 x + 20) / w
-        m.m[3][1] = 30.0f;  // pixel y = 30 / w
+        m.m[3][0] = 20.0f; // pixel x = (10 x + 20) / w
+        m.m[3][1] = 30.0f; // pixel y = 30 / w
         m.m[0][3] = 1.0f;
         m.m[3][3] = c.w0;
         g.ApplyMatrix(m);
@@ -657,7 +667,7 @@ TEST(XGraphicsBrush, CurveSegmentBehindTheEyeStampsOnlyVisibleSteps)
         g.GetBounds(x0, y0, x1, y1);
         if (c.stamps == 0) {
             EXPECT_EQ(CountNot32(target, 0), 0);
-            EXPECT_FLOAT_EQ(x0, 1e6f);  // untouched
+            EXPECT_FLOAT_EQ(x0, 1e6f); // untouched
         } else {
             EXPECT_GT(CountNot32(target, 0), 0);
             EXPECT_LT(x0, 1e6f);
@@ -707,7 +717,7 @@ TEST(XGraphicsView, TransformQuadProjectsInPlace)
     g.Translate(3, 4);
     g.Scale(2, -1);
     KW_Matrix perspective;
-    perspective.m[0][3] = 0.5f;  // w = 1 + x / 2
+    perspective.m[0][3] = 0.5f; // w = 1 + x / 2
     g.ApplyMatrix(perspective);
     KW_Vector2 q[4] = {{0, 0}, {2, 0}, {2, 2}, {0, 2}};
     g.TransformQuad(q);
@@ -731,7 +741,7 @@ TEST(XGraphicsView, GridDrawsFromMinus26To25InBothDirections)
     g.DrawGrid(1.0f);
     // Row 11 and column 11 lie between lines of the other direction.
     for (int i = 0; i < 120; i++) {
-        const bool line = i % 2 == 0 && i >= 8 && i <= 110;  // k = -26 .. 25
+        const bool line = i % 2 == 0 && i >= 8 && i <= 110; // k = -26 .. 25
         EXPECT_EQ(target.Pixel32(i, 11) != 0, line) << "column " << i;
         EXPECT_EQ(target.Pixel32(11, i) != 0, line) << "row " << i;
     }
@@ -762,11 +772,11 @@ TEST(XGraphicsView, OriginMarkerPointsAlongPlusXAndPlusY)
     g.Scale(100, -100);
     g.DrawOriginMarker(0, 0);
     auto on = [&](int x, int y) { return target.Pixel32(x, y) != 0; };
-    EXPECT_TRUE(on(20, 30) && on(40, 30) && on(30, 20) && on(30, 40));  // the cross
-    EXPECT_TRUE(on(39, 29) && on(39, 31));    // head at +x
-    EXPECT_FALSE(on(21, 29) || on(21, 31));   // none at -x
-    EXPECT_TRUE(on(29, 21) && on(31, 21));    // head at +y (up)
-    EXPECT_FALSE(on(29, 39) || on(31, 39));   // none at -y
+    EXPECT_TRUE(on(20, 30) && on(40, 30) && on(30, 20) && on(30, 40)); // the cross
+    EXPECT_TRUE(on(39, 29) && on(39, 31));                             // head at +x
+    EXPECT_FALSE(on(21, 29) || on(21, 31));                            // none at -x
+    EXPECT_TRUE(on(29, 21) && on(31, 21));                             // head at +y (up)
+    EXPECT_FALSE(on(29, 39) || on(31, 39));                            // none at -y
 }
 
 // --- Bilinear sampling -------------------------------------------------------------------
@@ -789,12 +799,12 @@ TEST(XGraphicsSample, BilinearSampleTilesAndRounds)
         {0, 0, t[0][0]},
         {65536, 0, t[0][1]},
         {0, 65536, t[1][0]},
-        {32768, 0, Pack(128, 128, 128, 255)},        // 127.5 rounds up
-        {2 * 65536, 0, t[0][0]},                     // wraps
-        {-65536, 65536, t[1][1]},                    // wraps below 0
-        {-32768, 0, Pack(128, 128, 128, 255)},       // between texel 1 and texel 0
-        {0, 32768, Pack(128, 0, 0, 192)},            // (0+255)/2, (255+128)/2
-        {32768, 32768, Pack(128, 64, 64, 160)},      // 127.5, 63.75, 63.75, 159.5
+        {32768, 0, Pack(128, 128, 128, 255)},   // 127.5 rounds up
+        {2 * 65536, 0, t[0][0]},                // wraps
+        {-65536, 65536, t[1][1]},               // wraps below 0
+        {-32768, 0, Pack(128, 128, 128, 255)},  // between texel 1 and texel 0
+        {0, 32768, Pack(128, 0, 0, 192)},       // (0+255)/2, (255+128)/2
+        {32768, 32768, Pack(128, 64, 64, 160)}, // 127.5, 63.75, 63.75, 159.5
     };
     for (const Case& c : cases) {
         rgb_color out;
@@ -803,13 +813,15 @@ TEST(XGraphicsSample, BilinearSampleTilesAndRounds)
     }
 
     // Where the upper pair and the lower alphas are all clear: nothing.
-    Canvas clearTex = Texture32(2, 2, [](int x, int) { return x == 0 ? Pack(90, 90, 90, 0) : Pack(0, 0, 0, 0); });
+    Canvas clearTex =
+        Texture32(2, 2, [](int x, int) { return x == 0 ? Pack(90, 90, 90, 0) : Pack(0, 0, 0, 0); });
     g.SetTexture(&clearTex.info);
     rgb_color out;
     g.SampleTextureBilinear(16384, 16384, &out);
     EXPECT_EQ(Pack(out.r, out.g, out.b, out.a), 0u);
     // Upper pair clear, lower alphas not: interpolated.
-    Canvas lower = Texture32(2, 2, [](int, int y) { return y == 0 ? Pack(0, 0, 0, 0) : Pack(200, 100, 50, 255); });
+    Canvas lower =
+        Texture32(2, 2, [](int, int y) { return y == 0 ? Pack(0, 0, 0, 0) : Pack(200, 100, 50, 255); });
     g.SetTexture(&lower.info);
     g.SampleTextureBilinear(0, 32768, &out);
     EXPECT_EQ(Pack(out.r, out.g, out.b, out.a), Pack(100, 50, 25, 128));
@@ -827,7 +839,7 @@ TEST(XGraphicsDepth, DepthRasterIsMadeOnceAndClearedEachPass)
     Canvas a(6, 4), b(9, 7);
     XGraphics g;
     g.SetBuffer(&a.info);
-    g.BeginDraw();  // no raster yet: nothing to attach
+    g.BeginDraw(); // no raster yet: nothing to attach
     KW_Raster3D* r = g.EnsureDepthRaster();
     ASSERT_NE(r, nullptr);
     ASSERT_NE(r->DepthRowFixed(3), nullptr);
@@ -835,7 +847,7 @@ TEST(XGraphicsDepth, DepthRasterIsMadeOnceAndClearedEachPass)
     EXPECT_EQ(r->DepthRowFixed(4), nullptr);
 
     r->DepthRowFixed(2)[1] = 1234;
-    EXPECT_EQ(g.EnsureDepthRaster(), r);  // re-attached, contents kept
+    EXPECT_EQ(g.EnsureDepthRaster(), r); // re-attached, contents kept
     EXPECT_EQ(r->DepthRowFixed(2)[1], 1234);
     g.BeginDraw();
     EXPECT_EQ(r->DepthRowFixed(2)[1], KW_Raster3D::kClearedFixedDepth);
@@ -900,12 +912,12 @@ TEST(XGraphicsSwf, DisplayItemsLiveOneFrame)
     ASSERT_EQ(places.size(), 3u);
     EXPECT_EQ(swftest::ReadPlace(*places[0]).depth, 1);
     EXPECT_EQ(swftest::ReadPlace(*places[1]).depth, 2);
-    EXPECT_EQ(swftest::ReadPlace(*places[1]).matrix.tx, 100);  // 5 pixels
-    EXPECT_EQ(swftest::ReadPlace(*places[2]).depth, 1);         // the display list was emptied
+    EXPECT_EQ(swftest::ReadPlace(*places[1]).matrix.tx, 100); // 5 pixels
+    EXPECT_EQ(swftest::ReadPlace(*places[2]).depth, 1);       // the display list was emptied
 
     destroySWFFill(fill);
     destroySWFShape(shape);
     destroySWFMovie(movie);
 }
 
-}  // namespace
+} // namespace

@@ -25,13 +25,14 @@ bool Contains(const std::string& text, const std::string& part)
 // A JPEG stream with a JFIF header, a Huffman table segment and one frame header.
 std::vector<uint8_t> Jpeg(int sof, int precision, int width, int height, int components)
 {
-    std::vector<uint8_t> j = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0};
+    std::vector<uint8_t> j = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F',
+                              0,    1,    1,    0,    0,    1,    0,   1,   0,   0};
     j.insert(j.end(), {0xFF, 0xC4, 0x00, 0x03, 0x00});
     int length = 8 + 3 * components;
     j.insert(j.end(), {0xFF, static_cast<uint8_t>(sof), 0, static_cast<uint8_t>(length),
                        static_cast<uint8_t>(precision), static_cast<uint8_t>(height >> 8),
-                       static_cast<uint8_t>(height), static_cast<uint8_t>(width >> 8), static_cast<uint8_t>(width),
-                       static_cast<uint8_t>(components)});
+                       static_cast<uint8_t>(height), static_cast<uint8_t>(width >> 8),
+                       static_cast<uint8_t>(width), static_cast<uint8_t>(components)});
     for (int c = 0; c < components; ++c)
         j.insert(j.end(), {static_cast<uint8_t>(c + 1), 0x11, 0});
     j.insert(j.end(), {0xFF, 0xD9});
@@ -71,8 +72,8 @@ std::vector<uint8_t> Mp3Frames(const Mp3Kind& k, int count, int layerBits = 1)
 {
     std::vector<uint8_t> out;
     for (int i = 0; i < count; ++i) {
-        uint32_t h = 0xFFE00000u | (uint32_t(k.versionBits) << 19) | (uint32_t(layerBits) << 17) | (1u << 16) |
-                     (uint32_t(k.bitrateIndex) << 12) | (uint32_t(k.rateIndex) << 10) |
+        uint32_t h = 0xFFE00000u | (uint32_t(k.versionBits) << 19) | (uint32_t(layerBits) << 17) |
+                     (1u << 16) | (uint32_t(k.bitrateIndex) << 12) | (uint32_t(k.rateIndex) << 10) |
                      (uint32_t(k.padding) << 9) | (uint32_t(k.mono ? 3 : 0) << 6);
         size_t start = out.size();
         out.resize(start + k.length, 0);
@@ -83,9 +84,9 @@ std::vector<uint8_t> Mp3Frames(const Mp3Kind& k, int count, int layerBits = 1)
     return out;
 }
 
-const Mp3Kind kMpeg1 = {3, 0, 9, false, false, 417};  // 44100 Hz stereo 128 kbit/s
-const Mp3Kind kMpeg2 = {2, 0, 4, true, false, 104};   // 22050 Hz mono 32 kbit/s
-const Mp3Kind kMpeg25 = {0, 0, 2, true, false, 104};  // 11025 Hz mono 16 kbit/s
+const Mp3Kind kMpeg1 = {3, 0, 9, false, false, 417}; // 44100 Hz stereo 128 kbit/s
+const Mp3Kind kMpeg2 = {2, 0, 4, true, false, 104};  // 22050 Hz mono 32 kbit/s
+const Mp3Kind kMpeg25 = {0, 0, 2, true, false, 104}; // 11025 Hz mono 16 kbit/s
 
 std::unique_ptr<SWF_SoundStream> Stream(const std::vector<uint8_t>& bytes)
 {
@@ -175,7 +176,8 @@ TEST(SwfPng, OtherLayoutsAndFailures)
 {
     test_support::TempFolder dir("tavu_swf_png");
     ASSERT_TRUE(dir.Ok());
-    auto write = [&](const char* name, int format, int width, int height, const std::vector<uint8_t>& pixels) {
+    auto write = [&](const char* name, int format, int width, int height,
+                     const std::vector<uint8_t>& pixels) {
         std::string path = dir.Path(name);
         png_image image;
         std::memset(&image, 0, sizeof image);
@@ -286,7 +288,8 @@ TEST(SwfMp3, TagsJunkAndDamage)
         std::vector<uint8_t> bytes;
         const char* error;
     } bad[] = {
-        {"stereo after mono", [&] {
+        {"stereo after mono",
+         [&] {
              auto b = Mp3Frames(kMpeg2, 3);
              auto s = Mp3Frames({2, 0, 4, false, false, 104}, 3);
              b.insert(b.end(), s.begin(), s.end());

@@ -189,15 +189,18 @@ TEST(SwfMovieFiles, DemoMovieReadByIndependentParsers)
     // Debian's own Python: the yaswfp package lives there, whatever python3
     // comes first on PATH.
     std::string out;
-    int status = RunCommand("/usr/bin/python3 " + Quote(TAVU_SOURCE_DIR "/tests/swf/check_swf.py") + " " + Quote(path), out);
+    int status = RunCommand(
+        "/usr/bin/python3 " + Quote(TAVU_SOURCE_DIR "/tests/swf/check_swf.py") + " " + Quote(path), out);
     EXPECT_EQ(status, 0) << out << "(needs Debian's python3-yaswfp)";
     EXPECT_NE(out.find("check_swf: ok"), std::string::npos) << out;
 
-    status = RunCommand("ffprobe -v error -show_entries stream=codec_type,codec_name,sample_rate,channels -of compact " +
-                            Quote(plain),
-                 out);
+    status = RunCommand(
+        "ffprobe -v error -show_entries stream=codec_type,codec_name,sample_rate,channels -of compact " +
+            Quote(plain),
+        out);
     EXPECT_EQ(status, 0) << out << "(needs Debian's ffmpeg)";
-    EXPECT_NE(out.find("codec_name=mp3|codec_type=audio|sample_rate=22050|channels=1"), std::string::npos) << out;
+    EXPECT_NE(out.find("codec_name=mp3|codec_type=audio|sample_rate=22050|channels=1"), std::string::npos)
+        << out;
 
     if (keep && *keep)
         unlink(plain.c_str());

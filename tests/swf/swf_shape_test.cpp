@@ -64,7 +64,9 @@ TEST(SwfShape, EdgesAndStylesAsRecorded)
     struct Expect {
         Record::Kind kind;
         int32_t x, y;
-    } edges[] = {{Record::kLine, 600, 400}, {Record::kLine, 600, 1000}, {Record::kCurve, 210, 1005},
+    } edges[] = {{Record::kLine, 600, 400},
+                 {Record::kLine, 600, 1000},
+                 {Record::kCurve, 210, 1005},
                  {Record::kLine, 200, 400}};
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(s.records[i + 1].kind, edges[i].kind) << i;
@@ -121,11 +123,11 @@ TEST(SwfShape, LongEdgesAreSplitAndCoordinatesClamped)
         double x0, y0, cx, cy, x1, y1; // cx = NAN: a straight edge
         size_t minPieces;
     } cases[] = {
-        {-1600, 0, NAN, 0, 1600, 0, 1},        // 64000 twips: one edge
-        {0, 0, NAN, 0, 5000, 0, 2},            // 100000 twips: split
-        {0, 0, NAN, 0, -4000, 7000, 3},        // both axes, the longer decides
-        {0, 0, 3000, 6000, 6000, 0, 2},        // a curve halved until its deltas fit
-        {0, 0, NAN, 0, 1e12, 0, 16384},        // far away: clamped, still split correctly
+        {-1600, 0, NAN, 0, 1600, 0, 1}, // 64000 twips: one edge
+        {0, 0, NAN, 0, 5000, 0, 2},     // 100000 twips: split
+        {0, 0, NAN, 0, -4000, 7000, 3}, // both axes, the longer decides
+        {0, 0, 3000, 6000, 6000, 0, 2}, // a curve halved until its deltas fit
+        {0, 0, NAN, 0, 1e12, 0, 16384}, // far away: clamped, still split correctly
     };
     for (const Case& c : cases) {
         SWF_Shape shape;

@@ -151,7 +151,7 @@ struct File {
     uint32_t fileLength = 0;
     size_t uncompressedLength = 0;
     Rect stage;
-    unsigned rate = 0;   // 8.8 fixed point
+    unsigned rate = 0; // 8.8 fixed point
     unsigned frames = 0;
     std::vector<Tag> tags;
     bool trailingBytes = false; // bytes after the End tag
@@ -260,7 +260,11 @@ struct Line {
 
 // One shape record with the pen position after it (absolute twips).
 struct Record {
-    enum Kind { kStyle, kLine, kCurve } kind = kStyle;
+    enum Kind {
+        kStyle,
+        kLine,
+        kCurve
+    } kind = kStyle;
     bool move = false, fillChange = false, lineChange = false;
     int fill1 = 0, line = 0;
     int32_t dx = 0, dy = 0, ax = 0, ay = 0; // deltas as stored
@@ -273,8 +277,8 @@ struct Shape {
     std::vector<Fill> fills;
     std::vector<Line> lines;
     std::vector<Record> records;
-    bool ended = false;        // an end record was found
-    bool exactLength = false;  // the records end exactly at the tag's end
+    bool ended = false;       // an end record was found
+    bool exactLength = false; // the records end exactly at the tag's end
 };
 
 inline int ReadStyleCount(BitReader& r)
@@ -404,4 +408,4 @@ inline File Out(SWF_Movie* movie, int compression = 9)
 
 } // namespace swftest
 
-#endif  // TAVU_TESTS_SWF_SWF_TEST_READER_H
+#endif // TAVU_TESTS_SWF_SWF_TEST_READER_H

@@ -72,9 +72,9 @@ TEST(SwfTimeline, FrameCountFromDeclaredAndShownFrames)
         unsigned frames;
         const char* codes;
     } cases[] = {
-        {0, 0, true, 1, "69 9 32 26 1"},             // added and saved: one frame
-        {3, 1, false, 3, "69 9 32 26 1 28 1 1"},     // padded; the removal goes to frame 2
-        {2, 2, false, 2, "69 9 32 26 1 28 26 1"},    // trailing removal left out
+        {0, 0, true, 1, "69 9 32 26 1"},                 // added and saved: one frame
+        {3, 1, false, 3, "69 9 32 26 1 28 1 1"},         // padded; the removal goes to frame 2
+        {2, 2, false, 2, "69 9 32 26 1 28 26 1"},        // trailing removal left out
         {1, 2, true, 3, "69 9 32 26 1 28 26 1 28 26 1"}, // more frames than declared
     };
     for (const Case& c : cases) {
@@ -165,8 +165,8 @@ TEST(SwfTimeline, MovieClipWithLabelledFrame)
     File f = Out(&movie);
     ASSERT_EQ(Codes(f.tags), "69 9 32 39 26 1");
     const Tag& sprite = f.tags[3];
-    EXPECT_EQ(sprite.body[0] | (sprite.body[1] << 8), 2);          // id after the shape's
-    EXPECT_EQ(sprite.body[2] | (sprite.body[3] << 8), 1);          // one frame
+    EXPECT_EQ(sprite.body[0] | (sprite.body[1] << 8), 2); // id after the shape's
+    EXPECT_EQ(sprite.body[2] | (sprite.body[3] << 8), 1); // one frame
     ASSERT_EQ(Codes(sprite.sprite), "26 43 1");
     EXPECT_EQ(std::string(sprite.sprite[1].body.begin(), sprite.sprite[1].body.end()),
               std::string("walk cycle", 11));

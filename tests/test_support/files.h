@@ -24,6 +24,6 @@ inline void WriteWholeFile(const std::string& path, const std::string& bytes)
     out << bytes;
 }
 
-}  // namespace test_support
+} // namespace test_support
 
-#endif  // TAVU_TESTS_TEST_SUPPORT_FILES_H
+#endif // TAVU_TESTS_TEST_SUPPORT_FILES_H

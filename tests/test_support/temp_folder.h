@@ -37,7 +37,8 @@ public:
     explicit TempFolder(const char* prefix = "tavu_test")
     {
         const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base != nullptr && *base != 0 ? base : "/tmp") + "/" + prefix + "_XXXXXX";
+        std::string pattern =
+            std::string(base != nullptr && *base != 0 ? base : "/tmp") + "/" + prefix + "_XXXXXX";
         if (mkdtemp(&pattern[0]) != nullptr)
             fPath = pattern;
     }
@@ -77,6 +78,6 @@ private:
     std::string fPath;
 };
 
-}  // namespace test_support
+} // namespace test_support
 
-#endif  // TAVU_TESTS_TEST_SUPPORT_TEMP_FOLDER_H
+#endif // TAVU_TESTS_TEST_SUPPORT_TEMP_FOLDER_H

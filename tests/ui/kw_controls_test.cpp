@@ -277,11 +277,21 @@ TEST(TextField, PrintsNumbersByKind)
         const char* shown;
     };
     const Case cases[] = {
-        {FIELD_FLOAT, 2.5f, "2.50"},       {FIELD_FLOAT, 0.1234f, "0.1234"}, {FIELD_FLOAT, 7.0000001f, "7"},
-        {FIELD_FLOAT, 2.125f, "2.1250"},   {FIELD_FLOAT, 3.0f, "3"},         {FIELD_FLOAT, 1e-7f, "0"},
-        {FIELD_FLOAT, -2.5f, "-2.50"},     {FIELD_FLOAT, -0.75f, "-0.75"},   {FIELD_UFLOAT, 1.5f, "1.50"},
-        {FIELD_TEXT, 0.5f, "0.50"},        {FIELD_INT, 2.5f, "3"},           {FIELD_INT, -2.5f, "-3"},
-        {FIELD_INT, 2.49f, "2"},           {FIELD_UINT, -2.5f, "-3"},        {FIELD_INT, 1e30f, "9000000000000000000"},
+        {FIELD_FLOAT, 2.5f, "2.50"},
+        {FIELD_FLOAT, 0.1234f, "0.1234"},
+        {FIELD_FLOAT, 7.0000001f, "7"},
+        {FIELD_FLOAT, 2.125f, "2.1250"},
+        {FIELD_FLOAT, 3.0f, "3"},
+        {FIELD_FLOAT, 1e-7f, "0"},
+        {FIELD_FLOAT, -2.5f, "-2.50"},
+        {FIELD_FLOAT, -0.75f, "-0.75"},
+        {FIELD_UFLOAT, 1.5f, "1.50"},
+        {FIELD_TEXT, 0.5f, "0.50"},
+        {FIELD_INT, 2.5f, "3"},
+        {FIELD_INT, -2.5f, "-3"},
+        {FIELD_INT, 2.49f, "2"},
+        {FIELD_UINT, -2.5f, "-3"},
+        {FIELD_INT, 1e30f, "9000000000000000000"},
     };
     for (const Case& c : cases) {
         KW_TextControl field(0, "", 1, c.kind, 3);
@@ -571,7 +581,10 @@ TEST(Dialog, RangeChecksShowTheBoundTheyCrossed)
         bool ok;
         const char* after;
     };
-    const Case ints[] = {{"300", false, "255"}, {"-5", false, "0"}, {"255", true, "255"}, {"", true, ""},
+    const Case ints[] = {{"300", false, "255"},
+                         {"-5", false, "0"},
+                         {"255", true, "255"},
+                         {"", true, ""},
                          {"abc", true, "abc"}};
     for (const Case& c : ints) {
         field->SetValue(c.text);
@@ -602,10 +615,8 @@ TEST(AlertContent, ShortcutsCancelCodeAndButtons)
         int cancel;
     };
     const Case cases[] = {
-        {{"Yes", "No", "Cancel"}, {'y', 'n', 'c'}, -3},
-        {{"OK", "open", nullptr}, {-1, -1, -1}, -2},
-        {{"OK", nullptr, nullptr}, {'o', -1, -1}, -1},
-        {{nullptr, nullptr, nullptr}, {-1, -1, -1}, -1},
+        {{"Yes", "No", "Cancel"}, {'y', 'n', 'c'}, -3}, {{"OK", "open", nullptr}, {-1, -1, -1}, -2},
+        {{"OK", nullptr, nullptr}, {'o', -1, -1}, -1},  {{nullptr, nullptr, nullptr}, {-1, -1, -1}, -1},
         {{"Save", "Don't", "stop"}, {-1, -1, -1}, -3},
     };
     for (const Case& c : cases) {

@@ -285,7 +285,9 @@ TEST(Cursor, MasksOfAPicture)
     KW_BaseImage picture;
     ASSERT_EQ(picture.Allocate(17, 16, 32), 0); // wider than 16: the rest is ignored
     picture.Fill(MakeColor(0, 0, 0, 0));
-    auto set = [&](int x, int y, rgb_color c) { *reinterpret_cast<rgb_color*>(picture.PixelAddress(x, y)) = c; };
+    auto set = [&](int x, int y, rgb_color c) {
+        *reinterpret_cast<rgb_color*>(picture.PixelAddress(x, y)) = c;
+    };
     for (int x = 5; x <= 10; x++)
         set(x, 0, MakeColor(0, 0, 0, 255));
     set(4, 1, MakeColor(255, 255, 255, 255));

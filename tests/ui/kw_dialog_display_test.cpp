@@ -76,9 +76,10 @@ ModalScript::Step Key(int key, int modifiers = 0)
 class LoggingDialog : public KW_Dialog {
 public:
     LoggingDialog(std::vector<std::string>* log, const bool* valid)
-        : KW_Dialog("Logging", nullptr, 3), fLog(log), fValid(valid)
-    {
-    }
+        : KW_Dialog("Logging", nullptr, 3),
+          fLog(log),
+          fValid(valid)
+    {}
     // Built once: a pop-up dialog is laid out again at every PopUp.
     void BuildLayout() override
     {
@@ -124,7 +125,10 @@ struct BeepCounter {
         gBeeps = 0;
         KW_SetBeepFunction([] { gBeeps++; });
     }
-    ~BeepCounter() { KW_SetBeepFunction([] { gdk_beep(); }); }
+    ~BeepCounter()
+    {
+        KW_SetBeepFunction([] { gdk_beep(); });
+    }
 };
 
 // --- Modal dialogs ---------------------------------------------------------------------
@@ -140,8 +144,7 @@ TEST(DialogModal, ReturnConfirmsAndEscapeCancels)
         std::vector<std::string> log;
     };
     const Case cases[] = {
-        {KEY_RETURN, MSG_OK,
-         {"build", "transfer out", "validate", "transfer in", "finished -1006"}},
+        {KEY_RETURN, MSG_OK, {"build", "transfer out", "validate", "transfer in", "finished -1006"}},
         {KEY_ESCAPE, MSG_CANCEL, {"build", "transfer out", "finished -1007"}},
     };
     for (const Case& c : cases) {
@@ -193,8 +196,8 @@ TEST(DialogModal, ARefusedConfirmationBeepsAndKeepsTheDialogOpen)
     EXPECT_EQ(dialog->DoModal(), MSG_OK);
     EXPECT_TRUE(stillOpen);
     EXPECT_EQ(gBeeps, 1);
-    const std::vector<std::string> expected = {"build", "transfer out", "validate", "validate", "transfer in",
-                                               "finished -1006"};
+    const std::vector<std::string> expected = {"build",    "transfer out", "validate",
+                                               "validate", "transfer in",  "finished -1006"};
     EXPECT_EQ(log, expected);
 }
 
@@ -255,8 +258,8 @@ TEST(DialogModeless, ClosingConfirmsAndIsRefusedWhileInvalid)
     valid = true;
     askToClose();
     EXPECT_FALSE(KW_Wnd::IsLive(w));
-    const std::vector<std::string> expected = {"build",       "transfer out", "validate", "validate",
-                                               "transfer in", "finished -1006"};
+    const std::vector<std::string> expected = {"build",    "transfer out", "validate",
+                                               "validate", "transfer in",  "finished -1006"};
     EXPECT_EQ(log, expected);
 }
 

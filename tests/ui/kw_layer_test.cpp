@@ -14,7 +14,9 @@ namespace {
 class Probe : public KW_View {
 public:
     explicit Probe(const char* name, KW_Rect frame, bool focusable = false, int follow = 0)
-        : KW_View(follow), fName(name), fFocusable(focusable)
+        : KW_View(follow),
+          fName(name),
+          fFocusable(focusable)
     {
         MoveTo(frame.left, frame.top);
         ResizeTo(frame.Width(), frame.Height());
@@ -300,8 +302,8 @@ TEST(Pane, MenuShortcutsAndTheFocusedTextField)
     KW_Layer::sFocusedTextField = field;
     pw.pane->KeyDown('c', MOD_CONTROL);
     pw.pane->KeyDown('s', MOD_CONTROL);
-    pw.pane->KeyDown('x', MOD_ALT);   // editing key, Alt does not open the bar anyway
-    pw.pane->KeyDown('q', 0);         // no Control: not for the bar
+    pw.pane->KeyDown('x', MOD_ALT); // editing key, Alt does not open the bar anyway
+    pw.pane->KeyDown('q', 0);       // no Control: not for the bar
     KW_Layer::sFocusedTextField = nullptr;
     pw.pane->KeyDown('v', MOD_CONTROL); // no text field focused: a shortcut
     EXPECT_EQ(bar->keys, (std::vector<int>{'s', 'v'}));

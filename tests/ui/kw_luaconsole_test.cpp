@@ -50,11 +50,7 @@ TEST(LuaConsole, LinesAreCutAtLineFeeds)
         const char* text;
         const char* lines;
     } cases[] = {
-        {"a\nb\n", "a|b|"},
-        {"\n\n", "||"},
-        {"x\nyz", "x|yz|"},
-        {"", "|"},
-        {"one", "one|"},
+        {"a\nb\n", "a|b|"}, {"\n\n", "||"}, {"x\nyz", "x|yz|"}, {"", "|"}, {"one", "one|"},
     };
     for (const auto& c : cases) {
         ConsoleScope::Close();

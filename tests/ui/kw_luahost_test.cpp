@@ -274,10 +274,7 @@ class LuaSandboxTest : public LuaHostTest {
 protected:
     KW_LuaSandbox fSandbox{fHost, 4u * 1024u * 1024u, 2000000};
 
-    int RunLayer(const std::string& chunk)
-    {
-        return fSandbox.RunString(chunk.c_str(), "=layer");
-    }
+    int RunLayer(const std::string& chunk) { return fSandbox.RunString(chunk.c_str(), "=layer"); }
     void ExpectUsable()
     {
         EXPECT_EQ(0, lua_gettop(fHost.State()));
@@ -314,8 +311,9 @@ TEST_F(LuaSandboxTest, HostileChunksAreRefusedOrStopped)
         {"growing bomb", "local t = {} local s = 'xxxxxxxx' while true do s = s .. s t[#t + 1] = s end"},
         {"table bomb", "local t = {} for i = 1, 1e9 do t[i] = i end"},
         {"endless loop", "while true do end"},
-        {"empty string repeated for ever", "local s = ('x'):rep(0) .. string.rep('', 1e15) .. (''):rep(1e15)"
-                                           " assert(s == '') while true do end"},
+        {"empty string repeated for ever",
+         "local s = ('x'):rep(0) .. string.rep('', 1e15) .. (''):rep(1e15)"
+         " assert(s == '') while true do end"},
         {"deep pattern", "local p = ('a?'):rep(100000) string.find('a', p)"},
         {"deep pattern through the metatable", "local p = ('a*'):rep(100000) ('a'):match(p)"},
         {"loop catching its stop", "while true do pcall(function() while true do end end) end"},

@@ -46,7 +46,7 @@ TEST(MenuLayout, ColumnsFitTheWindow)
         {24, 16, 100, 400, 24, 1, 140, 388},
         {25, 16, 10, 400, 24, 2, 100, 388},
         {3, 16, 8, 400, 3, 1, 48, 52},
-        {5, 16, 8, 23, 1, 5, 240, 20},  // lower than one item + 8: one per column
+        {5, 16, 8, 23, 1, 5, 240, 20}, // lower than one item + 8: one per column
         {5, 16, 8, 0, 1, 5, 240, 20},
         {0, 16, 8, 400, 0, 1, 48, 4},
     };

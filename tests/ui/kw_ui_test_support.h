@@ -56,10 +56,10 @@ inline bool EnsureToolkit()
     return state > 0;
 }
 
-#define KW_REQUIRE_DISPLAY()                                   \
-    do {                                                       \
-        if (!kwtest::EnsureToolkit())                          \
-            GTEST_SKIP() << "no X display (DISPLAY not set)";  \
+#define KW_REQUIRE_DISPLAY()                                                                                 \
+    do {                                                                                                     \
+        if (!kwtest::EnsureToolkit())                                                                        \
+            GTEST_SKIP() << "no X display (DISPLAY not set)";                                                \
     } while (0)
 
 // Lets go of the GDK lock for a scope, as the main loop does while it
@@ -100,8 +100,8 @@ inline bool WaitMapped(KW_Wnd* w, int width, int height)
 {
     return PumpUntil([&] {
         GtkWidget* area = w->DrawingArea();
-        return area != nullptr && area->window != nullptr && gdk_window_is_viewable(area->window)
-            && area->allocation.width == width && area->allocation.height == height;
+        return area != nullptr && area->window != nullptr && gdk_window_is_viewable(area->window) &&
+               area->allocation.width == width && area->allocation.height == height;
     });
 }
 
@@ -118,8 +118,8 @@ inline std::ostream& operator<<(std::ostream& os, const Rgb& c)
 inline Rgb ScreenPixel(int x, int y)
 {
     gdk_flush();
-    GdkPixbuf* pb = gdk_pixbuf_get_from_drawable(nullptr, gdk_get_default_root_window(), nullptr, x, y,
-                                                 0, 0, 1, 1);
+    GdkPixbuf* pb =
+        gdk_pixbuf_get_from_drawable(nullptr, gdk_get_default_root_window(), nullptr, x, y, 0, 0, 1, 1);
     Rgb c = {-1, -1, -1};
     if (pb != nullptr) {
         const guchar* p = gdk_pixbuf_get_pixels(pb);
@@ -174,14 +174,13 @@ inline bool RunWithLoop(const std::vector<std::string>& args, int timeoutMs = 50
     argv.push_back(nullptr);
     GPid pid = 0;
     if (!g_spawn_async(nullptr, argv.data(), nullptr,
-                       (GSpawnFlags)(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr, nullptr,
-                       &pid, nullptr))
+                       (GSpawnFlags)(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr, nullptr, &pid,
+                       nullptr))
         return false;
     int status = -1;
     bool done = false;
-    guint watch = g_child_watch_add(pid, [](GPid, gint st, gpointer data) {
-        *static_cast<int*>(data) = st;
-    }, &status);
+    guint watch = g_child_watch_add(
+        pid, [](GPid, gint st, gpointer data) { *static_cast<int*>(data) = st; }, &status);
     done = PumpUntil([&] { return status != -1; }, timeoutMs);
     if (!done)
         g_source_remove(watch);
@@ -213,8 +212,7 @@ struct Event {
 
 class RecordingLayer : public KW_Layer {
 public:
-    explicit RecordingLayer(int follow = 0, bool blocks = true)
-        : KW_Layer(follow), fBlocks(blocks) {}
+    explicit RecordingLayer(int follow = 0, bool blocks = true) : KW_Layer(follow), fBlocks(blocks) {}
 
     std::vector<Event> events;
     int draws = 0;

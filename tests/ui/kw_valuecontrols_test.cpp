@@ -312,8 +312,15 @@ TEST(TabView, TabsOverlapByTwoAndPressesHitOnlyTheirInside)
     const struct {
         int x;
         int tab;
-    } cases[] = {{8, -1}, {9, -1}, {10, 0}, {8 + w0 - 2, 0}, {8 + w0 - 1, -1}, {8 + w0, 1},
-                 {8 + w0 - 2 + w1 - 2, 1}, {8 + w0 - 2 + w1 - 1, -1}, {399, -1}};
+    } cases[] = {{8, -1},
+                 {9, -1},
+                 {10, 0},
+                 {8 + w0 - 2, 0},
+                 {8 + w0 - 1, -1},
+                 {8 + w0, 1},
+                 {8 + w0 - 2 + w1 - 2, 1},
+                 {8 + w0 - 2 + w1 - 1, -1},
+                 {399, -1}};
     for (const auto& c : cases)
         EXPECT_EQ(tabs->TabAt(KW_Point(c.x, 3)), c.tab) << "x = " << c.x;
     EXPECT_EQ(tabs->TabAt(KW_Point(20, tabs->StripHeight())), -1);
@@ -452,7 +459,7 @@ TEST(TextList, ClicksAndArrowKeysSelectAndPost)
     const int top = list->TextArea().top;
     p.Down(20, top + lineH + 1);
     EXPECT_EQ(list->SelItem(), 1);
-    p.Down(20, top + lineH + 1); // again: posts again
+    p.Down(20, top + lineH + 1);     // again: posts again
     p.Down(20, top + 3 * lineH + 2); // below the last line
     EXPECT_EQ(list->SelItem(), 1);
     p.Down(200 - 3, top + 1); // on the bar's strip

@@ -21,7 +21,10 @@ class Node : public KW_View {
 public:
     Node(std::vector<std::string>* log, const char* name, KW_Rect frame, bool focusable = false,
          int follow = 0)
-        : KW_View(follow), fLog(log), fName(name), fFocusable(focusable)
+        : KW_View(follow),
+          fLog(log),
+          fName(name),
+          fFocusable(focusable)
     {
         MoveTo(frame.left, frame.top);
         ResizeTo(frame.Width(), frame.Height());
@@ -113,9 +116,8 @@ TEST(ViewTree, PressGoesToTheDeepestViewAndTheLowestIndexButHigherIndicesPaintOn
     PaneUp(&pane, 20, 20);
     PaneDown(&pane, 100, 100); // no child there: the root itself
     PaneUp(&pane, 100, 100);
-    const std::vector<std::string> expected = {"a down 30,30",    "a up 30,30",    "deep down 5,5",
-                                               "deep up 5,5",     "root down 100,100",
-                                               "root up 100,100"};
+    const std::vector<std::string> expected = {"a down 30,30", "a up 30,30",        "deep down 5,5",
+                                               "deep up 5,5",  "root down 100,100", "root up 100,100"};
     EXPECT_EQ(log, expected);
 
     // Drops and the wheel take the same route.
@@ -141,17 +143,17 @@ TEST(ViewTree, CaptureHoldsUntilTheLastButtonComesUp)
     KW_Message m;
 
     root->DispatchMouseDown(KW_Point(20, 20), MOUSE_LEFT, 0, &m);
-    root->DispatchMouseMoved(KW_Point(5, 0), 0, &m);      // outside left: still left's
-    root->DispatchMouseMoved(KW_Point(120, 20), 0, &m);   // over right: still left's
+    root->DispatchMouseMoved(KW_Point(5, 0), 0, &m);                // outside left: still left's
+    root->DispatchMouseMoved(KW_Point(120, 20), 0, &m);             // over right: still left's
     root->DispatchMouseDown(KW_Point(120, 20), MOUSE_RIGHT, 0, &m); // keeps the first target
     root->DispatchMouseUp(KW_Point(120, 20), MOUSE_LEFT, 0, &m);
     EXPECT_TRUE(root->IsMouseDown(MOUSE_RIGHT));
     EXPECT_TRUE(left->IsMouseDown(0));
     root->DispatchMouseUp(KW_Point(120, 20), MOUSE_RIGHT, 0, &m); // the last one: target forgotten
     EXPECT_FALSE(root->IsMouseDown(0));
-    root->DispatchMouseMoved(KW_Point(120, 20), 0, &m);   // now right's
-    const std::vector<std::string> expected = {"left down 10,10", "left move -5,-10", "left move 110,10",
-                                               "left down 110,10", "left up 110,10", "left up 110,10",
+    root->DispatchMouseMoved(KW_Point(120, 20), 0, &m); // now right's
+    const std::vector<std::string> expected = {"left down 10,10",  "left move -5,-10", "left move 110,10",
+                                               "left down 110,10", "left up 110,10",   "left up 110,10",
                                                "right move 20,10"};
     EXPECT_EQ(log, expected);
     EXPECT_EQ(pane.HoverView(), right);

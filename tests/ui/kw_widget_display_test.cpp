@@ -298,8 +298,7 @@ class Counter : public KW_AnimatedWidget {
 public:
     Counter(float fps, bool startWhenAttached, bool ownImage, bool blend)
         : KW_AnimatedWidget(fps, startWhenAttached, ownImage, blend, 0)
-    {
-    }
+    {}
     void AnimationStarted(KW_Graphics*) override { started++; }
     void AnimationStopped(KW_Graphics*) override { stopped++; }
     void AnimateFrame(KW_Graphics* g, int frame, float seconds, float rate) override
@@ -467,7 +466,8 @@ TEST(StaticWidgetsOnScreen, TextAndPicturesWhereTheLayoutPutsThem)
     const int tw = text->Size().x;
     const int width = std::max(tw, 30);
     ASSERT_EQ(Str(picture->Frame()), Str(KW_Rect(10 + width - 30, 12, 10 + width - 1, 31)));
-    ASSERT_EQ(Str(text->Frame()), Str(KW_Rect(10, 40, 10 + tw - 1, 40 + KW_BaseWidget::StandardHeight() - 1)));
+    ASSERT_EQ(Str(text->Frame()),
+              Str(KW_Rect(10, 40, 10 + tw - 1, 40 + KW_BaseWidget::StandardHeight() - 1)));
     s.pane->Draw();
     s.pane->Refresh();
 

@@ -163,7 +163,13 @@ struct BarPictures {
     SolidPicture highlighted{48, 32, 40, 0, 0};
 };
 
-enum { kPush = 101, kRadioA = 102, kRadioB = 103, kToggle = 104, kSecondPush = 105 };
+enum {
+    kPush = 101,
+    kRadioA = 102,
+    kRadioB = 103,
+    kToggle = 104,
+    kSecondPush = 105
+};
 
 struct BarPane {
     BarPictures pictures;
@@ -210,7 +216,7 @@ TEST(ToolBar, CellsAndTheirRectangles)
     EXPECT_EQ(bar.ButtonAt(KW_Point(20, 20)), 4);
     EXPECT_EQ(bar.ButtonAt(KW_Point(5, 5)), -1);   // no message there
     EXPECT_EQ(bar.ButtonAt(KW_Point(20, 40)), -1); // outside the bar
-    bar.SetButton(2, 10, 9, "", TOOL_PUSH);         // index 32: ignored
+    bar.SetButton(2, 10, 9, "", TOOL_PUSH);        // index 32: ignored
     EXPECT_FALSE(bar.HasButton(9));
 
     // A picture a little wider than the grid gives cells the odd pixel.

@@ -119,8 +119,8 @@ private:
 // Readable forms for comparisons.
 inline std::string Str(const KW_Rect& r)
 {
-    return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " + std::to_string(r.right)
-        + ", " + std::to_string(r.bottom) + ")";
+    return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " + std::to_string(r.right) +
+           ", " + std::to_string(r.bottom) + ")";
 }
 inline std::string Str(const KW_Point& p)
 {
@@ -145,8 +145,7 @@ inline void PaneMove(KW_Layer* pane, int x, int y)
 }
 
 // A pane with one control at 10, 10 whose messages are recorded.
-template <typename Control>
-struct OnPane {
+template <typename Control> struct OnPane {
     KW_Layer pane{0};
     Control* control;
     CountingHandler posted;

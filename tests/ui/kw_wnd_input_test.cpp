@@ -16,17 +16,37 @@ TEST(WndTranslate, KeysOfTheTable)
         int code;
     };
     const Case cases[] = {
-        {GDK_Return, KEY_RETURN},     {GDK_KP_Enter, KEY_RETURN},   {GDK_Escape, KEY_ESCAPE},
-        {GDK_Tab, KEY_TAB},           {GDK_ISO_Left_Tab, KEY_TAB},  {GDK_BackSpace, KEY_BACKSPACE},
-        {GDK_Delete, KEY_DELETE},     {GDK_Home, KEY_HOME},         {GDK_End, KEY_END},
-        {GDK_Page_Up, KEY_PAGEUP},    {GDK_Page_Down, KEY_PAGEDOWN}, {GDK_Left, KEY_LEFT},
-        {GDK_Up, KEY_UP},             {GDK_Right, KEY_RIGHT},       {GDK_Down, KEY_DOWN},
-        {GDK_F1, -20},                {GDK_F2, -21},                {GDK_F9, -28},
-        {GDK_F10, -29},               {GDK_F11, -30},               {GDK_F12, -31},
-        {GDK_KP_0, '0'},              {GDK_KP_5, '5'},              {GDK_KP_9, '9'},
-        {'a', 'a'},                   {'Z', 'Z'},                   {' ', ' '},
+        {GDK_Return, KEY_RETURN},
+        {GDK_KP_Enter, KEY_RETURN},
+        {GDK_Escape, KEY_ESCAPE},
+        {GDK_Tab, KEY_TAB},
+        {GDK_ISO_Left_Tab, KEY_TAB},
+        {GDK_BackSpace, KEY_BACKSPACE},
+        {GDK_Delete, KEY_DELETE},
+        {GDK_Home, KEY_HOME},
+        {GDK_End, KEY_END},
+        {GDK_Page_Up, KEY_PAGEUP},
+        {GDK_Page_Down, KEY_PAGEDOWN},
+        {GDK_Left, KEY_LEFT},
+        {GDK_Up, KEY_UP},
+        {GDK_Right, KEY_RIGHT},
+        {GDK_Down, KEY_DOWN},
+        {GDK_F1, -20},
+        {GDK_F2, -21},
+        {GDK_F9, -28},
+        {GDK_F10, -29},
+        {GDK_F11, -30},
+        {GDK_F12, -31},
+        {GDK_KP_0, '0'},
+        {GDK_KP_5, '5'},
+        {GDK_KP_9, '9'},
+        {'a', 'a'},
+        {'Z', 'Z'},
+        {' ', ' '},
         // Keys outside the table keep their GDK value.
-        {GDK_KP_Home, (int)GDK_KP_Home}, {GDK_Insert, (int)GDK_Insert}, {GDK_F13, (int)GDK_F13},
+        {GDK_KP_Home, (int)GDK_KP_Home},
+        {GDK_Insert, (int)GDK_Insert},
+        {GDK_F13, (int)GDK_F13},
     };
     for (const Case& c : cases)
         EXPECT_EQ(KW_TranslateKey(c.keyval), c.code) << "keyval 0x" << std::hex << c.keyval;
@@ -206,9 +226,10 @@ TEST(WndInput, DroppedFileLines)
         g_signal_emit_by_name(area, "drag-data-received", context, 30, 40, &data, 42u, 0u);
         g_object_unref(context);
     };
-    drop("file:///tmp/one.png\r\nhttp://example.invalid/two\r\n  file:///tmp/with blank.tavu  \n"
-         "file:///tmp/%20kept\nfile:///tmp/last-line-without-end",
-         8);
+    drop(
+        "file:///tmp/one.png\r\nhttp://example.invalid/two\r\n  file:///tmp/with blank.tavu  \n"
+        "file:///tmp/%20kept\nfile:///tmp/last-line-without-end",
+        8);
     const auto drops = iw.pane->Of("drop");
     ASSERT_EQ(drops.size(), 3u);
     EXPECT_EQ(drops[0].path, "/tmp/one.png");
@@ -218,7 +239,7 @@ TEST(WndInput, DroppedFileLines)
     EXPECT_EQ(drops[0].modifiers, 0);
 
     iw.pane->events.clear();
-    drop("file:///tmp/wide.png\n", 16); // not 8-bit text: refused
+    drop("file:///tmp/wide.png\n", 16);                                // not 8-bit text: refused
     drop(std::string(300, 'x') + "\nfile:///tmp/after-long.png\n", 8); // reading stops at the long line
     EXPECT_TRUE(iw.pane->Of("drop").empty());
 }
@@ -245,8 +266,8 @@ TEST(WndInput, RealPointerKeysAndWheelThroughTheServer)
     ASSERT_TRUE(RunWithLoop({"xdotool", "click", "3"}));
     ASSERT_TRUE(RunWithLoop({"xdotool", "click", "2"}));
     ASSERT_TRUE(RunWithLoop({"xdotool", "keydown", "shift", "click", "1", "keyup", "shift"}));
-    ASSERT_TRUE(RunWithLoop({"xdotool", "keydown", "ctrl", "keydown", "alt", "click", "1", "keyup", "alt",
-                             "keyup", "ctrl"}));
+    ASSERT_TRUE(RunWithLoop(
+        {"xdotool", "keydown", "ctrl", "keydown", "alt", "click", "1", "keyup", "alt", "keyup", "ctrl"}));
     ASSERT_TRUE(RunWithLoop({"xdotool", "click", "4"}));
     ASSERT_TRUE(RunWithLoop({"xdotool", "click", "5"}));
     ASSERT_TRUE(PumpUntil([&] { return iw.pane->Of("wheel").size() >= 2; }));
@@ -288,8 +309,9 @@ TEST(WndInput, RealPointerKeysAndWheelThroughTheServer)
         got.push_back({e.key, e.modifiers});
     }
     const std::vector<std::pair<int, int>> expected = {
-        {KEY_RETURN, 0}, {KEY_ESCAPE, 0}, {KEY_F5, MOD_SHIFT}, {'s', MOD_CONTROL},
-        {KEY_LEFT, 0},   {KEY_DELETE, 0}, {'5', 0},            {'0', 0},
+        {KEY_RETURN, 0},    {KEY_ESCAPE, 0}, {KEY_F5, MOD_SHIFT},
+        {'s', MOD_CONTROL}, {KEY_LEFT, 0},   {KEY_DELETE, 0},
+        {'5', 0},           {'0', 0},
     };
     EXPECT_EQ(got, expected);
 }
@@ -312,14 +334,13 @@ TEST(WndInput, RealDropFromAnotherWindow)
     gtk_window_move(GTK_WINDOW(source), 300, 300);
     static const GtkTargetEntry kTargets[] = {{const_cast<gchar*>("text/plain"), 0, 1}};
     gtk_drag_source_set(box, GDK_BUTTON1_MASK, kTargets, 1, GDK_ACTION_COPY);
-    g_signal_connect(box, "drag-data-get",
-                     G_CALLBACK(+[](GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint, guint,
-                                   gpointer) {
-                         const char text[] = "file:///tmp/dropped%20name.png\r\nnot a file\r\n";
-                         gtk_selection_data_set(data, data->target, 8, (const guchar*)text,
-                                                (gint)sizeof text - 1);
-                     }),
-                     nullptr);
+    g_signal_connect(
+        box, "drag-data-get",
+        G_CALLBACK(+[](GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint, guint, gpointer) {
+            const char text[] = "file:///tmp/dropped%20name.png\r\nnot a file\r\n";
+            gtk_selection_data_set(data, data->target, 8, (const guchar*)text, (gint)sizeof text - 1);
+        }),
+        nullptr);
     gtk_widget_show_all(source);
     ASSERT_TRUE(PumpUntil([&] { return box->window != nullptr && gdk_window_is_viewable(box->window); }));
     gdk_window_raise(source->window);

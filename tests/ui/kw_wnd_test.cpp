@@ -122,8 +122,7 @@ public:
 
 class KeyWindow : public KW_Wnd {
 public:
-    KeyWindow(int kind, KW_Wnd* owner)
-        : KW_Wnd("keys", KW_Rect(0, 0, 99, 99), false, kind, owner) {}
+    KeyWindow(int kind, KW_Wnd* owner) : KW_Wnd("keys", KW_Rect(0, 0, 99, 99), false, kind, owner) {}
     void KeyDown(int key, int modifiers) override
     {
         keys.push_back({key, modifiers});
@@ -150,10 +149,10 @@ TEST(WndKeys, ToolWindowsPassKeysToTheirOwner)
     pane->AddView(view);
     pane->SetFocus(view);
     owner->keys.clear();
-    tool->KeyDown('q', 0);              // plain key: stays
-    tool->KeyDown('c', MOD_CONTROL);    // copy: stays
-    tool->KeyDown('s', MOD_CONTROL);    // shortcut: also to the owner
-    tool->KeyDown(KEY_F3, MOD_ALT);     // shortcut: also to the owner
+    tool->KeyDown('q', 0);           // plain key: stays
+    tool->KeyDown('c', MOD_CONTROL); // copy: stays
+    tool->KeyDown('s', MOD_CONTROL); // shortcut: also to the owner
+    tool->KeyDown(KEY_F3, MOD_ALT);  // shortcut: also to the owner
     EXPECT_EQ(view->keys, (std::vector<int>{'q', 'c', 's', KEY_F3}));
     ASSERT_EQ(owner->keys.size(), 2u);
     EXPECT_EQ(owner->keys[0], std::make_pair((int)'s', (int)MOD_CONTROL));
@@ -248,7 +247,7 @@ TEST(WndClose, OkToCloseAndTheWindowManagersCloseButton)
 {
     KW_REQUIRE_DISPLAY();
     KW_Wnd* w = NewWindow();
-    AddPane(w, KW_Rect(0, 0, 199, 149));                   // the bottom pane never blocks
+    AddPane(w, KW_Rect(0, 0, 199, 149)); // the bottom pane never blocks
     RecordingLayer* over = AddPane(w, KW_Rect(0, 0, 9, 9), 0, false);
     EXPECT_TRUE(w->OkToClose());
     RecordingLayer* blocking = AddPane(w, KW_Rect(0, 0, 9, 9), 0, true);
@@ -274,8 +273,10 @@ TEST(WndClose, OkToCloseAndTheWindowManagersCloseButton)
 class ClosedWindow : public KW_Wnd {
 public:
     ClosedWindow(int* closed, int* created)
-        : KW_Wnd("closing", KW_Rect(0, 0, 99, 99), true, WINDOW_PLAIN, nullptr), fClosed(closed),
-          fCreated(created) {}
+        : KW_Wnd("closing", KW_Rect(0, 0, 99, 99), true, WINDOW_PLAIN, nullptr),
+          fClosed(closed),
+          fCreated(created)
+    {}
     void WindowCreated() override
     {
         ++*fCreated;

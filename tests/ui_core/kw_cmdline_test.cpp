@@ -65,7 +65,8 @@ TEST(CommandLineTokens, TakenOffTheFront)
 
 TEST(CommandLineTokens, ArgumentsComeBackAsTheyWere)
 {
-    const std::vector<const char*> args = {"-r", "/tmp/a folder/My Scene.tavu", "-O", "x y.PNG", "-start", "5"};
+    const std::vector<const char*> args = {"-r", "/tmp/a folder/My Scene.tavu", "-O", "x y.PNG", "-start",
+                                           "5"};
     Joined(args);
     std::vector<std::string> tokens;
     for (KW_String t = NextCommandLineToken(); !t.IsEmpty(); t = NextCommandLineToken())

@@ -32,6 +32,7 @@ public:
     void DispatchMessage(KW_Message* message) override { fTarget->DispatchMessage(message); }
     void HandleMessage(KW_Message*) override { handledHere = true; }
     bool handledHere = false;
+
 private:
     KW_Handler* fTarget;
 };

@@ -73,6 +73,7 @@ public:
     }
     ~CommaLocale() { std::setlocale(LC_NUMERIC, fOld.c_str()); }
     bool Active() const { return fActive; }
+
 private:
     std::string fOld;
     bool fActive = false;
@@ -143,11 +144,13 @@ TEST(KWMessage, TypedSettersStoreTheirTextForm)
     m.AddColor("c", MakeColor(255, 0, 12, 128));
     m.AddPoint("p", KW_Point(-3, 7));
     m.AddRect("r", KW_Rect(1, -2, 30, 40));
-    struct Case { const char* name; const char* text; };
+    struct Case {
+        const char* name;
+        const char* text;
+    };
     const Case cases[] = {
-        {"t", "TRUE"}, {"f", "FALSE"}, {"i", "-5"}, {"l", "2147483647"},
-        {"x", "1.500000"}, {"y", "-0.250000"}, {"c", "255 0 12 128"},
-        {"p", "-3 7"}, {"r", "1 -2 30 40"},
+        {"t", "TRUE"},      {"f", "FALSE"},        {"i", "-5"},   {"l", "2147483647"}, {"x", "1.500000"},
+        {"y", "-0.250000"}, {"c", "255 0 12 128"}, {"p", "-3 7"}, {"r", "1 -2 30 40"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Value(m, c.name), c.text) << c.name;
@@ -181,10 +184,13 @@ TEST(KWMessage, FindStringLeavesTheOutPointerAloneWhenAbsent)
 
 TEST(KWMessage, FindBoolAcceptsTrueInAnyCaseOrOne)
 {
-    struct Case { const char* text; bool expected; };
+    struct Case {
+        const char* text;
+        bool expected;
+    };
     const Case cases[] = {
-        {"TRUE", true}, {"true", true}, {"True", true}, {"1", true},
-        {"yes", false}, {"0", false}, {"", false}, {"FALSE", false}, {"true ", false}, {"10", false},
+        {"TRUE", true}, {"true", true}, {"True", true},   {"1", true},      {"yes", false},
+        {"0", false},   {"", false},    {"FALSE", false}, {"true ", false}, {"10", false},
     };
     for (const Case& c : cases) {
         KW_Message m;
@@ -336,11 +342,11 @@ TEST(KWMessage, ReadFromTakesQuotedPairsUntilATokenFails)
     };
     const Case cases[] = {
         {"\"what\" \"7\" \"k\" \"v\"", 7, "\"k\"\t\"v\"\n"},
-        {"\"what\"\t\"7\"\n\"k\"\t\"v\"\n\"tail\"", 7, "\"k\"\t\"v\"\n"},        // trailing name dropped
+        {"\"what\"\t\"7\"\n\"k\"\t\"v\"\n\"tail\"", 7, "\"k\"\t\"v\"\n"}, // trailing name dropped
         {"\n\n  \"a\"\r\n\r\n\"1\"\v\f\"b\"\"2\"", 0, "\"a\"\t\"1\"\n\"b\"\t\"2\"\n"}, // layout ignored
-        {"\"a\" \"1\" b \"2\" \"c\" \"3\"", 0, "\"a\"\t\"1\"\n"},                 // unquoted token stops
-        {"\"a\" \"1\" \"b\" \"unterminated", 0, "\"a\"\t\"1\"\n"},                // runs into the end
-        {"\"what\" \"x\" \"a\" \"\"", 0, "\"a\"\t\"\"\n"},                        // bad code, empty value
+        {"\"a\" \"1\" b \"2\" \"c\" \"3\"", 0, "\"a\"\t\"1\"\n"},                      // unquoted token stops
+        {"\"a\" \"1\" \"b\" \"unterminated", 0, "\"a\"\t\"1\"\n"},                     // runs into the end
+        {"\"what\" \"x\" \"a\" \"\"", 0, "\"a\"\t\"\"\n"}, // bad code, empty value
         {"", 0, ""},
     };
     for (const Case& c : cases) {

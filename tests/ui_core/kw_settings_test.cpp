@@ -108,7 +108,8 @@ TEST(SettingsFile, WrittenAndReadBack)
     const KW_Message sample = SampleStore();
     const std::string path = folder.File(".App.user.settings");
     ASSERT_EQ(0, SaveSettingsFile(&sample, path.c_str()));
-    EXPECT_EQ("\"Name\"\t\"value with blanks\"\n\"Count\"\t\"-42\"\n\"Scale\"\t\"1.500000\"\n", ReadFile(path));
+    EXPECT_EQ("\"Name\"\t\"value with blanks\"\n\"Count\"\t\"-42\"\n\"Scale\"\t\"1.500000\"\n",
+              ReadFile(path));
     EXPECT_EQ(std::vector<std::string>{".App.user.settings"}, folder.Files());
 
     KW_Message back;
@@ -260,11 +261,10 @@ TEST_F(Preferences, QualityFlagsAreAdjustedWhenRead)
         int loaded;
     };
     const Case cases[] = {
-        {"769", 0x16},  // 0x301
-        {"1023", 0xFE}, // 0x3FF
-        {"0", 0x16},
-        {"94", 0x5E},   // the default stays as it is
-        {"junk", 0x5E}, // not a number: the default, adjusted
+        {"769", 0x16},                // 0x301
+        {"1023", 0xFE},               // 0x3FF
+        {"0", 0x16},    {"94", 0x5E}, // the default stays as it is
+        {"junk", 0x5E},               // not a number: the default, adjusted
     };
     for (const Case& c : cases) {
         TavuPreferences prefs;
@@ -284,8 +284,8 @@ TEST_F(Preferences, BooleansAndGapFilling)
         const char* stored;
         bool loaded;
     };
-    const Case cases[] = {{"1", true}, {"True", true}, {"TRUE", true}, {"true", true},
-                          {"yes", false}, {"0", false}, {"", false}, {"FALSE", false}};
+    const Case cases[] = {{"1", true},    {"True", true}, {"TRUE", true}, {"true", true},
+                          {"yes", false}, {"0", false},   {"", false},    {"FALSE", false}};
     for (const Case& c : cases) {
         TavuPreferences prefs;
         prefs.ZoomBox = !c.loaded;
@@ -336,8 +336,8 @@ TEST_F(Preferences, WrittenInTableOrderInTheCNumericLocale)
 {
     const char* old = std::setlocale(LC_ALL, nullptr);
     const std::string saved = old ? old : "C";
-    const bool german = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr ||
-                        std::setlocale(LC_ALL, "de_DE.utf8") != nullptr;
+    const bool german =
+        std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr || std::setlocale(LC_ALL, "de_DE.utf8") != nullptr;
 
     KW_Message store;
     store.AddString("Other", "kept first");
@@ -346,15 +346,45 @@ TEST_F(Preferences, WrittenInTableOrderInTheCNumericLocale)
     WritePreferences(&store, prefs);
     std::setlocale(LC_ALL, saved.c_str());
 
-    const std::vector<std::string> keys = {
-        "Other", "ProjWidth", "TavuColBack", "TavuColObj", "TavuColSel", "TavuColInac",
-        "TavuColFill", "TavuColLine", "QualityFlags", "PreferredFormat", "AutoLockKeys",
-        "ScaleCompensation", "GapFilling", "ConstructionCurves", "AutoNaming", "ZoomBox",
-        "MarkZero", "DisableAudioFeedback", "SMPTE", "DegreesInTimeline", "DisableCursors",
-        "InsertTextFont", "InsertTextText", "InsertTextOneFill", "InsertText_CenterH",
-        "DefaultInterp", "ProjHeight", "ProjFPS", "ProjStart", "ProjEnd", "ProjBackCol",
-        "ProjDofEnabled", "ProjDofDistance", "ProjDofRange", "ProjDofBlur", "ProjEnable3D",
-        "ProjDepthSort", "ProjDistanceSort", "ProjNoise"};
+    const std::vector<std::string> keys = {"Other",
+                                           "ProjWidth",
+                                           "TavuColBack",
+                                           "TavuColObj",
+                                           "TavuColSel",
+                                           "TavuColInac",
+                                           "TavuColFill",
+                                           "TavuColLine",
+                                           "QualityFlags",
+                                           "PreferredFormat",
+                                           "AutoLockKeys",
+                                           "ScaleCompensation",
+                                           "GapFilling",
+                                           "ConstructionCurves",
+                                           "AutoNaming",
+                                           "ZoomBox",
+                                           "MarkZero",
+                                           "DisableAudioFeedback",
+                                           "SMPTE",
+                                           "DegreesInTimeline",
+                                           "DisableCursors",
+                                           "InsertTextFont",
+                                           "InsertTextText",
+                                           "InsertTextOneFill",
+                                           "InsertText_CenterH",
+                                           "DefaultInterp",
+                                           "ProjHeight",
+                                           "ProjFPS",
+                                           "ProjStart",
+                                           "ProjEnd",
+                                           "ProjBackCol",
+                                           "ProjDofEnabled",
+                                           "ProjDofDistance",
+                                           "ProjDofRange",
+                                           "ProjDofBlur",
+                                           "ProjEnable3D",
+                                           "ProjDepthSort",
+                                           "ProjDistanceSort",
+                                           "ProjNoise"};
     EXPECT_EQ(keys, Names(store));
 
     EXPECT_EQ("320", Value(store, "ProjWidth"));

@@ -72,8 +72,7 @@ long KeepLong(long v)
 
 // The leading numbers of text into *parts[0], *parts[1], ... through clamp;
 // parts from the first missing number on keep their values.
-template <class T, size_t N>
-void ParseParts(const char* text, T* const (&parts)[N], T (*clamp)(long))
+template <class T, size_t N> void ParseParts(const char* text, T* const (&parts)[N], T (*clamp)(long))
 {
     long v = 0;
     for (size_t i = 0; i < N && ParseLong(&text, &v); i++)
@@ -133,26 +132,22 @@ std::string WhatLine(int32_t what)
 
 } // namespace
 
-KW_Message::KW_Message()
-    : KW_Message(0)
-{
-}
+KW_Message::KW_Message() : KW_Message(0) {}
 
 KW_Message::KW_Message(int32_t what)
-    : fWhat(what)
-    , fCount(0)
-    , fCapacity(kInitialCapacity)
-    , fNames(new KW_String[kInitialCapacity])
-    , fValues(new KW_String[kInitialCapacity])
-{
-}
+    : fWhat(what),
+      fCount(0),
+      fCapacity(kInitialCapacity),
+      fNames(new KW_String[kInitialCapacity]),
+      fValues(new KW_String[kInitialCapacity])
+{}
 
 KW_Message::KW_Message(const KW_Message& other)
-    : fWhat(other.fWhat)
-    , fCount(other.fCount)
-    , fCapacity(other.fCapacity)
-    , fNames(new KW_String[other.fCapacity])
-    , fValues(new KW_String[other.fCapacity])
+    : fWhat(other.fWhat),
+      fCount(other.fCount),
+      fCapacity(other.fCapacity),
+      fNames(new KW_String[other.fCapacity]),
+      fValues(new KW_String[other.fCapacity])
 {
     for (int32_t i = 0; i < fCount; i++) {
         fNames[i] = other.fNames[i];

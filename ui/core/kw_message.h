@@ -30,7 +30,7 @@ class KW_Message {
 public:
     int32_t fWhat; // the message code
 
-    KW_Message();             // code 0, no pairs, room for 2
+    KW_Message(); // code 0, no pairs, room for 2
     explicit KW_Message(int32_t what);
     KW_Message(const KW_Message& other);
     KW_Message& operator=(const KW_Message& other);
@@ -42,10 +42,10 @@ public:
     // Sets the first pair called name to value, or appends a new pair. A
     // null name or value counts as "".
     void AddString(const char* name, const char* value);
-    void AddBool(const char* name, bool value);      // "TRUE" / "FALSE"
-    void AddInt(const char* name, int value);        // "%ld"
-    void AddLong(const char* name, long value);      // "%ld"
-    void AddFloat(const char* name, float value);    // "%f"
+    void AddBool(const char* name, bool value);              // "TRUE" / "FALSE"
+    void AddInt(const char* name, int value);                // "%ld"
+    void AddLong(const char* name, long value);              // "%ld"
+    void AddFloat(const char* name, float value);            // "%f"
     void AddColor(const char* name, const rgb_color& value); // "r g b a"
     void AddPoint(const char* name, const KW_Point& value);  // "x y"
     void AddRect(const char* name, const KW_Rect& value);    // "l t r b"

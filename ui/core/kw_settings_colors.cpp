@@ -13,7 +13,10 @@ struct ColorEntry {
     uint8_t r, g, b;
 };
 
-#define KW_COLOR(name, r, g, b) { #name, &KW_InterfaceColors::name, r, g, b }
+#define KW_COLOR(name, r, g, b)                                                                              \
+    {                                                                                                        \
+#name, &KW_InterfaceColors::name, r, g, b                                                            \
+    }
 
 constexpr ColorEntry kColorTable[kInterfaceColorCount] = {
     KW_COLOR(BackCol, 216, 216, 216),

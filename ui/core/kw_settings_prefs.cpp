@@ -142,8 +142,9 @@ void ReadPreferences(const KW_Message& store, TavuPreferences* prefs)
 #define TAVU_READ(name) Read(store, #name, &prefs->name);
     TAVU_PREFERENCES(TAVU_READ)
 #undef TAVU_READ
-    prefs->QualityFlags = (prefs->QualityFlags & ~(kQualityFastBuffer | kQualityAntialiasing | kQualityBrushes))
-        | kQualityConstructionCurves | kQualityFills | kQualityImages;
+    prefs->QualityFlags =
+        (prefs->QualityFlags & ~(kQualityFastBuffer | kQualityAntialiasing | kQualityBrushes)) |
+        kQualityConstructionCurves | kQualityFills | kQualityImages;
     prefs->GapFilling = false;
 }
 

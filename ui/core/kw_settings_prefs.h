@@ -50,45 +50,45 @@ struct TavuPreferences {
     void SetDefaults();
 
     // Editor colours
-    rgb_color TavuColBack;      // 240 240 240 255: canvas background
-    rgb_color TavuColObj;       // 51 102 102 255: objects of the current layer
-    rgb_color TavuColSel;       // 255 0 0 255: selection
-    rgb_color TavuColInac;      // 203 152 152 255: inactive items, safe zones
-    rgb_color TavuColFill;      // 255 255 255 255: fill of new shapes
-    rgb_color TavuColLine;      // 0 0 0 255: line of new shapes
-    int QualityFlags;           // 0x5E: display quality bits of the canvas
-    int PreferredFormat;        // 0: output format last chosen for export
-    bool AutoLockKeys;          // true
-    bool ScaleCompensation;     // true
-    bool GapFilling;            // false; forced to false when read
-    bool ConstructionCurves;    // false
-    bool AutoNaming;            // false
-    bool ZoomBox;               // false
-    bool MarkZero;              // false
-    bool DisableAudioFeedback;  // false
-    bool SMPTE;                 // false
-    bool DegreesInTimeline;     // false
-    bool DisableCursors;        // false
-    int InsertTextFont;         // 0
-    KW_String InsertTextText;   // "Text"
-    bool InsertTextOneFill;     // true
-    bool InsertText_CenterH;    // true
+    rgb_color TavuColBack;          // 240 240 240 255: canvas background
+    rgb_color TavuColObj;           // 51 102 102 255: objects of the current layer
+    rgb_color TavuColSel;           // 255 0 0 255: selection
+    rgb_color TavuColInac;          // 203 152 152 255: inactive items, safe zones
+    rgb_color TavuColFill;          // 255 255 255 255: fill of new shapes
+    rgb_color TavuColLine;          // 0 0 0 255: line of new shapes
+    int QualityFlags;               // 0x5E: display quality bits of the canvas
+    int PreferredFormat;            // 0: output format last chosen for export
+    bool AutoLockKeys;              // true
+    bool ScaleCompensation;         // true
+    bool GapFilling;                // false; forced to false when read
+    bool ConstructionCurves;        // false
+    bool AutoNaming;                // false
+    bool ZoomBox;                   // false
+    bool MarkZero;                  // false
+    bool DisableAudioFeedback;      // false
+    bool SMPTE;                     // false
+    bool DegreesInTimeline;         // false
+    bool DisableCursors;            // false
+    int InsertTextFont;             // 0
+    KW_String InsertTextText;       // "Text"
+    bool InsertTextOneFill;         // true
+    bool InsertText_CenterH;        // true
     std::atomic<int> DefaultInterp; // 1 (smooth): interpolation of new keys
     // Defaults of new documents
-    int ProjWidth;              // 320
-    int ProjHeight;             // 240
-    float ProjFPS;              // 24
-    int ProjStart;              // 1
-    int ProjEnd;                // 72
-    rgb_color ProjBackCol;      // 234 234 234 255
-    bool ProjDofEnabled;        // false
-    float ProjDofDistance;      // 2
-    float ProjDofRange;         // 1
-    float ProjDofBlur;          // 0.05
-    bool ProjEnable3D;          // true
-    bool ProjDepthSort;         // false
-    bool ProjDistanceSort;      // false
-    int ProjNoise;              // 0
+    int ProjWidth;         // 320
+    int ProjHeight;        // 240
+    float ProjFPS;         // 24
+    int ProjStart;         // 1
+    int ProjEnd;           // 72
+    rgb_color ProjBackCol; // 234 234 234 255
+    bool ProjDofEnabled;   // false
+    float ProjDofDistance; // 2
+    float ProjDofRange;    // 1
+    float ProjDofBlur;     // 0.05
+    bool ProjEnable3D;     // true
+    bool ProjDepthSort;    // false
+    bool ProjDistanceSort; // false
+    int ProjNoise;         // 0
 };
 
 // The process-wide preferences.

@@ -26,10 +26,7 @@ bool KW_IsMainThread()
     return pthread_equal(gMainThread, pthread_self()) != 0;
 }
 
-KW_AppServices::KW_AppServices(KW_StringTable* strings)
-    : fStrings(strings)
-{
-}
+KW_AppServices::KW_AppServices(KW_StringTable* strings) : fStrings(strings) {}
 
 void KW_AppServices::ConsolePrintError(const char* text)
 {

@@ -7,8 +7,7 @@ KW_StringTable::KW_StringTable()
       fCapacity(kInitialCapacity),
       fIds(new int32_t[kInitialCapacity]),
       fTexts(new KW_String[kInitialCapacity])
-{
-}
+{}
 
 KW_StringTable::~KW_StringTable()
 {

@@ -50,8 +50,8 @@ public:
 
     int32_t CountEntries() const { return fCount; }
     int32_t Capacity() const { return fCapacity; }
-    int32_t IdAt(int32_t index) const;           // 0 outside the table
-    const char* TextAt(int32_t index) const;     // "" outside the table
+    int32_t IdAt(int32_t index) const;       // 0 outside the table
+    const char* TextAt(int32_t index) const; // "" outside the table
 
 private:
     int32_t IndexOf(int32_t id) const;
