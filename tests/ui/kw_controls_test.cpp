@@ -39,25 +39,6 @@ struct BeepCounter {
     int Count() const { return gBeeps; }
 };
 
-// A pane with one control at 10, 10 whose messages are recorded.
-template <typename Control> struct OnPane {
-    KW_Layer pane{0};
-    Control* control;
-    CountingHandler posted;
-
-    explicit OnPane(Control* c) : control(c)
-    {
-        pane.ResizeTo(300, 100);
-        control->MoveTo(10, 10);
-        control->SetMessageTarget(&posted);
-        pane.AddView(control);
-        pane.Draw();
-    }
-    void Down(int x, int y, int button = MOUSE_LEFT) { PaneDown(&pane, 10 + x, 10 + y, button); }
-    void Move(int x, int y) { PaneMove(&pane, 10 + x, 10 + y); }
-    void Up(int x, int y, int button = MOUSE_LEFT) { PaneUp(&pane, 10 + x, 10 + y, button); }
-};
-
 int Bold(const char* text)
 {
     return KW_BoldFont()->StringWidth(text);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/kw_bitmap.h"
+#include "tests/ui/kw_ui_test_support.h"
 #include "ui/core/kw_message.h"
 #include "ui/kw_app.h"
 #include "ui/kw_layer.h"
@@ -142,6 +143,25 @@ inline void PaneMove(KW_Layer* pane, int x, int y)
     KW_Message m;
     pane->MouseMoved(KW_Point(x, y), 0, &m);
 }
+
+// A pane with one control at 10, 10 whose messages are recorded.
+template <typename Control> struct OnPane {
+    KW_Layer pane{0};
+    Control* control;
+    CountingHandler posted;
+
+    explicit OnPane(Control* c) : control(c)
+    {
+        pane.ResizeTo(300, 100);
+        control->MoveTo(10, 10);
+        control->SetMessageTarget(&posted);
+        pane.AddView(control);
+        pane.Draw();
+    }
+    void Down(int x, int y, int button = MOUSE_LEFT) { PaneDown(&pane, 10 + x, 10 + y, button); }
+    void Move(int x, int y) { PaneMove(&pane, 10 + x, 10 + y); }
+    void Up(int x, int y, int button = MOUSE_LEFT) { PaneUp(&pane, 10 + x, 10 + y, button); }
+};
 
 } // namespace kwtest
 

@@ -1,0 +1,51 @@
+// KW_RadioButton: a round mark with a label beside it, in the regular
+// interface font; one button of a group is set. A group is the radio
+// buttons that share a parent view: setting one posts kClearMessage to every
+// other child of that parent, on which radio buttons clear themselves (other
+// children pass it up like any message they do not take). Sibling radio
+// buttons take it directly, also when their messages go to a target.
+//
+// A release over the button sets it and posts its message (again when it was
+// already set); SetValue posts only the clearing message. A button without a
+// parent clears nobody. Main thread, under the window lock.
+#ifndef TAVU_UI_KW_RADIOBUTTON_H
+#define TAVU_UI_KW_RADIOBUTTON_H
+
+#include <cstdint>
+
+#include "foundation/kw_string.h"
+#include "ui/kw_basewidget.h"
+
+class KW_RadioButton : public KW_BaseWidget {
+public:
+    static constexpr int32_t kClearMessage = -1012;
+
+    KW_RadioButton(const char* label, int message, int followFlags);
+    ~KW_RadioButton() override;
+
+    // kClearMessage clears the value and stops; others go up the tree.
+    void HandleMessage(KW_Message* message) override;
+    void MouseDown(KW_Point point, int button, int modifiers, KW_Message* message) override;
+    void MouseMoved(KW_Point point, int modifiers, KW_Message* message) override;
+    void MouseUp(KW_Point point, int button, int modifiers, KW_Message* message) override;
+    void DrawWidget(KW_Graphics* graphics) override;
+
+    // Redraws; when set, clears the rest of the group.
+    void SetValue(bool value);
+    bool Value() const { return fValue; }
+    const char* Label() const { return fLabel.Text(); }
+    int Message() const { return fMessage; }
+    int MarkSize() const { return fMarkSize; }
+    bool IsPressed() const { return fPressed; }
+
+private:
+    void ClearOthers();
+
+    bool fValue = false;
+    KW_String fLabel;
+    int32_t fMessage;
+    int32_t fMarkSize;
+    bool fPressed = false;
+};
+
+#endif
