@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "foundation/kw_iostream.h"
+#include "foundation/kw_numeric.h"
 #include "graphics/kw_blend.h"
 #include "graphics/kw_image_codec.h"
 #include "graphics/kw_raster.h"
@@ -58,7 +59,7 @@ int SaturatedRound(float v)
         return -(int)kPixelLimit;
     if (v > kPixelLimit)
         return (int)kPixelLimit;
-    return v > 0.0f ? (int)(v + 0.5f) : -(int)(0.5f - v);
+    return KW_RoundHalfAway(v);
 }
 
 // Puts a layer point (through the graphics object's current matrix) into
