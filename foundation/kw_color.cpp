@@ -139,6 +139,48 @@ rgb_color RGBToHSL(const rgb_color& c)
     return out;
 }
 
+namespace {
+
+// The red, green and blue of a hue sector (0..5) between the lightness
+// bounds p and q, with the hue's rising and falling edge values up and down.
+inline void SectorToRGB(int sector, float p, float q, float down, float up, float* fr, float* fg, float* fb)
+{
+    switch (sector) {
+    case 0:
+        *fr = q;
+        *fg = up;
+        *fb = p;
+        break;
+    case 1:
+        *fr = down;
+        *fg = q;
+        *fb = p;
+        break;
+    case 2:
+        *fr = p;
+        *fg = q;
+        *fb = up;
+        break;
+    case 3:
+        *fr = p;
+        *fg = down;
+        *fb = q;
+        break;
+    case 4:
+        *fr = up;
+        *fg = p;
+        *fb = q;
+        break;
+    default:
+        *fr = q;
+        *fg = p;
+        *fb = down;
+        break;
+    }
+}
+
+} // namespace
+
 void HSLToRGB(int h, int s, int l, uint8_t* r, uint8_t* g, uint8_t* b)
 {
     h = ClampByte(h);
@@ -166,38 +208,7 @@ void HSLToRGB(int h, int s, int l, uint8_t* r, uint8_t* g, uint8_t* b)
     const float t = f * (q - p);
     const float down = q - t, up = p + t;
     float fr, fg, fb;
-    switch (k) {
-    case 0:
-        fr = q;
-        fg = up;
-        fb = p;
-        break;
-    case 1:
-        fr = down;
-        fg = q;
-        fb = p;
-        break;
-    case 2:
-        fr = p;
-        fg = q;
-        fb = up;
-        break;
-    case 3:
-        fr = p;
-        fg = down;
-        fb = q;
-        break;
-    case 4:
-        fr = up;
-        fg = p;
-        fb = q;
-        break;
-    default:
-        fr = q;
-        fg = p;
-        fb = down;
-        break;
-    }
+    SectorToRGB(k, p, q, down, up, &fr, &fg, &fb);
     *r = ToByte(fr * 255.0f);
     *g = ToByte(fg * 255.0f);
     *b = ToByte(fb * 255.0f);
@@ -322,38 +333,7 @@ void HSLToRGBFast(uint8_t h, uint8_t s, uint8_t l, uint8_t* r, uint8_t* g, uint8
     const float tt = t.frac[h] * (q - p);
     const float down = q - tt, up = p + tt;
     float fr, fg, fb;
-    switch (t.sector[h]) {
-    case 0:
-        fr = q;
-        fg = up;
-        fb = p;
-        break;
-    case 1:
-        fr = down;
-        fg = q;
-        fb = p;
-        break;
-    case 2:
-        fr = p;
-        fg = q;
-        fb = up;
-        break;
-    case 3:
-        fr = p;
-        fg = down;
-        fb = q;
-        break;
-    case 4:
-        fr = up;
-        fg = p;
-        fb = q;
-        break;
-    default:
-        fr = q;
-        fg = p;
-        fb = down;
-        break;
-    }
+    SectorToRGB(t.sector[h], p, q, down, up, &fr, &fg, &fb);
     *r = ToByteQuick(fr * 255.0f);
     *g = ToByteQuick(fg * 255.0f);
     *b = ToByteQuick(fb * 255.0f);
