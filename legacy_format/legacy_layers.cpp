@@ -65,6 +65,40 @@ bool NextBlockToken(KW_FileStream* stream, char* token)
     return stream->ScanToken(kTokenBufferSize, token) && strcmp(token, "end_layer") != 0;
 }
 
+// A keyword and the field its value is scanned into.
+template <typename T> struct KeywordField {
+    const char* keyword;
+    T* field;
+};
+
+bool ScanField(KW_FileStream* stream, bool* field)
+{
+    return stream->ScanBool(field);
+}
+bool ScanField(KW_FileStream* stream, int* field)
+{
+    return stream->ScanInt(field);
+}
+bool ScanField(KW_FileStream* stream, float* field)
+{
+    return stream->ScanFloat(field);
+}
+
+// Whether the table names keyword; if it does, its value is scanned into the
+// field and *read tells whether that worked.
+template <typename T, size_t N>
+bool ScanKeywordField(KW_FileStream* stream, const char* keyword, const KeywordField<T> (&table)[N],
+                      bool* read)
+{
+    for (const KeywordField<T>& entry : table) {
+        if (strcmp(keyword, entry.keyword) == 0) {
+            *read = ScanField(stream, entry.field);
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 std::string ResolveBareName(KW_FileStream* stream, const std::string& path)
@@ -142,22 +176,17 @@ bool TavuLayer::ReadOld(KW_FileStream* stream)
 
 bool TavuLayer::ReadGenericValue(KW_FileStream* stream, const char* keyword)
 {
-    struct Flag {
-        const char* keyword;
-        bool* field;
-    };
-    const Flag flags[] = {{"visible", &fVisible},
-                          {"render_only", &fRenderOnly},
-                          {"scale_compensation", &fScaleCompensation},
-                          {"rotate_to_follow", &fRotateToFollow},
-                          {"face_camera", &fFaceCamera},
-                          {"maskable", &fMaskable},
-                          {"camera_immune", &fCameraImmune},
-                          {"dof_immune", &fDofImmune}};
-    for (const Flag& flag : flags) {
-        if (strcmp(keyword, flag.keyword) == 0)
-            return stream->ScanBool(flag.field);
-    }
+    const KeywordField<bool> flags[] = {{"visible", &fVisible},
+                                        {"render_only", &fRenderOnly},
+                                        {"scale_compensation", &fScaleCompensation},
+                                        {"rotate_to_follow", &fRotateToFollow},
+                                        {"face_camera", &fFaceCamera},
+                                        {"maskable", &fMaskable},
+                                        {"camera_immune", &fCameraImmune},
+                                        {"dof_immune", &fDofImmune}};
+    bool read = true;
+    if (ScanKeywordField(stream, keyword, flags, &read))
+        return read;
     struct Channel {
         const char* keyword;
         AnimChannel* channel;
@@ -429,20 +458,15 @@ int GroupLayer::AnimDuration() const
 bool GroupLayer::ReadGroupValue(KW_FileStream* stream, const char* keyword, bool* handled)
 {
     *handled = true;
-    struct Flag {
-        const char* keyword;
-        bool* field;
-    };
-    const Flag flags[] = {{"expanded", &fExpanded},
-                          {"mask", &fMask},
-                          {"invisible_mask", &fInvisibleMask},
-                          {"reversed_mask", &fReversedMask},
-                          {"depth_sort", &fDepthSort},
-                          {"distance_sort", &fDistanceSort}};
-    for (const Flag& flag : flags) {
-        if (strcmp(keyword, flag.keyword) == 0)
-            return stream->ScanBool(flag.field);
-    }
+    const KeywordField<bool> flags[] = {{"expanded", &fExpanded},
+                                        {"mask", &fMask},
+                                        {"invisible_mask", &fInvisibleMask},
+                                        {"reversed_mask", &fReversedMask},
+                                        {"depth_sort", &fDepthSort},
+                                        {"distance_sort", &fDistanceSort}};
+    bool read = true;
+    if (ScanKeywordField(stream, keyword, flags, &read))
+        return read;
     if (strcmp(keyword, "layer") == 0)
         return ReadChild(stream);
     *handled = false;
@@ -784,54 +808,26 @@ ParticleLayer::ParticleLayer() : fSeed((int)clock()), fActivation(true) {}
 bool ParticleLayer::ReadOld(KW_FileStream* stream)
 {
     fChildren.clear();
-    struct Integer {
-        const char* keyword;
-        int* field;
-    };
-    const Integer integers[] = {{"num_particles", &fCount},
-                                {"preview_particles", &fPreviewCount},
-                                {"particle_lifetime", &fLifetime},
-                                {"seed", &fSeed}};
-    struct Flag {
-        const char* keyword;
-        bool* field;
-    };
-    const Flag flags[] = {{"expanded", &fExpanded},
-                          {"orient_particles", &fOrient},
-                          {"free_floating", &fFreeFloating},
-                          {"evenly_spaced", &fEvenlySpaced},
-                          {"random_start_time", &fRandomStartTime},
-                          {"start_full", &fStartFull}};
-    struct Real {
-        const char* keyword;
-        float* field;
-    };
-    const Real reals[] = {
+    const KeywordField<int> integers[] = {{"num_particles", &fCount},
+                                          {"preview_particles", &fPreviewCount},
+                                          {"particle_lifetime", &fLifetime},
+                                          {"seed", &fSeed}};
+    const KeywordField<bool> flags[] = {{"expanded", &fExpanded},
+                                        {"orient_particles", &fOrient},
+                                        {"free_floating", &fFreeFloating},
+                                        {"evenly_spaced", &fEvenlySpaced},
+                                        {"random_start_time", &fRandomStartTime},
+                                        {"start_full", &fStartFull}};
+    const KeywordField<float> reals[] = {
         {"source_w", &fSourceWidth},           {"source_h", &fSourceHeight},    {"source_d", &fSourceDepth},
         {"start_dir", &fStartDirection},       {"start_spread", &fStartSpread}, {"velocity", &fVelocity},
         {"velocity_spread", &fVelocitySpread}, {"accel_angle", &fAccelAngle},   {"accel_rate", &fAccelRate}};
     char token[kTokenBufferSize];
     while (NextBlockToken(stream, token)) {
-        bool handled = false;
         bool read = true;
-        for (const Integer& value : integers) {
-            if (!handled && strcmp(token, value.keyword) == 0) {
-                handled = true;
-                read = stream->ScanInt(value.field);
-            }
-        }
-        for (const Flag& value : flags) {
-            if (!handled && strcmp(token, value.keyword) == 0) {
-                handled = true;
-                read = stream->ScanBool(value.field);
-            }
-        }
-        for (const Real& value : reals) {
-            if (!handled && strcmp(token, value.keyword) == 0) {
-                handled = true;
-                read = stream->ScanFloat(value.field);
-            }
-        }
+        const bool handled = ScanKeywordField(stream, token, integers, &read) ||
+                             ScanKeywordField(stream, token, flags, &read) ||
+                             ScanKeywordField(stream, token, reals, &read);
         if (handled) {
             // read above
         } else if (IsCommentToken(token)) {
