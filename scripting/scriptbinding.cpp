@@ -132,9 +132,10 @@ unsigned char KW_ScriptByteArg(lua_State* L, int index, lua_Number def)
 
 int KW_ScriptIsValue(lua_State* L, int index, const char* type, tolua_Error* err)
 {
-    if (lua_isuserdata(L, index) && !lua_islightuserdata(L, index) &&
-        *static_cast<void**>(lua_touserdata(L, index)) != nullptr &&
-        tolua_isusertype(L, index, type, 0, err))
+    // The class check comes first: only an object of a registered class is
+    // known to hold an address.
+    if (lua_isuserdata(L, index) && !lua_islightuserdata(L, index) && tolua_isusertype(L, index, type, 0, err) &&
+        *static_cast<void**>(lua_touserdata(L, index)) != nullptr)
         return 1;
     err->index = index;
     err->array = 0;

@@ -252,6 +252,8 @@ TEST_F(KWPackageTest, ArgumentChecksAndTheirErrors)
         {"v:Dot()", ArgError("Dot", 2, "[no object]", "KW_Vector2")},
         {"v:Dot(nil)", ArgError("Dot", 2, "nil", "KW_Vector2")},
         {"v:Dot(p)", ArgError("Dot", 2, "KW_Point", "KW_Vector2")},
+        {"v:Dot(newproxy(false))", ArgError("Dot", 2, "userdata", "KW_Vector2")},
+        {"v:Dot(io.stdout)", ArgError("Dot", 2, "[undefined]", "KW_Vector2")},
         {"v:Mag(1)", ArgError("Mag", 2, "number", "[no object]")},
         {"KW.Vector2.Mag(5)", ArgError("Mag", 1, "number", "KW_Vector2")},
         {"v.Mag({})", ArgError("Mag", 1, "table", "KW_Vector2")},

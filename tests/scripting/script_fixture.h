@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/kw_services.h"
 #include "scripting/kwpackage.h"
 #include "scripting/scriptpackages.h"
 #include "scripting/tavupackage.h"
@@ -21,10 +22,19 @@ extern "C" {
 #include <string>
 #include <vector>
 
+// Captures the red console lines of the model's index checks.
+class ScriptTestServices : public KW_Services {
+public:
+    std::vector<std::string> errors;
+    void ConsolePrintError(const char* text) override { errors.push_back(text); }
+    int DefaultInterpKind() override { return 0; } // new keys interpolate linearly
+};
+
 class ScriptFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        fOldServices = KW_SetServices(&fServices);
         fPreviousSink = KW_SetConsoleSink([this](const char* text, rgb_color) {
             fConsole += text;
             fConsole += "\n";
@@ -39,6 +49,7 @@ protected:
     {
         fHost.reset();
         KW_SetConsoleSink(fPreviousSink);
+        KW_SetServices(fOldServices);
     }
 
     lua_State* L() const { return fHost->State(); }
@@ -117,10 +128,22 @@ protected:
             EXPECT_EQ(Run(c.chunk), c.error) << c.chunk;
     }
 
+    // The console lines of index errors since the last call, one string.
+    std::string TakeErrors()
+    {
+        std::string all;
+        for (const std::string& line : fServices.errors)
+            all += line + "\n";
+        fServices.errors.clear();
+        return all;
+    }
+
     std::string fConsole;
 
 private:
     KW_ConsoleSink fPreviousSink;
+    ScriptTestServices fServices;
+    KW_Services* fOldServices = nullptr;
     std::unique_ptr<KW_LuaHost> fHost;
 };
 

@@ -1,0 +1,90 @@
+// Bindings of the TAVU package written by hand in place of the generated
+// ones (each switched off with tolua++'s TOLUA_DISABLE_ name), where the
+// script form differs from the native operation. Included by the generated
+// package only. Every one follows the conventions of the generated code:
+// argument checks, the argument error with the script name, the nil-self
+// error with the native name.
+#ifndef TAVU_SCRIPTING_TAVUPACKAGE_HAND_H
+#define TAVU_SCRIPTING_TAVUPACKAGE_HAND_H
+
+#include "lib_tavu/tavudoc.h"
+#include "lib_tavu/tavulayer.h"
+#include "scripting/keyevent.h"
+#include "scripting/scriptbinding.h"
+
+// KeyEvent.key: the record keeps its own copy of the assigned text (the
+// generated setter would keep a pointer into the script's string).
+#define TOLUA_DISABLE_tolua_get_KeyEvent_key
+static int tolua_get_KeyEvent_key(lua_State* tolua_S)
+{
+    KeyEvent* self = static_cast<KeyEvent*>(tolua_tousertype(tolua_S, 1, 0));
+    if (!self)
+        KW_ScriptError(tolua_S, "invalid 'self' in accessing variable 'key'", NULL);
+    tolua_pushstring(tolua_S, self->key.Text());
+    return 1;
+}
+
+#define TOLUA_DISABLE_tolua_set_KeyEvent_key
+static int tolua_set_KeyEvent_key(lua_State* tolua_S)
+{
+    KeyEvent* self = static_cast<KeyEvent*>(tolua_tousertype(tolua_S, 1, 0));
+    tolua_Error tolua_err;
+    if (!self)
+        KW_ScriptError(tolua_S, "invalid 'self' in accessing variable 'key'", NULL);
+    if (!tolua_isstring(tolua_S, 2, 0, &tolua_err))
+        KW_ScriptError(tolua_S, "#vinvalid type in variable assignment.", &tolua_err);
+    self->key.Set(tolua_tostring(tolua_S, 2, 0)); // nil gives ""
+    return 0;
+}
+
+// TavuLayer:ActivateAction(name): always with the create flag.
+#define TOLUA_DISABLE_tolua_TAVU_TAVU_TavuLayer_ActivateAction00
+static int tolua_TAVU_TAVU_TavuLayer_ActivateAction00(lua_State* tolua_S)
+{
+    tolua_Error tolua_err;
+    if (!tolua_isusertype(tolua_S, 1, "TavuLayer", 0, &tolua_err) || !tolua_isstring(tolua_S, 2, 0, &tolua_err) ||
+        !tolua_isnoobj(tolua_S, 3, &tolua_err))
+        KW_ScriptError(tolua_S, "#ferror in function 'ActivateAction'.", &tolua_err);
+    TavuLayer* self = static_cast<TavuLayer*>(tolua_tousertype(tolua_S, 1, 0));
+    const char* name = tolua_tostring(tolua_S, 2, 0);
+    if (!self)
+        KW_ScriptError(tolua_S, "invalid 'self' in function 'ActivatePose'", NULL);
+    self->ActivatePose(name, true);
+    return 0;
+}
+
+// TavuDoc:Soundtrack(): the path as stored.
+#define TOLUA_DISABLE_tolua_TAVU_TAVU_TavuDoc_Soundtrack00
+static int tolua_TAVU_TAVU_TavuDoc_Soundtrack00(lua_State* tolua_S)
+{
+    tolua_Error tolua_err;
+    if (!tolua_isusertype(tolua_S, 1, "TavuDoc", 0, &tolua_err) || !tolua_isnoobj(tolua_S, 2, &tolua_err))
+        KW_ScriptError(tolua_S, "#ferror in function 'Soundtrack'.", &tolua_err);
+    TavuDoc* self = static_cast<TavuDoc*>(tolua_tousertype(tolua_S, 1, 0));
+    if (!self)
+        KW_ScriptError(tolua_S, "invalid 'self' in function 'Soundtrack'", NULL);
+    tolua_pushstring(tolua_S, self->Soundtrack(false));
+    return 1;
+}
+
+// TavuLayer:delete(): a layer that a document or a group layer still holds
+// is refused with an error (its owner would go on using freed memory);
+// any other layer is forgotten by the runtime and destroyed at once.
+#define TOLUA_DISABLE_tolua_TAVU_TAVU_TavuLayer_delete00
+static int tolua_TAVU_TAVU_TavuLayer_delete00(lua_State* tolua_S)
+{
+    tolua_Error tolua_err;
+    if (!tolua_isusertype(tolua_S, 1, "TavuLayer", 0, &tolua_err) || !tolua_isnoobj(tolua_S, 2, &tolua_err))
+        KW_ScriptError(tolua_S, "#ferror in function 'delete'.", &tolua_err);
+    TavuLayer* self = static_cast<TavuLayer*>(tolua_tousertype(tolua_S, 1, 0));
+    if (!self)
+        KW_ScriptError(tolua_S, "invalid 'self' in function 'delete'", NULL);
+    const TavuDoc* doc = self->Document();
+    if (self->Parent() != nullptr || (doc != nullptr && doc->LayerID(self) >= 0))
+        KW_ScriptError(tolua_S, "cannot delete a layer that a document or a group layer holds", NULL);
+    KW_ScriptForgetObject(tolua_S, 1);
+    delete self;
+    return 0;
+}
+
+#endif
