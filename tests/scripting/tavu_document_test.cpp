@@ -4,7 +4,9 @@
 // document edited by a script, saved and read back.
 #include "tests/scripting/script_fixture.h"
 
+#include "app/cmdline_render.h"
 #include "foundation/kw_filestream.h"
+#include "graphics/kw_image_codec.h"
 #include "foundation/kw_memstream.h"
 #include "lib_tavu/grouplayer.h"
 #include "lib_tavu/meshlayer.h"
@@ -13,6 +15,8 @@
 #include "lib_tavu/tavulayer.h"
 #include "tests/test_support/temp_folder.h"
 
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -283,6 +287,26 @@ TEST_F(TavuDocumentTest, ScriptEditsSurviveSavingAndReading)
     T_Mesh* mesh = static_cast<MeshLayer*>(edited)->Mesh();
     EXPECT_EQ(mesh->GetNumPoints(), 3);
     EXPECT_EQ(mesh->GetNumCurves(), 1);
+
+    // The command-line renderer takes the file.
+    if (CountImageWriters() == 0)
+        InitImageCodecs();
+    CommandLineRenderOptions options;
+    options.inputPath = path.c_str();
+    options.outputPath = folder.Path("frame.png").c_str();
+    options.format = PngWriterIndex;
+    options.startFrame = 0;
+    options.endFrame = 0;
+    KW_FileStream input;
+    ASSERT_EQ(input.Open(path.c_str(), true), 0);
+    FILE* printed = tmpfile();
+    ASSERT_NE(printed, nullptr);
+    EXPECT_EQ(RenderDocumentFromCommandLine(options, &input, printed), 0);
+    fclose(printed);
+    int images = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+        images += entry.path().extension() == ".png" && entry.file_size() > 0;
+    EXPECT_EQ(images, 1);
 }
 
 } // namespace
