@@ -8,8 +8,7 @@ namespace {
 const KW_Rect kInitialFrame(32, 32, 287, 159);
 }
 
-TavuWnd::TavuWnd(const char* startPath)
-    : KW_Wnd("Tavu", kInitialFrame, true, WINDOW_PLAIN, nullptr)
+TavuWnd::TavuWnd(const char* startPath) : KW_Wnd("Tavu", kInitialFrame, true, WINDOW_PLAIN, nullptr)
 {
     if (startPath != nullptr)
         fStartPath.Set(startPath);
@@ -22,7 +21,8 @@ TavuWnd::~TavuWnd()
 
 void TavuWnd::ForgetWindow(KW_Wnd* window)
 {
-    for (KW_Wnd** slot : {&fBatchWindow, &fLayersPanel, &fToolPalette, &fTimeline, &fStylePalette, &fActionsPanel}) {
+    for (KW_Wnd** slot :
+         {&fBatchWindow, &fLayersPanel, &fToolPalette, &fTimeline, &fStylePalette, &fActionsPanel}) {
         if (*slot == window)
             *slot = nullptr;
     }

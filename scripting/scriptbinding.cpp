@@ -53,21 +53,42 @@ int CallOperator(lua_State* L, const char* op)
     return lua_error(L);
 }
 
-int AddEvent(lua_State* L) { return CallOperator(L, ".add"); }
-int SubEvent(lua_State* L) { return CallOperator(L, ".sub"); }
-int MulEvent(lua_State* L) { return CallOperator(L, ".mul"); }
-int DivEvent(lua_State* L) { return CallOperator(L, ".div"); }
-int LessEvent(lua_State* L) { return CallOperator(L, ".lt"); }
-int LessEqualEvent(lua_State* L) { return CallOperator(L, ".le"); }
+int AddEvent(lua_State* L)
+{
+    return CallOperator(L, ".add");
+}
+int SubEvent(lua_State* L)
+{
+    return CallOperator(L, ".sub");
+}
+int MulEvent(lua_State* L)
+{
+    return CallOperator(L, ".mul");
+}
+int DivEvent(lua_State* L)
+{
+    return CallOperator(L, ".div");
+}
+int LessEvent(lua_State* L)
+{
+    return CallOperator(L, ".lt");
+}
+int LessEqualEvent(lua_State* L)
+{
+    return CallOperator(L, ".le");
+}
 // The interpreter calls == only for two distinct values whose classes share
 // this event; each class gets an event of its own, so that is one class.
-int EqualEvent(lua_State* L) { return CallOperator(L, ".eq"); }
+int EqualEvent(lua_State* L)
+{
+    return CallOperator(L, ".eq");
+}
 
 const struct {
     const char* name;
     lua_CFunction event;
 } kOperatorEvents[] = {
-    {"__add", AddEvent}, {"__sub", SubEvent}, {"__mul", MulEvent}, {"__div", DivEvent},
+    {"__add", AddEvent}, {"__sub", SubEvent},      {"__mul", MulEvent},  {"__div", DivEvent},
     {"__lt", LessEvent}, {"__le", LessEqualEvent}, {"__eq", EqualEvent},
 };
 
@@ -134,8 +155,8 @@ int KW_ScriptIsValue(lua_State* L, int index, const char* type, tolua_Error* err
 {
     // The class check comes first: only an object of a registered class is
     // known to hold an address.
-    if (lua_isuserdata(L, index) && !lua_islightuserdata(L, index) && tolua_isusertype(L, index, type, 0, err) &&
-        *static_cast<void**>(lua_touserdata(L, index)) != nullptr)
+    if (lua_isuserdata(L, index) && !lua_islightuserdata(L, index) &&
+        tolua_isusertype(L, index, type, 0, err) && *static_cast<void**>(lua_touserdata(L, index)) != nullptr)
         return 1;
     err->index = index;
     err->array = 0;

@@ -11,13 +11,14 @@ namespace {
 // of the KW and KW.GUI packages that they take or return (declaring a known
 // name changes nothing).
 const char* const kTypeNames[] = {
-    "XGraphics", "TavuView", "MouseEvent", "KeyEvent", "KW_FontPreview", "KW_MeshPreview",
-    "AnimChannel", "AnimVal", "AnimVec2", "AnimColor", "AnimBool", "AnimString", "AnimVec3",
-    "TavuLayer", "ImageLayer", "GroupLayer", "SwitchLayer", "ParticleLayer", "Mesh3DLayer",
-    "TavuDoc", "T_Point", "T_Curve", "T_Style", "T_Shape", "T_PointGroup", "T_Mesh", "T_Bone",
-    "T_Skeleton", "T_Face3D", "T_Material3D", "T_Mesh3D", "ScriptInterface", "ScriptPrefs",
-    "KW_ColorVector", "KW_Graphics", "KW_Vector2", "KW_String", "KW_Matrix", "KW_TextList",
-    "KW_Point", "KW_Vector3", "KW_View", "rgb_color",
+    "XGraphics",    "TavuView",        "MouseEvent",  "KeyEvent",       "KW_FontPreview", "KW_MeshPreview",
+    "AnimChannel",  "AnimVal",         "AnimVec2",    "AnimColor",      "AnimBool",       "AnimString",
+    "AnimVec3",     "TavuLayer",       "ImageLayer",  "GroupLayer",     "SwitchLayer",    "ParticleLayer",
+    "Mesh3DLayer",  "TavuDoc",         "T_Point",     "T_Curve",        "T_Style",        "T_Shape",
+    "T_PointGroup", "T_Mesh",          "T_Bone",      "T_Skeleton",     "T_Face3D",       "T_Material3D",
+    "T_Mesh3D",     "ScriptInterface", "ScriptPrefs", "KW_ColorVector", "KW_Graphics",    "KW_Vector2",
+    "KW_String",    "KW_Matrix",       "KW_TextList", "KW_Point",       "KW_Vector3",     "KW_View",
+    "rgb_color",
 };
 
 } // namespace

@@ -42,8 +42,8 @@ static int tolua_set_KeyEvent_key(lua_State* tolua_S)
 static int tolua_TAVU_TAVU_TavuLayer_ActivateAction00(lua_State* tolua_S)
 {
     tolua_Error tolua_err;
-    if (!tolua_isusertype(tolua_S, 1, "TavuLayer", 0, &tolua_err) || !tolua_isstring(tolua_S, 2, 0, &tolua_err) ||
-        !tolua_isnoobj(tolua_S, 3, &tolua_err))
+    if (!tolua_isusertype(tolua_S, 1, "TavuLayer", 0, &tolua_err) ||
+        !tolua_isstring(tolua_S, 2, 0, &tolua_err) || !tolua_isnoobj(tolua_S, 3, &tolua_err))
         KW_ScriptError(tolua_S, "#ferror in function 'ActivateAction'.", &tolua_err);
     TavuLayer* self = static_cast<TavuLayer*>(tolua_tousertype(tolua_S, 1, 0));
     const char* name = tolua_tostring(tolua_S, 2, 0);

@@ -43,7 +43,7 @@ TEST_F(KWPackageTest, IntegerMembersTruncateAndBytesKeepTheirLowBits)
         {"-1", 255, -1},
         {"255.9", 255, 255},
         {"-2.9", 254, -2},
-        {"'7'", 7, 7},      // a string that reads as a number
+        {"'7'", 7, 7}, // a string that reads as a number
         {"1e300", 255, 2147483647},
         {"-1e300", 0, -2147483648.0},
         {"0/0", 0, 0},
@@ -65,21 +65,14 @@ TEST_F(KWPackageTest, NumberHelpers)
         const char* expr;
         double result;
     } cases[] = {
-        {"KW.Round(2.5)", 3},
-        {"KW.Round(-2.5)", -3},
-        {"KW.Round(-0.4)", 0},
-        {"KW.Round(0.49999999)", 1},  // 0.5 at single precision
-        {"KW.Round(0.49999997)", 0},  // below 0.5 even at single precision
-        {"KW.Round(1e30)", 2147483647},
-        {"KW.Clamp(5, 0, 1)", 1},
-        {"KW.Clamp(-1, 0, 1)", 0},
-        {"KW.Clamp(0.5, 1, 0)", 1},  // min tested first
-        {"KW.Clamp(2, 1, 0)", 0},
-        {"KW.Lerp(0.5, 10, 20)", 15},
-        {"KW.Slerp(0.5, 10, 20)", 15},
-        {"KW.Slerp(0.25, 0, 1)", 0.15625},
-        {"KW.Lerp(2, 0, 1)", 2},
-        {"KW.Round('2.5')", 3},
+        {"KW.Round(2.5)", 3},           {"KW.Round(-2.5)", -3},
+        {"KW.Round(-0.4)", 0},          {"KW.Round(0.49999999)", 1}, // 0.5 at single precision
+        {"KW.Round(0.49999997)", 0},                                 // below 0.5 even at single precision
+        {"KW.Round(1e30)", 2147483647}, {"KW.Clamp(5, 0, 1)", 1},
+        {"KW.Clamp(-1, 0, 1)", 0},      {"KW.Clamp(0.5, 1, 0)", 1}, // min tested first
+        {"KW.Clamp(2, 1, 0)", 0},       {"KW.Lerp(0.5, 10, 20)", 15},
+        {"KW.Slerp(0.5, 10, 20)", 15},  {"KW.Slerp(0.25, 0, 1)", 0.15625},
+        {"KW.Lerp(2, 0, 1)", 2},        {"KW.Round('2.5')", 3},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Number(c.expr), c.result) << c.expr;
@@ -91,7 +84,7 @@ TEST_F(KWPackageTest, NumberHelpers)
 TEST_F(KWPackageTest, AxisConstants)
 {
     const std::vector<std::pair<const char*, double>> constants = {
-        {"X_AXIS", 0}, {"Y_AXIS", 1}, {"Z_AXIS", 2}, {"NEGX_AXIS", 3},
+        {"X_AXIS", 0},    {"Y_AXIS", 1},    {"Z_AXIS", 2},    {"NEGX_AXIS", 3},
         {"NEGY_AXIS", 4}, {"NEGZ_AXIS", 5}, {"FREE_AXIS", 6},
     };
     for (const auto& c : constants)
@@ -171,7 +164,8 @@ TEST_F(KWPackageTest, PointRectAndColourMethods)
 {
     ASSERT_EQ(Run("p = KW.Point:new_local() p:Set(2.7, -2.7) q = KW.Point:new_local() q:Set(p)"), "");
     EXPECT_EQ(Text("string.format('%d %d %d %d', p.x, p.y, q.x, q.y)"), "2 -2 2 -2");
-    ASSERT_EQ(Run("r = KW.Rect:new_local() r.left = 10 r.top = 20 r.right = 0 r.bottom = 5 r:Normalize()"), "");
+    ASSERT_EQ(Run("r = KW.Rect:new_local() r.left = 10 r.top = 20 r.right = 0 r.bottom = 5 r:Normalize()"),
+              "");
     EXPECT_EQ(Text("string.format('%d %d %d %d', r.left, r.top, r.right, r.bottom)"), "0 5 10 20");
     // Every side belongs to the rectangle.
     for (const char* xy : {"0, 12", "10, 12", "4, 5", "4, 20"})
@@ -347,16 +341,19 @@ TEST_F(KWPackageTest, NewSurvivesCollectionAndDeleteDestroysAtOnce)
     CollectAll();
 
     // A new object at a freed address gets a fresh value.
-    ASSERT_EQ(Run("for i = 1, 200 do local a = KW.Matrix:new_local() a:delete() "
-                  "local b = KW.Matrix:new() b:Translate(i, 0, 0) "
-                  "if tolua.type(b) ~= 'KW_Matrix' or rawequal(b, a) then error('stale value') end b:delete() end"),
-              "");
+    ASSERT_EQ(
+        Run("for i = 1, 200 do local a = KW.Matrix:new_local() a:delete() "
+            "local b = KW.Matrix:new() b:Translate(i, 0, 0) "
+            "if tolua.type(b) ~= 'KW_Matrix' or rawequal(b, a) then error('stale value') end b:delete() end"),
+        "");
 
     // Every class can be created, deleted and collected.
     for (const char* cls : {"rgb_color", "Point", "Rect", "Vector2", "Vector3", "Matrix", "ColorVector"}) {
         const std::string c = std::string("KW.") + cls;
-        EXPECT_EQ(Run("local a = " + c + ":new() a:delete() local b = " + c + ":new_local() b:delete() "
-                      "for i = 1, 50 do local x = " + c + ":new_local() end"),
+        EXPECT_EQ(Run("local a = " + c + ":new() a:delete() local b = " + c +
+                      ":new_local() b:delete() "
+                      "for i = 1, 50 do local x = " +
+                      c + ":new_local() end"),
                   "")
             << cls;
     }

@@ -150,8 +150,8 @@ private:
 // The argument error text for argument n of function fn.
 inline std::string ArgError(const std::string& fn, int n, const std::string& given, const std::string& asked)
 {
-    return "error in function '" + fn + "'.\n     argument #" + std::to_string(n) + " is '" + given + "'; '" + asked +
-           "' expected.\n";
+    return "error in function '" + fn + "'.\n     argument #" + std::to_string(n) + " is '" + given + "'; '" +
+           asked + "' expected.\n";
 }
 
 inline std::string AssignError(const std::string& given, const std::string& asked)

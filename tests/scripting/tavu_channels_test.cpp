@@ -33,8 +33,8 @@ TEST_F(TavuChannelsTest, KeyQueries)
     EXPECT_EQ(Number("val:ChannelType()"), 1);
     EXPECT_EQ(Number("val:CountKeys()"), 3);
     EXPECT_EQ(Number("val:Duration()"), 20);
-    const std::pair<const char*, double> closest[] = {
-        {"-5", 0}, {"0", 0}, {"9", 0}, {"10", 1}, {"19.9", 1}, {"20", 2}, {"500", 2}};
+    const std::pair<const char*, double> closest[] = {{"-5", 0},   {"0", 0},  {"9", 0},  {"10", 1},
+                                                      {"19.9", 1}, {"20", 2}, {"500", 2}};
     for (const auto& c : closest)
         EXPECT_EQ(Number(std::string("val:GetClosestKeyID(") + c.first + ")"), c.second) << c.first;
     EXPECT_TRUE(Truth("val:HasKey(10.7)"));
@@ -54,7 +54,8 @@ TEST_F(TavuChannelsTest, KeyEdits)
     ASSERT_EQ(Run("val:SetKeyWhen(1, 15)"), "");
     EXPECT_EQ(fVal.GetKeyWhen(1), 15);
     ASSERT_EQ(Run("val:SetKeyWhen(7, 3) val:SetKeyInterpByID(-1, 1, 0, 0)"), "");
-    EXPECT_EQ(TakeErrors(), "AnimChannel:SetKeyWhen - out of range\nAnimChannel:SetKeyInterpByID - out of range\n");
+    EXPECT_EQ(TakeErrors(),
+              "AnimChannel:SetKeyWhen - out of range\nAnimChannel:SetKeyInterpByID - out of range\n");
     // Interpolation records are stored as given, kinds without a constant too.
     ASSERT_EQ(Run("val:SetKeyInterp(15, 8, 0.25, 2) val:SetKeyInterpByID(0, TAVU.INTERP_STEP, 0, 0)"
                   "val:SetKeyInterp(16, 1, 0, 0)"),
@@ -113,7 +114,8 @@ TEST_F(TavuChannelsTest, ValuesOfEachKind)
                   "flag:SetValue(5, true) text:SetValue(5, 'five')"),
               "");
     EXPECT_EQ(Text("string.format('%g %g', v2:GetValue(5).x, v2:GetValue(5).y)"), "1 2");
-    EXPECT_EQ(Text("string.format('%g %g %g', v3:GetValue(7).x, v3:GetValue(7).y, v3:GetValue(7).z)"), "1 2 3");
+    EXPECT_EQ(Text("string.format('%g %g %g', v3:GetValue(7).x, v3:GetValue(7).y, v3:GetValue(7).z)"),
+              "1 2 3");
     EXPECT_TRUE(Truth("flag:GetValue(6)"));
     EXPECT_FALSE(Truth("flag:GetValue(4)"));
     EXPECT_EQ(Text("text:GetValue(9)"), "five");
@@ -121,9 +123,10 @@ TEST_F(TavuChannelsTest, ValuesOfEachKind)
 
     // rgb_color tried first, KW_ColorVector next; neither fits a number.
     ASSERT_EQ(Run("local c = KW.rgb_color:new_local() c.r = 255 c.a = 255 col:SetValue(0, c)"), "");
-    EXPECT_EQ(Text("(function() local g = col:GetValue(0) return string.format('%g %g %g %g', g.r, g.g, g.b, g.a) "
-                   "end)()"),
-              "1 0 0 1");
+    EXPECT_EQ(
+        Text("(function() local g = col:GetValue(0) return string.format('%g %g %g %g', g.r, g.g, g.b, g.a) "
+             "end)()"),
+        "1 0 0 1");
     ASSERT_EQ(Run("local c = KW.ColorVector:new_local() c:Set(0, 0.5, 1, 1) col:SetValue(10, c)"
                   "local g = col:GetValue(10) g.r = 1"),
               "");

@@ -173,11 +173,12 @@ TEST_F(TavuDocumentTest, LayerFlagsModesAndOrigin)
 {
     SetGlobalObject("l", fDoc->Layer(0), "TavuLayer");
     TavuLayer* layer = fDoc->Layer(0);
-    ASSERT_EQ(Run("l:SetName('a \"b\" c') l:SetRenderOnly(true) l:SetEditOnly(true) l:SetScaleCompensation(false)"
-                  "l:SetRotateToFollow(true) l:SetFaceCamera(true) l:SetImmuneToCamera(true) l:SetImmuneToDof(true)"
-                  "l:SetMaskingMode(TAVU.MM_ADD_MASK) l:SetBlendingMode(42) l:SetLayerParentBone(-7.9)"
-                  "l:SetHsvImage('/x/hsv.png') l:ShowConstructionCurves(false)"),
-              "");
+    ASSERT_EQ(
+        Run("l:SetName('a \"b\" c') l:SetRenderOnly(true) l:SetEditOnly(true) l:SetScaleCompensation(false)"
+            "l:SetRotateToFollow(true) l:SetFaceCamera(true) l:SetImmuneToCamera(true) l:SetImmuneToDof(true)"
+            "l:SetMaskingMode(TAVU.MM_ADD_MASK) l:SetBlendingMode(42) l:SetLayerParentBone(-7.9)"
+            "l:SetHsvImage('/x/hsv.png') l:ShowConstructionCurves(false)"),
+        "");
     EXPECT_STREQ(layer->Name(), "a b c");
     EXPECT_TRUE(layer->IsRenderOnly() && layer->IsEditOnly() && layer->DoesRotateToFollow() &&
                 layer->DoesFaceCamera() && layer->IsImmuneToCamera() && layer->IsImmuneToDof());
@@ -210,7 +211,8 @@ TEST_F(TavuDocumentTest, LayerFlagsModesAndOrigin)
         {"TAVU.TavuLayer.InsertAction(nil, 'x', 0, false)", "invalid 'self' in function 'InsertPose'"},
         {"l:SetOrigin(nil)", ArgError("SetOrigin", 2, "nil", "KW_Vector2")},
         {"l:GetLayerTransform(0, nil, doc)", ArgError("GetLayerTransform", 3, "nil", "KW_Matrix")},
-        {"l:GetLayerTransform(0, KW.Matrix:new_local(), 5)", ArgError("GetLayerTransform", 4, "number", "TavuDoc")},
+        {"l:GetLayerTransform(0, KW.Matrix:new_local(), 5)",
+         ArgError("GetLayerTransform", 4, "number", "TavuDoc")},
         {"rawget(TAVU.TavuLayer, '.get').fAlpha(nil)", "invalid 'self' in accessing variable 'fAlpha'"},
     });
 }
@@ -230,7 +232,8 @@ TEST_F(TavuDocumentTest, LayerTransformsAndChannels)
                   "a = KW.Vector3:new_local() b = KW.Vector3:new_local() c = KW.Vector3:new_local()"
                   "own:Transform(a) full:Transform(b) parent:Transform(c)"),
               "");
-    EXPECT_EQ(Text("string.format('%g %g | %g %g | %g %g', a.x, a.y, b.x, b.y, c.x, c.y)"), "0 2 | 1 2 | 1 0");
+    EXPECT_EQ(Text("string.format('%g %g | %g %g | %g %g', a.x, a.y, b.x, b.y, c.x, c.y)"),
+              "0 2 | 1 2 | 1 0");
     // Assigning another channel replaces every key.
     ASSERT_EQ(Run("inner.fTranslation = group.fTranslation"), "");
     EXPECT_EQ(fGroup->Layer(0)->fTranslation.GetValue(0).x, 1.0f);
@@ -263,11 +266,12 @@ TEST_F(TavuDocumentTest, ScriptEditsSurviveSavingAndReading)
 {
     MeshLayer* layer = static_cast<MeshLayer*>(fDoc->Layer(0));
     SetGlobalObject("mesh", layer->Mesh(), "T_Mesh");
-    ASSERT_EQ(Run("local l = doc:Layer(0) doc:PrepUndo(l) l:SetName('Edited') l:SetBlendingMode(TAVU.BM_SCREEN)"
-                  "l.fAlpha:SetValue(24, 0.25) l.fShadowColor:SetValue(0, KW.ColorVector:new_local())"
-                  "local v = KW.Vector2:new_local() v:Set(-0.5, -0.5) mesh:AddPoint(v, -1, 0)"
-                  "v:Set(0.5, 0.5) mesh:AppendPoint(v, 0) doc:SetShape(64, 48) doc:SetEndFrame(24) doc:SetDirty()"),
-              "");
+    ASSERT_EQ(
+        Run("local l = doc:Layer(0) doc:PrepUndo(l) l:SetName('Edited') l:SetBlendingMode(TAVU.BM_SCREEN)"
+            "l.fAlpha:SetValue(24, 0.25) l.fShadowColor:SetValue(0, KW.ColorVector:new_local())"
+            "local v = KW.Vector2:new_local() v:Set(-0.5, -0.5) mesh:AddPoint(v, -1, 0)"
+            "v:Set(0.5, 0.5) mesh:AppendPoint(v, 0) doc:SetShape(64, 48) doc:SetEndFrame(24) doc:SetDirty()"),
+        "");
     test_support::TempFolder folder;
     const std::string path = folder.Path() + "/scripted.tavu";
     fDoc->SetPath(path.c_str());

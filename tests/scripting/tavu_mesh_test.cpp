@@ -54,18 +54,23 @@ TEST_F(TavuMeshTest, NumberingAndWrapAround)
     EXPECT_EQ(TakeErrors(), "");
     for (const char* call : {"mesh:Point(4)", "mesh:Curve(1)", "mesh:Shape(0)", "mesh:Group(-1)"})
         EXPECT_EQ(Text(call), "nil") << call;
-    EXPECT_EQ(TakeErrors(), "T_Mesh:Point - out of range\nT_Mesh:Curve - out of range\n"
-                            "T_Mesh:Shape - out of range\nT_Mesh:Group - out of range\n");
+    EXPECT_EQ(TakeErrors(),
+              "T_Mesh:Point - out of range\nT_Mesh:Curve - out of range\n"
+              "T_Mesh:Shape - out of range\nT_Mesh:Group - out of range\n");
 }
 
 TEST_F(TavuMeshTest, InOutNumbers)
 {
     // The point's curve and its place in it come back as two results.
-    EXPECT_EQ(Text("(function() local c, where = mesh:Point(2):Curve(0, 7) return tolua.type(c) .. where end)()"),
-              "T_Curve2");
-    EXPECT_EQ(Text("(function() return table.concat({mesh:Point(1):GetEndpointEdge(5, 5)}, ' ') end)()"), "-1 -1");
-    EXPECT_EQ(Text("(function() return table.concat({mesh:Point(3):GetEndpointEdge(5, 5)}, ' ') end)()"), "0 2");
-    EXPECT_EQ(Text("(function() return table.concat({mesh:Point(0):GetEndpointEdge(5, 5)}, ' ') end)()"), "0 0");
+    EXPECT_EQ(
+        Text("(function() local c, where = mesh:Point(2):Curve(0, 7) return tolua.type(c) .. where end)()"),
+        "T_Curve2");
+    EXPECT_EQ(Text("(function() return table.concat({mesh:Point(1):GetEndpointEdge(5, 5)}, ' ') end)()"),
+              "-1 -1");
+    EXPECT_EQ(Text("(function() return table.concat({mesh:Point(3):GetEndpointEdge(5, 5)}, ' ') end)()"),
+              "0 2");
+    EXPECT_EQ(Text("(function() return table.concat({mesh:Point(0):GetEndpointEdge(5, 5)}, ' ') end)()"),
+              "0 0");
     EXPECT_TRUE(Truth("mesh:Point(3):IsEndpoint()"));
     EXPECT_FALSE(Truth("mesh:Point(1):IsEndpoint()"));
     AddShape();
@@ -120,7 +125,8 @@ TEST_F(TavuMeshTest, AddPointOverloadsAndEdits)
     EXPECT_EQ(fMesh.GetNumCurves(), 2);
     EXPECT_FALSE(fMesh.GetPoint(5)->fSelected);
     EXPECT_TRUE(fMesh.GetPoint(6)->fSelected);
-    EXPECT_EQ(Run("mesh:AddPoint(KW.Vector2:new_local(), 0)"), ArgError("AddPoint", 4, "[no object]", "number"));
+    EXPECT_EQ(Run("mesh:AddPoint(KW.Vector2:new_local(), 0)"),
+              ArgError("AddPoint", 4, "[no object]", "number"));
     EXPECT_EQ(Run("mesh:AddPoint(5, 0, 0)"), ArgError("AddPoint", 2, "number", "KW_Vector2"));
 
     EXPECT_TRUE(Truth("mesh:ArePointsAdjacent(0, 1)"));
@@ -128,9 +134,10 @@ TEST_F(TavuMeshTest, AddPointOverloadsAndEdits)
     EXPECT_FALSE(Truth("mesh:ArePointsAdjacent(0, 99)"));
     EXPECT_FALSE(Truth("mesh:WeldPoints(0, 99, 0)"));
     ASSERT_EQ(Run("mesh:DeletePoint(-1) mesh:DeleteShape(0) mesh:DeleteEdge(7, 0, 0)"), "");
-    EXPECT_EQ(TakeErrors(), "T_Mesh:ArePointsAdjacent - out of range\nT_Mesh:WeldPoints - out of range\n"
-                            "T_Mesh:DeletePoint - out of range\nT_Mesh:DeleteShape - out of range\n"
-                            "T_Mesh:DeleteEdge - out of range\n");
+    EXPECT_EQ(TakeErrors(),
+              "T_Mesh:ArePointsAdjacent - out of range\nT_Mesh:WeldPoints - out of range\n"
+              "T_Mesh:DeletePoint - out of range\nT_Mesh:DeleteShape - out of range\n"
+              "T_Mesh:DeleteEdge - out of range\n");
     // The two ends of the longer open curve weld into a closed curve.
     const int points = fMesh.GetNumPoints();
     EXPECT_TRUE(Truth("mesh:WeldPoints(0, 3, 0)"));
@@ -168,8 +175,9 @@ TEST_F(TavuMeshTest, CurveSegmentsAndCurvature)
     EXPECT_FALSE(Truth("c:IsSegmentOn(9)"));
     ASSERT_EQ(Run("c:SetSegmentOn(9, true) c:SetCurvature(9, 1, 0)"), "");
     EXPECT_EQ(Number("c:GetCurvature(99, 0)"), 0.30000001192092896);
-    EXPECT_EQ(TakeErrors(), "T_Curve:IsSegmentOn - out of range\nT_Curve:SetSegmentOn - out of range\n"
-                            "T_Curve:SetCurvature - out of range\nT_Curve:GetCurvature - out of range\n");
+    EXPECT_EQ(TakeErrors(),
+              "T_Curve:IsSegmentOn - out of range\nT_Curve:SetSegmentOn - out of range\n"
+              "T_Curve:SetCurvature - out of range\nT_Curve:GetCurvature - out of range\n");
     ASSERT_EQ(Run("c:SetCurvature(1, TAVU.PEAKED, 0)"), "");
     EXPECT_EQ(Number("c:GetCurvature(1, 0)"), static_cast<double>(PEAKED));
     ASSERT_EQ(Run("mesh:Point(2):SetCurvature(0.5, 0)"), "");
@@ -195,7 +203,8 @@ TEST_F(TavuMeshTest, PointMembers)
     EXPECT_EQ(point->fParent, -2);
     EXPECT_EQ(Number("p.fWidth:GetValue(0)"), -1);
     EXPECT_EQ(Text("tolua.type(p.fAnimPos) .. ' ' .. tolua.type(p.fTempPos)"), "AnimVec2 KW_Vector2");
-    ASSERT_EQ(Run("p.fWidth:SetValue(0, 0.02) local v = KW.Vector2:new_local() v:Set(7, 8) p:SetPos(v, 0)"), "");
+    ASSERT_EQ(Run("p.fWidth:SetValue(0, 0.02) local v = KW.Vector2:new_local() v:Set(7, 8) p:SetPos(v, 0)"),
+              "");
     EXPECT_EQ(point->fWidth.GetValue(0), 0.02f);
     EXPECT_EQ(point->fPos.x, 7.0f); // frame 0 is the channel's current frame
     EXPECT_EQ(point->fAnimPos.GetValue(0).y, 8.0f);

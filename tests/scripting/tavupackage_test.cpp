@@ -19,19 +19,53 @@ TEST_F(TavuPackageTest, Constants)
 {
     const std::vector<std::pair<const char*, double>> constants = {
         {"MSG_BASE", -10000},
-        {"CHANNEL_UNKNOWN", 0}, {"CHANNEL_VAL", 1}, {"CHANNEL_VEC2", 2}, {"CHANNEL_COLOR", 3},
-        {"CHANNEL_BOOL", 4}, {"CHANNEL_STRING", 5}, {"CHANNEL_VEC3", 6},
-        {"INTERP_LINEAR", 0}, {"INTERP_SMOOTH", 1}, {"INTERP_EASE", 2}, {"INTERP_STEP", 3},
-        {"INTERP_NOISY", 4}, {"INTERP_CYCLE", 5}, {"INTERP_POSE", 6},
-        {"LT_UNKNOWN", 0}, {"LT_VECTOR", 1}, {"LT_IMAGE", 2}, {"LT_GROUP", 3}, {"LT_BONE", 4},
-        {"LT_SWITCH", 5}, {"LT_PARTICLE", 6}, {"LT_NOTE", 7}, {"LT_3D", 8},
-        {"MM_MASKED", 0}, {"MM_NOTMASKED", 1}, {"MM_ADD_MASK", 2}, {"MM_SUB_MASK", 3},
-        {"MM_ADD_MASK_INVIS", 4}, {"MM_SUB_MASK_INVIS", 5}, {"MM_CLEAR_ADD_MASK", 6},
-        {"BM_NORMAL", 0}, {"BM_MULTIPLY", 1}, {"BM_SCREEN", 2}, {"BM_OVERLAY", 3}, {"BM_ADD", 4},
-        {"BM_DIFFERENCE", 5}, {"BM_HUE", 6}, {"BM_SATURATION", 7}, {"BM_COLOR", 8}, {"BM_LUMINOSITY", 9},
-        {"GROUP_MASK_NONE", 0}, {"GROUP_MASK_SHOW_ALL", 1}, {"GROUP_MASK_HIDE_ALL", 2},
-        {"SMOOTH", 0.30000001192092896}, {"PEAKED", 0.0010000000474974513},
-        {"FLEXI_BINDING", 1}, {"REGION_BINDING", 2},
+        {"CHANNEL_UNKNOWN", 0},
+        {"CHANNEL_VAL", 1},
+        {"CHANNEL_VEC2", 2},
+        {"CHANNEL_COLOR", 3},
+        {"CHANNEL_BOOL", 4},
+        {"CHANNEL_STRING", 5},
+        {"CHANNEL_VEC3", 6},
+        {"INTERP_LINEAR", 0},
+        {"INTERP_SMOOTH", 1},
+        {"INTERP_EASE", 2},
+        {"INTERP_STEP", 3},
+        {"INTERP_NOISY", 4},
+        {"INTERP_CYCLE", 5},
+        {"INTERP_POSE", 6},
+        {"LT_UNKNOWN", 0},
+        {"LT_VECTOR", 1},
+        {"LT_IMAGE", 2},
+        {"LT_GROUP", 3},
+        {"LT_BONE", 4},
+        {"LT_SWITCH", 5},
+        {"LT_PARTICLE", 6},
+        {"LT_NOTE", 7},
+        {"LT_3D", 8},
+        {"MM_MASKED", 0},
+        {"MM_NOTMASKED", 1},
+        {"MM_ADD_MASK", 2},
+        {"MM_SUB_MASK", 3},
+        {"MM_ADD_MASK_INVIS", 4},
+        {"MM_SUB_MASK_INVIS", 5},
+        {"MM_CLEAR_ADD_MASK", 6},
+        {"BM_NORMAL", 0},
+        {"BM_MULTIPLY", 1},
+        {"BM_SCREEN", 2},
+        {"BM_OVERLAY", 3},
+        {"BM_ADD", 4},
+        {"BM_DIFFERENCE", 5},
+        {"BM_HUE", 6},
+        {"BM_SATURATION", 7},
+        {"BM_COLOR", 8},
+        {"BM_LUMINOSITY", 9},
+        {"GROUP_MASK_NONE", 0},
+        {"GROUP_MASK_SHOW_ALL", 1},
+        {"GROUP_MASK_HIDE_ALL", 2},
+        {"SMOOTH", 0.30000001192092896},
+        {"PEAKED", 0.0010000000474974513},
+        {"FLEXI_BINDING", 1},
+        {"REGION_BINDING", 2},
     };
     ASSERT_EQ(constants.size(), 48u);
     for (const auto& c : constants)
@@ -67,8 +101,9 @@ TEST_F(TavuPackageTest, MouseEventDefaultsAndMembers)
     EXPECT_EQ(Text("event.view"), "nil");
     EXPECT_EQ(Text("string.format('%d %d %d %d', event.pt.x, event.pt.y, event.startPt.x, event.startPt.y)"),
               "0 0 0 0");
-    EXPECT_EQ(Text("string.format('%g %g %g %g', event.vec.x, event.vec.y, event.startVec.x, event.startVec.y)"),
-              "0 0 0 0");
+    EXPECT_EQ(
+        Text("string.format('%g %g %g %g', event.vec.x, event.vec.y, event.startVec.x, event.startVec.y)"),
+        "0 0 0 0");
     EXPECT_EQ(Text("tostring(event.shiftKey) .. tostring(event.ctrlKey) .. tostring(event.altKey)"),
               "falsefalsefalse");
     EXPECT_EQ(Number("event.penPressure"), 0);
@@ -137,8 +172,10 @@ TEST_F(TavuPackageTest, KeyEventKeepsItsOwnKeyText)
         EXPECT_STREQ(event.key.Text(), "");
         EXPECT_EQ(Run("key.key = {}"), AssignError("table", "string"));
         EXPECT_EQ(Run("key.keyCode = 'A'"), AssignError("string", "number"));
-        EXPECT_EQ(Run("rawget(TAVU.KeyEvent, '.set').key(nil, 'a')"), "invalid 'self' in accessing variable 'key'");
-        EXPECT_EQ(Run("rawget(TAVU.KeyEvent, '.get').key(nil)"), "invalid 'self' in accessing variable 'key'");
+        EXPECT_EQ(Run("rawget(TAVU.KeyEvent, '.set').key(nil, 'a')"),
+                  "invalid 'self' in accessing variable 'key'");
+        EXPECT_EQ(Run("rawget(TAVU.KeyEvent, '.get').key(nil)"),
+                  "invalid 'self' in accessing variable 'key'");
         ASSERT_EQ(Run("key.key = 'abc' key = nil"), "");
     } // the record frees its own copy (checked under ASan)
     CollectAll();
