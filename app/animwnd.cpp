@@ -9,6 +9,7 @@
 #include "foundation/kw_memstream.h"
 #include "foundation/kw_result.h"
 #include "foundation/kw_services.h"
+#include "foundation/kw_timer.h"
 #include "graphics/kw_blit.h"
 #include "graphics/kw_raster3d.h"
 #include "lib_tavu/renderjob.h"
@@ -253,6 +254,8 @@ int AnimWnd::RenderLoop(void* window)
 bool AnimWnd::Render(RenderJob* job)
 {
     int shownFrame = job->Frame();
+    KW_Timer sinceShown;
+    bool shownOnce = false;
     for (;;) {
         if (!KW_LockMutex(fRunLock, 0))
             return false;
@@ -260,18 +263,23 @@ bool AnimWnd::Render(RenderJob* job)
         if (!job->RenderStep())
             return true;
         // The job's frame moves on once a frame is finished, before the next
-        // one is started: the frame image then holds the whole frame.
-        if (job->Frame() != shownFrame) {
+        // one is started: the frame image then holds the whole frame. Fast
+        // frames are shown a few times a second, so that the worker does not
+        // wait for the main thread's redraw of every one.
+        if (job->Frame() != shownFrame && (!shownOnce || sinceShown.Elapsed() >= kProgressIntervalSeconds)) {
             shownFrame = job->Frame();
-            ShowProgress(shownFrame);
+            if (ShowProgress(shownFrame)) {
+                shownOnce = true;
+                sinceShown.Start();
+            }
         }
     }
 }
 
-void AnimWnd::ShowProgress(int nextFrame)
+bool AnimWnd::ShowProgress(int nextFrame)
 {
     if (!Lock(kProgressLockMs))
-        return;
+        return false;
     const RenderSettings* s = fSettings.get();
     const double done = (double)nextFrame - s->startFrame;
     const double total = (double)s->endFrame - s->startFrame + 1.0;
@@ -284,6 +292,7 @@ void AnimWnd::ShowProgress(int nextFrame)
     }
     Invalidate();
     Unlock();
+    return true;
 }
 
 void AnimWnd::NoteFailure(const char* line1, const KW_String& line2)

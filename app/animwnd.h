@@ -16,9 +16,10 @@
 // run lock ("Kill Render") only to stop the worker, in WindowClosed, and
 // joins it while it holds that lock and the window lock; the worker only
 // tries the run lock (0 ms) before each step. The worker takes the window
-// lock (and with it the GDK lock) with a 50 ms limit, and only when a frame
-// has been finished: to set the progress bar and copy the frame into the
-// image the view shows; when the lock cannot be had the update is skipped.
+// lock (and with it the GDK lock) with a 50 ms limit, only when a frame has
+// been finished and at most ten times a second: to set the progress bar and
+// copy the frame into the image the view shows; when the lock cannot be had
+// the update is skipped.
 // A render that ends by itself hands the close (and any failure alert) to
 // the main loop; the worker touches nothing of the window after that.
 #ifndef TAVU_APP_ANIMWND_H
@@ -51,6 +52,8 @@ class AnimWnd : public KW_Wnd {
 public:
     // The most time the worker waits for the window lock per progress update.
     static const int kProgressLockMs = 50;
+    // The least time between two progress updates of the worker.
+    static constexpr float kProgressIntervalSeconds = 0.1f;
 
     // Copies the document, takes the settings over, builds and shows the
     // window, which starts the worker. mainWindow is told when the window
@@ -93,8 +96,8 @@ private:
     // The worker's loop; true when the render finished, false when stopped.
     bool Render(RenderJob* job);
     // Worker, once a frame is finished: progress and the shown frame, under
-    // the window lock when it can be had in time.
-    void ShowProgress(int nextFrame);
+    // the window lock; false when the lock could not be had in time.
+    bool ShowProgress(int nextFrame);
     // Worker: notes the first failure of the export for the alert.
     void NoteFailure(const char* line1, const KW_String& line2);
     // Worker: hands the close to the main loop.
