@@ -157,7 +157,9 @@ void AnimWnd::WindowCreated()
         return;
     fWorkerRunning.store(true);
     fThread = KW_SpawnThread(&AnimWnd::RenderLoop, this, 0, kThreadName);
-    fThreadStarted = true;
+    fThreadStarted = fThread != KW_ThreadId{};
+    if (!fThreadStarted)
+        fWorkerRunning.store(false); // not started: the window stays open, empty
 }
 
 bool AnimWnd::AskToStop()

@@ -46,5 +46,11 @@ extern GenericProgress* gGenericProgress;
 // The progress callback of long operations: GenericProgress::Update on the
 // current panel while it is in a window; nothing otherwise.
 void GenericProgressCallback(bool done, float fraction);
+// The same for operations whose callback gives the done flag as an int
+// (TavuDoc::ImportEPS): the name passes as either kind of callback.
+inline void GenericProgressCallback(int done, float fraction)
+{
+    GenericProgressCallback(done != 0, fraction);
+}
 
 #endif

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "foundation/kw_bitmap.h"
+#include "lib_tavu/tavudoc.h"
 #include "tests/app_display/export_test_support.h"
 #include "ui/kw_layer.h"
 #include "ui/kw_progressbar.h"
@@ -140,7 +141,9 @@ TEST_F(ProgressPanelTest, CentredAndGoneWhenDone)
     ASSERT_EQ(1, window->CountLayers());
     Pump(50);
 
-    GenericProgressCallback(true, 1.0f);
+    // As the vector import calls it.
+    EpsProgressFunc importProgress = GenericProgressCallback;
+    importProgress(1, 1.0f);
     EXPECT_EQ(0, window->CountLayers());
     EXPECT_EQ(nullptr, gGenericProgress);
     // Later reports, and reports with no panel at all, do nothing.
