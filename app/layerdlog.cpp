@@ -60,8 +60,8 @@ struct BlendItem {
     const char* label;
 };
 const BlendItem kBlendItems[kBlendModes] = {
-    {6038, "Normal"}, {6039, "Multiply"},   {6040, "Screen"}, {6041, "Overlay"}, {6042, "Add"},
-    {6043, "Difference"}, {6044, "Hue"}, {6045, "Saturation"}, {6046, "Color"}, {6047, "Luminosity"},
+    {6038, "Normal"},     {6039, "Multiply"}, {6040, "Screen"},     {6041, "Overlay"}, {6042, "Add"},
+    {6043, "Difference"}, {6044, "Hue"},      {6045, "Saturation"}, {6046, "Color"},   {6047, "Luminosity"},
 };
 
 struct MaskingItem {
@@ -83,12 +83,9 @@ struct LabelItem {
     const char* label;
 };
 const LabelItem kMotionLabels[5] = {
-    {6072, "Frame count"}, {6073, "Frame skip"}, {6074, "Start opacity (%)"}, {6075, "End opacity (%)"},
-    {6076, "Blur radius"},
+    {6072, "Frame count"},     {6073, "Frame skip"},  {6074, "Start opacity (%)"},
+    {6075, "End opacity (%)"}, {6076, "Blur radius"},
 };
-
-
-
 
 bool IsGroupOrBone(const TavuLayer* layer)
 {
@@ -234,10 +231,10 @@ void LayerDlog::BuildGeneralPage()
     fTabs->AddTab(AppString(6001, "General"), page);
 }
 
-void LayerDlog::BuildEffectGroup(KW_LayoutView* page, LayerEffectControls* c, int title, const char* titleText,
-                                 int onLabel, const char* onText, int onMessage, int sizeLabel,
-                                 const char* sizeText, int colorLabel, const char* colorText, int directionLabel,
-                                 const char* directionText)
+void LayerDlog::BuildEffectGroup(KW_LayoutView* page, LayerEffectControls* c, int title,
+                                 const char* titleText, int onLabel, const char* onText, int onMessage,
+                                 int sizeLabel, const char* sizeText, int colorLabel, const char* colorText,
+                                 int directionLabel, const char* directionText)
 {
     KW_LayoutView* group = AddGroup(page, title, titleText);
     group->PushH2(ALIGN_LEFT, kPadding);
@@ -276,8 +273,8 @@ void LayerDlog::BuildShadowsPage()
     KW_LayoutView* page = NewPage();
     BuildEffectGroup(page, &fShadow, 6050, "Layer Shadow (animated)", 6051, "Shadow on", kMsgShadowOn, 6055,
                      "Expansion", 6056, "Shadow color", 6052, "Shadow direction");
-    BuildEffectGroup(page, &fShading, 6060, "Layer Shading (animated)", 6061, "Shading on", kMsgShadingOn, 6063,
-                     "Contraction", 6064, "Shading color", 6062, "Shading direction");
+    BuildEffectGroup(page, &fShading, 6060, "Layer Shading (animated)", 6061, "Shading on", kMsgShadingOn,
+                     6063, "Contraction", 6064, "Shading color", 6062, "Shading direction");
     fTabs->AddTab(AppString(6002, "Shadows"), page);
 }
 
@@ -307,7 +304,8 @@ void LayerDlog::BuildMaskingPage()
     KW_LayoutView* page = NewPage();
     if (IsGroupOrBone(fLayer)) {
         KW_LayoutView* group = AddGroup(page, 6080, "Group Mask");
-        const LabelItem items[3] = {{6081, "No masking in this group"}, {6082, "Reveal all"}, {6083, "Hide all"}};
+        const LabelItem items[3] = {
+            {6081, "No masking in this group"}, {6082, "Reveal all"}, {6083, "Hide all"}};
         for (int i = 0; i < 3; i++) {
             fGroupMask[i] = new KW_RadioButton(AppString(items[i].string, items[i].label), 0, kFollow);
             group->AddChild(fGroupMask[i], ALIGN_LEFT, 0);
@@ -315,7 +313,8 @@ void LayerDlog::BuildMaskingPage()
     }
     KW_LayoutView* group = AddGroup(page, 6084, "Layer Masking");
     for (int i = 0; i < 6; i++) {
-        fMasking[i] = new KW_RadioButton(AppString(kMaskingItems[i].string, kMaskingItems[i].label), 0, kFollow);
+        fMasking[i] =
+            new KW_RadioButton(AppString(kMaskingItems[i].string, kMaskingItems[i].label), 0, kFollow);
         group->AddChild(fMasking[i], ALIGN_LEFT, 0);
     }
     fTabs->AddTab(AppString(6004, "Masking"), page);
@@ -323,8 +322,8 @@ void LayerDlog::BuildMaskingPage()
 
 // --- Transfer ------------------------------------------------------------------------
 
-void LayerDlog::FillEffect(LayerEffectControls* c, AnimBool* on, AnimVal* angle, AnimVal* offset, AnimVal* blur,
-                           AnimVal* size, AnimColor* color)
+void LayerDlog::FillEffect(LayerEffectControls* c, AnimBool* on, AnimVal* angle, AnimVal* offset,
+                           AnimVal* blur, AnimVal* size, AnimColor* color)
 {
     const int frame = fDocument->CurrentFrame();
     c->shownOn = on->GetValue(frame);
@@ -342,8 +341,8 @@ void LayerDlog::FillEffect(LayerEffectControls* c, AnimBool* on, AnimVal* angle,
     c->swatch->SetColor(c->shownColor);
 }
 
-void LayerDlog::ApplyEffect(LayerEffectControls* c, AnimBool* on, AnimVal* angle, AnimVal* offset, AnimVal* blur,
-                            AnimVal* size, AnimColor* color)
+void LayerDlog::ApplyEffect(LayerEffectControls* c, AnimBool* on, AnimVal* angle, AnimVal* offset,
+                            AnimVal* blur, AnimVal* size, AnimColor* color)
 {
     const bool nowOn = c->on->Value();
     const float radians = c->angle->Value();
@@ -352,9 +351,10 @@ void LayerDlog::ApplyEffect(LayerEffectControls* c, AnimBool* on, AnimVal* angle
     const int nowSize = KW_RoundHalfAway(c->size->FloatValue());
     const rgb_color nowColor = c->swatch->Color();
     const rgb_color was = c->shownColor;
-    const bool changed = nowOn != c->shownOn || Degrees(radians) != c->shownAngle || nowOffset != c->shownOffset ||
-                         nowBlur != c->shownBlur || nowSize != c->shownSize || nowColor.r != was.r ||
-                         nowColor.g != was.g || nowColor.b != was.b || nowColor.a != was.a;
+    const bool changed = nowOn != c->shownOn || Degrees(radians) != c->shownAngle ||
+                         nowOffset != c->shownOffset || nowBlur != c->shownBlur || nowSize != c->shownSize ||
+                         nowColor.r != was.r || nowColor.g != was.g || nowColor.b != was.b ||
+                         nowColor.a != was.a;
     if (!changed)
         return;
     const int frame = fDocument->CurrentFrame();

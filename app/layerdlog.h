@@ -186,7 +186,8 @@ private:
     void Build3DPage();
     void BuildEffectGroup(KW_LayoutView* page, LayerEffectControls* c, int title, const char* titleText,
                           int onLabel, const char* onText, int onMessage, int sizeLabel, const char* sizeText,
-                          int colorLabel, const char* colorText, int directionLabel, const char* directionText);
+                          int colorLabel, const char* colorText, int directionLabel,
+                          const char* directionText);
 
     void FillEffect(LayerEffectControls* c, AnimBool* on, AnimVal* angle, AnimVal* offset, AnimVal* blur,
                     AnimVal* size, AnimColor* color);
@@ -207,8 +208,8 @@ private:
     int Pixels(float units) const;
     float Units(float pixels) const;
 
-    TavuDoc* fDocument;  // not owned
-    TavuLayer* fLayer;   // not owned
+    TavuDoc* fDocument; // not owned
+    TavuLayer* fLayer;  // not owned
     KW_TabView* fTabs = nullptr;
     KW_Path fHsvPath;
     KW_Path fScriptPath;

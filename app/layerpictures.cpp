@@ -86,7 +86,8 @@ public:
         const int steps = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
         for (int i = 0; i <= steps; i++) {
             const float t = steps == 0 ? 0.0f : static_cast<float>(i) / steps;
-            Pixel(x0 + static_cast<int>((x1 - x0) * t + 0.5f), y0 + static_cast<int>((y1 - y0) * t + 0.5f), c);
+            Pixel(x0 + static_cast<int>((x1 - x0) * t + 0.5f), y0 + static_cast<int>((y1 - y0) * t + 0.5f),
+                  c);
         }
     }
 

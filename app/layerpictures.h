@@ -10,9 +10,9 @@
 namespace layer_pictures {
 
 // Row pictures.
-const int kRowPictureSize = 16;  // visibility and kind pictures: 16 x 16
-const int kExpanderWidth = 10;   // expander triangles: 10 x 16
-const int kButtonWidth = 25;     // the panel's button pictures: 25 x 18
+const int kRowPictureSize = 16; // visibility and kind pictures: 16 x 16
+const int kExpanderWidth = 10;  // expander triangles: 10 x 16
+const int kButtonWidth = 25;    // the panel's button pictures: 25 x 18
 const int kButtonHeight = 18;
 
 KW_BitmapInfo* Visibility();

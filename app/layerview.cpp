@@ -218,8 +218,8 @@ void LayerView::DrawLayerRow(KW_Graphics* g, TavuLayer* layer, KW_Point& positio
     g->DrawHLine(box.left + 1, box.right - 1, box.top + 1);
     g->DrawVLine(box.top + 1, box.bottom - 1, box.left + 1);
     if (layer->IsVisible())
-        g->BlendBitmap(layer_pictures::Visibility(), static_cast<float>(fMargin), static_cast<float>(c - kPictureHalf),
-                       false);
+        g->BlendBitmap(layer_pictures::Visibility(), static_cast<float>(fMargin),
+                       static_cast<float>(c - kPictureHalf), false);
 
     // 3. and 4. Expander and kind pictures.
     int x0 = fMargin + layer_pictures::kRowPictureSize + position.x + fMargin;

@@ -55,9 +55,9 @@ struct NewLayerItem {
 };
 
 const NewLayerItem kNewLayerItems[] = {
-    {5010, "Vector", LT_VECTOR},   {5011, "Image", LT_IMAGE},   {5012, "Group", LT_GROUP},
-    {5013, "Bone", LT_BONE},       {5014, "Switch", LT_SWITCH}, {5015, "Particle", LT_PARTICLE},
-    {5016, "3D", LT_3D},           {5017, "Note", LT_NOTE},
+    {5010, "Vector", LT_VECTOR}, {5011, "Image", LT_IMAGE},   {5012, "Group", LT_GROUP},
+    {5013, "Bone", LT_BONE},     {5014, "Switch", LT_SWITCH}, {5015, "Particle", LT_PARTICLE},
+    {5016, "3D", LT_3D},         {5017, "Note", LT_NOTE},
 };
 
 int LayerTypeOfCommand(int kind)
@@ -391,10 +391,10 @@ void LayerWnd::DuplicateLayer()
 
 bool LayerWnd::ConfirmDelete()
 {
-    const int answer = Alert(this, ALERT_WARNING,
-                             AppString(5005, "Are you sure you want to delete the selected layer?"),
-                             AppString(5006, "This action cannot be undone."), nullptr, AppString(102, "Yes"),
-                             AppString(103, "No"), nullptr);
+    const int answer =
+        Alert(this, ALERT_WARNING, AppString(5005, "Are you sure you want to delete the selected layer?"),
+              AppString(5006, "This action cannot be undone."), nullptr, AppString(102, "Yes"),
+              AppString(103, "No"), nullptr);
     return answer == 0;
 }
 

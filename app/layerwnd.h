@@ -101,8 +101,8 @@ private:
     void ToggleParticles();
     void ShowSwitchChild(int index);
 
-    TavuDoc* fDocument = nullptr;       // not owned
-    LayerLayer* fContent = nullptr;     // owned by the window's pane stack
+    TavuDoc* fDocument = nullptr;   // not owned
+    LayerLayer* fContent = nullptr; // owned by the window's pane stack
     std::unique_ptr<KW_Menu> fNewLayerMenu;
 };
 

@@ -5,17 +5,21 @@
 
 #include <string>
 
+#include "app/layerdlog.h"
 #include "app/layerpictures.h"
 #include "app/layerview.h"
 #include "app/layerwnd.h"
 #include "lib_tavu/imagelayer.h"
 #include "lib_tavu/meshlayer.h"
+#include "lib_tavu/notelayer.h"
 #include "lib_tavu/particlelayer.h"
 #include "lib_tavu/switchlayer.h"
 #include "tests/app_windows/app_window_test_support.h"
 #include "ui/kw_button.h"
 #include "ui/kw_menu.h"
 #include "ui/kw_platformimage.h"
+#include "ui/kw_tabview.h"
+#include "ui/kw_textfield.h"
 
 using namespace apptest;
 using namespace kwtest;
@@ -180,7 +184,8 @@ TEST_F(LayersPanel, TheVisibilityBoxTogglesAndAltSolos)
     const Case cases[] = {
         {"plain click hides", true, true, true, 0, false, true, true},
         {"plain click shows", false, true, true, 0, true, true, true},
-        {"alt on a visible layer among visible ones keeps only it", true, true, true, MOD_ALT, true, false, false},
+        {"alt on a visible layer among visible ones keeps only it", true, true, true, MOD_ALT, true, false,
+         false},
         {"alt on the only visible one shows all", true, false, false, MOD_ALT, true, true, true},
         {"alt on a hidden layer shows it", false, true, false, MOD_ALT, true, true, false},
     };
@@ -363,10 +368,33 @@ TEST_F(LayersPanel, NewLayersGoAboveTheCurrentOneWithTheirKeysAndNames)
     EXPECT_EQ(panel->settingsRequests, 1);
 }
 
+TEST_F(LayersPanel, ANewNoteOpensTheSettingsDialogOnItsText)
+{
+    panel->openSettings = true;
+    doc->PrepUndo(a);
+    std::string shownTab;
+    std::string windowTitle;
+    ModalSteps steps({[&](KW_Wnd* w) {
+                          auto* d = static_cast<LayerDlog*>(w->LayerAt(0));
+                          shownTab = d->Tabs()->Label(d->Tabs()->Selected());
+                          windowTitle = gtk_window_get_title(w->GtkWindow());
+                          d->fNoteText->SetValue("remember the shadow");
+                      },
+                      [](KW_Wnd* w) { w->KeyDown(KEY_RETURN, 0); }});
+    panel->PostMessage(5017);
+    EXPECT_TRUE(steps.Done());
+    EXPECT_EQ(shownTab, "Note");
+    EXPECT_EQ(windowTitle, "Layer Settings");
+    auto* note = static_cast<NoteLayer*>(doc->CurrentLayer());
+    EXPECT_STREQ(note->NoteText(), "remember the shadow");
+    EXPECT_FALSE(doc->CanUndo());
+    EXPECT_TRUE(owner->Received(1001));
+}
+
 TEST(LayerNames, ADuplicateCountsTheNumberAfterTheLastBlank)
 {
     const char* cases[][2] = {
-        {"Layer 1", "Layer 2"}, {"Arm", "Arm 2"},       {"Arm 9", "Arm 10"},
+        {"Layer 1", "Layer 2"}, {"Arm", "Arm 2"},           {"Arm 9", "Arm 10"},
         {"Arm 3b", "Arm 4"},    {"Left arm", "Left arm 2"}, {"Arm ", "Arm  2"},
     };
     for (const auto& c : cases)
