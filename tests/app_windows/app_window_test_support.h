@@ -3,7 +3,6 @@
 #ifndef TAVU_TESTS_APP_WINDOWS_APP_WINDOW_TEST_SUPPORT_H
 #define TAVU_TESTS_APP_WINDOWS_APP_WINDOW_TEST_SUPPORT_H
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,44 +32,6 @@ public:
         return false;
     }
     std::vector<int> messages;
-};
-
-// Runs steps on the innermost modal window, one per tick of a GDK timeout
-// (the modal loop runs it with the GDK lock like any event).
-class ModalSteps {
-public:
-    using Step = std::function<void(KW_Wnd*)>;
-    explicit ModalSteps(std::vector<Step> steps) : fSteps(std::move(steps))
-    {
-        fSource = gdk_threads_add_timeout(20, &ModalSteps::Tick, this);
-    }
-    ~ModalSteps()
-    {
-        if (fSource != 0)
-            g_source_remove(fSource);
-    }
-    bool Done() const { return fNext >= fSteps.size(); }
-
-private:
-    static gboolean Tick(gpointer data)
-    {
-        auto* self = static_cast<ModalSteps*>(data);
-        KW_Wnd* w = KW_Wnd::CurrentModalWindow();
-        if (w == nullptr || self->Done())
-            return !self->Done();
-        w->Lock(-1);
-        self->fSteps[self->fNext++](w);
-        if (KW_Wnd::IsLive(w))
-            w->Unlock();
-        if (!self->Done())
-            return TRUE;
-        self->fSource = 0;
-        return FALSE;
-    }
-
-    std::vector<Step> fSteps;
-    size_t fNext = 0;
-    guint fSource = 0;
 };
 
 inline std::unique_ptr<TavuDoc> NewDoc(int width = 320, int height = 240)

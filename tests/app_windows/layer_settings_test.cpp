@@ -52,19 +52,18 @@ std::string LayerText(TavuLayer* layer)
     return std::string(stream.Data(), static_cast<size_t>(stream.Tell()));
 }
 
+// Keys of every channel the layer describes.
 int CountAllKeys(TavuLayer* l)
 {
-    AnimChannel* channels[] = {
-        &l->fTranslation, &l->fScale, &l->fRotationX, &l->fRotationY, &l->fRotationZ, &l->fFlipH,
-        &l->fFlipV, &l->fShear, &l->fVisibility, &l->fBlur, &l->fAlpha, &l->fLayerShadow,
-        &l->fShadowAngle, &l->fShadowOffset, &l->fShadowBlur, &l->fShadowExpansion, &l->fShadowColor,
-        &l->fLayerShading, &l->fShadingAngle, &l->fShadingOffset, &l->fShadingBlur,
-        &l->fShadingContraction, &l->fShadingColor, &l->fMotionBlur, &l->fMotionBlurFrames,
-        &l->fMotionBlurSkip, &l->fMotionBlurAlphaStart, &l->fMotionBlurAlphaEnd, &l->fMotionBlurRadius,
-    };
     int n = 0;
-    for (AnimChannel* c : channels)
-        n += c->CountKeys();
+    ChannelGroupInfo info;
+    for (int g = 0; g < l->CountChannelGroups(); g++) {
+        l->DescribeChannelGroup(g, &info);
+        for (int sub = 0; sub < info.channelCount; sub++) {
+            if (AnimChannel* c = l->Channel(g, sub, l->Document()))
+                n += c->CountKeys();
+        }
+    }
     return n;
 }
 
@@ -141,10 +140,14 @@ TEST_F(LayerSettings, TheTabsFollowTheLayerKind)
         std::vector<std::string> extra;
     };
     const Case cases[] = {
-        {LT_VECTOR, {"Vectors"}},     {LT_IMAGE, {"Image"}},
-        {LT_GROUP, {"Depth Sort"}},   {LT_BONE, {"Depth Sort", "Bones"}},
-        {LT_SWITCH, {"Bones", "Switch"}}, {LT_PARTICLE, {"Particles"}},
-        {LT_NOTE, {"Note"}},          {LT_3D, {"3D Options"}},
+        {LT_VECTOR, {"Vectors"}},
+        {LT_IMAGE, {"Image"}},
+        {LT_GROUP, {"Depth Sort"}},
+        {LT_BONE, {"Depth Sort", "Bones"}},
+        {LT_SWITCH, {"Bones", "Switch"}},
+        {LT_PARTICLE, {"Particles"}},
+        {LT_NOTE, {"Note"}},
+        {LT_3D, {"3D Options"}},
     };
     for (const Case& c : cases) {
         TavuLayer* layer = AddLayer(doc.get(), nullptr, c.type, "L");
@@ -191,38 +194,30 @@ TEST_F(LayerSettings, GeneralValuesRoundTripAndCancelLeavesTheLayer)
     TavuLayer* layer = AddLayer(doc.get(), nullptr, LT_VECTOR, "Arm");
     doc->SetCurrentFrame(3);
     const std::string before = LayerText(layer);
+    auto edit = [&] {
+        Open(layer);
+        dialog->fName->SetValue("Left arm");
+        dialog->fEditOnly->SetValue(true);
+        dialog->fBlur->SetValue(10);
+        dialog->fOpacity->SetValue(40);
+        dialog->fFlipH->SetValue(true);
+        dialog->fFaceCamera->SetValue(true);
+        dialog->fBlending->Menu()->UncheckAll();
+        dialog->fBlending->Menu()->SetChecked(LayerDlog::kBlendMessageBase + 3, true);
+        dialog->fMasking[0]->SetValue(false);
+        dialog->fMasking[3]->SetValue(true);
+        dialog->fMotionBlurOn->SetValue(true);
+        dialog->fMotionFields[0]->SetValue(4);
+        dialog->fMotionFields[4]->SetValue(20);
+    };
     Open(layer);
     EXPECT_STREQ(dialog->fName->Value(), "Arm");
-    dialog->fName->SetValue("Left arm");
-    dialog->fEditOnly->SetValue(true);
-    dialog->fBlur->SetValue(10);
-    dialog->fOpacity->SetValue(40);
-    dialog->fFlipH->SetValue(true);
-    dialog->fFaceCamera->SetValue(true);
-    dialog->fBlending->Menu()->UncheckAll();
-    dialog->fBlending->Menu()->SetChecked(LayerDlog::kBlendMessageBase + 3, true);
-    dialog->fMasking[0]->SetValue(false);
-    dialog->fMasking[3]->SetValue(true);
-    dialog->fMotionBlurOn->SetValue(true);
-    dialog->fMotionFields[0]->SetValue(4);
+    edit();
     // Cancel: the dialog goes without its apply step.
     dialog.reset();
     EXPECT_EQ(LayerText(layer), before);
 
-    Open(layer);
-    dialog->fName->SetValue("Left arm");
-    dialog->fEditOnly->SetValue(true);
-    dialog->fBlur->SetValue(10);
-    dialog->fOpacity->SetValue(40);
-    dialog->fFlipH->SetValue(true);
-    dialog->fFaceCamera->SetValue(true);
-    dialog->fBlending->Menu()->UncheckAll();
-    dialog->fBlending->Menu()->SetChecked(LayerDlog::kBlendMessageBase + 3, true);
-    dialog->fMasking[0]->SetValue(false);
-    dialog->fMasking[3]->SetValue(true);
-    dialog->fMotionBlurOn->SetValue(true);
-    dialog->fMotionFields[0]->SetValue(4);
-    dialog->fMotionFields[4]->SetValue(20);
+    edit();
     ASSERT_TRUE(Confirm());
     EXPECT_STREQ(layer->Name(), "Left arm");
     EXPECT_TRUE(layer->IsEditOnly());
@@ -267,8 +262,8 @@ TEST_F(LayerSettings, AShadowChangeKeysTheWholeGroup)
     dialog->fShadow.swatch->SetColor({10, 20, 30, 40});
     ASSERT_TRUE(Confirm());
     for (AnimChannel* c : std::initializer_list<AnimChannel*>{&layer->fLayerShadow, &layer->fShadowAngle,
-                                                                &layer->fShadowOffset, &layer->fShadowBlur,
-                                                                &layer->fShadowExpansion, &layer->fShadowColor})
+                                                              &layer->fShadowOffset, &layer->fShadowBlur,
+                                                              &layer->fShadowExpansion, &layer->fShadowColor})
         EXPECT_TRUE(c->HasKey(9));
     EXPECT_FALSE(layer->fShadingColor.HasKey(9));
     const rgb_color c = layer->fShadowColor.GetValue(9).AsColorStruct();

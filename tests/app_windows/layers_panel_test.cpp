@@ -374,13 +374,13 @@ TEST_F(LayersPanel, ANewNoteOpensTheSettingsDialogOnItsText)
     doc->PrepUndo(a);
     std::string shownTab;
     std::string windowTitle;
-    ModalSteps steps({[&](KW_Wnd* w) {
-                          auto* d = static_cast<LayerDlog*>(w->LayerAt(0));
-                          shownTab = d->Tabs()->Label(d->Tabs()->Selected());
-                          windowTitle = gtk_window_get_title(w->GtkWindow());
-                          d->fNoteText->SetValue("remember the shadow");
-                      },
-                      [](KW_Wnd* w) { w->KeyDown(KEY_RETURN, 0); }});
+    ModalScript steps({[&](KW_Wnd* w) {
+                           auto* d = static_cast<LayerDlog*>(w->LayerAt(0));
+                           shownTab = d->Tabs()->Label(d->Tabs()->Selected());
+                           windowTitle = gtk_window_get_title(w->GtkWindow());
+                           d->fNoteText->SetValue("remember the shadow");
+                       },
+                       [](KW_Wnd* w) { w->KeyDown(KEY_RETURN, 0); }});
     panel->PostMessage(5017);
     EXPECT_TRUE(steps.Done());
     EXPECT_EQ(shownTab, "Note");
