@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/app_drawing.h"
 #include "app/app_strings.h"
 #include "app/layerpictures.h"
 #include "graphics/kw_font.h"
@@ -209,14 +210,7 @@ void LayerView::DrawLayerRow(KW_Graphics* g, TavuLayer* layer, KW_Point& positio
                 c - kPictureHalf + layer_pictures::kRowPictureSize);
     g->SetColor(gColors.WidgetFill);
     g->FillRect(box);
-    g->SetColor(gColors.WidgetOutline);
-    g->FrameRect(box);
-    g->SetColor(gColors.WidgetHighlight);
-    g->DrawHLine(box.left + 1, box.right - 1, box.bottom - 1);
-    g->DrawVLine(box.top + 1, box.bottom - 1, box.right - 1);
-    g->SetColor(gColors.WidgetShadow);
-    g->DrawHLine(box.left + 1, box.right - 1, box.top + 1);
-    g->DrawVLine(box.top + 1, box.bottom - 1, box.left + 1);
+    DrawBeveledFrame(g, box, false);
     if (layer->IsVisible())
         g->BlendBitmap(layer_pictures::Visibility(), static_cast<float>(fMargin),
                        static_cast<float>(c - kPictureHalf), false);
