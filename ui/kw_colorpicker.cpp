@@ -9,7 +9,6 @@
 #include "graphics/kw_graphics.h"
 #include "ui/core/kw_message.h"
 #include "ui/core/kw_settings_colors.h"
-#include "ui/kw_button.h"
 #include "ui/kw_layout.h"
 #include "ui/kw_statictext.h"
 #include "ui/kw_textfield.h"
@@ -25,7 +24,6 @@ const int kPreviewWidth = 80;
 const int kPreviewHeight = 48;
 const int kFieldWidth = 40;
 const float kFieldWheelStep = 5.0f;
-const int kButtonMinimumWidth = 64;
 // Makes the hex field as wide as six digits.
 const char* const kHexWidthText = "DDDDDD";
 
@@ -42,8 +40,6 @@ const uint8_t kCheckerGrey = 128;
 // The alpha bar's checkerboard colours fade from these to white at the top.
 const float kAlphaBarBase[3] = {154.0f, 179.0f, 205.0f};
 const float kAlphaBarFade[3] = {101.0f, 76.0f, 50.0f};
-// Frames are drawn this far outside each area.
-const int kFrameMargin = 2;
 // The swatch's size.
 const int kSwatchWidth = 48;
 const int kSwatchHeight = 32;
@@ -152,15 +148,8 @@ KW_ColorPicker::KW_ColorPicker(rgb_color colour, bool withAlpha, KW_Handler* tar
     layout->Pop(); // the column beside the pictures
     layout->Pop(); // the row of pictures
 
-    layout->PushH2(ALIGN_RIGHT, kInnerPadding);
-    auto* ok = new KW_Button("OK", MSG_OK, kButtonMinimumWidth, true, 3);
-    auto* cancel = new KW_Button("Cancel", MSG_CANCEL, kButtonMinimumWidth, false, 3);
-    layout->AddChild(ok, ALIGN_LEFT, 0);
-    layout->AddChild(cancel, ALIGN_LEFT, 0);
-    layout->Pop();
+    AddOkCancelRow(layout);
     AddView(layout);
-
-    SetDefaultButtons(ok, cancel);
     FitToContents();
     fSquareRect = square->FrameInLayer();
     fHueRect = hue->FrameInLayer();
@@ -484,23 +473,6 @@ void KW_ColorPicker::DrawAlphaMarker()
     Refresh(r);
 }
 
-void KW_ColorPicker::DrawFrame(const KW_Rect& rect)
-{
-    KW_Graphics* g = GetGraphics();
-    if (g == nullptr)
-        return;
-    KW_Rect e = rect;
-    e.Inset(-kFrameMargin, -kFrameMargin);
-    g->SetColor(gColors.WidgetShadow);
-    g->DrawHLine(e.left + 1, e.right - 1, e.top + 1);
-    g->DrawVLine(e.top + 1, e.bottom - 1, e.left + 1);
-    g->SetColor(gColors.WidgetHighlight);
-    g->DrawHLine(e.left + 1, e.right - 1, e.bottom - 1);
-    g->DrawVLine(e.top + 1, e.bottom - 1, e.right - 1);
-    g->SetColor(gColors.WidgetOutline);
-    g->FrameRect(e);
-}
-
 void KW_ColorPicker::DrawPictures()
 {
     TakePictures();
@@ -522,11 +494,12 @@ void KW_ColorPicker::Draw()
 {
     KW_Dialog::Draw();
     DrawPictures();
-    DrawFrame(fSquareRect);
-    DrawFrame(fHueRect);
+    KW_Graphics* g = GetGraphics();
+    KW_DrawSunkenFrame(g, fSquareRect);
+    KW_DrawSunkenFrame(g, fHueRect);
     if (fWithAlpha)
-        DrawFrame(fAlphaRect);
-    DrawFrame(fPreviewRect);
+        KW_DrawSunkenFrame(g, fAlphaRect);
+    KW_DrawSunkenFrame(g, fPreviewRect);
 }
 
 // --- Picking ---------------------------------------------------------------------------

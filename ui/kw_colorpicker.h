@@ -96,7 +96,6 @@ private:
     void DrawSquareMarker();
     void DrawHueMarker();
     void DrawAlphaMarker();
-    void DrawFrame(const KW_Rect& rect);
     // Every picture, then the markers.
     void DrawPictures();
     void RefreshPreview();

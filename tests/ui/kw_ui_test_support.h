@@ -20,6 +20,7 @@
 #include <gtk/gtk.h>
 
 #include "foundation/kw_geometry.h"
+#include "foundation/kw_thread.h"
 #include "graphics/kw_blend.h"
 #include "ui/core/kw_message.h"
 #include "ui/core/kw_settings_services.h"
@@ -196,6 +197,41 @@ inline bool HaveProgram(const char* name)
     g_free(path);
     return found;
 }
+
+// The GTK file selection on screen, null when none is.
+inline GtkFileSelection* ShownFileSelection()
+{
+    GtkFileSelection* chooser = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* l = windows; l != nullptr; l = l->next) {
+        GtkWidget* w = GTK_WIDGET(l->data);
+        if (GTK_IS_FILE_SELECTION(w) && w->window != nullptr && gdk_window_is_viewable(w->window))
+            chooser = GTK_FILE_SELECTION(w);
+    }
+    g_list_free(windows);
+    return chooser;
+}
+
+// Counts the beeps while it lives; afterwards beeps are silent.
+class BeepCounter {
+public:
+    BeepCounter()
+    {
+        Counter() = 0;
+        KW_SetBeepFunction([] { Counter()++; });
+    }
+    ~BeepCounter() { KW_SetBeepFunction(nullptr); }
+    BeepCounter(const BeepCounter&) = delete;
+    BeepCounter& operator=(const BeepCounter&) = delete;
+    int Count() const { return Counter(); }
+
+private:
+    static int& Counter()
+    {
+        static int count = 0;
+        return count;
+    }
+};
 
 // A pane that records what reaches it.
 struct Event {
