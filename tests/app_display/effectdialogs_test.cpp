@@ -274,16 +274,17 @@ TEST(EffectDialogs, EachOpensWithItsValuesInDocumentPixelsAndCancelChangesNothin
         float angle;        // radians; < 0: no angle control
         int swatches;
         int checks;
+        float lineWidth; // above 0 (the outline effects): the preview shows a ring
     } cases[] = {
-        {kShapeStyleShaded, "Shaded", "8 8", 3 * kPi / 4, 1, 1},
-        {kShapeStyleSplotchy, "Splotchy", "24 32", -1, 0, 1},
-        {kShapeStyleSoft, "Soft Edge", "4", -1, 0, 0},
-        {kShapeStyleSpots, "Spots", "16 4 32 8", kPi / 4, 1, 0},
-        {kShapeStyleHalo, "Halo", "4 8", -1, 1, 1},
-        {kShapeStyleGradient, "Gradient", "", 3 * kPi / 2, 2, 1},
-        {kShapeStyleTexture, "Texture", "", -1, 0, 0},
-        {kShapeStyleSketchy, "Sketchy", "1", -1, 0, 0},
-        {kShapeStyleAngledPen, "Angled Pen", "4", kPi / 4, 0, 0},
+        {kShapeStyleShaded, "Shaded", "8 8", 3 * kPi / 4, 1, 1, 0},
+        {kShapeStyleSplotchy, "Splotchy", "24 32", -1, 0, 1, 0},
+        {kShapeStyleSoft, "Soft Edge", "4", -1, 0, 0, 0},
+        {kShapeStyleSpots, "Spots", "16 4 32 8", kPi / 4, 1, 0, 0},
+        {kShapeStyleHalo, "Halo", "4 8", -1, 1, 1, 0},
+        {kShapeStyleGradient, "Gradient", "", 3 * kPi / 2, 2, 1, 0},
+        {kShapeStyleTexture, "Texture", "", -1, 0, 0, 0},
+        {kShapeStyleSketchy, "Sketchy", "1", -1, 0, 0, 10},
+        {kShapeStyleAngledPen, "Angled Pen", "4", kPi / 4, 0, 0, 10},
     };
     for (const auto& c : cases) {
         Scene scene;
@@ -293,7 +294,7 @@ TEST(EffectDialogs, EachOpensWithItsValuesInDocumentPixelsAndCancelChangesNothin
         float angle = -1;
         int swatches = -1, checks = -1;
         KW_Point previewSize;
-        bool discShown = false;
+        bool shapeShown = false;
         ModalScript script({
             [&](KW_Wnd* w) {
                 StyleDlog* d = DialogOf(w);
@@ -307,9 +308,12 @@ TEST(EffectDialogs, EachOpensWithItsValuesInDocumentPixelsAndCancelChangesNothin
                 checks = (int)ViewsOf<KW_CheckBox>(d).size();
                 previewSize = d->PreviewView()->Size();
                 const KW_Rect p = d->PreviewView()->FrameInLayer();
-                const uint8_t* corner = d->Image()->PixelAddress(p.left + 4, p.top + 4);
-                const uint8_t* centre = d->Image()->PixelAddress(p.left + 90, p.top + 32 + 6);
-                discShown = corner[0] == kBackColour.r && centre[0] != kBackColour.r;
+                auto background = [&](int x, int y) {
+                    return d->Image()->PixelAddress(p.left + x, p.top + y)[0] == kBackColour.r;
+                };
+                // A disc, or a ring around an empty middle.
+                shapeShown =
+                    background(4, 4) && !background(90, 34) && background(90, 90) == (c.lineWidth > 0);
                 // Edits that the preview follows but Cancel throws away.
                 for (KW_TextControl* f : NumberFields(d))
                     f->SetValue(5);
@@ -319,7 +323,7 @@ TEST(EffectDialogs, EachOpensWithItsValuesInDocumentPixelsAndCancelChangesNothin
             },
             Key(KEY_ESCAPE),
         });
-        scene.Edit(effect.get());
+        scene.Edit(effect.get(), c.lineWidth);
         EXPECT_TRUE(script.Done());
         EXPECT_EQ(title, c.title);
         EXPECT_EQ(fields, c.fields) << c.title;
@@ -329,7 +333,7 @@ TEST(EffectDialogs, EachOpensWithItsValuesInDocumentPixelsAndCancelChangesNothin
         EXPECT_EQ(swatches, c.swatches) << c.title;
         EXPECT_EQ(checks, c.checks) << c.title;
         EXPECT_EQ(Str(previewSize), Str(KW_Point(180, 180)));
-        EXPECT_TRUE(discShown) << c.title;
+        EXPECT_TRUE(shapeShown) << c.title;
         EXPECT_EQ(Stored(effect.get()), before) << c.title;
         EXPECT_TRUE(scene.doc.CanUndo()) << c.title;
         EXPECT_FALSE(scene.doc.IsDirty()) << c.title;
