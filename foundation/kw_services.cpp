@@ -28,6 +28,11 @@ bool KW_Services::HideControlledBones()
     return false;
 }
 
+bool KW_Services::EditShapeStyle(T_ShapeStyle*, const rgb_color&, const rgb_color&, float, KW_Wnd*, TavuDoc*)
+{
+    return false;
+}
+
 int KW_Services::DefaultInterpKind()
 {
     return 1;

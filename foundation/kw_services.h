@@ -11,7 +11,8 @@
 //  - AutoNaming: false, the start-up value of the "AutoNaming" preference
 //    (new shapes and bones get generated names);
 //  - HideControlledBones: false, the start-up value of the editing view's
-//    "Hide Controlled Bones" option.
+//    "Hide Controlled Bones" option;
+//  - EditShapeStyle: false (no editor: the effect stays as it is).
 //
 // The application derives from KW_Services once its framework exists
 // (console window in red, string table, preferences, Lua host) and installs
@@ -30,8 +31,11 @@
 #ifndef TAVU_FOUNDATION_KW_SERVICES_H
 #define TAVU_FOUNDATION_KW_SERVICES_H
 
+class KW_Wnd;
+class T_ShapeStyle;
 class TavuDoc;
 class TavuLayer;
+struct rgb_color;
 
 // The operations of the application's Lua interpreter host that the layer
 // scripts use, and the making of the object handed to a layer script.
@@ -107,6 +111,11 @@ public:
     // Whether the editing view hides bones driven by control parents or
     // dynamics after frame 0.
     virtual bool HideControlledBones();
+    // Runs the modal editor dialog of a shape effect (T_ShapeStyle::EditDialog
+    // calls it) for the document: the dialog edits a copy and writes it back
+    // into the effect only when the user confirms. True when confirmed.
+    virtual bool EditShapeStyle(T_ShapeStyle* effect, const rgb_color& styleColor, const rgb_color& backColor,
+                                float lineWidth, KW_Wnd* owner, TavuDoc* doc);
 };
 
 // The installed services; the built-in defaults when none is installed.

@@ -4,6 +4,7 @@
 
 #include "foundation/kw_geometry.h"
 #include "foundation/kw_iostream.h"
+#include "foundation/kw_services.h"
 #include "graphics/kw_blend.h"
 #include "graphics/kw_blit.h"
 #include "graphics/kw_filter.h"
@@ -37,9 +38,15 @@ void T_ShapeStyle::Apply(KW_BitmapInfo* /*shape*/, KW_Rect* /*bounds*/, KW_Bitma
                          TavuDoc* /*doc*/, float /*scale*/)
 {}
 
-void T_ShapeStyle::EditDialog(rgb_color /*styleColor*/, rgb_color /*backColor*/, float /*lineWidth*/,
-                              KW_Wnd* /*owner*/, TavuDoc* /*doc*/)
-{}
+void T_ShapeStyle::EditDialog(rgb_color styleColor, rgb_color backColor, float lineWidth, KW_Wnd* owner,
+                              TavuDoc* doc)
+{
+    if (!KW_GetServices().EditShapeStyle(this, styleColor, backColor, lineWidth, owner, doc) ||
+        doc == nullptr)
+        return;
+    doc->PrepUndo(nullptr);
+    doc->SetDirty();
+}
 
 int T_ShapeStyle::AnimDuration()
 {

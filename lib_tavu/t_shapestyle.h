@@ -73,7 +73,12 @@ public:
     // Changes the rasterised shape in place; the base does nothing.
     virtual void Apply(KW_BitmapInfo* shape, KW_Rect* bounds, KW_BitmapInfo* scratch, TavuDoc* doc,
                        float scale);
-    // Opens the effect's modal editor; the base does nothing.
+    // Opens the effect's modal editor (through the services: the dialogs
+    // live in the application) for the document; the editor works on a copy
+    // and writes it back only when the user confirms. Confirmed, the
+    // document's undo history is emptied and the document marked dirty;
+    // cancelled, nothing changes. Without an editor for the effect (no
+    // application, or a class without a dialog) nothing happens.
     virtual void EditDialog(rgb_color styleColor, rgb_color backColor, float lineWidth, KW_Wnd* owner,
                             TavuDoc* doc);
     // The last key frame of the effect's animated values (0 here).

@@ -6,11 +6,17 @@
 #include "ui/core/kw_message.h"
 #include "ui/core/kw_settings_colors.h"
 #include "ui/kw_button.h"
+#include "ui/kw_layout.h"
 #include "ui/kw_textfield.h"
 #include "ui/kw_view.h"
 
 namespace {
 
+// The standard button row.
+const int kButtonRowPadding = 8;
+const int kButtonMinimumWidth = 64;
+// How far a sunken frame lies outside its area.
+const int kSunkenFrameMargin = 2;
 // Where a dialog window's frame starts before it is centred.
 const int kWindowOrigin = 64;
 // The extra pause after a pop-up dialog's button was pressed from the
@@ -59,6 +65,17 @@ void KW_Dialog::SetDefaultButtons(KW_View* okButton, KW_View* cancelButton)
 {
     fOkButton = okButton;
     fCancelButton = cancelButton;
+}
+
+void KW_Dialog::AddOkCancelRow(KW_LayoutView* layout)
+{
+    layout->PushH2(ALIGN_RIGHT, kButtonRowPadding);
+    auto* ok = new KW_Button("OK", MSG_OK, kButtonMinimumWidth, true, 3);
+    auto* cancel = new KW_Button("Cancel", MSG_CANCEL, kButtonMinimumWidth, false, 3);
+    layout->AddChild(ok, ALIGN_LEFT, 0);
+    layout->AddChild(cancel, ALIGN_LEFT, 0);
+    layout->Pop();
+    SetDefaultButtons(ok, cancel);
 }
 
 bool KW_Dialog::ValidateInt(KW_TextControl* field, int minimum, int maximum)
@@ -221,6 +238,23 @@ bool KW_Dialog::OnValidate()
 void KW_Dialog::BuildLayout() {}
 
 void KW_Dialog::Finished(int) {}
+
+void KW_DrawSunkenFrame(KW_Graphics* graphics, const KW_Rect& area)
+{
+    if (graphics == nullptr)
+        return;
+    KW_Graphics* g = graphics;
+    KW_Rect e = area;
+    e.Inset(-kSunkenFrameMargin, -kSunkenFrameMargin);
+    g->SetColor(gColors.WidgetShadow);
+    g->DrawHLine(e.left + 1, e.right - 1, e.top + 1);
+    g->DrawVLine(e.top + 1, e.bottom - 1, e.left + 1);
+    g->SetColor(gColors.WidgetHighlight);
+    g->DrawHLine(e.left + 1, e.right - 1, e.bottom - 1);
+    g->DrawVLine(e.top + 1, e.bottom - 1, e.right - 1);
+    g->SetColor(gColors.WidgetOutline);
+    g->FrameRect(e);
+}
 
 // --- Windows ---------------------------------------------------------------------------
 

@@ -27,6 +27,8 @@
 #include "ui/kw_layer.h"
 #include "ui/kw_wnd.h"
 
+class KW_Graphics;
+class KW_LayoutView;
 class KW_PopupDialog;
 class KW_TextControl;
 class KW_View;
@@ -63,6 +65,10 @@ public:
     virtual void Finished(int result);
 
     void SetDefaultButtons(KW_View* okButton, KW_View* cancelButton);
+    // The standard button row at the end of a dialog's layout: a row aligned
+    // right (padding 8) with "OK" (MSG_OK, the default) and "Cancel"
+    // (MSG_CANCEL), each at least 64 wide, which become the default buttons.
+    void AddOkCancelRow(KW_LayoutView* layout);
     void SetInitialFocus(KW_View* view) { fInitialFocus = view; }
     // Whether the field's number lies in the range; when not, the field
     // shows the bound it crossed.
@@ -96,6 +102,12 @@ private:
     KW_View* fCancelButton = nullptr;
     KW_View* fInitialFocus = nullptr;
 };
+
+// The sunken frame that dialogs draw around a picture area (pane
+// coordinates): the area grown by 2 (E), its inner top and left lines in
+// "WidgetShadow", inner bottom and right lines in "WidgetHighlight", and E
+// framed in "WidgetOutline". Nothing for a null graphics object.
+void KW_DrawSunkenFrame(KW_Graphics* graphics, const KW_Rect& area);
 
 // The window of a modal dialog: MSG_OK and MSG_CANCEL end its loop.
 class KW_DialogWnd : public KW_Wnd {

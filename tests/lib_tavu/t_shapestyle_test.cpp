@@ -1,5 +1,6 @@
 // Shape effects: the factory by type id and menu code, the default values,
-// the effects' values in the style block and their read-back.
+// the effects' values in the style block and their read-back, and what a
+// confirmed or cancelled edit does to the document.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -12,6 +13,7 @@
 
 #include "foundation/kw_filestream.h"
 #include "foundation/kw_memstream.h"
+#include "foundation/kw_services.h"
 #include "lib_tavu/ss_angledpen.h"
 #include "lib_tavu/ss_gradient.h"
 #include "lib_tavu/ss_halo.h"
@@ -21,7 +23,9 @@
 #include "lib_tavu/ss_splotchy.h"
 #include "lib_tavu/ss_spots.h"
 #include "lib_tavu/ss_texture.h"
+#include "lib_tavu/meshlayer.h"
 #include "lib_tavu/t_shapestyle.h"
+#include "lib_tavu/tavudoc.h"
 #include "tests/test_support/temp_folder.h"
 
 namespace {
@@ -271,3 +275,67 @@ TEST(ShapeStyleValues, TexturePathIsRelativeInsideTheFileFolder)
     EXPECT_EQ(std::string(back.fTexturePath.Text()), folder.Path("tex/wood.png"));
     in.Close();
 }
+
+namespace {
+
+// --- The editor ------------------------------------------------------------------------
+
+// Services whose editor answers as told and records what it was handed.
+class EditorServices : public KW_Services {
+public:
+    bool EditShapeStyle(T_ShapeStyle* effect, const rgb_color& styleColor, const rgb_color&, float lineWidth,
+                        KW_Wnd*, TavuDoc*) override
+    {
+        calls++;
+        edited = effect;
+        style = styleColor;
+        width = lineWidth;
+        return confirm;
+    }
+    bool confirm = false;
+    int calls = 0;
+    T_ShapeStyle* edited = nullptr;
+    rgb_color style = {0, 0, 0, 0};
+    float width = 0;
+};
+
+struct InstalledServices {
+    explicit InstalledServices(KW_Services* s) : fBefore(KW_SetServices(s)) {}
+    ~InstalledServices() { KW_SetServices(fBefore); }
+    KW_Services* fBefore;
+};
+
+TEST(ShapeStyleEditor, OnlyAConfirmedEditEmptiesTheUndoHistoryAndMarksTheDocumentDirty)
+{
+    const struct {
+        bool installed;
+        bool confirm;
+        bool historyKept;
+        bool dirty;
+    } cases[] = {{false, false, true, false}, {true, false, true, false}, {true, true, false, true}};
+    for (const auto& c : cases) {
+        TavuDoc doc;
+        MeshLayer* layer = new MeshLayer();
+        doc.AddLayer(layer);
+        doc.PrepUndo(layer);
+        ASSERT_TRUE(doc.CanUndo());
+        ASSERT_FALSE(doc.IsDirty());
+        EditorServices services;
+        services.confirm = c.confirm;
+        std::unique_ptr<InstalledServices> installed;
+        if (c.installed)
+            installed = std::make_unique<InstalledServices>(&services);
+        SS_Halo halo;
+        halo.EditDialog(rgb_color{1, 2, 3, 4}, rgb_color{9, 9, 9, 9}, 6.0f, nullptr, &doc);
+        EXPECT_EQ(doc.CanUndo(), c.historyKept) << c.installed << c.confirm;
+        EXPECT_EQ(doc.IsDirty(), c.dirty) << c.installed << c.confirm;
+        if (c.installed) {
+            EXPECT_EQ(services.calls, 1);
+            EXPECT_EQ(services.edited, &halo);
+            EXPECT_EQ(services.style.b, 3);
+            EXPECT_FLOAT_EQ(services.width, 6.0f);
+        }
+    }
+}
+
+} // namespace

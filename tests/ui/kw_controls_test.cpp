@@ -26,19 +26,6 @@ using namespace kwtest;
 
 namespace {
 
-int gBeeps = 0;
-
-// Counts the beeps while it lives.
-struct BeepCounter {
-    BeepCounter()
-    {
-        gBeeps = 0;
-        KW_SetBeepFunction([] { gBeeps++; });
-    }
-    ~BeepCounter() { KW_SetBeepFunction(nullptr); }
-    int Count() const { return gBeeps; }
-};
-
 int Bold(const char* text)
 {
     return KW_BoldFont()->StringWidth(text);

@@ -25,13 +25,6 @@ using namespace kwtest;
 
 namespace {
 
-int gBeeps = 0;
-
-ModalScript::Step Key(int key, int modifiers = 0)
-{
-    return [=](KW_Wnd* w) { w->KeyDown(key, modifiers); };
-}
-
 // A dialog with a number field and the standard button row that logs its
 // calls into a list that outlives it.
 class LoggingDialog : public KW_Dialog {
@@ -78,18 +71,6 @@ public:
 private:
     std::vector<std::string>* fLog;
     const bool* fValid;
-};
-
-struct BeepCounter {
-    BeepCounter()
-    {
-        gBeeps = 0;
-        KW_SetBeepFunction([] { gBeeps++; });
-    }
-    ~BeepCounter()
-    {
-        KW_SetBeepFunction([] { gdk_beep(); });
-    }
 };
 
 // --- Modal dialogs ---------------------------------------------------------------------
@@ -156,7 +137,7 @@ TEST(DialogModal, ARefusedConfirmationBeepsAndKeepsTheDialogOpen)
     auto* dialog = new LoggingDialog(&log, &valid);
     EXPECT_EQ(dialog->DoModal(), MSG_OK);
     EXPECT_TRUE(stillOpen);
-    EXPECT_EQ(gBeeps, 1);
+    EXPECT_EQ(beeps.Count(), 1);
     const std::vector<std::string> expected = {"build",    "transfer out", "validate",
                                                "validate", "transfer in",  "finished -1006"};
     EXPECT_EQ(log, expected);
@@ -319,7 +300,7 @@ TEST(AlertModal, ButtonsAnswerReturnEscapeAndTheirLetters)
         EXPECT_TRUE(script.Done()) << "case " << count;
         count++;
     }
-    EXPECT_EQ(gBeeps, count);
+    EXPECT_EQ(beeps.Count(), count);
 }
 
 // --- File dialogs -------------------------------------------------------------------------------
@@ -364,14 +345,7 @@ private:
     static gboolean Tick(gpointer data)
     {
         auto* self = static_cast<ChooserDriver*>(data);
-        GtkFileSelection* chooser = nullptr;
-        GList* windows = gtk_window_list_toplevels();
-        for (GList* l = windows; l != nullptr; l = l->next) {
-            GtkWidget* w = GTK_WIDGET(l->data);
-            if (GTK_IS_FILE_SELECTION(w) && w->window != nullptr && gdk_window_is_viewable(w->window))
-                chooser = GTK_FILE_SELECTION(w);
-        }
-        g_list_free(windows);
+        GtkFileSelection* chooser = ShownFileSelection();
         if (chooser == nullptr || chooser->selection_entry->allocation.width <= 1)
             return TRUE;
         gdk_window_raise(GTK_WIDGET(chooser)->window);
