@@ -307,6 +307,48 @@ public:
     }
 };
 
+// Steps run one per tick of a GDK timeout, each on the innermost modal
+// window (under its lock), once there is one: modal loops are answered
+// from inside, with no window manager and no sleeping.
+class ModalScript {
+public:
+    using Step = std::function<void(KW_Wnd*)>;
+
+    explicit ModalScript(std::vector<Step> steps) : fSteps(std::move(steps))
+    {
+        fSource = gdk_threads_add_timeout(20, &ModalScript::Tick, this);
+    }
+    ~ModalScript()
+    {
+        if (fSource != 0)
+            g_source_remove(fSource);
+    }
+    ModalScript(const ModalScript&) = delete;
+    ModalScript& operator=(const ModalScript&) = delete;
+    bool Done() const { return fNext >= fSteps.size(); }
+
+private:
+    static gboolean Tick(gpointer data)
+    {
+        auto* self = static_cast<ModalScript*>(data);
+        KW_Wnd* w = KW_Wnd::CurrentModalWindow();
+        if (w == nullptr || self->Done())
+            return !self->Done();
+        w->Lock(-1);
+        self->fSteps[self->fNext++](w);
+        if (KW_Wnd::IsLive(w))
+            w->Unlock();
+        if (!self->Done())
+            return TRUE;
+        self->fSource = 0;
+        return FALSE;
+    }
+
+    std::vector<Step> fSteps;
+    size_t fNext = 0;
+    guint fSource = 0;
+};
+
 } // namespace kwtest
 
 #endif
