@@ -113,8 +113,10 @@ ProjDlog::ProjDlog(TavuDoc* document, KW_Wnd* owner)
 
     // Background colour
     fBackground = new ColorWell(rgb_color{255, 255, 255, 255}, 0, false, 3);
+    auto* back = new KW_LayoutView(1, 0, KW_Point(kDialogPadding, kDialogPadding), 3);
+    back->AddChild(fBackground, ALIGN_CENTER, 0);
     auto* backBox = new KW_Box(DlogString(4310, "Background Color"), 3);
-    backBox->AddChild(fBackground);
+    backBox->AddChild(back);
     layout->AddChild(backBox, ALIGN_FILL, 0);
 
     // Depth of field
