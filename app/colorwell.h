@@ -2,9 +2,10 @@
 // colour that, when clicked, lets the user pick a new colour and posts its
 // message.
 //
-// The picking itself goes through ColorWellChooser: the application
-// installs one (SetColorWellChooser) and the dialogs do not care how it
-// asks. Without one a click picks nothing. In live-update mode the chooser
+// The picking itself goes through ColorWellChooser, so that the dialogs do
+// not care how it asks. The default is GTK's colour selection dialog, run
+// modally over the well's window; the framework's own colour picker can
+// take its place with SetColorWellChooser. In live-update mode the chooser
 // reports each intermediate colour through ColorWell::ChangeLive, which
 // stores it and posts the message every time; a chooser that is cancelled
 // gives the old colour back the same way.
@@ -26,9 +27,18 @@ public:
     virtual bool Choose(ColorWell* well, rgb_color* color, bool withAlpha) = 0;
 };
 
-// Installs the chooser every well uses (not owned; null for none); returns
-// the previous one.
+// Installs the chooser every well uses (not owned; null puts back the GTK
+// colour selection); returns the previous one (null for that default).
 ColorWellChooser* SetColorWellChooser(ColorWellChooser* chooser);
+
+// The default chooser: GTK's colour selection dialog, modal and transient
+// for the well's window. Alpha is offered when the well has it.
+class GtkColorWellChooser : public ColorWellChooser {
+public:
+    bool Choose(ColorWell* well, rgb_color* color, bool withAlpha) override;
+    // The colour selection dialog while one is open (for tests), else null.
+    static void* OpenDialog();
+};
 
 class ColorWell : public KW_BaseWidget {
 public:
