@@ -119,14 +119,6 @@ std::string LastComponent(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Whether path names the file of doc: compared by device and inode, so that
-// "./doc.tavu", links and any other spelling of the document are caught.
-bool IsFile(const char* path, const struct stat& doc)
-{
-    struct stat st;
-    return stat(path, &st) == 0 && st.st_dev == doc.st_dev && st.st_ino == doc.st_ino;
-}
-
 // The output file of the render that is the document itself, or "" when
 // none is. A movie is one file; image files are numbered, and the numbers
 // that the document's name holds (as given, and of the file it links to)
@@ -137,7 +129,7 @@ KW_Path OutputOverDocument(const RenderSettings& s, const KW_Path& inputPath)
     if (stat(inputPath.Text(), &doc) != 0)
         return KW_Path();
     if (IsSwfFormat(s.format))
-        return IsFile(s.outputPath.Text(), doc) ? s.outputPath : KW_Path();
+        return KW_IsSameFile(s.outputPath.Text(), doc) ? s.outputPath : KW_Path();
 
     const int64_t first = s.startFrame;
     int64_t last = first;
@@ -161,7 +153,7 @@ KW_Path OutputOverDocument(const RenderSettings& s, const KW_Path& inputPath)
                 if (n < first || n > last)
                     continue;
                 const KW_Path file = RenderJob::NumberedFileName(s.outputPath, (int)n);
-                if (IsFile(file.Text(), doc))
+                if (KW_IsSameFile(file.Text(), doc))
                     return file;
             }
         }

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include <sys/stat.h>
+
 KW_Path& KW_Path::operator=(const KW_String& other)
 {
     if (&other != this)
@@ -115,4 +117,10 @@ KW_String MimeTypeOf(const KW_String& name)
                 return KW_String(entry.mimeType);
     }
     return KW_String("application/octet-stream");
+}
+
+bool KW_IsSameFile(const char* path, const struct stat& file)
+{
+    struct stat st;
+    return path != nullptr && stat(path, &st) == 0 && st.st_dev == file.st_dev && st.st_ino == file.st_ino;
 }

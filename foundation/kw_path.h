@@ -6,6 +6,8 @@
 
 #include "foundation/kw_string.h"
 
+struct stat;
+
 class KW_Path : public KW_String {
 public:
     KW_Path() {}
@@ -40,5 +42,10 @@ public:
 // MIME type for the text after the last '.' of a name, compared lower-cased;
 // "application/octet-stream" for any other extension or none.
 KW_String MimeTypeOf(const KW_String& name);
+
+// Whether the path names the file of the status (stat or fstat of it):
+// compared by device and inode, so that any spelling of the file and links
+// to it are caught. False when the path does not exist.
+bool KW_IsSameFile(const char* path, const struct stat& file);
 
 #endif

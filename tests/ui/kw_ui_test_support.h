@@ -359,6 +359,8 @@ public:
         if (fSource != 0)
             g_source_remove(fSource);
     }
+    ModalScript(const ModalScript&) = delete;
+    ModalScript& operator=(const ModalScript&) = delete;
     bool Done() const { return fNext >= fSteps.size(); }
 
 private:
