@@ -95,8 +95,8 @@ std::vector<ScriptListRow> ScriptListRows(const std::vector<ScriptListing>& tool
                                           const std::vector<ScriptListing>& menus)
 {
     std::vector<ScriptListRow> rows;
-    AddListRows(&rows, DlogString(4601, "Tool Scripts"), tools);
-    AddListRows(&rows, DlogString(4602, "Menu Scripts"), menus);
+    AddListRows(&rows, AppString(4601, "Tool Scripts"), tools);
+    AddListRows(&rows, AppString(4602, "Menu Scripts"), menus);
     return rows;
 }
 
@@ -181,7 +181,7 @@ void AboutScriptsView::Draw()
     g->EndDraw();
 }
 
-AboutScripts::AboutScripts(KW_Wnd* owner) : KW_Dialog(DlogString(4600, "Installed Scripts"), owner, 3)
+AboutScripts::AboutScripts(KW_Wnd* owner) : KW_Dialog(AppString(4600, "Installed Scripts"), owner, 3)
 {
     auto* layout = new KW_LayoutView(1, kDialogPadding, KW_Point(kDialogPadding, kDialogPadding), 3);
     fScrollView = new KW_ScrollingView(kListWidth, kListHeight, 3);
@@ -195,7 +195,7 @@ AboutScripts::AboutScripts(KW_Wnd* owner) : KW_Dialog(DlogString(4600, "Installe
     fScrollView->UpdateScrollBars();
     layout->AddChild(fScrollView, ALIGN_FILL, 0);
     layout->PushH2(ALIGN_RIGHT, kDialogPadding);
-    auto* ok = new KW_Button(DlogString(100, "OK"), MSG_OK, kDialogButtonMinWidth, true, 3);
+    auto* ok = new KW_Button(AppString(100, "OK"), MSG_OK, kDialogButtonMinWidth, true, 3);
     layout->AddChild(ok, ALIGN_LEFT, 0);
     layout->Pop();
     AddView(layout);

@@ -159,15 +159,15 @@ void DeriveColorScheme(const SchemeBaseColors& base, KW_InterfaceColors* scheme)
     s.HighlightedText = Scaled(inverse, highlight.Mag() > inverse.Mag() ? 0.5f : 2.0f);
 }
 
-PrefsDlog::PrefsDlog(KW_Wnd* owner) : KW_Dialog(DlogString(4200, "Preferences"), owner, 3)
+PrefsDlog::PrefsDlog(KW_Wnd* owner) : KW_Dialog(AppString(4200, "Preferences"), owner, 3)
 {
     auto* layout = new KW_LayoutView(1, kDialogPadding, KW_Point(kDialogPadding, kDialogPadding), 3);
     auto* tabs = new KW_TabView(3);
-    tabs->AddTab(DlogString(4210, "Options"), BuildOptionsPage());
-    tabs->AddTab(DlogString(4230, "Editor Colors"), BuildEditorPage());
-    tabs->AddTab(DlogString(4250, "GUI Colors"), BuildGuiPage());
+    tabs->AddTab(AppString(4210, "Options"), BuildOptionsPage());
+    tabs->AddTab(AppString(4230, "Editor Colors"), BuildEditorPage());
+    tabs->AddTab(AppString(4250, "GUI Colors"), BuildGuiPage());
     layout->AddChild(tabs, ALIGN_FILL, 0);
-    AddOkCancelRow(this, layout);
+    AddOkCancelRow(layout);
     AddView(layout);
     fSavedColors = gColors;
 }
@@ -180,7 +180,7 @@ KW_LayoutView* PrefsDlog::BuildOptionsPage()
     for (int column = 0; column < kOptionCount / kOptionsPerColumn; column++) {
         page->PushV2(ALIGN_TOP, kDialogPadding);
         for (int i = column * kOptionsPerColumn; i < (column + 1) * kOptionsPerColumn; i++) {
-            fOptions[i] = new KW_CheckBox(DlogString(kOptionRows[i].id, kOptionRows[i].label), 0, 3);
+            fOptions[i] = new KW_CheckBox(AppString(kOptionRows[i].id, kOptionRows[i].label), 0, 3);
             page->AddChild(fOptions[i], ALIGN_LEFT, 0);
         }
         page->Pop();
@@ -193,12 +193,12 @@ KW_LayoutView* PrefsDlog::BuildEditorPage()
     auto* page = new KW_LayoutView(1, kDialogPadding, KW_Point(kDialogPadding, kDialogPadding), 3);
     const char* labels[kEditorColorCount];
     for (int i = 0; i < kEditorColorCount; i++) {
-        labels[i] = DlogString(kEditorColorRows[i].id, kEditorColorRows[i].label);
+        labels[i] = AppString(kEditorColorRows[i].id, kEditorColorRows[i].label);
         fEditorSwatches[i] = new ColorWell(gPrefs.*kEditorColorRows[i].value, 0, false, 3);
     }
     AddSwatchColumns(page, fEditorSwatches, labels, kEditorColorCount);
     page->AddChild(
-        new KW_Button(DlogString(4257, "Reset"), kEditorResetMessage, kDialogButtonMinWidth, false, 3),
+        new KW_Button(AppString(4257, "Reset"), kEditorResetMessage, kDialogButtonMinWidth, false, 3),
         ALIGN_CENTER, 0);
     return page;
 }
@@ -211,16 +211,15 @@ KW_LayoutView* PrefsDlog::BuildGuiPage()
     page->PushV2(ALIGN_CENTER, kDialogPadding);
     const char* labels[kGuiColorCount];
     for (int i = 0; i < kGuiColorCount; i++) {
-        labels[i] = DlogString(kGuiColorRows[i].id, kGuiColorRows[i].label);
+        labels[i] = AppString(kGuiColorRows[i].id, kGuiColorRows[i].label);
         fGuiSwatches[i] = new ColorWell(gColors.*kGuiColorRows[i].value, kGuiColorMessage, false, 3);
         fGuiSwatches[i]->SetLiveUpdate(true);
         // Straight to the dialog, also while its page is not the one shown.
         fGuiSwatches[i]->SetMessageTarget(this);
     }
     AddSwatchColumns(page, fGuiSwatches, labels, kGuiColorCount);
-    page->AddChild(
-        new KW_Button(DlogString(4257, "Reset"), kGuiResetMessage, kDialogButtonMinWidth, false, 3),
-        ALIGN_CENTER, 0);
+    page->AddChild(new KW_Button(AppString(4257, "Reset"), kGuiResetMessage, kDialogButtonMinWidth, false, 3),
+                   ALIGN_CENTER, 0);
     page->Pop();
 
     // The sample widgets only show the colours: they post nothing.
@@ -238,14 +237,14 @@ KW_LayoutView* PrefsDlog::BuildGuiPage()
     samples->AddChild(disabledField, ALIGN_LEFT, 0);
     samples->Pop();
     samples->AddChild(new KW_ScrollBar(kSampleScrollLength, true, 0, 3), ALIGN_FILL, 0);
-    auto* sampleBox = new KW_Box(DlogString(4258, "Sample Widgets"), 3);
+    auto* sampleBox = new KW_Box(AppString(4258, "Sample Widgets"), 3);
     sampleBox->AddChild(samples);
     page->AddChild(sampleBox, ALIGN_TOP, 0);
     page->Pop();
 
-    fLargeFonts = new KW_CheckBox(DlogString(4259, "Use large fonts"), 0, 3);
+    fLargeFonts = new KW_CheckBox(AppString(4259, "Use large fonts"), 0, 3);
     page->AddChild(fLargeFonts, ALIGN_CENTER, 0);
-    page->AddChild(new KW_StaticText(DlogString(4260, "NOTE: Restart Tavu if you make any changes here."),
+    page->AddChild(new KW_StaticText(AppString(4260, "NOTE: Restart Tavu if you make any changes here."),
                                      TEXT_CENTER, 3),
                    ALIGN_CENTER, 0);
     return page;

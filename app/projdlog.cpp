@@ -81,7 +81,7 @@ int BlurPixels(float blur, int height)
 } // namespace
 
 ProjDlog::ProjDlog(TavuDoc* document, KW_Wnd* owner)
-    : KW_Dialog(DlogString(4300, "Project Settings"), owner, 3),
+    : KW_Dialog(AppString(4300, "Project Settings"), owner, 3),
       fDocument(document)
 {
     auto* layout = new KW_LayoutView(1, kDialogPadding, KW_Point(kDialogPadding, kDialogPadding), 3);
@@ -90,7 +90,7 @@ ProjDlog::ProjDlog(TavuDoc* document, KW_Wnd* owner)
     // Dimensions
     auto* dims = new KW_LayoutView(1, 4, KW_Point(kDialogPadding, kDialogPadding), 3);
     auto* presets = new KW_PopupMenu(kPresetMenuWidth, false, 3);
-    auto* menu = new KW_Menu(DlogString(4307, "Presets"));
+    auto* menu = new KW_Menu(AppString(4307, "Presets"));
     for (int i = 0; i < kPresetCount; i++)
         menu->AddItem(kPresets[i].name, 0, kPresetNtsc + i);
     presets->SetMenu(menu);
@@ -101,13 +101,13 @@ ProjDlog::ProjDlog(TavuDoc* document, KW_Wnd* owner)
     fStart = NewField(FIELD_UINT);
     fEnd = NewField(FIELD_UINT);
     {
-        const char* labels[] = {DlogString(4302, "Width"),       DlogString(4303, "Height"),
-                                DlogString(4304, "Frame rate"),  "",
-                                DlogString(4305, "Start frame"), DlogString(4306, "End frame")};
+        const char* labels[] = {AppString(4302, "Width"),       AppString(4303, "Height"),
+                                AppString(4304, "Frame rate"),  "",
+                                AppString(4305, "Start frame"), AppString(4306, "End frame")};
         KW_TextControl* fields[] = {fWidth, fHeight, fFps, nullptr, fStart, fEnd};
         AddFieldColumns(dims, labels, fields, 6);
     }
-    auto* dimsBox = new KW_Box(DlogString(4301, "Dimensions"), 3);
+    auto* dimsBox = new KW_Box(AppString(4301, "Dimensions"), 3);
     dimsBox->AddChild(dims);
     layout->AddChild(dimsBox, ALIGN_FILL, 0);
 
@@ -115,62 +115,61 @@ ProjDlog::ProjDlog(TavuDoc* document, KW_Wnd* owner)
     fBackground = new ColorWell(rgb_color{255, 255, 255, 255}, 0, false, 3);
     auto* back = new KW_LayoutView(1, 0, KW_Point(kDialogPadding, kDialogPadding), 3);
     back->AddChild(fBackground, ALIGN_CENTER, 0);
-    auto* backBox = new KW_Box(DlogString(4310, "Background Color"), 3);
+    auto* backBox = new KW_Box(AppString(4310, "Background Color"), 3);
     backBox->AddChild(back);
     layout->AddChild(backBox, ALIGN_FILL, 0);
 
     // Depth of field
     auto* dof = new KW_LayoutView(1, 4, KW_Point(kDialogPadding, kDialogPadding), 3);
-    fDofEnabled = new KW_CheckBox(DlogString(4321, "Enabled"), kDofMessage, 3);
+    fDofEnabled = new KW_CheckBox(AppString(4321, "Enabled"), kDofMessage, 3);
     dof->AddChild(fDofEnabled, ALIGN_LEFT, 0);
     fFocusDistance = NewField(FIELD_UFLOAT);
     fFocusRange = NewField(FIELD_UFLOAT);
     fMaxBlur = NewField(FIELD_UINT);
     {
-        const char* labels[] = {DlogString(4322, "Focus distance"), DlogString(4323, "Focus range"),
-                                DlogString(4324, "Max blur radius")};
+        const char* labels[] = {AppString(4322, "Focus distance"), AppString(4323, "Focus range"),
+                                AppString(4324, "Max blur radius")};
         KW_TextControl* fields[] = {fFocusDistance, fFocusRange, fMaxBlur};
         AddFieldColumns(dof, labels, fields, 3);
     }
-    auto* dofBox = new KW_Box(DlogString(4320, "Depth of Field"), 3);
+    auto* dofBox = new KW_Box(AppString(4320, "Depth of Field"), 3);
     dofBox->AddChild(dof);
     layout->AddChild(dofBox, ALIGN_FILL, 0);
     layout->Pop();
 
     layout->PushH2(ALIGN_CENTER, kDialogPadding);
-    fEnable3D = new KW_CheckBox(DlogString(4330, "Enable 3D camera"), k3DMessage, 3);
-    fDepthSort = new KW_CheckBox(DlogString(4331, "Sort layers by depth"), kDepthSortMessage, 3);
-    fDistanceSort = new KW_CheckBox(DlogString(4332, "Sort by true distance"), 0, 3);
+    fEnable3D = new KW_CheckBox(AppString(4330, "Enable 3D camera"), k3DMessage, 3);
+    fDepthSort = new KW_CheckBox(AppString(4331, "Sort layers by depth"), kDepthSortMessage, 3);
+    fDistanceSort = new KW_CheckBox(AppString(4332, "Sort by true distance"), 0, 3);
     layout->AddChild(fEnable3D, ALIGN_LEFT, 0);
     layout->AddChild(fDepthSort, ALIGN_LEFT, 0);
     layout->AddChild(fDistanceSort, ALIGN_LEFT, 0);
     layout->Pop();
 
     layout->PushH2(ALIGN_CENTER, kDialogPadding);
-    layout->AddChild(new KW_StaticText(DlogString(4333, "Noise grain"), TEXT_LEFT, 3), ALIGN_LEFT, 0);
+    layout->AddChild(new KW_StaticText(AppString(4333, "Noise grain"), TEXT_LEFT, 3), ALIGN_LEFT, 0);
     fNoise = NewField(FIELD_UINT);
     layout->AddChild(fNoise, ALIGN_LEFT, 0);
     layout->Pop();
 
     layout->PushH2(ALIGN_CENTER, kDialogPadding);
-    fStereo = new KW_CheckBox(DlogString(4334, "Enable stereo (red/blue) rendering"), kStereoMessage, 3);
+    fStereo = new KW_CheckBox(AppString(4334, "Enable stereo (red/blue) rendering"), kStereoMessage, 3);
     fSeparation = NewField(FIELD_UFLOAT);
     layout->AddChild(fStereo, ALIGN_LEFT, 0);
     layout->AddChild(fSeparation, ALIGN_LEFT, 0);
     layout->Pop();
 
-    fExtraSwf = new KW_CheckBox(DlogString(4335, "Extra SWF frame"), 0, 3);
+    fExtraSwf = new KW_CheckBox(AppString(4335, "Extra SWF frame"), 0, 3);
     layout->AddChild(fExtraSwf, ALIGN_CENTER, 0);
 
     layout->PushH2(ALIGN_CENTER, kDialogPadding);
-    layout->AddChild(new KW_Button(DlogString(4336, "Save As Defaults"), kSaveDefaultsMessage, 0, false, 3),
+    layout->AddChild(new KW_Button(AppString(4336, "Save As Defaults"), kSaveDefaultsMessage, 0, false, 3),
                      ALIGN_LEFT, 0);
-    layout->AddChild(
-        new KW_Button(DlogString(4337, "Restore Defaults"), kRestoreDefaultsMessage, 0, false, 3), ALIGN_LEFT,
-        0);
+    layout->AddChild(new KW_Button(AppString(4337, "Restore Defaults"), kRestoreDefaultsMessage, 0, false, 3),
+                     ALIGN_LEFT, 0);
     layout->Pop();
 
-    AddOkCancelRow(this, layout);
+    AddOkCancelRow(layout);
     AddView(layout);
     SetInitialFocus(fWidth);
 }

@@ -27,7 +27,13 @@ const rgb_color kPressedFill = {255, 255, 102, 255};
 const rgb_color kNoIconCross = {255, 0, 0, 255};
 const rgb_color kNoIconMark = {0, 0, 0, 255};
 
-enum { kNormal = 0, kPressed, kDisabled, kHighlighted, kStates };
+enum {
+    kNormal = 0,
+    kPressed,
+    kDisabled,
+    kHighlighted,
+    kStates
+};
 
 ToolScriptList gEmptyToolList;
 ToolScriptList* gToolList = &gEmptyToolList;

@@ -27,13 +27,13 @@ class TavuDoc;
 
 // One loaded tool script as the palette sees it.
 struct ToolScriptEntry {
-    KW_String label;                  // the script's "UILabel"
-    KW_String group;                  // the group name
-    char shortcut = 0;                // lower case; 0 for none
+    KW_String label;   // the script's "UILabel"
+    KW_String group;   // the group name
+    char shortcut = 0; // lower case; 0 for none
     rgb_color color = {255, 255, 255, 255};
     const KW_BaseImage* icon = nullptr; // may be null or without pixels; not owned
-    bool spacer = false;              // a "spacer" line: an empty cell
-    bool button = false;              // a one-shot script rather than a tool
+    bool spacer = false;                // a "spacer" line: an empty cell
+    bool button = false;                // a one-shot script rather than a tool
 };
 
 // The script host's list of tool scripts, in the order of "_tool_list.txt"
@@ -106,7 +106,7 @@ public:
     ToolLayer* Content() const { return fContent; }
 
 private:
-    TavuDoc* fDocument = nullptr; // not owned
+    TavuDoc* fDocument = nullptr;  // not owned
     ToolLayer* fContent = nullptr; // owned by the window's pane stack
 };
 

@@ -1,6 +1,7 @@
 #include "ui/kw_dialog.h"
 #include "ui/kw_popupdialog.h"
 
+#include "foundation/kw_services.h"
 #include "foundation/kw_thread.h"
 #include "graphics/kw_graphics.h"
 #include "ui/core/kw_message.h"
@@ -15,6 +16,9 @@ namespace {
 // The standard button row.
 const int kButtonRowPadding = 8;
 const int kButtonMinimumWidth = 64;
+// String-table numbers of the OK and Cancel buttons.
+const int kOkTextId = 100;
+const int kCancelTextId = 101;
 // How far a sunken frame lies outside its area.
 const int kSunkenFrameMargin = 2;
 // Where a dialog window's frame starts before it is centred.
@@ -70,8 +74,10 @@ void KW_Dialog::SetDefaultButtons(KW_View* okButton, KW_View* cancelButton)
 void KW_Dialog::AddOkCancelRow(KW_LayoutView* layout)
 {
     layout->PushH2(ALIGN_RIGHT, kButtonRowPadding);
-    auto* ok = new KW_Button("OK", MSG_OK, kButtonMinimumWidth, true, 3);
-    auto* cancel = new KW_Button("Cancel", MSG_CANCEL, kButtonMinimumWidth, false, 3);
+    auto* ok =
+        new KW_Button(KW_GetServices().GetString(kOkTextId, "OK"), MSG_OK, kButtonMinimumWidth, true, 3);
+    auto* cancel = new KW_Button(KW_GetServices().GetString(kCancelTextId, "Cancel"), MSG_CANCEL,
+                                 kButtonMinimumWidth, false, 3);
     layout->AddChild(ok, ALIGN_LEFT, 0);
     layout->AddChild(cancel, ALIGN_LEFT, 0);
     layout->Pop();
