@@ -385,6 +385,25 @@ void TimelineView::DragKeys(int from, int to, float delta)
     PostMessage(MSG_TL_REDRAW_CANVAS);
 }
 
+void TimelineView::StartKeyDrag(int frame)
+{
+    fDraggingKeys = true;
+    fUndoPending = true;
+    fDragFrame = frame;
+}
+
+void TimelineView::EndKeyDrag()
+{
+    if (!fDraggingKeys)
+        return;
+    fDraggingKeys = false;
+    fUndoPending = false;
+    RebuildRows(true);
+    Draw();
+    Refresh();
+    PostMessage(MSG_TL_REPAINT);
+}
+
 void TimelineView::MoveCycleTargets(int frame)
 {
     TavuLayer* layer = CurrentLayer();

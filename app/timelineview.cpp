@@ -619,17 +619,18 @@ void TimelineView::LoadSoundtrack()
         return;
     const double step = 1.0 / fps;
     int64_t f = fDocument->StartFrame();
-    double t = 0.0;
     float highest = -1.0f;
-    // Frames before frame 0 have no cell: their stretch of the sound is
-    // passed over.
-    while (f < fCacheLength && t < duration) {
+    // The time of the k-th frame is k / fps (not a running sum, whose
+    // rounding would measure one frame past the end). Frames before frame 0
+    // have no cell: their stretch of the sound is passed over.
+    for (int64_t k = 0; f < fCacheLength; k++, f++) {
+        const double t = k / static_cast<double>(fps);
+        if (t >= duration)
+            break;
         if (f >= 0) {
             fLevels[f] += clip.Level(static_cast<float>(t), static_cast<float>(step));
             highest = std::max(highest, fLevels[f]);
         }
-        t += step;
-        f++;
     }
     if (highest <= 0.0f)
         return;

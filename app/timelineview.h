@@ -87,20 +87,20 @@ enum {
 
 class TimelineView : public KW_View {
 public:
-    static const int kMaxRows = 64;
-    static const int kInitialCacheLength = 1024;
-    static const int kCacheMargin = 48;
+    static constexpr int kMaxRows = 64;
+    static constexpr int kInitialCacheLength = 1024;
+    static constexpr int kCacheMargin = 48;
     // Frames at or beyond this are never cached (nor shown).
-    static const int kMaxCacheLength = 1 << 18;
-    static const uint8_t kNoKind = 255;
-    static const int kSlotHeight = 17;
-    static const int kIconColumnWidth = 24;
-    static const int kOnionStripHeight = 16;
+    static constexpr int kMaxCacheLength = 1 << 18;
+    static constexpr uint8_t kNoKind = 255;
+    static constexpr int kSlotHeight = 17;
+    static constexpr int kIconColumnWidth = 24;
+    static constexpr int kOnionStripHeight = 16;
     // Cell numbers below this are fixed cycle targets (-10000 - target).
-    static const int kFixedTargetBelow = -9999;
-    static const int kFixedTargetBase = -10000;
+    static constexpr int kFixedTargetBelow = -9999;
+    static constexpr int kFixedTargetBase = -10000;
     // Half the width of the ruler's current-frame marker.
-    static const int kMarkerHalfWidth = 4;
+    static constexpr int kMarkerHalfWidth = 4;
 
     explicit TimelineView(KW_Rect frame);
     ~TimelineView() override;
@@ -135,6 +135,12 @@ public:
     void PasteKeys();
     void SelectAllKeys();
     void DragKeys(int from, int to, float delta);
+    // The start and end of a key drag by the mouse: the start marks the undo
+    // step as pending (the first DragKeys step that moves prepares it), the
+    // end rebuilds the rows keeping the selection, redraws and posts 1000.
+    void StartKeyDrag(int frame);
+    void EndKeyDrag();
+    bool IsDraggingKeys() const { return fDraggingKeys; }
     int CommonInterpolation();
     void AverageNoise(float* amplitude, float* scale);
     void MoveCycleTargets(int frame);

@@ -24,10 +24,10 @@ class TimelineView;
 
 class TimelineWnd : public KW_Wnd {
 public:
-    static const int kMinWidth = 128;
-    static const int kMinHeight = 96;
-    static const int kMaxSize = 8192;
-    static const int kDefaultHeight = 230;
+    static constexpr int kMinWidth = 128;
+    static constexpr int kMinHeight = 96;
+    static constexpr int kMaxSize = 8192;
+    static constexpr int kDefaultHeight = 230;
 
     // Builds, places and shows the window, then hands the view the document.
     TimelineWnd(KW_Wnd* owner, TavuDoc* document);
