@@ -404,6 +404,16 @@ void TimelineView::EndKeyDrag()
     PostMessage(MSG_TL_REPAINT);
 }
 
+void TimelineView::StartCycleTargetDrag(int frame)
+{
+    TavuLayer* layer = CurrentLayer();
+    if (layer == nullptr)
+        return;
+    BeginEdit(layer);
+    fDraggingCycleTargets = true;
+    fCycleDragFrame = frame;
+}
+
 void TimelineView::MoveCycleTargets(int frame)
 {
     TavuLayer* layer = CurrentLayer();

@@ -141,6 +141,11 @@ public:
     void StartKeyDrag(int frame);
     void EndKeyDrag();
     bool IsDraggingKeys() const { return fDraggingKeys; }
+    // The start of a drag of the selected cycle keys' targets (Control on a
+    // cycle key): prepares the undo step, marks the document dirty and
+    // remembers the frame; MoveCycleTargets follows the pointer.
+    void StartCycleTargetDrag(int frame);
+    void EndCycleTargetDrag() { fDraggingCycleTargets = false; }
     int CommonInterpolation();
     void AverageNoise(float* amplitude, float* scale);
     void MoveCycleTargets(int frame);
