@@ -338,12 +338,14 @@ void TimelineView::DrawRulerAndOnions(KW_Graphics* g, int first, int last, bool 
     const KW_Rect rows = RowsArea();
     const KW_Rect whole(ruler.left, ruler.top, ruler.right, rows.bottom);
 
-    // In a forward redraw during playback only the strip from the old to
-    // the new marker is painted again, everything in it from scratch.
+    // In a forward redraw during playback only the columns from the old to
+    // the new marker are painted again, everything in them from scratch and
+    // over the ruler's whole height (the gradient fill recolours every black
+    // pixel of the rectangle it is given, the numbers' included).
     KW_Rect clip = whole;
     bool rulerChanged = true;
     if (forward) {
-        clip.Set(FrameX(fPreviousShownFrame) - TimelineView::kMarkerHalfWidth, ruler.bottom - 4,
+        clip.Set(FrameX(fPreviousShownFrame) - TimelineView::kMarkerHalfWidth, ruler.top,
                  FrameX(fShownFrame) + TimelineView::kMarkerHalfWidth, rows.bottom);
         rulerChanged = whole.Clip(clip);
     }
@@ -371,7 +373,7 @@ void TimelineView::DrawRuler(KW_Graphics* g, const KW_Rect& clip, int first, int
     const KW_Rect ruler = RulerRect();
     const int current = fDocument->CurrentFrame();
     g->SetClipRect(clip);
-    KW_Rect r = ruler;
+    KW_Rect r(std::max(ruler.left, clip.left), ruler.top, std::min(ruler.right, clip.right), ruler.bottom);
     g->FillGradientRect(r, 0, true, gColors.ButtonGradient1, gColors.ButtonGradient2);
     HLine(g, ruler.left, ruler.right, ruler.top, gColors.WidgetShadow);
     HLine(g, ruler.left, ruler.right, ruler.bottom, gColors.WidgetShadow);
