@@ -234,6 +234,91 @@ struct KeyIcons {
     }
 };
 
+// The key symbol below 8 pixels a frame: the ellipse in the rectangle from
+// 1 - p / 2 to 1 - p / 2 + p across and -3 to 5 down from the key's point,
+// filled and outlined with smoothing and curve step 1. Drawn once per zoom
+// and state over black and over white, which gives each pixel's colour and
+// coverage; the keys then blend the picture in place of drawing the curve.
+struct EllipseSprite {
+    KW_BaseImage image;
+    int dx = 0; // offset from the key's point
+    int dy = 0;
+};
+
+void DrawKeyEllipse(KW_Graphics* g, int x, int y, int p, bool selected)
+{
+    const KW_Rect r(x + 1 - p / 2, y - 3, x + 1 - p / 2 + p, y + 5);
+    g->SetColor(selected ? kRed : kKeyFill);
+    g->FillEllipse(r);
+    g->SetColor(kKeyRim);
+    g->FrameEllipse(r);
+}
+
+void BuildEllipseSprite(EllipseSprite* sprite, int p, bool selected)
+{
+    const int kMargin = 2;
+    const int left = 1 - p / 2 - kMargin;
+    const int top = -3 - kMargin;
+    const int width = p + 1 + 2 * kMargin;
+    const int height = 9 + 2 * kMargin;
+    KW_BaseImage over[2];
+    for (int i = 0; i < 2; i++) {
+        over[i].Allocate(width, height, 32);
+        over[i].Fill(i == 0 ? rgb_color{0, 0, 0, 255} : rgb_color{255, 255, 255, 255});
+        KW_Graphics g(over[i].BitmapInfo());
+        g.SetViewMode(VIEW_PIXELS);
+        g.BeginDraw();
+        g.SetSmoothing(true);
+        g.SetCurveStep(1.0f);
+        DrawKeyEllipse(&g, -left, -top, p, selected);
+    }
+    // Over black a pixel is colour x alpha, over white that plus 255 x
+    // (1 - alpha).
+    auto alphaAt = [&](int x, int y) {
+        const uint8_t* b = over[0].PixelAddress(x, y);
+        const uint8_t* w = over[1].PixelAddress(x, y);
+        return 255 - std::min(255, std::max(0, (w[0] - b[0] + w[1] - b[1] + w[2] - b[2]) / 3));
+    };
+    // Only the pixels the ellipse covers are kept.
+    KW_Rect used(width, height, -1, -1);
+    for (int y = 0; y < height; y++) {
+        for (int x = 0; x < width; x++) {
+            if (alphaAt(x, y) > 0)
+                used.Set(std::min(used.left, x), std::min(used.top, y), std::max(used.right, x),
+                         std::max(used.bottom, y));
+        }
+    }
+    if (used.right < used.left)
+        used.Set(0, 0, 0, 0);
+    sprite->image.Allocate(used.Width(), used.Height(), 32);
+    sprite->dx = left + used.left;
+    sprite->dy = top + used.top;
+    for (int y = used.top; y <= used.bottom; y++) {
+        for (int x = used.left; x <= used.right; x++) {
+            const uint8_t* b = over[0].PixelAddress(x, y);
+            uint8_t* out = sprite->image.PixelAddress(x - used.left, y - used.top);
+            const int alpha = alphaAt(x, y);
+            for (int c = 0; c < 3; c++)
+                out[c] =
+                    alpha > 0 ? static_cast<uint8_t>(std::min(255, (b[c] * 255 + alpha / 2) / alpha)) : 0;
+            out[3] = static_cast<uint8_t>(alpha);
+        }
+    }
+}
+
+const EllipseSprite& KeyEllipse(int p, bool selected)
+{
+    static EllipseSprite sprites[3][2]; // p = 1, 2, 4
+    static bool built[3][2] = {};
+    const int i = p <= 1 ? 0 : p <= 2 ? 1 : 2;
+    const int j = selected ? 1 : 0;
+    if (!built[i][j]) {
+        BuildEllipseSprite(&sprites[i][j], 1 << i, selected);
+        built[i][j] = true;
+    }
+    return sprites[i][j];
+}
+
 void PrepareSubGraphics(KW_Graphics* g, KW_BitmapInfo* bitmap)
 {
     g->SetBuffer(bitmap);
@@ -663,17 +748,8 @@ void TimelineView::DrawKey(KW_Graphics* g, int x, int y, int row, int frame)
     } else if (p == 8) {
         g->BlendBitmap(KeyIcon(fKinds[row][frame], selected), x - 3, y - 3, false);
     } else {
-        const bool smoothing = g->Smoothing();
-        const float step = g->CurveStep();
-        g->SetSmoothing(true);
-        g->SetCurveStep(1.0f);
-        const KW_Rect r(x + 1 - p / 2, y - 3, x + 1 - p / 2 + p, y + 5);
-        g->SetColor(selected ? kRed : kKeyFill);
-        g->FillEllipse(r);
-        g->SetColor(kKeyRim);
-        g->FrameEllipse(r);
-        g->SetSmoothing(smoothing);
-        g->SetCurveStep(step);
+        const EllipseSprite& sprite = KeyEllipse(p, selected);
+        g->BlendBitmap(sprite.image.BitmapInfo(), x + sprite.dx, y + sprite.dy, false);
     }
 }
 
