@@ -5,7 +5,14 @@
 
 #include "ui/core/kw_message.h"
 
-bool gChannelShown[kChannelIdCount];
+// The defaults until the first timeline view loads the user's choice:
+// hidden are 3 to 7, 9 to 13, 22 to 29, 34 to 39, 62 and 63.
+bool gChannelShown[kChannelIdCount] = {
+    true,  true,  true,  false, false, false, false, false, true,  false, false, false, false,
+    false, true,  true,  true,  true,  true,  true,  true,  true,  false, false, false, false,
+    false, false, false, false, true,  true,  true,  true,  false, false, false, false, false,
+    false, true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,
+    true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  false, false};
 int gOnionFrames[kOnionSlots] = {kOnionEmpty, kOnionEmpty, kOnionEmpty, kOnionEmpty,
                                  kOnionEmpty, kOnionEmpty, kOnionEmpty, kOnionEmpty};
 bool gOnionRelative = false;
@@ -60,7 +67,6 @@ const TimelineChannelKind kKinds[] = {
     {10063, "Camera Pan/Tilt", false, {96, 0, 255, 255}, false},
 };
 
-// Hidden by default: 3 to 7, 9 to 13, 22 to 29, 34 to 39, 62 and 63.
 bool ShownByDefault(int index)
 {
     return !((index >= 3 && index <= 7) || (index >= 9 && index <= 13) || (index >= 22 && index <= 29) ||
