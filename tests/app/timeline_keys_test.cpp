@@ -7,7 +7,10 @@
 #include "lib_tavu/animbool.h"
 #include "lib_tavu/animval.h"
 #include "lib_tavu/animvec3.h"
+#include "lib_tavu/meshlayer.h"
+#include "lib_tavu/t_point.h"
 #include "tests/app/timeline_test_support.h"
+#include "tests/lib_tavu/render_test_support.h"
 
 using namespace timeline_test;
 
@@ -344,6 +347,40 @@ TEST_F(TimelineKeysTest, CommandMessagesReachTheOperations)
     KW_Message other(MSG_TL_GRAPH_ZOOM_OUT);
     view->DispatchMessage(&other);
     EXPECT_EQ(pane.codes, std::vector<int>({MSG_TL_GRAPH_ZOOM_OUT}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TimelineKeysTest, SelectionRowsFollowTheSelectedPoints)
+{
+    MeshLayer* mesh =
+        render_test::AddSquareLayer(doc.get(), nullptr, 0.0f, 0.0f, 0.3f, render_test::Rgba(0, 0, 255, 255));
+    layer = mesh;
+    doc->SetCurrentLayer(mesh);
+    for (int i = 0; i < mesh->Mesh()->GetNumPoints(); i++)
+        mesh->Mesh()->GetPoint(i)->fSelected = false;
+    T_Point* point = mesh->Mesh()->GetPoint(1);
+    point->fAnimPos.SetValue(9, KW_Vector2(0.5f, 0.5f));
+    Attach();
+    const int selected = RowOf(10021);
+    ASSERT_GE(selected, 0);
+    EXPECT_TRUE(view->Row(selected).followsSelection);
+    EXPECT_EQ(view->Row(selected).channelCount, 0);
+    EXPECT_TRUE(view->CellFlags(RowOf(10020), 9) & CELL_KEY);
+    EXPECT_FALSE(view->CellFlags(selected, 9) & CELL_KEY);
+
+    point->fSelected = true;
+    KW_Message changed(MSG_TL_SELECTION_CHANGED);
+    view->DispatchMessage(&changed);
+    EXPECT_EQ(view->Row(selected).channelCount, 1);
+    EXPECT_TRUE(view->CellFlags(selected, 9) & CELL_KEY);
+
+    point->fSelected = false;
+    view->RefreshSelectionRows();
+    EXPECT_EQ(view->Row(selected).channelCount, 0);
+    EXPECT_FALSE(view->CellFlags(selected, 9) & CELL_KEY);
 }
 
 } // namespace
