@@ -210,16 +210,22 @@ void TimelineView::DeleteSelectedKeys()
         return;
     BeginEdit(layer);
     std::vector<AnimChannel*> channels;
+    std::vector<int> frames;
     for (int i = 0; i < fRowCount; i++) {
+        // Frame 0's key stays; the channel itself keeps its last key.
+        frames.clear();
+        for (int f = 1; f < fCacheLength; f++) {
+            if (IsSelectedKey(fFlags[i][f]))
+                frames.push_back(f);
+        }
+        if (frames.empty())
+            continue;
         RowChannels(i, &channels);
         for (AnimChannel* channel : channels) {
             if (channel->CountKeys() <= 1)
                 continue;
-            // Frame 0's key stays; the channel itself keeps its last key.
-            for (int f = 1; f < fCacheLength; f++) {
-                if (IsSelectedKey(fFlags[i][f]))
-                    channel->DeleteKey(f);
-            }
+            for (int f : frames)
+                channel->DeleteKey(f);
         }
     }
     ReevaluateLayer();

@@ -123,7 +123,7 @@ TEST_F(TimelineKeysTest, DragStepsAreTestedAsAWholeAndMakeOneUndoStep)
     } steps[] = {
         {10, 13, {0, 13, 14, 20, 1010}}, // two selected neighbours move together
         {13, 20, {0, 13, 14, 20, 1010}}, // onto or past the unselected 20: refused
-        {13, 16, {0, 16, 17, 20, 1010}},
+        {13, 16, {0, 16, 17, 20, 1010}}, {17, 1, {0, 16, 17, 20, 1010}}, // 16 would land on frame 0: refused
         {16, -50, {0, 1, 2, 20, 1010}}, // left onto frame 0 and beyond: stops at 1
         {1, 0, {0, 1, 2, 20, 1010}},    // to 0 is to 1: no move
     };
