@@ -56,6 +56,9 @@ protected:
         AnimTest::SetUp();
         if (!kwtest::EnsureToolkit())
             GTEST_SKIP() << "no X display (DISPLAY not set)";
+        // Every timeline window opens at the same place: one test process
+        // at a time shows them.
+        displayLock = std::make_unique<kwtest::DisplayLock>();
         kwtest::EnsureInterfaceFonts();
         gPrefs.SMPTE = false;
         doc = std::make_unique<TavuDoc>();
@@ -73,6 +76,7 @@ protected:
             owner->Close();
         kwtest::Pump(20);
         doc.reset();
+        displayLock.reset();
         AnimTest::TearDown();
     }
     void Open(TavuDoc* document)
@@ -93,6 +97,7 @@ protected:
         return -1;
     }
 
+    std::unique_ptr<kwtest::DisplayLock> displayLock;
     std::unique_ptr<TavuDoc> doc;
     TavuLayer* layer = nullptr;
     OwnerWnd* owner = nullptr;
@@ -101,7 +106,6 @@ protected:
 
 TEST_F(TimelineWindowTest, FirstStartPlacesItAlongTheBottomOfTheScreen)
 {
-    kwtest::DisplayLock lock;
     Open(doc.get());
     const KW_Rect usable = UsableScreenRect();
     if (!kwtest::HaveProgram("xdotool"))
@@ -117,7 +121,6 @@ TEST_F(TimelineWindowTest, FirstStartPlacesItAlongTheBottomOfTheScreen)
 
 TEST_F(TimelineWindowTest, ASavedPlacementOverridesTheDefault)
 {
-    kwtest::DisplayLock lock;
     if (!kwtest::HaveProgram("xdotool"))
         GTEST_SKIP() << "xdotool is not installed";
     KW_App app("TimelineTest", "1.0", false);
@@ -138,22 +141,21 @@ TEST_F(TimelineWindowTest, ASavedPlacementOverridesTheDefault)
 
 TEST_F(TimelineWindowTest, TheWindowFollowsTheDocumentsFrame)
 {
-    kwtest::DisplayLock lock;
     Open(doc.get());
     window->SetFrame(30, false);
     EXPECT_EQ(View()->ShownFrame(), 30);
     EXPECT_EQ(doc->CurrentFrame(), 30);
-    kwtest::Pump(50);
     const KW_Point origin = kwtest::ScreenOrigin(window);
     const int y = View()->KeyRowsRect().top + 3;
-    EXPECT_EQ(kwtest::ScreenPixel(origin.x + View()->FrameX(30), origin.y + y), (kwtest::Rgb{255, 0, 0}));
+    const kwtest::Rgb red = {255, 0, 0};
+    auto lineAt = [&](int frame) {
+        return kwtest::ScreenPixel(origin.x + View()->FrameX(frame), origin.y + y) == red;
+    };
+    EXPECT_TRUE(kwtest::PumpUntil([&] { return lineAt(30); }));
     // Playback moves it with partial redraws.
     for (int f = 31; f <= 34; f++)
         window->SetFrame(f, true);
-    kwtest::Pump(50);
-    EXPECT_EQ(kwtest::ScreenPixel(origin.x + View()->FrameX(34), origin.y + y), (kwtest::Rgb{255, 0, 0}));
-    EXPECT_FALSE(kwtest::ScreenPixel(origin.x + View()->FrameX(30), origin.y + y) ==
-                 (kwtest::Rgb{255, 0, 0}));
+    EXPECT_TRUE(kwtest::PumpUntil([&] { return lineAt(34) && !lineAt(30); }));
 }
 
 TEST_F(TimelineWindowTest, KeysBecomeGraphCommandsAndReturnGivesTheKeyboardBack)
