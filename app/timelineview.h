@@ -1,0 +1,308 @@
+// TimelineView: the content of the timeline tool window. For the document's
+// current layer it shows one row per channel group the layer describes
+// (ChannelGroupInfo) and one column per frame, with a key symbol wherever a
+// channel of the group holds a key, and edits those keys: add, delete,
+// interpolate, copy, paste, drag, select all.
+//
+// The view keeps a per-frame cell cache for every row (key, selected,
+// copied, cycle and pose bits; cycle targets and pose ends; interpolation
+// kinds) so that drawing and hit testing never walk the channels. The cache
+// is rebuilt after edits and on document or layer changes, patched in place
+// while keys are dragged or pasted, and grows in steps of kCacheMargin
+// frames beyond the frame that needs it (never beyond kMaxCacheLength:
+// frames past that are not shown).
+//
+// Every key operation that changes the document prepares an undo step for
+// the current layer (TavuDoc::PrepUndo) and marks the document dirty first,
+// then changes the channels, re-evaluates the layer, redraws and posts 1001
+// (redraw the canvases) and 1000 (repaint), which travel up to the main
+// window. The view also posts 1004 (current frame changed) and 1102 (stop
+// playback).
+//
+// Source files: timelineview.cpp (model, rows, time axis, commands),
+// timelinekeys.cpp (key operations), timelinedraw.cpp (drawing, key icons).
+// The tool strip's remaining controls, the Keyframes menu, mouse input and
+// graph mode are built on the hooks marked below.
+//
+// Main thread only, under the timeline window's lock. The document is not
+// owned.
+#ifndef TAVU_APP_TIMELINEVIEW_H
+#define TAVU_APP_TIMELINEVIEW_H
+
+#include <cstdint>
+#include <vector>
+
+#include "foundation/kw_bitmap.h"
+#include "foundation/kw_path.h"
+#include "graphics/kw_graphics.h"
+#include "lib_tavu/tavulayer.h"
+#include "ui/kw_view.h"
+
+class AnimChannel;
+class KW_ScrollBar;
+class KW_StaticText;
+class KW_TextControl;
+class TavuDoc;
+
+// Messages the timeline posts and handles.
+enum {
+    MSG_TL_REPAINT = 1000,
+    MSG_TL_REDRAW_CANVAS = 1001,
+    MSG_TL_FRAME_CHANGED = 1004,
+    MSG_TL_DOCUMENT_CHANGED = 1006,
+    MSG_TL_FOCUS_CANVAS = 1007,
+    MSG_TL_SELECTION_CHANGED = 1008,
+    MSG_TL_STOP_PLAYBACK = 1102,
+    MSG_TL_COPY = 3133,
+    MSG_TL_PASTE = 3134,
+    MSG_TL_DELETE = 3135,
+    MSG_TL_SELECT_ALL = 3204,
+    MSG_TL_TIME_FIELD = 7201,
+    MSG_TL_HSCROLL = 7209,
+    MSG_TL_VSCROLL = 7210,
+    MSG_TL_ZOOM_OUT = 7221,
+    MSG_TL_ZOOM_IN = 7222,
+    MSG_TL_ADD_KEY = 7223,
+    MSG_TL_SMOOTH = 7224,
+    MSG_TL_EASE = 7225,
+    MSG_TL_LINEAR = 7226,
+    MSG_TL_STEP = 7227,
+    MSG_TL_EASE_IN = 7230,
+    MSG_TL_EASE_OUT = 7231,
+    MSG_TL_GRAPH_SHIFT_UP = 7300,
+    MSG_TL_GRAPH_SHIFT_DOWN = 7301,
+    MSG_TL_GRAPH_ZOOM_IN = 7302,
+    MSG_TL_GRAPH_ZOOM_OUT = 7303,
+    MSG_TL_GRAPH_AUTO_ZOOM = 7304
+};
+
+// Cell flag bits.
+enum {
+    CELL_KEY = 1,
+    CELL_SELECTED = 2,
+    CELL_COPIED = 4,
+    CELL_CYCLE = 8,
+    CELL_POSE = 16
+};
+
+class TimelineView : public KW_View {
+public:
+    static constexpr int kMaxRows = 64;
+    static constexpr int kInitialCacheLength = 1024;
+    static constexpr int kCacheMargin = 48;
+    // Frames at or beyond this are never cached (nor shown).
+    static constexpr int kMaxCacheLength = 1 << 18;
+    static constexpr uint8_t kNoKind = 255;
+    static constexpr int kSlotHeight = 17;
+    static constexpr int kIconColumnWidth = 24;
+    static constexpr int kOnionStripHeight = 16;
+    // Cell numbers below this are fixed cycle targets (-10000 - target).
+    static constexpr int kFixedTargetBelow = -9999;
+    static constexpr int kFixedTargetBase = -10000;
+    // Half the width of the ruler's current-frame marker.
+    static constexpr int kMarkerHalfWidth = 4;
+
+    explicit TimelineView(KW_Rect frame);
+    ~TimelineView() override;
+
+    // ---- model (timelineview.cpp) -------------------------------------------
+    void SetDocument(TavuDoc* document);
+    TavuDoc* Document() const { return fDocument; }
+    void SetFrame(int frame, bool partial);
+    void RebuildRows(bool keepSelection);
+    void FillRow(int row, AnimChannel* channel);
+    void RefreshSelectionRows();
+    void VisibleFrames(int* first, int* last);
+    void ScrollToFrame(int frame, bool page);
+    void UpdateScrollBars();
+    void GrowCache(int length);
+    int FrameAtX(KW_Point point) const;
+    int RowAtY(KW_Point point) const;
+    KW_Rect RowsArea() const;
+    // x of a frame (view coordinates), saturated to the int range.
+    int FrameX(int64_t frame) const;
+    // Zoom: doubles (at most 8) or halves (at least 1) the pixels per frame,
+    // keeps the current frame in view and redraws.
+    void ZoomIn();
+    void ZoomOut();
+
+    // ---- key operations (timelinekeys.cpp) ---------------------------------
+    void ShowNewKey(int id);
+    void AddKeyframe(int row, int frame);
+    void SetKeyInterpolation(int kind, float p1, float p2);
+    void DeleteSelectedKeys();
+    void CopyKeys();
+    void PasteKeys();
+    void SelectAllKeys();
+    void DragKeys(int from, int to, float delta);
+    // The start and end of a key drag by the mouse: the start marks the undo
+    // step as pending (the first DragKeys step that moves prepares it), the
+    // end rebuilds the rows keeping the selection, redraws and posts 1000.
+    void StartKeyDrag(int frame);
+    void EndKeyDrag();
+    bool IsDraggingKeys() const { return fDraggingKeys; }
+    // The start of a drag of the selected cycle keys' targets (Control on a
+    // cycle key): prepares the undo step, marks the document dirty and
+    // remembers the frame; MoveCycleTargets follows the pointer.
+    void StartCycleTargetDrag(int frame);
+    void EndCycleTargetDrag() { fDraggingCycleTargets = false; }
+    int CommonInterpolation();
+    void AverageNoise(float* amplitude, float* scale);
+    void MoveCycleTargets(int frame);
+
+    // ---- drawing (timelinedraw.cpp) -----------------------------------------
+    void Draw() override;
+    void DrawTimeline(bool partial);
+    void DrawRows(KW_BitmapInfo* bitmap, bool partial);
+    // Graph mode's curves; the graph mode fills this in.
+    void DrawGraph(KW_BitmapInfo* bitmap, bool partial);
+    void DrawKey(KW_Graphics* graphics, int x, int y, int row, int frame);
+    // One of the 18 key icons (32-bit RGBA, built on first use): dots of
+    // 8 x 8 for the kinds 0 to 4, 7, 8 (and any other value: the smooth dot),
+    // arrow heads of 8 x 10 for cycle (5, pointing left) and pose (6, right).
+    static const KW_BitmapInfo* KeyIcon(int kind, bool selected);
+
+    // ---- commands ------------------------------------------------------------
+    void HandleMessage(KW_Message* message) override;
+
+    // ---- state the other timeline parts and the tests read --------------------
+    int ShownFrame() const { return fShownFrame; }
+    int PreviousShownFrame() const { return fPreviousShownFrame; }
+    int CacheLength() const { return fCacheLength; }
+    int RowCount() const { return fRowCount; }
+    const ChannelGroupInfo& Row(int row) const { return fRows[row]; }
+    // Cell contents; 0 / kNoKind for a row or frame outside the cache.
+    uint8_t CellFlags(int row, int frame) const;
+    int32_t CellNumber(int row, int frame) const;
+    uint8_t CellKind(int row, int frame) const;
+    // Sets or clears the selected bit of one cell (mouse selection).
+    void SetCellSelected(int row, int frame, bool selected);
+    // Soundtrack level of a frame (0..1; -1 = none).
+    float Level(int frame) const;
+    bool SoundtrackLoaded() const { return fSoundLoaded; }
+    int PixelsPerFrame() const { return fPixelsPerFrame; }
+    int FirstVisibleFrame() const;
+    int VerticalOffset() const { return fVerticalOffset; }
+    bool IsGraphMode() const { return fGraphMode; }
+    // The text the time field shows.
+    const char* TimeText() const;
+    // The time field's text for a frame at the frame rate: hours, minutes,
+    // seconds and frames as "%02ld:%02ld:%02ld:%02ld" (the frame number when
+    // fps is not a positive number).
+    static void FormatSmpte(int frame, float fps, char* out, int size);
+
+    // Layout metrics.
+    int ScrollThickness() const { return fScrollThickness; }
+    int ToolStripHeight() const { return fToolStripHeight; }
+    int RulerHeight() const { return fRulerHeight; }
+    int SecondsLabelHeight() const { return fSecondsHeight; }
+    KW_Rect RulerRect() const;
+    KW_Rect OnionStripRect() const;
+    KW_Rect KeyRowsRect() const;
+    KW_Rect IconColumnRect() const;
+
+    // The rows the graph-mode colour table lists.
+    struct ChannelColor {
+        int id = 0;
+        bool graph = false;
+        rgb_color color = {0, 0, 0, 255};
+    };
+
+private:
+    // ---- helpers ---------------------------------------------------------------
+    TavuLayer* CurrentLayer() const;
+    // Whether row i takes a slot: shown in gChannelShown and, in graph mode,
+    // graphable.
+    bool RowTakesSlot(int row) const;
+    bool HasRow(int row) const { return row >= 0 && row < fRowCount; }
+    bool InCache(int frame) const { return frame >= 0 && frame < fCacheLength; }
+    // Grows the cache so that the frame can be stored (when it may be).
+    void EnsureFrame(int64_t frame);
+    // The channels of a row, null ones left out.
+    void RowChannels(int row, std::vector<AnimChannel*>* out);
+    // The cycle or pose cell number of the key at frame (FillRow's rule).
+    static int32_t CycleNumber(int frame, float p1, float p2);
+    // Sets the layer's channels to frame 0, then to the current frame.
+    void ReevaluateLayer();
+    // Prepares an undo step for the layer and marks the document dirty.
+    void BeginEdit(TavuLayer* layer);
+    // Full repaint, refresh, 1001 and 1000.
+    void FinishEdit();
+    // DrawTimeline (false) and Refresh.
+    void Redraw();
+    void SetPixelsPerFrame(int pixels);
+    void SetFrameInternal(int frame, bool partial, bool moveOnions);
+    void ShowTime(int frame);
+    void LoadSoundtrack();
+    void SetWindowTitle();
+    // Drawing parts (timelinedraw.cpp).
+    void DrawRulerAndOnions(KW_Graphics* g, int first, int last, bool forward);
+    void DrawRuler(KW_Graphics* g, const KW_Rect& clip, int first, int last);
+    void DrawRowsBackground(KW_Graphics* g, int first, int last);
+    void DrawIconColumn();
+    void SaveColumnUnderLine(KW_Graphics* g, bool forward, int first, int last);
+    void DrawEmptyStrips(KW_Graphics* g);
+    int64_t CycleTargetFrame(int32_t number) const;
+
+    // ---- members, in the order of the view's data model -----------------------
+    TavuDoc* fDocument = nullptr;
+    int fShownFrame = 0;
+    int fPreviousShownFrame = -1;
+    // Children of the view (owned by the view tree). The tool strip's other
+    // controls and the Keyframes menu are added by the mouse-and-controls code.
+    KW_StaticText* fTimeLabel = nullptr;
+    KW_TextControl* fTimeField = nullptr;
+    KW_ScrollBar* fHScroll = nullptr;
+    KW_ScrollBar* fVScroll = nullptr;
+    // Layout metrics, fixed at construction.
+    int fScrollThickness = 0;
+    int fToolStripHeight = 0;
+    int fRulerHeight = 0;
+    int fOnionHeight = kOnionStripHeight;
+    int fSecondsHeight = 0;
+    int fPixelsPerFrame = 8;
+    // Graph mode.
+    bool fGraphMode = false;
+    int fGraphRowId = -1;
+    ChannelColor fColors[kMaxRows];
+    // Mouse state.
+    bool fScrubbing = false;
+    bool fDraggingOnion = false;
+    bool fBandSelecting = false;
+    bool fDraggingKeys = false;
+    bool fComponentX = true;
+    bool fComponentZ = false;
+    bool fDraggingCycleTargets = false;
+    bool fUndoPending = false;
+    int fDragFrame = 1;
+    int fVerticalOffset = 0;
+    int fMenuFrame = 0;
+    int fMenuRow = 0;
+    int fOnionDragIndex = 0;
+    int fCycleDragFrame = 0;
+    KW_Point fBandStart;
+    KW_Point fBandCurrent;
+    float fGraphRange = 6.0f;
+    float fGraphOffset = 0.0f;
+    // Soundtrack.
+    bool fSoundLoaded = false;
+    KW_Path fSoundPath;
+    KW_BaseImage fColumnImage;
+    // Where the column image was taken (-1 = holds nothing usable).
+    int fColumnFrame = -1;
+    int fColumnX = 0;
+    int fColumnTop = 0;
+    // Cell cache.
+    int fCacheLength = kInitialCacheLength;
+    int fRowCount = 0;
+    ChannelGroupInfo fRows[kMaxRows];
+    std::vector<uint8_t> fFlags[kMaxRows];
+    std::vector<int32_t> fNumbers[kMaxRows];
+    std::vector<uint8_t> fKinds[kMaxRows];
+    std::vector<float> fLevels;
+    KW_String fTimeText;
+    // Drawing into the rows and icon sub-bitmaps.
+    KW_Graphics fSubGraphics;
+};
+
+#endif

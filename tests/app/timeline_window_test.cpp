@@ -1,0 +1,263 @@
+// The timeline window on an X display: its first-start and saved
+// placement, following the document's frame on screen, the keys it turns
+// into commands, the Edit commands the main window forwards (with undo), the
+// title with an active action, no document, and closing.
+#include <string>
+#include <vector>
+
+#include "app/timelinewnd.h"
+#include "lib_tavu/animval.h"
+#include "tests/app/timeline_test_support.h"
+#include "ui/kw_platformimage.h"
+
+using namespace timeline_test;
+
+// From GDK's X11 header, whose X11 names clash with the test framework's.
+extern "C" unsigned long gdk_x11_drawable_get_xid(GdkDrawable* drawable);
+
+namespace {
+
+// The owner: a plain window that keeps the messages and keys that reach it.
+class OwnerWnd : public KW_Wnd {
+public:
+    OwnerWnd() : KW_Wnd("owner", KW_Rect(0, 0, 99, 99), false, WINDOW_PLAIN, nullptr) {}
+    void HandleMessage(KW_Message* message) override { codes.push_back(message->fWhat); }
+    void KeyDown(int key, int) override { keys.push_back(key); }
+    std::vector<int> codes;
+    std::vector<int> keys;
+};
+
+// xdotool's "Position: x,y" and "Geometry: wxh" of the window.
+bool WindowGeometry(KW_Wnd* w, KW_Rect* out)
+{
+    const std::string id = std::to_string(gdk_x11_drawable_get_xid(GTK_WIDGET(w->GtkWindow())->window));
+    gchar* argv[] = {(gchar*)"xdotool", (gchar*)"getwindowgeometry", (gchar*)id.c_str(), nullptr};
+    gchar* text = nullptr;
+    gint status = -1;
+    if (!g_spawn_sync(nullptr, argv, nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, &text, nullptr, &status,
+                      nullptr))
+        return false;
+    const std::string s = text != nullptr ? text : "";
+    g_free(text);
+    int x = 0, y = 0, width = 0, height = 0;
+    const size_t p = s.find("Position:"), g = s.find("Geometry:");
+    if (status != 0 || p == std::string::npos || g == std::string::npos ||
+        std::sscanf(s.c_str() + p, "Position: %d,%d", &x, &y) != 2 ||
+        std::sscanf(s.c_str() + g, "Geometry: %dx%d", &width, &height) != 2)
+        return false;
+    out->Set(x, y, x + width - 1, y + height - 1);
+    return true;
+}
+
+class TimelineWindowTest : public AnimTest {
+protected:
+    void SetUp() override
+    {
+        AnimTest::SetUp();
+        if (!kwtest::EnsureToolkit())
+            GTEST_SKIP() << "no X display (DISPLAY not set)";
+        // Every timeline window opens at the same place: one test process
+        // at a time shows them.
+        displayLock = std::make_unique<kwtest::DisplayLock>();
+        kwtest::EnsureInterfaceFonts();
+        gPrefs.SMPTE = false;
+        doc = std::make_unique<TavuDoc>();
+        doc->SetShape(320, 240);
+        layer = TavuLayer::CreateLayer(kGroupLayer);
+        doc->AddLayer(layer);
+        doc->SetCurrentLayer(layer);
+        owner = new OwnerWnd();
+    }
+    void TearDown() override
+    {
+        if (window != nullptr && KW_Wnd::IsLive(window))
+            window->Close();
+        if (owner != nullptr)
+            owner->Close();
+        kwtest::Pump(20);
+        doc.reset();
+        displayLock.reset();
+        AnimTest::TearDown();
+    }
+    void Open(TavuDoc* document)
+    {
+        window = new TimelineWnd(owner, document);
+        const KW_Rect usable = UsableScreenRect();
+        ASSERT_TRUE(kwtest::WaitMapped(window, usable.Width() - 256, 230));
+        ASSERT_NE(window->View(), nullptr);
+        owner->codes.clear();
+    }
+    TimelineView* View() { return window->View(); }
+    int RowOf(int id)
+    {
+        for (int i = 0; i < View()->RowCount(); i++) {
+            if (View()->Row(i).id == id)
+                return i;
+        }
+        return -1;
+    }
+
+    std::unique_ptr<kwtest::DisplayLock> displayLock;
+    std::unique_ptr<TavuDoc> doc;
+    TavuLayer* layer = nullptr;
+    OwnerWnd* owner = nullptr;
+    TimelineWnd* window = nullptr;
+};
+
+TEST_F(TimelineWindowTest, FirstStartPlacesItAlongTheBottomOfTheScreen)
+{
+    Open(doc.get());
+    const KW_Rect usable = UsableScreenRect();
+    if (!kwtest::HaveProgram("xdotool"))
+        GTEST_SKIP() << "xdotool is not installed";
+    KW_Rect geometry;
+    ASSERT_TRUE(WindowGeometry(window, &geometry));
+    EXPECT_EQ(geometry.left, usable.left + 3);
+    EXPECT_EQ(geometry.top, usable.bottom - 262);
+    EXPECT_EQ(geometry.Width(), usable.Width() - 256);
+    EXPECT_EQ(geometry.Height(), 230);
+    EXPECT_STREQ(gtk_window_get_title(window->GtkWindow()), "Timeline");
+}
+
+TEST_F(TimelineWindowTest, ASavedPlacementOverridesTheDefault)
+{
+    if (!kwtest::HaveProgram("xdotool"))
+        GTEST_SKIP() << "xdotool is not installed";
+    KW_App app("TimelineTest", "1.0", false);
+    app.UserSettings().AddPoint("TimelineWnd_location", KW_Point(100, 120));
+    app.UserSettings().AddPoint("TimelineWnd_shape", KW_Point(500, 300));
+    window = new TimelineWnd(owner, doc.get());
+    ASSERT_TRUE(kwtest::WaitMapped(window, 500, 300));
+    KW_Rect geometry;
+    ASSERT_TRUE(WindowGeometry(window, &geometry));
+    EXPECT_EQ(geometry.left, 100);
+    EXPECT_EQ(geometry.top, 120);
+    EXPECT_EQ(geometry.Width(), 500);
+    EXPECT_EQ(geometry.Height(), 300);
+    window->Close();
+    window = nullptr;
+    kwtest::Pump(20);
+}
+
+TEST_F(TimelineWindowTest, TheWindowFollowsTheDocumentsFrame)
+{
+    Open(doc.get());
+    window->SetFrame(30, false);
+    EXPECT_EQ(View()->ShownFrame(), 30);
+    EXPECT_EQ(doc->CurrentFrame(), 30);
+    const KW_Point origin = kwtest::ScreenOrigin(window);
+    const int y = View()->KeyRowsRect().top + 3;
+    const kwtest::Rgb red = {255, 0, 0};
+    auto lineAt = [&](int frame) {
+        return kwtest::ScreenPixel(origin.x + View()->FrameX(frame), origin.y + y) == red;
+    };
+    EXPECT_TRUE(kwtest::PumpUntil([&] { return lineAt(30); }));
+    // Playback moves it with partial redraws.
+    for (int f = 31; f <= 34; f++)
+        window->SetFrame(f, true);
+    EXPECT_TRUE(kwtest::PumpUntil([&] { return lineAt(34) && !lineAt(30); }));
+}
+
+TEST_F(TimelineWindowTest, KeysBecomeGraphCommandsAndReturnGivesTheKeyboardBack)
+{
+    Open(doc.get());
+    struct Case {
+        int key, modifiers, posted;
+    } cases[] = {{KEY_END, 0, 7304},
+                 {KEY_PAGEUP, 0, 7302},
+                 {KEY_PAGEUP, MOD_SHIFT, 7300},
+                 {KEY_PAGEDOWN, 0, 7303},
+                 {KEY_PAGEDOWN, MOD_SHIFT, 7301}};
+    for (const Case& c : cases) {
+        owner->codes.clear();
+        window->KeyDown(c.key, c.modifiers);
+        // Outside graph mode nothing takes them on the way up.
+        EXPECT_EQ(owner->codes, std::vector<int>({c.posted})) << "key " << c.key;
+    }
+    // Return without a focused field goes the normal way (to the owner's
+    // keys); with the time field focused it posts 1007.
+    owner->codes.clear();
+    window->KeyDown(KEY_RETURN, 0);
+    EXPECT_TRUE(owner->codes.empty());
+    EXPECT_EQ(owner->keys, std::vector<int>({KEY_RETURN}));
+    window->ContentLayer()->SetFocus(View()->ChildAt(1));
+    ASSERT_NE(window->ContentLayer()->FocusView(), nullptr);
+    window->KeyDown(KEY_RETURN, 0);
+    EXPECT_EQ(owner->codes, std::vector<int>({MSG_TL_FOCUS_CANVAS}));
+}
+
+TEST_F(TimelineWindowTest, ForwardedEditCommandsCopyPasteAndDeleteWithUndo)
+{
+    layer->fRotationZ.SetValue(10, 1.0f);
+    layer->fRotationZ.SetValue(12, 1.2f);
+    Open(doc.get());
+    const int row = RowOf(10002);
+    View()->SetCellSelected(row, 10, true);
+    View()->SetCellSelected(row, 12, true);
+    KW_Message copy(MSG_TL_COPY), paste(MSG_TL_PASTE), all(MSG_TL_SELECT_ALL), del(MSG_TL_DELETE);
+    window->HandleMessage(&copy);
+    window->SetFrame(40, false);
+    owner->codes.clear();
+    window->HandleMessage(&paste);
+    EXPECT_TRUE(layer->fRotationZ.HasKey(40));
+    EXPECT_TRUE(layer->fRotationZ.HasKey(42));
+    EXPECT_FLOAT_EQ(layer->fRotationZ.GetValue(42), 1.2f);
+    EXPECT_EQ(owner->codes, std::vector<int>({MSG_TL_REDRAW_CANVAS, MSG_TL_REPAINT}));
+
+    window->HandleMessage(&all);
+    window->HandleMessage(&del);
+    EXPECT_EQ(layer->fRotationZ.CountKeys(), 1);
+    doc->Undo();
+    EXPECT_EQ(layer->fRotationZ.CountKeys(), 5);
+    doc->Undo();
+    EXPECT_EQ(layer->fRotationZ.CountKeys(), 3);
+    EXPECT_FALSE(doc->CanUndo());
+
+    // 1006: the rows are built again from the channels.
+    KW_Message changed(MSG_TL_DOCUMENT_CHANGED);
+    window->HandleMessage(&changed);
+    EXPECT_FALSE(View()->CellFlags(row, 40) & CELL_KEY);
+    EXPECT_TRUE(View()->CellFlags(row, 12) & CELL_KEY);
+
+    // A new key from a tool shows in its row.
+    window->SetFrame(7, false);
+    window->NewKeyframe(10002);
+    EXPECT_TRUE(View()->CellFlags(row, 7) & CELL_KEY);
+}
+
+TEST_F(TimelineWindowTest, TheTitleNamesTheActiveAction)
+{
+    Open(doc.get());
+    EXPECT_STREQ(gtk_window_get_title(window->GtkWindow()), "Timeline");
+    layer->ActivatePose("walk", true);
+    KW_Message changed(MSG_TL_DOCUMENT_CHANGED);
+    window->HandleMessage(&changed);
+    EXPECT_STREQ(gtk_window_get_title(window->GtkWindow()), "Timeline : walk");
+    window->SetDocument(doc.get());
+    EXPECT_STREQ(gtk_window_get_title(window->GtkWindow()), "Timeline : walk");
+}
+
+TEST_F(TimelineWindowTest, WithoutADocumentTheWindowIgnoresItsCalls)
+{
+    Open(nullptr);
+    EXPECT_FALSE(View()->IsEnabled());
+    EXPECT_EQ(View()->RowCount(), 0);
+    window->SetFrame(12, false);
+    window->NewKeyframe(10000);
+    window->UpdateSelectedChannels();
+    EXPECT_EQ(View()->ShownFrame(), 0);
+    window->SetDocument(doc.get());
+    EXPECT_TRUE(View()->IsEnabled());
+    EXPECT_EQ(View()->RowCount(), layer->CountChannelGroups());
+    window->SetDocument(nullptr);
+    EXPECT_EQ(View()->RowCount(), 0);
+    EXPECT_EQ(window->Document(), nullptr);
+
+    // Closing hides it and deletes it.
+    window->Close();
+    kwtest::PumpUntil([&] { return !KW_Wnd::IsLive(window); });
+    EXPECT_FALSE(KW_Wnd::IsLive(window));
+    window = nullptr;
+}
+
+} // namespace

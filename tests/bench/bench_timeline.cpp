@@ -1,0 +1,102 @@
+// Redrawing the timeline: a layer of 64 channel groups, each with a key on
+// every one of 10,000 frames (a pose of every kind and state among them), in
+// a view tall enough to show all 64 rows, 1600 pixels wide. A full redraw
+// (ruler, rows, keys, icon column) at 8 and at 1 pixel per frame, and the
+// playback step (the current frame one forward, partial redraw). The budget
+// of a full redraw is 20 ms.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "app/timelinestate.h"
+#include "app/timelineview.h"
+#include "lib_tavu/animval.h"
+#include "lib_tavu/tavudoc.h"
+#include "lib_tavu/tavulayer.h"
+#include "ui/kw_app.h"
+#include "ui/kw_layer.h"
+
+namespace {
+
+const int kRows = 64;
+const int kFrames = 10000;
+const int kWidth = 1600;
+const int kHeight = 1260;
+
+// A layer that describes 64 groups of one number channel each.
+class WideLayer : public TavuLayer {
+public:
+    WideLayer()
+    {
+        for (int i = 0; i < kRows; i++) {
+            channels.emplace_back(new AnimVal());
+            for (int f = 0; f < kFrames; f++) {
+                channels[i]->SetValue(f, static_cast<float>(f % 7));
+                channels[i]->SetKeyInterp(f, f % 9 == 5 || f % 9 == 6 ? 1 : f % 9, -1.0f, -1.0f);
+            }
+        }
+    }
+    int CountChannelGroups() override { return kRows; }
+    void DescribeChannelGroup(int group, ChannelGroupInfo* out) override
+    {
+        out->Reset();
+        out->id = kChannelIdBase + group;
+        out->name.Set("row");
+    }
+    AnimChannel* Channel(int group, int sub, TavuDoc*) override
+    {
+        return group >= 0 && group < kRows && sub == 0 ? channels[group].get() : nullptr;
+    }
+    std::vector<std::unique_ptr<AnimVal>> channels;
+};
+
+struct Fixture {
+    Fixture()
+    {
+        static const bool ready = KW_InitGlobals();
+        (void)ready;
+        for (bool& shown : gChannelShown)
+            shown = true;
+        layer = new WideLayer();
+        doc.AddLayer(layer);
+        doc.SetCurrentLayer(layer);
+        pane.ResizeTo(kWidth, kHeight);
+        view = new TimelineView(KW_Rect(0, 0, kWidth - 1, kHeight - 1));
+        pane.AddView(view);
+        view->SetDocument(&doc);
+        for (int f = 0; f < kFrames; f += 3)
+            view->SetCellSelected(f % kRows, f, true);
+    }
+    TavuDoc doc;
+    WideLayer* layer = nullptr;
+    KW_Layer pane{0};
+    TimelineView* view = nullptr;
+};
+
+void BM_TimelineFullRedraw(benchmark::State& state)
+{
+    Fixture f;
+    while (f.view->PixelsPerFrame() > state.range(0))
+        f.view->ZoomOut();
+    f.view->SetFrame(kFrames / 2, false);
+    for (auto _ : state)
+        f.view->DrawTimeline(false);
+    state.counters["rows"] = f.view->RowCount();
+}
+BENCHMARK(BM_TimelineFullRedraw)->Arg(8)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_TimelinePlaybackStep(benchmark::State& state)
+{
+    Fixture f;
+    int frame = 100;
+    f.view->SetFrame(frame, false);
+    for (auto _ : state) {
+        if (++frame >= kFrames)
+            frame = 100;
+        f.view->SetFrame(frame, true);
+    }
+}
+BENCHMARK(BM_TimelinePlaybackStep)->Unit(benchmark::kMicrosecond);
+
+} // namespace
