@@ -3,8 +3,7 @@
 #include "app/tavumessages.h"
 #include "ui/core/kw_message.h"
 
-MainLayer::MainLayer(KW_Rect frame)
-    : KW_Layer(FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM)
+MainLayer::MainLayer(KW_Rect frame) : KW_Layer(FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM)
 {
     MoveTo(frame.left, frame.top);
     ResizeTo(frame.Width(), frame.Height());

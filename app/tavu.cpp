@@ -14,8 +14,9 @@
 
 TavuRunSettings gRunSettings;
 
-const char* const kNoDisplayMessage = "Tavu: cannot open the X display. To render a document without one: "
-                                      "tavu -r <document.tavu> [options]\n";
+const char* const kNoDisplayMessage =
+    "Tavu: cannot open the X display. To render a document without one: "
+    "tavu -r <document.tavu> [options]\n";
 
 const char* const Tavu::kName = "Tavu";
 const char* const Tavu::kVersion = "5.4";

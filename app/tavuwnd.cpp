@@ -65,7 +65,8 @@ const Text kLocked = {1508, "Does another application have it locked?"};
 const Text kErrorDetails = {1509, "Error details:"};
 const Text kSaveChanges = {1510, "Save changes to this document?"};
 const Text kNotSaved = {1511, "The document wasn't saved properly."};
-const Text kReadOnly = {1512, "The file may be marked read-only, or you may be trying to save to a read-only disk."};
+const Text kReadOnly = {
+    1512, "The file may be marked read-only, or you may be trying to save to a read-only disk."};
 const char* const kOk = "OK"; // a fixed text
 
 // The header comment of saved documents: this text, the version, ", " and
@@ -74,15 +75,19 @@ const char* const kCreatedIn = "Created in Tavu version ";
 const char* const kClosingNotice = "an animation document: keep a copy before editing it by hand.";
 
 // The buttons of the question about unsaved changes.
-enum { kAnswerYes = 0, kAnswerNo = 1, kAnswerCancel = 2 };
+enum {
+    kAnswerYes = 0,
+    kAnswerNo = 1,
+    kAnswerCancel = 2
+};
 
 const char* String(const Text& text)
 {
     return KW_GetServices().GetString(text.id, text.defaultText);
 }
 
-const ToolWindow kHandOverOrder[kToolWindowKinds] = {ToolWindow::Layers, ToolWindow::Tools, ToolWindow::Timeline,
-                                                     ToolWindow::Style, ToolWindow::Actions};
+const ToolWindow kHandOverOrder[kToolWindowKinds] = {
+    ToolWindow::Layers, ToolWindow::Tools, ToolWindow::Timeline, ToolWindow::Style, ToolWindow::Actions};
 // The tool windows the main window opens at start, in this order.
 const ToolWindow kOpenedAtStart[] = {ToolWindow::Tools, ToolWindow::Timeline, ToolWindow::Style,
                                      ToolWindow::Layers};
@@ -134,7 +139,8 @@ void TavuWnd::SizeLimits(KW_Point* smallest, KW_Point* largest)
         const KW_View* layer = fMainPane->LayerPopup();
         const KW_View* jumpToEnd = fMainPane->JumpToEndButton();
         if (quality != nullptr && layer != nullptr && jumpToEnd != nullptr)
-            width = quality->Frame().right + (jumpToEnd->Frame().right - layer->Frame().left) + kToolBarMargin;
+            width =
+                quality->Frame().right + (jumpToEnd->Frame().right - layer->Frame().left) + kToolBarMargin;
     }
     smallest->Set(width, kSmallestHeight);
 }
@@ -492,7 +498,8 @@ KW_String TavuWnd::SaveComment()
 
 void TavuWnd::ForgetWindow(KW_Wnd* window)
 {
-    for (KW_Wnd** slot : {&fBatchWindow, &fLayersPanel, &fToolPalette, &fTimeline, &fStylePalette, &fActionsPanel}) {
+    for (KW_Wnd** slot :
+         {&fBatchWindow, &fLayersPanel, &fToolPalette, &fTimeline, &fStylePalette, &fActionsPanel}) {
         if (*slot == window)
             *slot = nullptr;
     }

@@ -6,8 +6,7 @@
 #include "ui/kw_app.h"
 #include "ui/kw_basewidget.h"
 
-StatusBar::StatusBar(KW_Rect frame)
-    : KW_View(FOLLOW_LEFT | FOLLOW_RIGHT | FOLLOW_BOTTOM)
+StatusBar::StatusBar(KW_Rect frame) : KW_View(FOLLOW_LEFT | FOLLOW_RIGHT | FOLLOW_BOTTOM)
 {
     MoveTo(frame.left, frame.top);
     ResizeTo(frame.Width(), frame.Height());

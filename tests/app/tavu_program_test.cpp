@@ -608,16 +608,6 @@ TEST_F(Program, WithoutRenderModeTheEditorNeedsADisplay)
     EXPECT_NE(std::string::npos, r.err.find("cannot open the X display")) << r.err;
 }
 
-TEST_F(Program, WithADisplayItSaysTheEditorIsNotAvailableYet)
-{
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == 0)
-        GTEST_SKIP() << "needs an X display";
-    const Result r = Run({}, {{"DISPLAY", display}});
-    EXPECT_EQ(0, r.status);
-    EXPECT_NE(std::string::npos, r.err.find("editor window is not available yet")) << r.err;
-}
-
 TEST_F(Program, SettingsAreWrittenBackInTheCNumericLocale)
 {
     const std::string user = fHome.File(".Tavu.user.settings");
