@@ -2,6 +2,7 @@
 // the info at the right, the message clipped 16 pixels before it.
 #include <gtk/gtk.h>
 
+#include <memory>
 #include <string>
 
 #include "app/panels/statusbar.h"
@@ -24,6 +25,7 @@ protected:
     void SetUp() override
     {
         KW_REQUIRE_DISPLAY();
+        fDisplayLock = std::make_unique<DisplayLock>();
         EnsureInterfaceFonts();
         fWindow = new KW_Wnd("Status", KW_Rect(0, 0, kWidth - 1, kHeight - 1), false, WINDOW_PLAIN, nullptr);
         fPane = new RecordingLayer(FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM, false);
@@ -70,6 +72,7 @@ protected:
         return -1;
     }
 
+    std::unique_ptr<DisplayLock> fDisplayLock;
     KW_Wnd* fWindow = nullptr;
     RecordingLayer* fPane = nullptr;
     StatusBar* fBar = nullptr;
@@ -106,7 +109,6 @@ TEST_F(StatusBarTest, TheMessageStopsSixteenPixelsBeforeTheInfo)
 
 TEST_F(StatusBarTest, SettingATextRepaintsTheWholeBarAtOnce)
 {
-    DisplayLock displayLock;
     fWindow->Show();
     ASSERT_TRUE(WaitMapped(fWindow, kWidth, kHeight));
     Pump(50);

@@ -212,6 +212,9 @@ protected:
     void SetUp() override
     {
         KW_REQUIRE_DISPLAY();
+        // The main window covers much of the screen, where other test
+        // programs probe pixels.
+        fDisplayLock = std::make_unique<DisplayLock>();
         EnsureInterfaceFonts();
         gPrefs.SetDefaults();
         DefaultStyleShape = nullptr;
@@ -249,6 +252,7 @@ protected:
         return fFolder.File(name);
     }
 
+    std::unique_ptr<DisplayLock> fDisplayLock;
     Log fLog;
     TavuWnd* fWindow = nullptr;
     test_support::TempFolder fFolder;
@@ -524,7 +528,6 @@ TEST_F(MainWindow, SaveAsAsksForANameThroughTheFileDialog)
 {
     if (!HaveProgram("xdotool"))
         GTEST_SKIP() << "xdotool not installed";
-    DisplayLock displayLock;
     const KW_Path remembered = KW_CurrentFolder();
     KW_CurrentFolder() = fFolder.Path().c_str();
     Open();
@@ -546,15 +549,17 @@ TEST_F(MainWindow, SaveAsAsksForANameThroughTheFileDialog)
         TavuDoc* doc = fWindow->Document();
         doc->SetDirty();
         const std::string typed = c.typed;
-        ChooserDriver driver([&](GtkFileSelection* chooser) {
+        // Keys only, sent to the selection that is given the keyboard focus:
+        // other test programs on the display may put windows under the
+        // pointer meanwhile.
+        ChooserDriver driver([&](GtkFileSelection* chooser) -> std::vector<std::string> {
+            gtk_widget_grab_focus(chooser->selection_entry);
+            gdk_window_focus(GTK_WIDGET(chooser)->window, GDK_CURRENT_TIME);
+            gdk_flush();
             if (typed.empty())
-                return ClickOn(chooser->cancel_button);
-            std::vector<std::string> args = ClickOn(chooser->selection_entry);
-            args.insert(args.end(), {"key", "ctrl+a", "type", "--delay", "5", "--args", "1", typed});
-            for (const std::string& a : MoveTo(chooser->ok_button))
-                args.push_back(a);
-            args.insert(args.end(), {"click", "1"});
-            return args;
+                return {"xdotool", "key", "Escape"};
+            return {"xdotool", "key", "ctrl+a", "type", "--delay", "5",
+                    "--args",  "1",   typed,    "key",  "Return"};
         });
         std::vector<AlertSeen> seen;
         ModalScript script({Answer(KEY_RETURN, &seen)});
