@@ -43,9 +43,16 @@ public:
     // The tool-bar controls whose frames give the window's smallest width:
     // the display quality pop-up, the current-layer pop-up and the last
     // playback button ("Jump To End"). Null while there is no tool bar.
-    KW_View* QualityPopup() const { return nullptr; }
-    KW_View* LayerPopup() const { return nullptr; }
-    KW_View* JumpToEndButton() const { return nullptr; }
+    KW_View* QualityPopup() const { return fQualityPopup; }
+    KW_View* LayerPopup() const { return fLayerPopup; }
+    KW_View* JumpToEndButton() const { return fJumpToEndButton; }
+
+protected:
+    // Set by whoever builds the tool bar; views of this pane's tree, not
+    // owned here.
+    KW_View* fQualityPopup = nullptr;
+    KW_View* fLayerPopup = nullptr;
+    KW_View* fJumpToEndButton = nullptr;
 
 private:
     TavuDoc* fDocument = nullptr;

@@ -1,5 +1,7 @@
 // The application object: services, preferences through start and quit.
 #include "app/tavu.h"
+#include "app/panels/defaultstyleshape.h"
+#include "lib_tavu/t_shape.h"
 
 #include <gtk/gtk.h>
 
@@ -118,9 +120,13 @@ TEST_F(TavuApp, CommandLineModeStillReadsAndWritesThePreferences)
               "\"QualityFlags\"\t\"769\"\n\"GapFilling\"\t\"TRUE\"\n\"CurrentDirectory\"\t\"/kept\"\n"
               "\"ProjFPS\"\t\"12.5\"\n");
     SetArguments({"-r"});
+    // The style palette's shape is cleared at start, in every mode.
+    T_Shape shape(0);
+    DefaultStyleShape = &shape;
     std::string out, err;
     EXPECT_EQ(1, Run(&out, &err));
     EXPECT_EQ("No input file specified.\n", out);
+    EXPECT_EQ(nullptr, DefaultStyleShape);
 
     const KW_Message user = UserSettingsFile();
     EXPECT_EQ("22", Value(user, "QualityFlags"));

@@ -94,10 +94,23 @@ private:
     Log* fLog;
 };
 
-// The main pane, logging the messages the window hands it.
+// The main pane, logging the messages the window hands it; optionally with
+// the three tool-bar controls that give the window's smallest width.
 class RecordingPane : public MainLayer {
 public:
-    RecordingPane(KW_Rect frame, Log* log) : MainLayer(frame), fLog(log) {}
+    RecordingPane(KW_Rect frame, Log* log, bool toolBar) : MainLayer(frame), fLog(log)
+    {
+        if (!toolBar)
+            return;
+        // A strip holding the two pop-ups and the playback button.
+        auto* strip = new KW_View(FOLLOW_LEFT | FOLLOW_TOP);
+        strip->MoveTo(5, 2);
+        strip->ResizeTo(600, 20);
+        fQualityPopup = Control(strip, 4, 90);      // right edge 93
+        fLayerPopup = Control(strip, 120, 150);     // left edge 120
+        fJumpToEndButton = Control(strip, 400, 25); // right edge 424
+        AddView(strip);
+    }
     void HandleMessage(KW_Message* message) override
     {
         std::string entry = "pane got " + std::to_string(message->fWhat);
@@ -108,12 +121,22 @@ public:
     }
 
 private:
+    static KW_View* Control(KW_View* strip, int left, int width)
+    {
+        auto* view = new KW_View(FOLLOW_LEFT | FOLLOW_TOP);
+        view->MoveTo(left, 0);
+        view->ResizeTo(width, 18);
+        strip->AddChild(view);
+        return view;
+    }
+
     Log* fLog;
 };
 
 struct PartsOptions {
     bool pane = true;
     bool toolWindows = true;
+    bool toolBar = false;
 };
 
 class RecordingParts : public TavuWndParts {
@@ -123,7 +146,7 @@ public:
     MainLayer* CreateMainPane(KW_Rect frame) override
     {
         fLog->push_back("pane");
-        return fOptions.pane ? new RecordingPane(frame, fLog) : nullptr;
+        return fOptions.pane ? new RecordingPane(frame, fLog, fOptions.toolBar) : nullptr;
     }
     KW_Wnd* CreateToolWindow(ToolWindow kind, TavuWnd* owner, TavuDoc* document) override
     {
@@ -663,20 +686,33 @@ TEST_F(MainWindow, ClosingTheDocumentHandsOverNothingAndClearsTheDefaultStyleSha
     DefaultStyleShape = nullptr;
 }
 
-TEST_F(MainWindow, TheSmallestWidthIs300WithoutAToolBar)
+// Before the pane (or its tool bar) exists the smallest width is 300; then
+// it is the width the tool bar needs: the quality pop-up's right edge plus
+// the span from the layer pop-up to the last playback button, plus 8.
+TEST_F(MainWindow, TheSmallestWidthFollowsTheToolBar)
 {
-    for (bool pane : {false, true}) {
-        SCOPED_TRACE(pane ? "pane without tool bar" : "no pane");
-        Open(nullptr, PartsOptions{pane, false});
-        EXPECT_EQ(pane, fWindow->MainPane() != nullptr);
+    struct Case {
+        const char* name;
+        PartsOptions options;
+        int width;
+    };
+    const Case cases[] = {
+        {"no pane", PartsOptions{false, false, false}, 300},
+        {"pane without tool bar", PartsOptions{true, false, false}, 300},
+        {"tool bar", PartsOptions{true, false, true}, 93 + (424 - 120) + 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open(nullptr, c.options);
+        EXPECT_EQ(c.options.pane, fWindow->MainPane() != nullptr);
         KW_Point smallest, largest;
         fWindow->SizeLimits(&smallest, &largest);
-        EXPECT_EQ(KW_Point(300, 200), smallest);
+        EXPECT_EQ(KW_Point(c.width, 200), smallest);
         EXPECT_EQ(KW_Point(8192, 8192), largest);
         // The framework applied them when the window was first shown.
         gint w = 0, h = 0;
         gtk_widget_get_size_request(fWindow->DrawingArea(), &w, &h);
-        EXPECT_EQ(300, w);
+        EXPECT_EQ(c.width, w);
         EXPECT_EQ(200, h);
         fWindow->Close();
     }
