@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "foundation/kw_thread.h"
-#include "tests/ui/kw_modal_test_support.h"
 #include "tests/ui/kw_ui_test_support.h"
 #include "tests/ui/kw_widget_test_support.h"
 #include "ui/core/kw_settings.h"
@@ -25,8 +24,6 @@
 using namespace kwtest;
 
 namespace {
-
-int gBeeps = 0;
 
 // A dialog with a number field and the standard button row that logs its
 // calls into a list that outlives it.
@@ -74,18 +71,6 @@ public:
 private:
     std::vector<std::string>* fLog;
     const bool* fValid;
-};
-
-struct BeepCounter {
-    BeepCounter()
-    {
-        gBeeps = 0;
-        KW_SetBeepFunction([] { gBeeps++; });
-    }
-    ~BeepCounter()
-    {
-        KW_SetBeepFunction([] { gdk_beep(); });
-    }
 };
 
 // --- Modal dialogs ---------------------------------------------------------------------
@@ -152,7 +137,7 @@ TEST(DialogModal, ARefusedConfirmationBeepsAndKeepsTheDialogOpen)
     auto* dialog = new LoggingDialog(&log, &valid);
     EXPECT_EQ(dialog->DoModal(), MSG_OK);
     EXPECT_TRUE(stillOpen);
-    EXPECT_EQ(gBeeps, 1);
+    EXPECT_EQ(beeps.Count(), 1);
     const std::vector<std::string> expected = {"build",    "transfer out", "validate",
                                                "validate", "transfer in",  "finished -1006"};
     EXPECT_EQ(log, expected);
@@ -315,7 +300,7 @@ TEST(AlertModal, ButtonsAnswerReturnEscapeAndTheirLetters)
         EXPECT_TRUE(script.Done()) << "case " << count;
         count++;
     }
-    EXPECT_EQ(gBeeps, count);
+    EXPECT_EQ(beeps.Count(), count);
 }
 
 // --- File dialogs -------------------------------------------------------------------------------
@@ -330,6 +315,103 @@ public:
         got.push_back({m->fWhat, m->FindString("path", &path) ? path : "<none>"});
     }
 };
+
+// Waits (from the dialog's own loop) for the file selection to be on
+// screen, notes its entry's text, then starts xdotool with the arguments
+// made for it, without waiting for it.
+class ChooserDriver {
+public:
+    using Args = std::function<std::vector<std::string>(GtkFileSelection*)>;
+
+    explicit ChooserDriver(Args args) : fArgs(std::move(args))
+    {
+        fSource = gdk_threads_add_timeout(20, &ChooserDriver::Tick, this);
+    }
+    ~ChooserDriver()
+    {
+        if (fSource != 0)
+            g_source_remove(fSource);
+        if (fWatchdog != 0)
+            g_source_remove(fWatchdog);
+    }
+    bool started = false;
+    // What the entry held when the watchdog had to close the selection.
+    std::string stuckWith;
+    std::string entryText;
+    std::string startFilename; // what the selection would answer at first
+    std::string title;
+
+private:
+    static gboolean Tick(gpointer data)
+    {
+        auto* self = static_cast<ChooserDriver*>(data);
+        GtkFileSelection* chooser = ShownFileSelection();
+        if (chooser == nullptr || chooser->selection_entry->allocation.width <= 1)
+            return TRUE;
+        gdk_window_raise(GTK_WIDGET(chooser)->window);
+        self->entryText = gtk_entry_get_text(GTK_ENTRY(chooser->selection_entry));
+        self->title = gtk_window_get_title(GTK_WINDOW(chooser));
+        self->startFilename = gtk_file_selection_get_filename(chooser);
+        std::vector<std::string> args = self->fArgs(chooser);
+        std::vector<gchar*> argv;
+        for (std::string& a : args)
+            argv.push_back(const_cast<gchar*>(a.c_str()));
+        argv.push_back(nullptr);
+        self->started = g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
+                                      nullptr, nullptr);
+        self->fSource = 0;
+        self->fChooser = GTK_WIDGET(chooser);
+        self->fWatchdog = gdk_threads_add_timeout(kWatchdogMs, &ChooserDriver::Watchdog, self);
+        return FALSE;
+    }
+
+    // A selection still open long after xdotool started is closed, so that
+    // a failing test does not hang.
+    static gboolean Watchdog(gpointer data)
+    {
+        auto* self = static_cast<ChooserDriver*>(data);
+        self->fWatchdog = 0;
+        GList* windows = gtk_window_list_toplevels();
+        for (GList* l = windows; l != nullptr; l = l->next) {
+            if (l->data == self->fChooser) {
+                GtkFileSelection* chooser = GTK_FILE_SELECTION(self->fChooser);
+                self->stuckWith = gtk_entry_get_text(GTK_ENTRY(chooser->selection_entry));
+                gtk_widget_destroy(self->fChooser);
+            }
+        }
+        g_list_free(windows);
+        return FALSE;
+    }
+
+    static const int kWatchdogMs = 10000;
+    GtkWidget* fChooser = nullptr;
+    guint fWatchdog = 0;
+
+    Args fArgs;
+    guint fSource = 0;
+};
+
+// The middle of a widget in root coordinates.
+std::vector<std::string> MoveTo(GtkWidget* widget)
+{
+    GtkWidget* top = gtk_widget_get_toplevel(widget);
+    gint x = 0, y = 0, ox = 0, oy = 0;
+    gtk_widget_translate_coordinates(widget, top, widget->allocation.width / 2, widget->allocation.height / 2,
+                                     &x, &y);
+    gdk_window_get_origin(top->window, &ox, &oy);
+    return {"mousemove", "--sync", std::to_string(ox + x), std::to_string(oy + y)};
+}
+
+std::vector<std::string> ClickOn(GtkWidget* widget)
+{
+    // Away first: a synced move to where the pointer already is would wait
+    // for ever.
+    std::vector<std::string> args = {"xdotool", "mousemove", "0", "0"};
+    for (const std::string& a : MoveTo(widget))
+        args.push_back(a);
+    args.insert(args.end(), {"click", "1"});
+    return args;
+}
 
 class FileDialogTest : public ::testing::Test {
 protected:

@@ -20,6 +20,7 @@
 #include <gtk/gtk.h>
 
 #include "foundation/kw_geometry.h"
+#include "foundation/kw_thread.h"
 #include "graphics/kw_blend.h"
 #include "ui/core/kw_message.h"
 #include "ui/core/kw_settings_services.h"
@@ -197,6 +198,41 @@ inline bool HaveProgram(const char* name)
     return found;
 }
 
+// The GTK file selection on screen, null when none is.
+inline GtkFileSelection* ShownFileSelection()
+{
+    GtkFileSelection* chooser = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* l = windows; l != nullptr; l = l->next) {
+        GtkWidget* w = GTK_WIDGET(l->data);
+        if (GTK_IS_FILE_SELECTION(w) && w->window != nullptr && gdk_window_is_viewable(w->window))
+            chooser = GTK_FILE_SELECTION(w);
+    }
+    g_list_free(windows);
+    return chooser;
+}
+
+// Counts the beeps while it lives; afterwards beeps are silent.
+class BeepCounter {
+public:
+    BeepCounter()
+    {
+        Counter() = 0;
+        KW_SetBeepFunction([] { Counter()++; });
+    }
+    ~BeepCounter() { KW_SetBeepFunction(nullptr); }
+    BeepCounter(const BeepCounter&) = delete;
+    BeepCounter& operator=(const BeepCounter&) = delete;
+    int Count() const { return Counter(); }
+
+private:
+    static int& Counter()
+    {
+        static int count = 0;
+        return count;
+    }
+};
+
 // A pane that records what reaches it.
 struct Event {
     std::string kind;
@@ -306,6 +342,54 @@ public:
             onMessage(m->fWhat);
     }
 };
+
+// Answers modal loops from inside: the steps run one per tick of a GDK
+// timeout (run by the modal loop itself, with the GDK lock like any event),
+// each on the innermost modal window under its lock, once there is one.
+class ModalScript {
+public:
+    using Step = std::function<void(KW_Wnd*)>;
+
+    explicit ModalScript(std::vector<Step> steps) : fSteps(std::move(steps))
+    {
+        fSource = gdk_threads_add_timeout(20, &ModalScript::Tick, this);
+    }
+    ~ModalScript()
+    {
+        if (fSource != 0)
+            g_source_remove(fSource);
+    }
+    ModalScript(const ModalScript&) = delete;
+    ModalScript& operator=(const ModalScript&) = delete;
+    bool Done() const { return fNext >= fSteps.size(); }
+
+private:
+    static gboolean Tick(gpointer data)
+    {
+        auto* self = static_cast<ModalScript*>(data);
+        KW_Wnd* w = KW_Wnd::CurrentModalWindow();
+        if (w == nullptr || self->Done())
+            return !self->Done();
+        w->Lock(-1);
+        self->fSteps[self->fNext++](w);
+        if (KW_Wnd::IsLive(w))
+            w->Unlock();
+        if (!self->Done())
+            return TRUE;
+        self->fSource = 0;
+        return FALSE;
+    }
+
+    std::vector<Step> fSteps;
+    size_t fNext = 0;
+    guint fSource = 0;
+};
+
+// A step that hands the modal window a key.
+inline ModalScript::Step Key(int key, int modifiers = 0)
+{
+    return [=](KW_Wnd* w) { w->KeyDown(key, modifiers); };
+}
 
 } // namespace kwtest
 
