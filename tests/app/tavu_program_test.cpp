@@ -5,6 +5,7 @@
 #include "lib_tavu/particlelayer.h"
 #include "lib_tavu/switchlayer.h"
 #include "tests/lib_tavu/render_psd_support.h"
+#include "tests/test_support/program.h"
 #include "tests/lib_tavu/render_test_support.h"
 #include "tests/swf/swf_test_reader.h"
 #include "tests/ui_core/kw_settings_test_support.h"
@@ -33,18 +34,7 @@ using settings_test::WriteFile;
 
 namespace {
 
-// The program beside this test program's folder: <build>/app/tavu.
-std::string ProgramPath()
-{
-    char self[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
-    if (n <= 0)
-        return "";
-    self[n] = 0;
-    std::string dir(self);
-    dir = dir.substr(0, dir.rfind('/'));
-    return dir.substr(0, dir.rfind('/')) + "/app/tavu";
-}
+using test_support::ProgramPath;
 
 using test_support::FolderEntries;
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/test_support/program.h"
 #include "tests/test_support/temp_folder.h"
 #include "tests/ui/kw_ui_test_support.h"
 #include "ui/core/kw_message.h"
@@ -27,18 +28,7 @@ using namespace kwtest;
 
 namespace {
 
-// The program beside this test program's folder: <build>/app/tavu.
-std::string ProgramPath()
-{
-    char self[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
-    if (n <= 0)
-        return "";
-    self[n] = 0;
-    std::string dir(self);
-    dir = dir.substr(0, dir.rfind('/'));
-    return dir.substr(0, dir.rfind('/')) + "/app/tavu";
-}
+using test_support::ProgramPath;
 
 // Runs a command (no shell) and gives its standard output; empty on failure.
 std::string Output(const std::vector<std::string>& args)

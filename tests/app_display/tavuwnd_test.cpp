@@ -24,6 +24,7 @@
 #include "lib_tavu/t_shape.h"
 #include "lib_tavu/t_style.h"
 #include "lib_tavu/tavudoc.h"
+#include "tests/test_support/files.h"
 #include "tests/test_support/temp_folder.h"
 #include "tests/ui/kw_ui_test_support.h"
 #include "tests/ui/kw_widget_test_support.h"
@@ -286,14 +287,6 @@ private:
     guint fSource = 0;
     guint fWatchdog = 0;
 };
-
-std::string ReadText(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::string Line(const std::string& text, int n)
 {
@@ -585,7 +578,7 @@ TEST_F(MainWindow, SavingWritesTheHeaderCommentAndAFailedSaveStaysDirty)
     fWindow->SaveDocument();
     EXPECT_FALSE(doc->IsDirty());
     EXPECT_EQ("scene.tavu - Tavu", Title());
-    const std::string text = ReadText(path);
+    const std::string text = test_support::ReadWholeFile(path);
     EXPECT_EQ(0u, Line(text, 3).find("### Created in Tavu version 5.4, ")) << Line(text, 3);
     EXPECT_EQ(0u, Line(text, 1).find("application/x-vnd.kw_tavudoc"));
 
