@@ -17,9 +17,7 @@ int main(int argc, char** argv)
     const bool rendering = KW_TakeCommandLineToken(arguments) == "-r";
 
     if (KW_InitToolkit(&argc, &argv, rendering) < 0) {
-        std::fprintf(stderr,
-                     "Tavu: cannot open the X display. To render a document without one: "
-                     "tavu -r <document.tavu> [options]\n");
+        std::fputs(kNoDisplayMessage, stderr);
         return 1;
     }
     KW_RecordMainThread();

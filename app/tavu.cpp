@@ -3,6 +3,9 @@
 #include <cstdio>
 
 #include "app/cmdline_render.h"
+#include "app/panels/defaultstyleshape.h"
+#include "app/tavumessages.h"
+#include "app/tavuwnd.h"
 #include "legacy_format/legacy_doc.h"
 #include "lib_tavu/t_brush.h"
 #include "ui/core/kw_cmdline.h"
@@ -10,6 +13,10 @@
 #include "ui/core/kw_settings_prefs.h"
 
 TavuRunSettings gRunSettings;
+
+const char* const kNoDisplayMessage =
+    "Tavu: cannot open the X display. To render a document without one: "
+    "tavu -r <document.tavu> [options]\n";
 
 const char* const Tavu::kName = "Tavu";
 const char* const Tavu::kVersion = "5.4";
@@ -41,12 +48,20 @@ Tavu::~Tavu()
 
 Tavu* GetApp()
 {
-    return static_cast<Tavu*>(KW_Application());
+    return dynamic_cast<Tavu*>(KW_Application());
 }
 
-void Tavu::OnStart(const char*)
+void Tavu::PostRedraw()
+{
+    if (fMainWindow != nullptr)
+        fMainWindow->PostMessage(kMsgRedraw);
+}
+
+void Tavu::OnStart(const char* documentPath)
 {
     ReadPreferences(UserSettings(), &gPrefs);
+    // The style palette sets it when it is built.
+    DefaultStyleShape = nullptr;
 
     if (NextCommandLineToken() == "-r") {
         fExitStatus = RenderFromCommandLine(this) == 0 ? 0 : 1;
@@ -59,16 +74,22 @@ void Tavu::OnStart(const char*)
     if (UserSettings().FindString("CurrentDirectory", &folder))
         KW_CurrentFolder() = folder;
 
-    std::fprintf(
-        stderr,
-        "Tavu %s: the editor window is not available yet.\n"
-        "To render a document: tavu -r <document.tavu> [-f jpeg|bmp|tga|png|psd] [-o <output>] [-v]\n",
-        kVersion);
-    Quit();
+    if (!KW_HasDisplay()) {
+        std::fputs(kNoDisplayMessage, stderr);
+        fExitStatus = 1;
+        Quit();
+        return;
+    }
+    // Showing the window loads the scripts, builds the main pane and the
+    // tool windows and starts a document.
+    fMainWindow = new TavuWnd(documentPath);
 }
 
 void Tavu::OnQuit()
 {
+    // Closing it closes the tool windows and clears the pointer.
+    if (fMainWindow != nullptr)
+        fMainWindow->Close();
     WritePreferences(&UserSettings(), gPrefs);
     FreeBrushes();
     const KW_Path& folder = KW_CurrentFolder();

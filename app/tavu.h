@@ -5,7 +5,9 @@
 // reads it from the user settings, OnQuit writes it back. With "-r" as the
 // first command-line token OnStart renders a document from the command line
 // and quits without opening a window; the program's exit status then tells
-// whether the render succeeded.
+// whether the render succeeded. Otherwise it opens the main window (TavuWnd)
+// on a new document; the run ends when that window closes. OnQuit closes
+// the main window when it is still open.
 #ifndef TAVU_APP_TAVU_H
 #define TAVU_APP_TAVU_H
 
@@ -28,6 +30,9 @@ struct TavuRunSettings {
 
 extern TavuRunSettings gRunSettings;
 
+// What the program says when it needs a display and has none.
+extern const char* const kNoDisplayMessage;
+
 // The application's services, with the run-time view options.
 class TavuServices : public KW_AppServices {
 public:
@@ -46,8 +51,13 @@ public:
     void OnStart(const char* documentPath) override;
     void OnQuit() override;
 
-    // The main window, null while there is none.
+    // The main window, null while there is none. The window clears it when
+    // it closes.
     TavuWnd* MainWindow() const { return fMainWindow; }
+    void SetMainWindow(TavuWnd* window) { fMainWindow = window; }
+    // Every canvas redraws (message 1001 to the main window); nothing
+    // without a main window.
+    void PostRedraw();
 
     // The process's exit status: 0, or 1 when a command-line render failed.
     int ExitStatus() const { return fExitStatus; }
@@ -59,7 +69,8 @@ private:
     int fExitStatus;
 };
 
-// The application object, null when there is none.
+// The application object, null when there is none (or when the framework's
+// application object is not a Tavu).
 Tavu* GetApp();
 
 // Builds the application object, runs it and destroys it; returns the

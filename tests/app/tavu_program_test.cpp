@@ -5,6 +5,7 @@
 #include "lib_tavu/particlelayer.h"
 #include "lib_tavu/switchlayer.h"
 #include "tests/lib_tavu/render_psd_support.h"
+#include "tests/test_support/program.h"
 #include "tests/lib_tavu/render_test_support.h"
 #include "tests/swf/swf_test_reader.h"
 #include "tests/ui_core/kw_settings_test_support.h"
@@ -33,18 +34,7 @@ using settings_test::WriteFile;
 
 namespace {
 
-// The program beside this test program's folder: <build>/app/tavu.
-std::string ProgramPath()
-{
-    char self[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
-    if (n <= 0)
-        return "";
-    self[n] = 0;
-    std::string dir(self);
-    dir = dir.substr(0, dir.rfind('/'));
-    return dir.substr(0, dir.rfind('/')) + "/app/tavu";
-}
+using test_support::ProgramPath;
 
 using test_support::FolderEntries;
 
@@ -606,16 +596,6 @@ TEST_F(Program, WithoutRenderModeTheEditorNeedsADisplay)
     EXPECT_EQ(1, r.status);
     EXPECT_EQ("", r.out);
     EXPECT_NE(std::string::npos, r.err.find("cannot open the X display")) << r.err;
-}
-
-TEST_F(Program, WithADisplayItSaysTheEditorIsNotAvailableYet)
-{
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == 0)
-        GTEST_SKIP() << "needs an X display";
-    const Result r = Run({}, {{"DISPLAY", display}});
-    EXPECT_EQ(0, r.status);
-    EXPECT_NE(std::string::npos, r.err.find("editor window is not available yet")) << r.err;
 }
 
 TEST_F(Program, SettingsAreWrittenBackInTheCNumericLocale)

@@ -1,5 +1,9 @@
 // The application object: services, preferences through start and quit.
 #include "app/tavu.h"
+#include "app/panels/defaultstyleshape.h"
+#include "lib_tavu/t_shape.h"
+
+#include <gtk/gtk.h>
 
 #include "ui/core/kw_cmdline.h"
 #include "ui/core/kw_settings.h"
@@ -49,11 +53,26 @@ protected:
     }
 
     // Runs the application; its standard output and error in out and err.
+    // Without a display the editor says it needs one and the run ends at
+    // once; with one (when a window test ran earlier in this process) the
+    // main window opens and the run is ended as soon as the main loop runs.
     int Run(std::string* out, std::string* err)
     {
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
+        static bool pending;
+        pending = true;
+        const guint quit = g_idle_add(
+            [](gpointer) -> gboolean {
+                pending = false;
+                if (Tavu* app = GetApp())
+                    app->Quit();
+                return FALSE;
+            },
+            nullptr);
         const int status = RunApplication();
+        if (pending)
+            g_source_remove(quit);
         *out = testing::internal::GetCapturedStdout();
         *err = testing::internal::GetCapturedStderr();
         return status;
@@ -101,9 +120,13 @@ TEST_F(TavuApp, CommandLineModeStillReadsAndWritesThePreferences)
               "\"QualityFlags\"\t\"769\"\n\"GapFilling\"\t\"TRUE\"\n\"CurrentDirectory\"\t\"/kept\"\n"
               "\"ProjFPS\"\t\"12.5\"\n");
     SetArguments({"-r"});
+    // The style palette's shape is cleared at start, in every mode.
+    T_Shape shape(0);
+    DefaultStyleShape = &shape;
     std::string out, err;
     EXPECT_EQ(1, Run(&out, &err));
     EXPECT_EQ("No input file specified.\n", out);
+    EXPECT_EQ(nullptr, DefaultStyleShape);
 
     const KW_Message user = UserSettingsFile();
     EXPECT_EQ("22", Value(user, "QualityFlags"));
@@ -120,9 +143,15 @@ TEST_F(TavuApp, TheRenderModeNeedsExactlyLowerCaseR)
     WriteFile(fHome.File(".Tavu.user.settings"), "\"CurrentDirectory\"\t\"/work/docs\"\n");
     SetArguments({"-R", "scene.tavu"});
     std::string out, err;
-    EXPECT_EQ(0, Run(&out, &err));
+    const int status = Run(&out, &err);
     EXPECT_EQ("", out);
-    EXPECT_NE(std::string::npos, err.find("editor window is not available")) << err;
+    // The editor, not a render.
+    if (KW_HasDisplay()) {
+        EXPECT_EQ(0, status);
+    } else {
+        EXPECT_EQ(1, status);
+        EXPECT_NE(std::string::npos, err.find("cannot open the X display")) << err;
+    }
     // The remembered folder was restored at start and is written back.
     EXPECT_STREQ("/work/docs", KW_CurrentFolder().Text());
     EXPECT_EQ("/work/docs", Value(UserSettingsFile(), "CurrentDirectory"));
@@ -133,7 +162,7 @@ TEST_F(TavuApp, ARememberedFolderIsWrittenLast)
     SetArguments({});
     KW_CurrentFolder() = "/set/before";
     std::string out, err;
-    EXPECT_EQ(0, Run(&out, &err));
+    EXPECT_EQ(KW_HasDisplay() ? 0 : 1, Run(&out, &err));
     const KW_Message user = UserSettingsFile();
     EXPECT_EQ("/set/before", Value(user, "CurrentDirectory"));
     // After the preferences, before the interface colours.

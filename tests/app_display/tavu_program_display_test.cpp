@@ -1,0 +1,148 @@
+// The program started as a user starts it, on the display: the main window
+// opens where its default placement puts it, titled with the new document's
+// name, and closing it ends the program, which writes the preferences and
+// the window's placement into the user settings of its home folder.
+#include <gtk/gtk.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/test_support/program.h"
+#include "tests/test_support/temp_folder.h"
+#include "tests/ui/kw_ui_test_support.h"
+#include "ui/core/kw_message.h"
+#include "ui/kw_platformimage.h"
+
+// Last: Xlib's macros (None, Expose, ...) would clash with the names above.
+#include <gdk/gdkx.h>
+
+extern char** environ;
+
+using namespace kwtest;
+
+namespace {
+
+using test_support::ProgramPath;
+
+// Runs a command (no shell) and gives its standard output; empty on failure.
+std::string Output(const std::vector<std::string>& args)
+{
+    std::vector<gchar*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<gchar*>(a.c_str()));
+    argv.push_back(nullptr);
+    gchar* out = nullptr;
+    gint status = -1;
+    if (!g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, &out, nullptr,
+                      &status, nullptr))
+        return "";
+    std::string text = out != nullptr ? out : "";
+    g_free(out);
+    return status == 0 ? text : "";
+}
+
+// The "KEY=value" lines of xdotool's --shell output.
+std::map<std::string, int> ShellValues(const std::string& text)
+{
+    std::map<std::string, int> values;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t eq = line.find('=');
+        if (eq != std::string::npos)
+            values[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 1);
+    }
+    return values;
+}
+
+// Asks the window to close, as a window manager's close button does.
+void SendDeleteWindow(unsigned long window)
+{
+    GdkEvent* event = gdk_event_new(GDK_CLIENT_EVENT);
+    event->client.message_type = gdk_atom_intern("WM_PROTOCOLS", FALSE);
+    event->client.data_format = 32;
+    event->client.data.l[0] = (long)gdk_x11_atom_to_xatom(gdk_atom_intern("WM_DELETE_WINDOW", FALSE));
+    event->client.data.l[1] = GDK_CURRENT_TIME;
+    gdk_event_send_client_message(event, (GdkNativeWindow)window);
+    gdk_flush();
+    gdk_event_free(event);
+}
+
+TEST(ProgramWindow, OpensOnANewDocumentAndWritesThePreferencesWhenClosed)
+{
+    KW_REQUIRE_DISPLAY();
+    if (!HaveProgram("xdotool"))
+        GTEST_SKIP() << "xdotool not installed";
+    ASSERT_EQ(0, access(ProgramPath().c_str(), X_OK)) << "build the program first: " << ProgramPath();
+    DisplayLock displayLock;
+    test_support::TempFolder home;
+
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; e++) {
+        const std::string kv(*e);
+        if (kv.rfind("HOME=", 0) != 0 && kv.rfind("TAVU_LOCATION=", 0) != 0)
+            env.push_back(kv);
+    }
+    env.push_back("HOME=" + home.Path());
+    env.push_back(std::string("TAVU_LOCATION=") + TAVU_SOURCE_DIR + "/data/");
+    std::vector<gchar*> envp;
+    for (std::string& kv : env)
+        envp.push_back(&kv[0]);
+    envp.push_back(nullptr);
+    std::string program = ProgramPath();
+    gchar* argv[] = {&program[0], nullptr};
+    GPid pid = 0;
+    ASSERT_TRUE(g_spawn_async(home.Path().c_str(), argv, envp.data(), G_SPAWN_DO_NOT_REAP_CHILD, nullptr,
+                              nullptr, &pid, nullptr));
+
+    std::string found;
+    PumpUntil(
+        [&] {
+            found = Output({"xdotool", "search", "--onlyvisible", "--name", "^Untitled\\.tavu - Tavu$"});
+            return !found.empty();
+        },
+        15000);
+    ASSERT_FALSE(found.empty()) << "no main window";
+    const unsigned long window = std::stoul(found);
+
+    const auto geometry =
+        ShellValues(Output({"xdotool", "getwindowgeometry", "--shell", std::to_string(window)}));
+    const KW_Rect screen = UsableScreenRect();
+    EXPECT_EQ(114, geometry.at("X"));
+    EXPECT_EQ(3, geometry.at("Y"));
+    EXPECT_EQ(screen.right - 256 - 114 + 1, geometry.at("WIDTH"));
+    EXPECT_EQ(screen.bottom - 300 - 3 + 1, geometry.at("HEIGHT"));
+
+    SendDeleteWindow(window);
+    int status = -1;
+    const bool ended = PumpUntil(
+        [&] {
+            int wstatus = 0;
+            if (waitpid(pid, &wstatus, WNOHANG) != pid)
+                return false;
+            status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128;
+            return true;
+        },
+        15000);
+    if (!ended)
+        kill(pid, SIGKILL);
+    ASSERT_TRUE(ended) << "the program did not end when its window closed";
+    EXPECT_EQ(0, status);
+    g_spawn_close_pid(pid);
+
+    KW_Message stored;
+    stored.LoadFromFile((home.Path() + "/.Tavu.user.settings").c_str());
+    const char* value = nullptr;
+    ASSERT_TRUE(stored.FindString("TavuWnd_location", &value));
+    EXPECT_STREQ("114 3", value);
+    ASSERT_TRUE(stored.FindString("ProjFPS", &value));
+    EXPECT_STREQ("24.000000", value);
+}
+
+} // namespace
