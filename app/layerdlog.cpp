@@ -257,7 +257,8 @@ void LayerDlog::BuildEffectGroup(KW_LayoutView* page, LayerEffectControls* c, in
     group->Pop();
     group->PushV2(ALIGN_LEFT, kPadding);
     group->AddChild(Label(colorLabel, colorText), ALIGN_LEFT, 0);
-    c->swatch = new LayerColorSwatch(kShadowSwatchColor, true, 0, kSwatchWidth, kSwatchHeight, kFollow);
+    c->swatch = new KW_ColorSwatch(kShadowSwatchColor, 0, true, kFollow);
+    c->swatch->ResizeTo(kSwatchWidth, kSwatchHeight);
     group->AddChild(c->swatch, ALIGN_LEFT, 0);
     group->Pop();
     group->Pop();
@@ -338,7 +339,7 @@ void LayerDlog::FillEffect(LayerEffectControls* c, AnimBool* on, AnimVal* angle,
     c->blur->SetValue(std::clamp(c->shownBlur, 0, kMaxBlurPixels));
     c->size->SetValue(std::clamp(c->shownSize, 0, kMaxExpansion));
     c->shownColor = color->GetValue(frame).AsColorStruct();
-    c->swatch->SetColor(c->shownColor);
+    c->swatch->SetValue(c->shownColor);
 }
 
 void LayerDlog::ApplyEffect(LayerEffectControls* c, AnimBool* on, AnimVal* angle, AnimVal* offset,
@@ -349,7 +350,7 @@ void LayerDlog::ApplyEffect(LayerEffectControls* c, AnimBool* on, AnimVal* angle
     const int nowOffset = KW_RoundHalfAway(c->offset->FloatValue());
     const int nowBlur = KW_RoundHalfAway(c->blur->FloatValue());
     const int nowSize = KW_RoundHalfAway(c->size->FloatValue());
-    const rgb_color nowColor = c->swatch->Color();
+    const rgb_color nowColor = c->swatch->Value();
     const rgb_color was = c->shownColor;
     const bool changed = nowOn != c->shownOn || Degrees(radians) != c->shownAngle ||
                          nowOffset != c->shownOffset || nowBlur != c->shownBlur || nowSize != c->shownSize ||

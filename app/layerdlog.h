@@ -15,7 +15,7 @@
 #ifndef TAVU_APP_LAYERDLOG_H
 #define TAVU_APP_LAYERDLOG_H
 
-#include "app/colorswatch_seam.h"
+#include "ui/kw_colorpicker.h"
 #include "foundation/kw_color.h"
 #include "foundation/kw_path.h"
 #include "ui/kw_dialog.h"
@@ -43,7 +43,7 @@ struct LayerEffectControls {
     KW_TextControl* offset = nullptr;
     KW_TextControl* blur = nullptr;
     KW_TextControl* size = nullptr; // expansion or contraction
-    LayerColorSwatch* swatch = nullptr;
+    KW_ColorSwatch* swatch = nullptr;
     KW_AngleWidget* angle = nullptr;
 
     bool shownOn = false;
@@ -163,8 +163,8 @@ public:
     // Note.
     KW_TextControl* fNoteText = nullptr;
     // 3D options.
-    LayerColorSwatch* fDefaultColor = nullptr;
-    LayerColorSwatch* fEdgeColor = nullptr;
+    KW_ColorSwatch* fDefaultColor = nullptr;
+    KW_ColorSwatch* fEdgeColor = nullptr;
     KW_RadioButton* fClockwise = nullptr;
     KW_RadioButton* fCounterClockwise = nullptr;
     KW_TextControl* fEdgeOffset = nullptr;

@@ -236,10 +236,10 @@ void LayerDlog::Build3DPage()
     page->PushH2(ALIGN_LEFT, kPadding);
     page->PushV2(ALIGN_LEFT, kPadding);
     page->AddChild(Label(6180, "Default color"), ALIGN_LEFT, 0);
-    fDefaultColor = new LayerColorSwatch(black, false, 0, 64, 32, kFollow);
+    fDefaultColor = new KW_ColorSwatch(black, 0, false, kFollow);
     page->AddChild(fDefaultColor, ALIGN_LEFT, 0);
     page->AddChild(Label(6181, "Edge color"), ALIGN_LEFT, 0);
-    fEdgeColor = new LayerColorSwatch(black, false, 0, 64, 32, kFollow);
+    fEdgeColor = new KW_ColorSwatch(black, 0, false, kFollow);
     page->AddChild(fEdgeColor, ALIGN_LEFT, 0);
     page->Pop();
     page->AddChild(new KW_Divider(true, kFollow), ALIGN_FILL, 0);
@@ -347,8 +347,8 @@ void LayerDlog::FillKindPages()
     if (f3DPage != nullptr) {
         auto* layer3d = static_cast<Mesh3DLayer*>(fLayer);
         T_Mesh3D* mesh = layer3d->Mesh3D();
-        fDefaultColor->SetColor(mesh->DefaultColor());
-        fEdgeColor->SetColor(mesh->EdgeColor());
+        fDefaultColor->SetValue(mesh->DefaultColor());
+        fEdgeColor->SetValue(mesh->EdgeColor());
         fClockwise->SetValue(mesh->Clockwise());
         fCounterClockwise->SetValue(!mesh->Clockwise());
         fEdgeOffset->SetValue(layer3d->EdgeOffset());
@@ -414,8 +414,8 @@ void LayerDlog::ApplyKindPages()
     if (f3DPage != nullptr) {
         auto* layer3d = static_cast<Mesh3DLayer*>(fLayer);
         T_Mesh3D* mesh = layer3d->Mesh3D();
-        mesh->SetDefaultColor(fDefaultColor->Color());
-        mesh->SetEdgeColor(fEdgeColor->Color());
+        mesh->SetDefaultColor(fDefaultColor->Value());
+        mesh->SetEdgeColor(fEdgeColor->Value());
         mesh->SetClockwise(fClockwise->Value());
         layer3d->SetEdgeOffset(fEdgeOffset->FloatValue());
         ApplyWarp(fLayer, f3DWarp->Value());

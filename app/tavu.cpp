@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/cmdline_render.h"
+#include "app/effectdialogs.h"
 #include "app/panels/defaultstyleshape.h"
 #include "app/tavumessages.h"
 #include "app/tavuwnd.h"
@@ -24,6 +25,12 @@ const char* const Tavu::kVersion = "5.4";
 bool TavuServices::HideControlledBones()
 {
     return gRunSettings.HideControlledBones;
+}
+
+bool TavuServices::EditShapeStyle(T_ShapeStyle* effect, const rgb_color& styleColor,
+                                  const rgb_color& backColor, float lineWidth, KW_Wnd* owner, TavuDoc* doc)
+{
+    return RunShapeStyleDialog(effect, styleColor, backColor, lineWidth, owner, doc);
 }
 
 Tavu::Tavu()

@@ -38,6 +38,9 @@ class TavuServices : public KW_AppServices {
 public:
     using KW_AppServices::KW_AppServices;
     bool HideControlledBones() override;
+    // The shape effects' editor dialogs (app/effectdialogs.h).
+    bool EditShapeStyle(T_ShapeStyle* effect, const rgb_color& styleColor, const rgb_color& backColor,
+                        float lineWidth, KW_Wnd* owner, TavuDoc* doc) override;
 };
 
 class Tavu : public KW_App {

@@ -1,7 +1,11 @@
 // The application's wiring of the main window's parts. A piece that is not
 // built yet does nothing here.
+#include "app/animdlog.h"
+#include "app/layerwnd.h"
 #include "app/mainlayer.h"
 #include "app/tavuwnd.h"
+#include "app/timelinewnd.h"
+#include "app/toolwnd.h"
 
 void TavuWndParts::LoadAllScripts() {}
 
@@ -10,11 +14,41 @@ MainLayer* TavuWndParts::CreateMainPane(KW_Rect frame)
     return new MainLayer(frame);
 }
 
-KW_Wnd* TavuWndParts::CreateToolWindow(ToolWindow, TavuWnd*, TavuDoc*)
+KW_Wnd* TavuWndParts::CreateToolWindow(ToolWindow kind, TavuWnd* owner, TavuDoc* document)
 {
+    switch (kind) {
+    case ToolWindow::Layers:
+        return new LayerWnd(owner, document);
+    case ToolWindow::Tools:
+        return new ToolWnd(owner, document);
+    case ToolWindow::Timeline:
+        return new TimelineWnd(owner, document);
+    case ToolWindow::Style:
+    case ToolWindow::Actions:
+        break;
+    }
     return nullptr;
 }
 
-void TavuWndParts::SetToolWindowDocument(ToolWindow, KW_Wnd*, TavuDoc*) {}
+void TavuWndParts::SetToolWindowDocument(ToolWindow kind, KW_Wnd* window, TavuDoc* document)
+{
+    switch (kind) {
+    case ToolWindow::Layers:
+        static_cast<LayerWnd*>(window)->SetDocument(document);
+        break;
+    case ToolWindow::Tools:
+        static_cast<ToolWnd*>(window)->SetDocument(document);
+        break;
+    case ToolWindow::Timeline:
+        static_cast<TimelineWnd*>(window)->SetDocument(document);
+        break;
+    case ToolWindow::Style:
+    case ToolWindow::Actions:
+        break;
+    }
+}
 
-void TavuWndParts::ForgetExportDocument() {}
+void TavuWndParts::ForgetExportDocument()
+{
+    AnimDlog::ForgetDocument();
+}

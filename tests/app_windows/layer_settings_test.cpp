@@ -259,7 +259,7 @@ TEST_F(LayerSettings, AShadowChangeKeysTheWholeGroup)
     // Only the colour changes: all six shadow channels are keyed.
     doc->SetCurrentFrame(9);
     Open(layer);
-    dialog->fShadow.swatch->SetColor({10, 20, 30, 40});
+    dialog->fShadow.swatch->SetValue({10, 20, 30, 40});
     ASSERT_TRUE(Confirm());
     for (AnimChannel* c : std::initializer_list<AnimChannel*>{&layer->fLayerShadow, &layer->fShadowAngle,
                                                               &layer->fShadowOffset, &layer->fShadowBlur,
@@ -425,7 +425,7 @@ TEST_F(LayerSettings, BindingModeImageAnd3DPagesRoundTrip)
 
     auto* model = static_cast<Mesh3DLayer*>(AddLayer(doc.get(), nullptr, LT_3D, "M"));
     Open(model);
-    dialog->fDefaultColor->SetColor({200, 100, 50, 7});
+    dialog->fDefaultColor->SetValue({200, 100, 50, 7});
     dialog->fClockwise->SetValue(true);
     dialog->fCounterClockwise->SetValue(false);
     dialog->fEdgeOffset->SetValue(0.25f);
