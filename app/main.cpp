@@ -24,7 +24,8 @@ int main(int argc, char** argv)
     }
     KW_RecordMainThread();
 
-    if (!KW_InitGlobals()) {
+    // Rendering plays no sound.
+    if (!KW_InitGlobals(!rendering)) {
         std::fprintf(stderr, "Tavu: the font engine (FreeType) could not be initialised.\n");
         KW_FreeGlobals();
         return 1;
