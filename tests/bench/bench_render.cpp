@@ -30,6 +30,7 @@
 //   build/<dir>/tests/bench_render --benchmark_min_time=2s
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -510,7 +511,7 @@ void BM_AnchorJob(benchmark::State& state)
     const bool large = state.range(0) != 0;
     const std::string path = OutputPath(1);
     double wall = 0, copy = 0, wait = 0, encode = 0;
-    int frames = 0;
+    int frames = 0, copies = 0;
     for (auto _ : state) {
         TavuDoc* doc = large ? LoadAnchorScene(1440, 1080) : LoadAnchorScene(640, 480);
         if (!doc) {
@@ -525,9 +526,11 @@ void BM_AnchorJob(benchmark::State& state)
         wait += stats.waitSeconds;
         encode += stats.encodeSeconds;
         frames += stats.frames;
+        copies = std::max(copies, stats.peakCopies);
     }
     RemoveOutputFrames(path, kAnchorFrames);
     state.counters["fps"] = benchmark::Counter((double)frames, benchmark::Counter::kIsRate);
+    state.counters["copies"] = copies;
     state.counters["render_ms"] = 1000.0 * (wall - copy - wait) / frames;
     state.counters["copy_ms"] = 1000.0 * copy / frames;
     state.counters["wait_ms"] = 1000.0 * wait / frames;
