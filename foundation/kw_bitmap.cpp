@@ -1,7 +1,9 @@
 #include "foundation/kw_bitmap.h"
 
+#include <cstdlib>
 #include <cstring>
-#include <new>
+
+#include <sys/mman.h>
 
 #include "foundation/kw_color.h"
 #include "foundation/kw_geometry.h"
@@ -89,11 +91,34 @@ void BitmapFill(KW_BitmapInfo* bitmap, const rgb_color& colour)
     }
 }
 
+namespace {
+
+// Pixel buffers from this size on are placed on whole huge pages and asked
+// to be backed by them: touching a new buffer then costs a fault per 2 MiB
+// instead of one per 4 KiB page, which on a virtual machine is most of the
+// cost of a fresh frame-sized buffer.
+const size_t kHugePage = (size_t)2 << 20;
+const size_t kHugeFrom = (size_t)1 << 20;
+
+// Null when the memory is not there; freed with std::free.
+uint8_t* AllocatePixels(size_t bytes)
+{
+    if (bytes < kHugeFrom)
+        return static_cast<uint8_t*>(std::malloc(bytes));
+    const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    void* p = std::aligned_alloc(kHugePage, rounded);
+    if (p)
+        madvise(p, rounded, MADV_HUGEPAGE);
+    return static_cast<uint8_t*>(p);
+}
+
+} // namespace
+
 KW_BaseImage::KW_BaseImage() = default;
 
 KW_BaseImage::~KW_BaseImage()
 {
-    delete[] fBuffer;
+    Free();
 }
 
 int KW_BaseImage::Allocate(int width, int height, int depth)
@@ -108,7 +133,7 @@ int KW_BaseImage::Allocate(int width, int height, int depth)
     if (rowBytes > INT32_MAX)
         return -1;
     const int64_t total = rowBytes * height; // below 2^62
-    uint8_t* buffer = new (std::nothrow) uint8_t[(size_t)total];
+    uint8_t* buffer = AllocatePixels((size_t)total);
     if (!buffer)
         return -1;
     fBuffer = buffer;
@@ -123,7 +148,7 @@ int KW_BaseImage::Allocate(int width, int height, int depth)
 
 void KW_BaseImage::Free()
 {
-    delete[] fBuffer;
+    std::free(fBuffer);
     fBuffer = nullptr;
     fInfo.bits = nullptr;
 }

@@ -217,12 +217,9 @@ void BitmapInvertAlpha(KW_BitmapInfo* bitmap)
     ForEach32(bitmap, [](uint8_t* p) { p[3] = 255 - p[3]; });
 }
 
-void BitmapRemapAlpha(KW_BitmapInfo* bitmap, int low, int high, int max)
+void AlphaRemapTable(int low, int high, int max, uint8_t table[256])
 {
-    if (!Is32(bitmap) || low == high)
-        return;
     const int top = max < 0 ? 0 : (max > 255 ? 255 : max);
-    uint8_t table[256];
     for (int i = 0; i < 256; ++i) {
         const double x = (double)max * (i - low) / (double)(high - low);
         int v = KW_RoundHalfAway(x);
@@ -232,19 +229,59 @@ void BitmapRemapAlpha(KW_BitmapInfo* bitmap, int low, int high, int max)
             v = top;
         table[i] = (uint8_t)v;
     }
+}
+
+void BitmapRemapAlpha(KW_BitmapInfo* bitmap, int low, int high, int max)
+{
+    if (!Is32(bitmap) || low == high)
+        return;
+    uint8_t table[256];
+    AlphaRemapTable(low, high, max, table);
     ForEach32(bitmap, [&table](uint8_t* p) { p[3] = table[p[3]]; });
 }
+
+namespace {
+
+// Pixels whose alpha is 0 or 255: unpremultiplying leaves them as they are.
+const int kUnpremultiplyRun = 8;
+
+// Whether every pixel of the run has alpha 0 or 255: (alpha + 1) & 0xFE is
+// 0 for exactly those two.
+bool RunNeedsNoDivision(const uint32_t* p)
+{
+    uint32_t any = 0;
+    for (int i = 0; i < kUnpremultiplyRun; ++i)
+        any |= ((p[i] >> 24) + 1) & 0xFE;
+    return any == 0;
+}
+
+void UnpremultiplyPixel(uint8_t* p)
+{
+    const uint8_t* d = AlphaDiv[p[3]];
+    p[0] = d[p[0]];
+    p[1] = d[p[1]];
+    p[2] = d[p[2]];
+}
+
+} // namespace
 
 void BitmapUnpremultiply(KW_BitmapInfo* bitmap)
 {
     if (!Is32(bitmap))
         return;
-    ForEach32(bitmap, [](uint8_t* p) {
-        const uint8_t* d = AlphaDiv[p[3]];
-        p[0] = d[p[0]];
-        p[1] = d[p[1]];
-        p[2] = d[p[2]];
-    });
+    uint8_t* row = bitmap->bits;
+    for (int y = 0; y < bitmap->height; ++y, row += bitmap->bytesPerRow) {
+        const uint32_t* words = reinterpret_cast<const uint32_t*>(row);
+        int x = 0;
+        for (; x + kUnpremultiplyRun <= bitmap->width; x += kUnpremultiplyRun) {
+            if (RunNeedsNoDivision(words + x))
+                continue;
+            for (int i = x; i < x + kUnpremultiplyRun; ++i)
+                UnpremultiplyPixel(row + (intptr_t)i * 4);
+        }
+        for (; x < bitmap->width; ++x)
+            UnpremultiplyPixel(row + (intptr_t)x * 4);
+    }
 }
 
 void BitmapScaleColors(KW_BitmapInfo* bitmap, float factor)

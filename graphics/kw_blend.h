@@ -101,8 +101,12 @@ void BitmapInvertAlpha(KW_BitmapInfo* bitmap);
 // 0..max. (0, 255, max) scales alpha to 0..max; (255, 0, max) inverts and
 // scales. low == high does nothing.
 void BitmapRemapAlpha(KW_BitmapInfo* bitmap, int low, int high, int max);
+// The table BitmapRemapAlpha maps each alpha through (low != high).
+void AlphaRemapTable(int low, int high, int max, uint8_t table[256]);
 
-// 32-bit: red, green, blue := AlphaDiv[alpha][value]; alpha kept.
+// 32-bit: red, green, blue := AlphaDiv[alpha][value]; alpha kept. Opaque
+// and fully transparent pixels stay as they are (the table's rows 255 and 0
+// are the identity), so they are skipped, eight at a time where they run.
 void BitmapUnpremultiply(KW_BitmapInfo* bitmap);
 
 // 32-bit: red, green, blue := min(255, round(|factor| * value)); alpha kept.

@@ -89,6 +89,14 @@ void BitmapExpand8To32(const KW_BitmapInfo* src8, KW_BitmapInfo* dst32, KW_Color
 // destination's pixel size is copied with BitmapBlit instead.
 
 void BitmapBlendNormal(const KW_BitmapInfo* src, KW_BitmapInfo* dst, int x, int y, bool updateAlpha);
+// One colour composited through a 32-bit coverage bitmap (white drawn on
+// opaque black: the first byte of each pixel is its coverage c), with the
+// bytes BitmapBlendNormal with updateAlpha gives for the coverage bitmap
+// coloured: red, green and blue set to the colour's, alpha to alpha[c]. The
+// coverage bitmap is only read. Runs of uncovered pixels (and, where
+// alpha[255] is 255, of fully covered ones) go eight at a time.
+void BitmapBlendCoverage(const KW_BitmapInfo* coverage, KW_BitmapInfo* dst, int x, int y, uint8_t red,
+                         uint8_t green, uint8_t blue, const uint8_t alpha[256]);
 void BitmapBlendMultiply(const KW_BitmapInfo* src, KW_BitmapInfo* dst, int x, int y, bool updateAlpha);
 void BitmapBlendScreen(const KW_BitmapInfo* src, KW_BitmapInfo* dst, int x, int y, bool updateAlpha);
 void BitmapBlendOverlay(const KW_BitmapInfo* src, KW_BitmapInfo* dst, int x, int y, bool updateAlpha);

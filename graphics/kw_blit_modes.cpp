@@ -163,6 +163,78 @@ void BitmapBlendNormal(const KW_BitmapInfo* src, KW_BitmapInfo* dst, int x, int 
     }
 }
 
+namespace {
+
+// Coverage pixels looked at together where they run.
+const int kCoverageRun = 8;
+
+// Whether no pixel of the run has coverage.
+bool RunUncovered(const uint32_t* s)
+{
+    uint32_t any = 0;
+    for (int i = 0; i < kCoverageRun; ++i)
+        any |= s[i];
+    return (any & 0xFF) == 0;
+}
+
+// Whether every pixel of the run has full coverage.
+bool RunCovered(const uint32_t* s)
+{
+    uint32_t all = 0xFF;
+    for (int i = 0; i < kCoverageRun; ++i)
+        all &= s[i];
+    return (all & 0xFF) == 0xFF;
+}
+
+} // namespace
+
+void BitmapBlendCoverage(const KW_BitmapInfo* coverage, KW_BitmapInfo* dst, int x, int y, uint8_t red,
+                         uint8_t green, uint8_t blue, const uint8_t alpha[256])
+{
+    if (!HasPixels(coverage) || !HasPixels(dst) || coverage->bytesPerPixel != 4 || dst->bytesPerPixel != 4)
+        return;
+    BlitArea area;
+    if (!ClipBlit(coverage, dst, x, y, area))
+        return;
+    const uint32_t colour = (uint32_t)blue << 16 | (uint32_t)green << 8 | red;
+    const uint32_t opaque = 0xFF000000u | colour;
+    const bool fullIsOpaque = alpha[255] == 255;
+    for (int r = 0; r < area.h; ++r) {
+        const uint32_t* s = reinterpret_cast<const uint32_t*>(PixelAt(coverage, area.sx, area.sy + r));
+        uint32_t* d = reinterpret_cast<uint32_t*>(PixelAt(dst, area.dx, area.dy + r));
+        int c = 0;
+        while (c < area.w) {
+            if (c + kCoverageRun <= area.w) {
+                if (RunUncovered(s + c)) {
+                    c += kCoverageRun;
+                    continue;
+                }
+                if (fullIsOpaque && RunCovered(s + c)) {
+                    for (int i = 0; i < kCoverageRun; ++i)
+                        d[c + i] = opaque;
+                    c += kCoverageRun;
+                    continue;
+                }
+            }
+            const uint32_t a = alpha[s[c] & 0xFF];
+            if (a == 255) {
+                d[c] = opaque;
+            } else if (a != 0) {
+                const uint32_t dp = d[c];
+                const uint8_t* ms = AlphaMul[a];
+                const uint8_t* md = AlphaMul[255 - a];
+                const uint32_t r8 = ms[red] + md[dp & 0xFF];
+                const uint32_t g8 = ms[green] + md[(dp >> 8) & 0xFF];
+                const uint32_t b8 = ms[blue] + md[(dp >> 16) & 0xFF];
+                uint32_t da = dp >> 24;
+                da += ms[255 - da];
+                d[c] = da << 24 | b8 << 16 | g8 << 8 | r8;
+            }
+            ++c;
+        }
+    }
+}
+
 void BitmapBlendMultiply(const KW_BitmapInfo* src, KW_BitmapInfo* dst, int x, int y, bool updateAlpha)
 {
     Composite(src, dst, x, y, updateAlpha,

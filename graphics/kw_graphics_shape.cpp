@@ -636,30 +636,37 @@ void KW_Graphics::FillShapeAntialiased()
             // whose terms are never negative: two channels per 64-bit word
             // (red with blue, green with alpha), the colour's part kept for
             // runs of equal coverage.
+            // Runs of equal coverage share the colour's part; an opaque run
+            // is a plain fill.
             uint32_t* d = (uint32_t*)(row + x * 4);
-            int lastCover = -1;
-            uint64_t srcRB = 0, srcGA = 0, inv = 0;
-            bool opaque = false;
-            for (int i = 0; i < len; i++) {
+            for (int i = 0; i < len;) {
                 const int cover = covers[i];
-                if (cover != lastCover) {
-                    lastCover = cover;
-                    const uint64_t v = (uint64_t)(cover * alpha);
-                    opaque = v == 65025;
-                    inv = 65536 - v;
-                    srcRB = ((uint64_t)src[0] | (uint64_t)src[2] << 32) * v;
-                    srcGA = ((uint64_t)src[1] | (uint64_t)src[3] << 32) * v;
+                const uint64_t eight = 0x0101010101010101ull * (uint64_t)cover;
+                int end = i + 1;
+                for (uint64_t next; end + 8 <= len; end += 8) {
+                    std::memcpy(&next, covers + end, 8);
+                    if (next != eight)
+                        break;
                 }
-                if (opaque) {
-                    d[i] = c32;
+                while (end < len && covers[end] == cover)
+                    end++;
+                const uint64_t v = (uint64_t)(cover * alpha);
+                if (v == 65025) {
+                    std::fill(d + i, d + end, c32);
+                    i = end;
                     continue;
                 }
-                const uint32_t p = d[i];
-                const uint64_t dRB = (uint64_t)(p & 0xFF) | (uint64_t)((p >> 16) & 0xFF) << 32;
-                const uint64_t dGA = (uint64_t)((p >> 8) & 0xFF) | (uint64_t)(p >> 24) << 32;
-                const uint64_t rb = ((dRB * inv + srcRB) >> 16) & 0x000000FF000000FFull;
-                const uint64_t ga = ((dGA * inv + srcGA) >> 16) & 0x000000FF000000FFull;
-                d[i] = (uint32_t)rb | (uint32_t)(rb >> 16) | (uint32_t)ga << 8 | (uint32_t)(ga >> 8);
+                const uint64_t inv = 65536 - v;
+                const uint64_t srcRB = ((uint64_t)src[0] | (uint64_t)src[2] << 32) * v;
+                const uint64_t srcGA = ((uint64_t)src[1] | (uint64_t)src[3] << 32) * v;
+                for (; i < end; i++) {
+                    const uint32_t p = d[i];
+                    const uint64_t dRB = (uint64_t)(p & 0xFF) | (uint64_t)((p >> 16) & 0xFF) << 32;
+                    const uint64_t dGA = (uint64_t)((p >> 8) & 0xFF) | (uint64_t)(p >> 24) << 32;
+                    const uint64_t rb = ((dRB * inv + srcRB) >> 16) & 0x000000FF000000FFull;
+                    const uint64_t ga = ((dGA * inv + srcGA) >> 16) & 0x000000FF000000FFull;
+                    d[i] = (uint32_t)rb | (uint32_t)(rb >> 16) | (uint32_t)ga << 8 | (uint32_t)(ga >> 8);
+                }
             }
         }
     }

@@ -202,14 +202,30 @@ int PixelFrom(float v, int origin)
     return (int)std::max<int64_t>(INT_MIN, std::min<int64_t>(INT_MAX, p));
 }
 
-// Sets the pixels of the bounds widened by the margin (clamped to the
-// bitmap) to opaque black.
-void ClearOpaqueBlack(KW_BitmapInfo* bitmap, const float bounds[4], int margin)
+// A rectangle of pixels, both corners inside.
+struct PixelBox {
+    int x0 = 0;
+    int y0 = 0;
+    int x1 = -1;
+    int y1 = -1;
+};
+
+PixelBox WholeBitmap(const KW_BitmapInfo& bitmap)
 {
-    const int x0 = PixelInside(bounds[0] - margin, -1, bitmap->width);
-    const int y0 = PixelInside(bounds[1] - margin, -1, bitmap->height);
-    const int x1 = PixelInside(bounds[2] + margin, 1, bitmap->width);
-    const int y1 = PixelInside(bounds[3] + margin, 1, bitmap->height);
+    PixelBox box;
+    box.x1 = bitmap.width - 1;
+    box.y1 = bitmap.height - 1;
+    return box;
+}
+
+// Sets the pixels of the bounds widened by the margin (clamped to the
+// bitmap and the limit) to opaque black.
+void ClearOpaqueBlack(KW_BitmapInfo* bitmap, const float bounds[4], int margin, const PixelBox& limit)
+{
+    const int x0 = std::max(limit.x0, PixelInside(bounds[0] - margin, -1, bitmap->width));
+    const int y0 = std::max(limit.y0, PixelInside(bounds[1] - margin, -1, bitmap->height));
+    const int x1 = std::min(limit.x1, PixelInside(bounds[2] + margin, 1, bitmap->width));
+    const int y1 = std::min(limit.y1, PixelInside(bounds[3] + margin, 1, bitmap->height));
     const uint32_t black = 0xFF000000u;
     for (int y = y0; y <= y1; y++) {
         uint32_t* p = (uint32_t*)(bitmap->bits + (intptr_t)y * bitmap->bytesPerRow) + x0;
@@ -413,11 +429,15 @@ int PassMargin(const ItemContext& c, bool fillPass)
 }
 
 // Off-screen the pass draws white coverage over opaque black. Only the
-// drawn bounds plus the margin are read afterwards, so only the predicted
-// bounds plus the margin are cleared; should the drawing reach beyond the
-// prediction, the whole target is cleared and the pass drawn again. The
-// drawn bounds go to bounds (min x, min y, max x, max y).
-void DrawCoverage(const ItemContext& c, const ItemPass& pass, KW_BitmapInfo* canvas, float bounds[4])
+// drawn bounds plus the margin (within the limit) are read afterwards, so
+// only the predicted bounds plus the margin are cleared; should the drawing
+// reach beyond the prediction, the whole target is cleared and the pass
+// drawn again. The drawn bounds go to bounds (min x, min y, max x, max y).
+// False when nothing was predicted (a point behind the eye, a brush): the
+// whole target was cleared, and the drawing may reach beyond the bounds by
+// more than a pixel or two.
+bool DrawCoverage(const ItemContext& c, const ItemPass& pass, KW_BitmapInfo* canvas, int margin,
+                  const PixelBox& limit, float bounds[4])
 {
     XGraphics* g = c.g;
     g->SetColor(255, 255, 255, 255);
@@ -428,7 +448,7 @@ void DrawCoverage(const ItemContext& c, const ItemPass& pass, KW_BitmapInfo* can
         PredictBounds(g, pass.fillPass ? c.fillEdges : pass.strokes, pass.fillPass ? &c.seams : nullptr,
                       pass.fillPass ? 0.0f : pass.penWidth * 0.5f, jitter, predicted);
     if (partial)
-        ClearOpaqueBlack(canvas, predicted, pass.margin);
+        ClearOpaqueBlack(canvas, predicted, margin, limit);
     else
         g->Clear(0, 0, 0, 255);
     DrawPass(c, pass);
@@ -440,6 +460,7 @@ void DrawCoverage(const ItemContext& c, const ItemPass& pass, KW_BitmapInfo* can
         DrawPass(c, pass);
     }
     g->GetBounds(bounds[0], bounds[1], bounds[2], bounds[3]);
+    return partial;
 }
 
 // The work rectangle (the drawn bounds widened by the margin, clamped to
@@ -502,8 +523,77 @@ void ApplyTexture(const KW_Path& path, KW_BaseImage* texture, KW_BitmapInfo* sub
     BitmapTileMask(texture->BitmapInfo(), sub, tx, ty);
 }
 
+// Whether the pass's coverage is composited straight from the canvas: no
+// effect acts in the pass and neither a texture nor a brush changes its
+// alpha, so that the colour with the coverage as alpha is all there is.
+bool CompositesCoverage(const ItemContext& c, const ItemPass& pass, const KW_Path& texturePath)
+{
+    if (pass.useBrush)
+        return false;
+    return !c.effectsOn || (texturePath.IsEmpty() && !PassHasEffect(c.styles, pass.fillPass, false));
+}
+
+// The margin around the drawn bounds that holds all of a predicted pass's
+// coverage: the bounds follow the control points widened by half the pen
+// and the jitter, and anti-aliasing reaches a pixel beyond.
+const int kCoverageMargin = 4;
+
+// Where the destination's corner lies in the canvas: the canvas has the
+// margin on every side unless it has the destination's size.
+int DestinationOffset(const KW_BitmapInfo& canvas, const KW_BitmapInfo& dest, int margin)
+{
+    return (canvas.width == dest.width && canvas.height == dest.height) ? 0 : margin;
+}
+
+// The part of the canvas that lands in the destination; the destination's
+// corner goes to offset.
+PixelBox LandingBox(const KW_BitmapInfo& canvas, const KW_BitmapInfo& dest, int margin, int* offset)
+{
+    const int o = DestinationOffset(canvas, dest, margin);
+    PixelBox box;
+    box.x0 = std::max(0, o);
+    box.y0 = std::max(0, o);
+    box.x1 = std::min(canvas.width - 1, o + dest.width - 1);
+    box.y1 = std::min(canvas.height - 1, o + dest.height - 1);
+    *offset = o;
+    return box;
+}
+
+// A predicted pass without effects, texture or brush: the coverage of the
+// drawn bounds plus kCoverageMargin that lands in the destination is
+// composited there in the pass colour, as the colouring, translucency and
+// compositing steps would (every other pixel has no coverage and would
+// change nothing).
+void CompositeCoverage(const ItemPass& pass, const KW_BitmapInfo& canvas, KW_BitmapInfo* dest,
+                       const PixelBox& landing, int offset, const float bounds[4])
+{
+    if (bounds[0] > bounds[2] || bounds[1] > bounds[3])
+        return;
+    const int x0 = std::max(landing.x0, PixelInside(bounds[0] - kCoverageMargin, 0, canvas.width));
+    const int y0 = std::max(landing.y0, PixelInside(bounds[1] - kCoverageMargin, 0, canvas.height));
+    const int x1 = std::min(landing.x1, PixelInside(bounds[2] + kCoverageMargin, 0, canvas.width));
+    const int y1 = std::min(landing.y1, PixelInside(bounds[3] + kCoverageMargin, 0, canvas.height));
+    if (x0 > x1 || y0 > y1)
+        return;
+    KW_BitmapInfo sub = canvas;
+    sub.bits = canvas.bits + (intptr_t)y0 * canvas.bytesPerRow + (intptr_t)x0 * 4;
+    sub.width = x1 - x0 + 1;
+    sub.height = y1 - y0 + 1;
+    uint8_t alpha[256];
+    if (pass.colour.a < 255) {
+        AlphaRemapTable(0, 255, pass.colour.a, alpha);
+    } else {
+        for (int i = 0; i < 256; i++)
+            alpha[i] = (uint8_t)i;
+    }
+    BitmapBlendCoverage(&sub, dest, x0 - offset, y0 - offset, pass.colour.r, pass.colour.g, pass.colour.b,
+                        alpha);
+}
+
 // The off-screen steps of a pass: coverage, colour, effects, translucency,
-// texture (the pass's texture path and its loaded image), compositing.
+// texture (the pass's texture path and its loaded image), compositing. A
+// pass that only has its colour clears, reads and composites no more of
+// the canvas than its coverage can reach in the destination.
 void RenderPassOffscreen(const ItemContext& c, const ItemPass& pass, KW_BitmapInfo* dest,
                          KW_BitmapInfo* scratch, const KW_Path& texturePath, KW_BaseImage* texture)
 {
@@ -511,7 +601,18 @@ void RenderPassOffscreen(const ItemContext& c, const ItemPass& pass, KW_BitmapIn
     if (c.g->GetBitmapInfo(&canvas) != 0 || canvas.depth != 32)
         return;
     float bounds[4];
-    DrawCoverage(c, pass, &canvas, bounds);
+    if (CompositesCoverage(c, pass, texturePath)) {
+        int offset = 0;
+        const PixelBox landing = LandingBox(canvas, *dest, c.settings->margin, &offset);
+        if (DrawCoverage(c, pass, &canvas, kCoverageMargin, landing, bounds)) {
+            CompositeCoverage(pass, canvas, dest, landing, offset, bounds);
+            return;
+        }
+        // Not predicted: the whole canvas was cleared before drawing, as
+        // the general steps need it.
+    } else {
+        DrawCoverage(c, pass, &canvas, pass.margin, WholeBitmap(canvas), bounds);
+    }
     if (bounds[0] > bounds[2] || bounds[1] > bounds[3])
         return;
 
@@ -526,7 +627,7 @@ void RenderPassOffscreen(const ItemContext& c, const ItemPass& pass, KW_BitmapIn
     if (!texturePath.IsEmpty() && c.effectsOn)
         ApplyTexture(texturePath, texture, &sub);
 
-    const int o = (canvas.width == dest->width && canvas.height == dest->height) ? 0 : c.settings->margin;
+    const int o = DestinationOffset(canvas, *dest, c.settings->margin);
     BitmapBlendNormal(&sub, dest, x0 - o, y0 - o, true);
 }
 

@@ -72,7 +72,7 @@ bool KW_HasDisplay()
     return sHasDisplay;
 }
 
-bool KW_InitGlobals()
+bool KW_InitGlobals(bool sound)
 {
     KW_PreInit();
     std::srand((unsigned)std::time(nullptr));
@@ -92,7 +92,8 @@ bool KW_InitGlobals()
     sItalicFont = sFontSlots[kFontSmallItalic];
     // Without a sound device this fails quietly: players then load nothing
     // and play nothing, and the program runs on without sound.
-    InitAudio();
+    if (sound)
+        InitAudio();
     return true;
 }
 

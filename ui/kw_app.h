@@ -42,11 +42,13 @@ bool KW_HasDisplay();
 
 // The process-wide start-up: seeds the random generator, builds the alpha
 // tables and the image codec registry, initialises FreeType, makes the six
-// built-in interface fonts and initialises sound playback (InitAudio; no
-// sound device is no error). False when FreeType cannot be initialised:
+// built-in interface fonts and, with sound, initialises sound playback
+// (InitAudio; no sound device is no error). Rendering from the command line
+// plays nothing and goes without: starting the sound libraries is a good
+// part of a short render's time. False when FreeType cannot be initialised:
 // the start-up then stops before the fonts and sound, and the program
 // cannot run.
-bool KW_InitGlobals();
+bool KW_InitGlobals(bool sound = true);
 // The process-wide clean-up: sound playback first (every sound player must
 // be gone), then the fonts, FreeType, the codec registry.
 void KW_FreeGlobals();

@@ -30,6 +30,7 @@
 //   build/<dir>/tests/bench_render --benchmark_min_time=2s
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -510,7 +511,7 @@ void BM_AnchorJob(benchmark::State& state)
     const bool large = state.range(0) != 0;
     const std::string path = OutputPath(1);
     double wall = 0, copy = 0, wait = 0, encode = 0;
-    int frames = 0;
+    int frames = 0, copies = 0;
     for (auto _ : state) {
         TavuDoc* doc = large ? LoadAnchorScene(1440, 1080) : LoadAnchorScene(640, 480);
         if (!doc) {
@@ -525,9 +526,11 @@ void BM_AnchorJob(benchmark::State& state)
         wait += stats.waitSeconds;
         encode += stats.encodeSeconds;
         frames += stats.frames;
+        copies = std::max(copies, stats.peakCopies);
     }
     RemoveOutputFrames(path, kAnchorFrames);
     state.counters["fps"] = benchmark::Counter((double)frames, benchmark::Counter::kIsRate);
+    state.counters["copies"] = copies;
     state.counters["render_ms"] = 1000.0 * (wall - copy - wait) / frames;
     state.counters["copy_ms"] = 1000.0 * copy / frames;
     state.counters["wait_ms"] = 1000.0 * wait / frames;
@@ -535,5 +538,38 @@ void BM_AnchorJob(benchmark::State& state)
     state.SetLabel(large ? "anchor 1440x1080, PNG" : "anchor 640x480, PNG");
 }
 BENCHMARK(BM_AnchorJob)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+} // namespace
+
+namespace {
+
+// The anchor scene's 48 frames rendered as for PNG files (unpremultiplied,
+// every shape off-screen) without writing them: the driving thread's work
+// alone, at 640 x 480 and 1440 x 1080. Reports the processor time of the
+// rendering thread per frame (steady on a busy machine) and frames per
+// second of wall time.
+void BM_AnchorRender(benchmark::State& state)
+{
+    const bool large = state.range(0) != 0;
+    double processor = 0;
+    int frames = 0;
+    for (auto _ : state) {
+        TavuDoc* doc = large ? LoadAnchorScene(1440, 1080) : LoadAnchorScene(640, 480);
+        if (!doc) {
+            state.SkipWithError("anchor scene not found");
+            return;
+        }
+        // Without an output path nothing is written.
+        double seconds = 0, driving = 0;
+        RunPngJob(doc, 1, kAnchorFrames, "", &seconds, &driving);
+        processor += driving;
+        frames += kAnchorFrames;
+        state.SetIterationTime(seconds);
+    }
+    state.counters["fps"] = benchmark::Counter((double)frames, benchmark::Counter::kIsRate);
+    state.counters["render_ms"] = 1000.0 * processor / frames;
+    state.SetLabel(large ? "anchor 1440x1080, rendering only" : "anchor 640x480, rendering only");
+}
+BENCHMARK(BM_AnchorRender)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 } // namespace

@@ -87,6 +87,25 @@ TEST(BaseImage, ReallocationKeepsOrReplacesTheBuffer)
     EXPECT_TRUE(image.IsValid());
 }
 
+// Frame-sized buffers start on a huge page; small ones and large ones are
+// written end to end and given back alike.
+TEST(BaseImage, LargeBuffersStartOnAHugePage)
+{
+    const int sizes[][2] = {{8, 8}, {511, 512}, {640, 480}, {1440, 1080}, {2049, 1024}};
+    for (const auto& size : sizes) {
+        KW_BaseImage image;
+        ASSERT_EQ(image.Allocate(size[0], size[1], 32), 0);
+        const size_t bytes = (size_t)image.BytesPerRow() * image.Height();
+        if (bytes >= ((size_t)1 << 20)) {
+            EXPECT_EQ((uintptr_t)image.Bits() % ((uintptr_t)2 << 20), 0u) << size[0];
+        }
+        std::memset(image.Bits(), 0x5A, bytes);
+        EXPECT_EQ(image.RowAddress(image.Height() - 1)[image.Width() * 4 - 1], 0x5A);
+        ASSERT_EQ(image.Allocate(size[1], size[0], 32), 0);
+        std::memset(image.Bits(), 0xA5, (size_t)image.BytesPerRow() * image.Height());
+    }
+}
+
 TEST(BaseImage, OversizedAllocationFailsCleanly)
 {
     KW_BaseImage image;

@@ -324,6 +324,35 @@ TEST(WholeBitmap, UnpremultiplyAndScaleColors)
     }
 }
 
+// Runs of opaque and transparent pixels are skipped eight at a time: a row
+// mixing runs of every length with translucent pixels, at widths that do
+// and do not fill whole runs, gives what the table gives pixel by pixel.
+TEST(WholeBitmap, UnpremultiplyMatchesTheTableAcrossRuns)
+{
+    for (int width : {1, 7, 8, 9, 16, 45}) {
+        Image32 img(width, 4);
+        for (int y = 0; y < 4; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const int phase = (x + 5 * y) % 23;
+                const int a = phase < 9 ? 255 : (phase < 14 ? 0 : (x * 41 + y * 7) % 256);
+                img.Set(x, y, Pack((x * 13) % 256, (y * 77 + x) % 256, (x * y * 3) % 256, a));
+            }
+        }
+        Image32 expected(width, 4);
+        for (int y = 0; y < 4; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const uint32_t p = img.Get(x, y);
+                const uint8_t* d = AlphaDiv[p >> 24];
+                expected.Set(x, y, Pack(d[p & 0xFF], d[(p >> 8) & 0xFF], d[(p >> 16) & 0xFF], p >> 24));
+            }
+        }
+        BitmapUnpremultiply(img.Info());
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < width; ++x)
+                ASSERT_EQ(img.Get(x, y), expected.Get(x, y)) << "width " << width << " at " << x << ", " << y;
+    }
+}
+
 TEST(WholeBitmap, AddNoise)
 {
     const uint32_t grey = Pack(128, 128, 128, 77);

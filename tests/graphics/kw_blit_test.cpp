@@ -293,6 +293,50 @@ TEST(BlendFaded, ShiftsTheSourceAlpha)
     EXPECT_EQ(dst.Get(0, 0), Pack(200, 100, 0, 50));
 }
 
+// A coverage bitmap as a pass draws it (white on opaque black): runs of no
+// and of full coverage longer and shorter than eight pixels, and partial
+// coverage between them.
+void CoveragePattern(Image* coverage)
+{
+    for (int y = 0; y < coverage->H(); ++y) {
+        for (int x = 0; x < coverage->W(); ++x) {
+            const int phase = (x + 3 * y) % 29;
+            int c = phase < 11 ? 0 : (phase < 20 ? 255 : (x * 37 + y * 91) % 256);
+            if ((x + y) % 13 == 0)
+                c = 1 + (x * 5 + y) % 254;
+            coverage->Set(x, y, Pack(c, c, c, 255));
+        }
+    }
+}
+
+// Compositing a colour through coverage gives the bytes of colouring the
+// coverage (alpha through the table) and blending it normally, for opaque
+// and translucent colours and placements across every edge; the coverage
+// is left as it is.
+TEST(BlendCoverage, MatchesColouringAndBlendingNormally)
+{
+    const int offsets[][2] = {{0, 0}, {3, 1}, {-5, -2}, {30, 4}, {-2, 6}};
+    for (int colourAlpha : {255, 200, 37, 1, 0}) {
+        uint8_t alpha[256];
+        AlphaRemapTable(0, 255, colourAlpha, alpha);
+        for (const auto& o : offsets) {
+            Image coverage(41, 9), untouched(41, 9), coloured(41, 9), expected(37, 11), actual(37, 11);
+            CoveragePattern(&coverage);
+            CoveragePattern(&untouched);
+            for (int y = 0; y < coverage.H(); ++y) {
+                for (int x = 0; x < coverage.W(); ++x)
+                    coloured.Set(x, y, Pack(250, 120, 7, alpha[R(coverage.Get(x, y))]));
+            }
+            expected.Pattern(5);
+            actual.Pattern(5);
+            BitmapBlendNormal(coloured.Info(), expected.Info(), o[0], o[1], true);
+            BitmapBlendCoverage(coverage.Info(), actual.Info(), o[0], o[1], 250, 120, 7, alpha);
+            EXPECT_TRUE(actual.SameAs(expected)) << "alpha " << colourAlpha << " at " << o[0] << ", " << o[1];
+            EXPECT_TRUE(coverage.SameAs(untouched));
+        }
+    }
+}
+
 // Every copy and blend shares the clipping: compare each against a plain
 // per-pixel reference at offsets inside, across and outside every edge.
 TEST(Clipping, CopiesAndBlendsTouchOnlyTheOverlap)

@@ -713,3 +713,43 @@ TEST(GraphicsShapeGolden, ScanlineScene)
 }
 
 } // namespace
+
+// Long runs of equal coverage (opaque interiors, flat edges) and short ones
+// (slanted edges), in opaque and translucent colours over a pattern, off the
+// canvas on every side: the digest of the canvas as the per-pixel blend left
+// it before runs were filled at once.
+TEST(GraphicsShapeAntialias, RunsOfEqualCoverageKeepThePixels)
+{
+    Canvas c(97, 61);
+    for (int y = 0; y < 61; y++) {
+        for (int x = 0; x < 97; x++) {
+            const uint32_t pattern = (uint32_t)(x * 7 + y * 131) * 2654435761u;
+            std::memcpy(c.At(x, y), &pattern, 4);
+        }
+    }
+    TestGraphics g(&c.info);
+    g.SetAntialiasing(true);
+    const struct {
+        int r, gr, b, a;
+        std::vector<KW_Vector2> polygon;
+    } shapes[] = {
+        {200, 100, 50, 255, {{-10.3f, 3.7f}, {60.2f, -5.1f}, {80.6f, 40.4f}, {12.5f, 70.9f}}},
+        {20, 220, 90, 255, {{30.5f, 10.25f}, {90.75f, 10.25f}, {90.75f, 30.5f}, {30.5f, 30.5f}}},
+        {240, 16, 128, 128, {{5.1f, 50.3f}, {50.7f, 2.2f}, {110.4f, 58.8f}}},
+        {10, 20, 250, 31, {{-5.0f, -5.0f}, {102.0f, -5.0f}, {102.0f, 66.0f}, {-5.0f, 66.0f}}},
+    };
+    for (const auto& s : shapes) {
+        g.SetColor(s.r, s.gr, s.b, s.a);
+        g.BeginShape();
+        AddPolygon(g, s.polygon);
+        g.EndShape();
+    }
+    uint64_t digest = 14695981039346656037ull;
+    for (int y = 0; y < 61; y++) {
+        for (int x = 0; x < 97 * 4; x++) {
+            digest ^= c.Row(y)[x];
+            digest *= 1099511628211ull;
+        }
+    }
+    EXPECT_EQ(digest, 0xea7528397f232b56ull) << std::hex << digest;
+}

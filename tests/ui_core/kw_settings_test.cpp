@@ -164,6 +164,35 @@ TEST(SettingsFile, ReplacingKeepsPermissionsAndSymbolicLinks)
     EXPECT_EQ((std::vector<std::string>{"link.settings", "real.settings"}), folder.Files());
 }
 
+// A file that already holds the store's text is not replaced (the same
+// file stays, its inode unchanged); one that differs anywhere, is longer
+// or shorter, is replaced with the text.
+TEST(SettingsFile, UnchangedSettingsLeaveTheFileAlone)
+{
+    TempFolder folder;
+    const KW_Message sample = SampleStore();
+    const std::string path = folder.File("app.settings");
+    ASSERT_EQ(0, SaveSettingsFile(&sample, path.c_str()));
+    const std::string text = ReadFile(path);
+    struct stat before, after;
+    ASSERT_EQ(0, stat(path.c_str(), &before));
+    ASSERT_EQ(0, SaveSettingsFile(&sample, path.c_str()));
+    ASSERT_EQ(0, stat(path.c_str(), &after));
+    EXPECT_EQ(before.st_ino, after.st_ino);
+    EXPECT_EQ(text, ReadFile(path));
+
+    std::string changed = text;
+    changed[5] = 'X';
+    for (const std::string& old : {text + "\n", text.substr(0, text.size() - 1), changed, std::string()}) {
+        WriteFile(path, old);
+        ASSERT_EQ(0, stat(path.c_str(), &before));
+        ASSERT_EQ(0, SaveSettingsFile(&sample, path.c_str()));
+        ASSERT_EQ(0, stat(path.c_str(), &after));
+        EXPECT_NE(before.st_ino, after.st_ino) << old.size();
+        EXPECT_EQ(text, ReadFile(path)) << old.size();
+    }
+}
+
 TEST(SettingsFile, AFailedWriteLeavesNothingBehind)
 {
     TempFolder folder;

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,6 +31,31 @@ KW_Path ResolvedTarget(const char* path)
             return KW_Path(resolved);
     }
     return KW_Path(path);
+}
+
+// Whether the file holds exactly these bytes.
+bool FileHolds(const char* path, const void* data, size_t size)
+{
+    FILE* file = std::fopen(path, "rb");
+    if (!file)
+        return false;
+    bool same = true;
+    const uint8_t* expected = static_cast<const uint8_t*>(data);
+    uint8_t buffer[4096];
+    size_t at = 0;
+    for (;;) {
+        const size_t got = std::fread(buffer, 1, sizeof buffer, file);
+        if (got == 0)
+            break;
+        if (got > size - at || std::memcmp(buffer, expected + at, got) != 0) {
+            same = false;
+            break;
+        }
+        at += got;
+    }
+    same = same && at == size && !std::ferror(file);
+    std::fclose(file);
+    return same;
 }
 
 } // namespace
@@ -89,7 +115,12 @@ int32_t SaveSettingsFile(const KW_Message* store, const char* path)
         return -7;
     store->WriteTo(&text, false);
 
-    KW_FileReplacement file(ResolvedTarget(path).Text());
+    // Settings that did not change leave the file alone: replacing it
+    // safely waits for the disk twice, on every run of the program.
+    const KW_Path target = ResolvedTarget(path);
+    if (FileHolds(target.Text(), text.Data(), (size_t)text.Size()))
+        return 0;
+    KW_FileReplacement file(target.Text());
     if (!file.Begin())
         return -6;
     if (!file.Write(text.Data(), (size_t)text.Size()) || !file.Commit())

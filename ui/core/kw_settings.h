@@ -38,8 +38,9 @@ KW_Path AppSettingsPath(const char* appName);
 // unreadable file leaves the store as it was).
 void LoadSettingsFile(KW_Message* store, const char* path);
 
-// Writes the store as described above. 0 when written, 1 when the store is
-// empty and nothing was written; -3 for a null store or path, -6 when the
+// Writes the store as described above. 0 when written (or when the file
+// already holds exactly the store's text: it is then left untouched), 1
+// when the store is empty and nothing was written; -3 for a null store or path, -6 when the
 // new file cannot be created, -7 when writing or replacing fails (the old
 // file is then unchanged and no new file is left behind).
 int32_t SaveSettingsFile(const KW_Message* store, const char* path);
