@@ -1,9 +1,15 @@
-# tavu_folder_library(<target> <dir> [LINK <libs...>] [EXCLUDE <files...>])
-# Builds every .cpp of <dir> (not recursing) into a static library. A folder
-# without sources yet becomes an interface library so that dependants link.
+# tavu_folder_library(<target> <dir> [LINK <libs...>] [EXCLUDE <files...>]
+#                     [SUBDIRS <names...>])
+# Builds every .cpp of <dir> and of the named sub-folders (not recursing
+# further) into a static library. A folder without sources yet becomes an
+# interface library so that dependants link.
 function(tavu_folder_library target dir)
-  cmake_parse_arguments(ARG "" "" "LINK;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LINK;EXCLUDE;SUBDIRS" ${ARGN})
   file(GLOB _srcs CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.c")
+  foreach(_sub ${ARG_SUBDIRS})
+    file(GLOB _subsrcs CONFIGURE_DEPENDS "${dir}/${_sub}/*.cpp" "${dir}/${_sub}/*.c")
+    list(APPEND _srcs ${_subsrcs})
+  endforeach()
   foreach(_x ${ARG_EXCLUDE})
     list(REMOVE_ITEM _srcs "${dir}/${_x}")
   endforeach()

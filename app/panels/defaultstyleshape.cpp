@@ -1,0 +1,3 @@
+#include "app/panels/defaultstyleshape.h"
+
+T_Shape* DefaultStyleShape = nullptr;
