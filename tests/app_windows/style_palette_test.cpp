@@ -540,6 +540,18 @@ TEST_F(StylePalette, ClosingTheDocumentGoesBackToTheDefaults)
     EXPECT_FALSE(palette->StylesMenu()->IsEnabled(StyleWnd::kMsgNewStyle));
 }
 
+TEST_F(StylePalette, ReturnInAFieldGivesTheKeyboardBack)
+{
+    Open();
+    StyleLayer* pane = palette->Content();
+    EXPECT_TRUE(pane->UsesTabNavigation());
+    pane->KeyDown(KEY_RETURN, 0); // no field focused: nothing
+    EXPECT_FALSE(owner->Received(1007));
+    pane->SetFocus(palette->WidthField());
+    pane->KeyDown(KEY_RETURN, 0);
+    EXPECT_TRUE(owner->Received(1007));
+}
+
 TEST_F(StylePalette, BrushPadDrawsNoBrushAndOpensOnlyOnARelease)
 {
     Open();
