@@ -30,9 +30,12 @@ struct InterpItem {
     int kind;
 };
 const InterpItem kInterpItems[] = {
-    {"Smooth", MSG_INTERP_SMOOTH, INTERP_SMOOTH}, {"Linear", MSG_INTERP_LINEAR, INTERP_LINEAR},
-    {"Step", MSG_INTERP_STEP, INTERP_STEP},       {"Ease In/Out", MSG_INTERP_EASE, INTERP_EASE},
-    {"Noisy", MSG_INTERP_NOISY, INTERP_NOISY},    {"Ease In", MSG_INTERP_EASE_IN, kInterpEaseIn},
+    {"Smooth", MSG_INTERP_SMOOTH, INTERP_SMOOTH},
+    {"Linear", MSG_INTERP_LINEAR, INTERP_LINEAR},
+    {"Step", MSG_INTERP_STEP, INTERP_STEP},
+    {"Ease In/Out", MSG_INTERP_EASE, INTERP_EASE},
+    {"Noisy", MSG_INTERP_NOISY, INTERP_NOISY},
+    {"Ease In", MSG_INTERP_EASE_IN, kInterpEaseIn},
     {"Ease Out", MSG_INTERP_EASE_OUT, kInterpEaseOut},
 };
 
@@ -51,8 +54,8 @@ HideChannelsDlog::HideChannelsDlog(TavuDoc* document, KW_Wnd* owner)
     auto* layout = new KW_LayoutView(1, kDialogPadding, KW_Point(kDialogPadding, kDialogPadding), kFollow);
 
     layout->PushH2(ALIGN_CENTER, kDialogPadding);
-    layout->AddChild(new KW_StaticText(AppString(6904, "Default interpolation:"), TEXT_LEFT, kFollow), ALIGN_CENTER,
-                     0);
+    layout->AddChild(new KW_StaticText(AppString(6904, "Default interpolation:"), TEXT_LEFT, kFollow),
+                     ALIGN_CENTER, 0);
     fInterpolation = new KW_PopupMenu(kPopupWidth, true, kFollow);
     auto* menu = new KW_Menu("Interpolation");
     for (const InterpItem& item : kInterpItems)
@@ -62,18 +65,20 @@ HideChannelsDlog::HideChannelsDlog(TavuDoc* document, KW_Wnd* owner)
     layout->Pop();
 
     layout->AddChild(new KW_Divider(false, kFollow), ALIGN_FILL, 0);
-    layout->AddChild(new KW_StaticText(AppString(6901, "Show the following channels in the timeline:"), TEXT_LEFT,
-                                       kFollow),
+    layout->AddChild(new KW_StaticText(AppString(6901, "Show the following channels in the timeline:"),
+                                       TEXT_LEFT, kFollow),
                      ALIGN_CENTER, 0);
     layout->PushH2(ALIGN_CENTER, kDialogPadding);
-    layout->AddChild(new KW_Button(AppString(6902, "All"), MSG_CHANNELS_ALL, 0, false, kFollow), ALIGN_CENTER, 0);
-    layout->AddChild(new KW_Button(AppString(6903, "None"), MSG_CHANNELS_NONE, 0, false, kFollow), ALIGN_CENTER,
+    layout->AddChild(new KW_Button(AppString(6902, "All"), MSG_CHANNELS_ALL, 0, false, kFollow), ALIGN_CENTER,
                      0);
+    layout->AddChild(new KW_Button(AppString(6903, "None"), MSG_CHANNELS_NONE, 0, false, kFollow),
+                     ALIGN_CENTER, 0);
     layout->Pop();
 
     layout->PushH2(ALIGN_CENTER, kColumnGap);
     layout->PushV2(ALIGN_CENTER, kDialogPadding);
-    const int groups = fLayer != nullptr ? std::min(std::max(fLayer->CountChannelGroups(), 0), kChannelIdCount) : 0;
+    const int groups =
+        fLayer != nullptr ? std::min(std::max(fLayer->CountChannelGroups(), 0), kChannelIdCount) : 0;
     for (int i = 0; i < groups; i++) {
         ChannelGroupInfo info;
         fLayer->DescribeChannelGroup(i, &info);
@@ -81,8 +86,9 @@ HideChannelsDlog::HideChannelsDlog(TavuDoc* document, KW_Wnd* owner)
         layout->PushH2(ALIGN_CENTER, kDialogPadding);
         if (info.icon != nullptr) {
             // The picture only reads the icon.
-            layout->AddChild(new KW_StaticPicture(const_cast<KW_BitmapInfo*>(info.icon), info.name.Text(), kFollow),
-                             ALIGN_CENTER, 0);
+            layout->AddChild(
+                new KW_StaticPicture(const_cast<KW_BitmapInfo*>(info.icon), info.name.Text(), kFollow),
+                ALIGN_CENTER, 0);
         }
         fBoxes[i] = new KW_CheckBox("", 0, kFollow);
         layout->AddChild(fBoxes[i], ALIGN_CENTER, 0);

@@ -97,8 +97,10 @@ CycleDlog::CycleDlog(KW_Wnd* owner, int* relative, int* absolute)
       fAbsolute(absolute)
 {
     KW_LayoutView* layout = NewDialogLayout();
-    fAbsoluteButton = new KW_RadioButton(AppString(7262, "Absolute (cycle back to this exact frame)"), 0, kFollow);
-    fRelativeButton = new KW_RadioButton(AppString(7261, "Relative (cycle back this many frames)"), 0, kFollow);
+    fAbsoluteButton =
+        new KW_RadioButton(AppString(7262, "Absolute (cycle back to this exact frame)"), 0, kFollow);
+    fRelativeButton =
+        new KW_RadioButton(AppString(7261, "Relative (cycle back this many frames)"), 0, kFollow);
     layout->AddChild(fAbsoluteButton, ALIGN_LEFT, 0);
     layout->AddChild(fRelativeButton, ALIGN_LEFT, 0);
     layout->PushH2(ALIGN_CENTER, kDialogPadding);
@@ -144,7 +146,8 @@ OnionPopup::OnionPopup(TimelineView* view) : KW_Dialog("Onionskin Frames", nullp
 {
     KW_LayoutView* layout = NewDialogLayout();
     fRelativeBox = new KW_CheckBox(AppString(7204, "Relative frames"), MSG_ONION_RELATIVE, kFollow);
-    fSelectedOnlyBox = new KW_CheckBox(AppString(7205, "Selected layer only"), MSG_ONION_SELECTED_ONLY, kFollow);
+    fSelectedOnlyBox =
+        new KW_CheckBox(AppString(7205, "Selected layer only"), MSG_ONION_SELECTED_ONLY, kFollow);
     fClearAll = new KW_Button(AppString(7206, "Clear All"), MSG_ONION_CLEAR_ALL, 0, false, kFollow);
     layout->AddChild(fRelativeBox, ALIGN_LEFT, 0);
     layout->AddChild(fSelectedOnlyBox, ALIGN_LEFT, 0);

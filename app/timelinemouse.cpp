@@ -42,7 +42,7 @@ struct MenuKind {
     int kind;
 };
 const MenuKind kMenuKinds[] = {
-    {MSG_TL_SMOOTH, INTERP_SMOOTH},  {MSG_TL_LINEAR, INTERP_LINEAR},     {MSG_TL_EASE, INTERP_EASE},
+    {MSG_TL_SMOOTH, INTERP_SMOOTH},  {MSG_TL_LINEAR, INTERP_LINEAR},    {MSG_TL_EASE, INTERP_EASE},
     {MSG_TL_EASE_IN, kInterpEaseIn}, {MSG_TL_EASE_OUT, kInterpEaseOut}, {MSG_TL_STEP, INTERP_STEP},
     {MSG_TL_NOISY, INTERP_NOISY},    {MSG_TL_CYCLE, INTERP_CYCLE},
 };
@@ -168,9 +168,10 @@ void TimelineView::GoToTypedTime()
 {
     if (fDocument == nullptr || fTimeField == nullptr)
         return;
-    const int frame = gPrefs.SMPTE ? TypedFrame(fTimeField->Value(), fDocument->Fps(), fDocument->CurrentFrame())
-                                   : static_cast<int>(std::min<long>(std::max<long>(fTimeField->IntValue(), 0),
-                                                                     kMaxTypedFrame));
+    const int frame =
+        gPrefs.SMPTE
+            ? TypedFrame(fTimeField->Value(), fDocument->Fps(), fDocument->CurrentFrame())
+            : static_cast<int>(std::min<long>(std::max<long>(fTimeField->IntValue(), 0), kMaxTypedFrame));
     fDocument->SetCurrentFrame(frame);
     PostMessage(MSG_TL_FRAME_CHANGED);
     PostMessage(MSG_TL_REPAINT);

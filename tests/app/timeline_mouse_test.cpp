@@ -77,15 +77,15 @@ TEST(TimelineTypedTime, SmpteTextsGiveFrames)
         int frame;
     };
     const Case cases[] = {
-        {"1:2", 26},           // seconds and frames
-        {"1:0:0:0", 86400},    // one hour
-        {"1:0:3", 1443},       // minutes, seconds, frames
-        {"00:00:02:05", 53},   // the field's own format
-        {"12", 12},            // frames only
-        {"no digits", 7},      // unreadable: the current frame
-        {"1:-3", 7},           // negative frames: the current frame
-        {"200000", 100000},    // clamped
-        {"-1:0", 7},           // a negative time: the current frame
+        {"1:2", 26},         // seconds and frames
+        {"1:0:0:0", 86400},  // one hour
+        {"1:0:3", 1443},     // minutes, seconds, frames
+        {"00:00:02:05", 53}, // the field's own format
+        {"12", 12},          // frames only
+        {"no digits", 7},    // unreadable: the current frame
+        {"1:-3", 7},         // negative frames: the current frame
+        {"200000", 100000},  // clamped
+        {"-1:0", 7},         // a negative time: the current frame
         {"", 7},
     };
     for (const Case& c : cases)
@@ -258,8 +258,8 @@ TEST_F(TimelineMouseTest, TheKeyframesMenuCommandsSetInterpolationWithUndo)
         int message;
         int kind;
     };
-    const Case cases[] = {{MSG_TL_SMOOTH, INTERP_SMOOTH}, {MSG_TL_LINEAR, INTERP_LINEAR},
-                          {MSG_TL_EASE, INTERP_EASE},     {MSG_TL_STEP, INTERP_STEP},
+    const Case cases[] = {{MSG_TL_SMOOTH, INTERP_SMOOTH},  {MSG_TL_LINEAR, INTERP_LINEAR},
+                          {MSG_TL_EASE, INTERP_EASE},      {MSG_TL_STEP, INTERP_STEP},
                           {MSG_TL_EASE_IN, kInterpEaseIn}, {MSG_TL_EASE_OUT, kInterpEaseOut}};
     for (const Case& c : cases) {
         Select(row, {10, 20}); // each command ends with a fresh selection

@@ -167,7 +167,8 @@ TEST_F(TimelineWindowTest, KeysBecomeGraphCommandsAndReturnGivesTheKeyboardBack)
     Open(doc.get());
     struct Case {
         int key, modifiers;
-    } cases[] = {{KEY_END, 0}, {KEY_PAGEUP, 0}, {KEY_PAGEUP, MOD_SHIFT}, {KEY_PAGEDOWN, 0}, {KEY_PAGEDOWN, MOD_SHIFT}};
+    } cases[] = {
+        {KEY_END, 0}, {KEY_PAGEUP, 0}, {KEY_PAGEUP, MOD_SHIFT}, {KEY_PAGEDOWN, 0}, {KEY_PAGEDOWN, MOD_SHIFT}};
     // The view takes them; outside graph mode they change nothing.
     for (const Case& c : cases) {
         owner->codes.clear();
