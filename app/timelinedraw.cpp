@@ -684,7 +684,14 @@ void TimelineView::DrawRows(KW_BitmapInfo* bitmap, bool)
     }
 }
 
-void TimelineView::DrawGraph(KW_BitmapInfo*, bool) {}
+void TimelineView::DrawGraph(KW_BitmapInfo* bitmap, bool)
+{
+    if (CurrentLayer() == nullptr || bitmap == nullptr)
+        return;
+    KW_Graphics* g = &fSubGraphics;
+    PrepareSubGraphics(g, bitmap);
+    DrawGraphOn(g, bitmap->width);
+}
 
 int64_t TimelineView::CycleTargetFrame(int32_t number) const
 {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/timelinedialogs.h"
 #include "app/timelinestate.h"
 #include "foundation/kw_numeric.h"
 #include "foundation/kw_services.h"
@@ -18,9 +19,12 @@
 #include "ui/core/kw_settings_prefs.h"
 #include "ui/kw_app.h"
 #include "ui/kw_layout.h"
+#include "ui/kw_menu.h"
+#include "ui/kw_popupdialog.h"
 #include "ui/kw_scrollbar.h"
 #include "ui/kw_statictext.h"
 #include "ui/kw_textfield.h"
+#include "ui/kw_tooltip.h"
 #include "ui/kw_wnd.h"
 
 namespace {
@@ -118,6 +122,7 @@ TimelineView::TimelineView(KW_Rect frame) : KW_View(FOLLOW_LEFT | FOLLOW_TOP | F
     fTimeField->MoveTo(fTimeLabel->Frame().right + 1 + kStripGap, 1);
     AddChild(fTimeField);
     fTimeText.Set(fTimeField->Value());
+    BuildToolStrip();
 
     fHScroll = new KW_ScrollBar(w - kIconColumnWidth - fScrollThickness - 4, false, MSG_TL_HSCROLL,
                                 FOLLOW_LEFT | FOLLOW_RIGHT | FOLLOW_BOTTOM);
@@ -701,6 +706,26 @@ void TimelineView::HandleMessage(KW_Message* message)
         break;
     case MSG_TL_EASE_OUT:
         SetKeyInterpolation(kInterpEaseOut, -1.0f, -1.0f);
+        break;
+    case MSG_TL_TIME_FIELD:
+        GoToTypedTime();
+        break;
+    case MSG_TL_SETTINGS:
+        RunSettingsDialog();
+        break;
+    case MSG_TL_NOISY:
+        RunNoiseDialog();
+        break;
+    case MSG_TL_CYCLE:
+        RunCycleDialog();
+        break;
+    case MSG_TL_AUTO_ZOOM:
+    case MSG_TL_GRAPH_SHIFT_UP:
+    case MSG_TL_GRAPH_SHIFT_DOWN:
+    case MSG_TL_GRAPH_ZOOM_IN:
+    case MSG_TL_GRAPH_ZOOM_OUT:
+    case MSG_TL_GRAPH_AUTO_ZOOM:
+        GraphCommand(message->fWhat);
         break;
     default:
         KW_View::HandleMessage(message);

@@ -20,9 +20,9 @@
 // playback).
 //
 // Source files: timelineview.cpp (model, rows, time axis, commands),
-// timelinekeys.cpp (key operations), timelinedraw.cpp (drawing, key icons).
-// The tool strip's remaining controls, the Keyframes menu, mouse input and
-// graph mode are built on the hooks marked below.
+// timelinekeys.cpp (key operations), timelinedraw.cpp (drawing, key icons),
+// timelinemouse.cpp (mouse input, the typed time, the Keyframes menu),
+// timelinegraph.cpp (graph mode: the value scale, the curves, auto zoom).
 //
 // Main thread only, under the timeline window's lock. The document is not
 // owned.
@@ -30,6 +30,7 @@
 #define TAVU_APP_TIMELINEVIEW_H
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "foundation/kw_bitmap.h"
@@ -39,7 +40,13 @@
 #include "ui/kw_view.h"
 
 class AnimChannel;
+class GraphPopup;
+class KW_Menu;
+class KW_PopupDialog;
 class KW_ScrollBar;
+class KW_ShortButton;
+class KW_ToolTip;
+class OnionPopup;
 class KW_StaticText;
 class KW_TextControl;
 class TavuDoc;
@@ -58,8 +65,10 @@ enum {
     MSG_TL_DELETE = 3135,
     MSG_TL_SELECT_ALL = 3204,
     MSG_TL_TIME_FIELD = 7201,
+    MSG_TL_AUTO_ZOOM = 7208,
     MSG_TL_HSCROLL = 7209,
     MSG_TL_VSCROLL = 7210,
+    MSG_TL_SETTINGS = 7220,
     MSG_TL_ZOOM_OUT = 7221,
     MSG_TL_ZOOM_IN = 7222,
     MSG_TL_ADD_KEY = 7223,
@@ -67,6 +76,8 @@ enum {
     MSG_TL_EASE = 7225,
     MSG_TL_LINEAR = 7226,
     MSG_TL_STEP = 7227,
+    MSG_TL_NOISY = 7228,
+    MSG_TL_CYCLE = 7229,
     MSG_TL_EASE_IN = 7230,
     MSG_TL_EASE_OUT = 7231,
     MSG_TL_GRAPH_SHIFT_UP = 7300,
@@ -101,6 +112,19 @@ public:
     static constexpr int kFixedTargetBase = -10000;
     // Half the width of the ruler's current-frame marker.
     static constexpr int kMarkerHalfWidth = 4;
+    // The frames a typed time can reach.
+    static constexpr int kMaxTypedFrame = 100000;
+    // Graph mode's value range.
+    static constexpr float kMinGraphRange = 0.001f;
+    static constexpr float kMaxGraphRange = 10000.0f;
+    static constexpr float kDefaultGraphRange = 6.0f;
+
+    // The rows the graph-mode colour table lists.
+    struct ChannelColor {
+        int id = 0;
+        bool graph = false;
+        rgb_color color = {0, 0, 0, 255};
+    };
 
     explicit TimelineView(KW_Rect frame);
     ~TimelineView() override;
@@ -154,7 +178,7 @@ public:
     void Draw() override;
     void DrawTimeline(bool partial);
     void DrawRows(KW_BitmapInfo* bitmap, bool partial);
-    // Graph mode's curves; the graph mode fills this in.
+    // Graph mode's scale, curves and keys (timelinegraph.cpp).
     void DrawGraph(KW_BitmapInfo* bitmap, bool partial);
     void DrawKey(KW_Graphics* graphics, int x, int y, int row, int frame);
     // One of the 18 key icons (32-bit RGBA, built on first use): dots of
@@ -164,6 +188,53 @@ public:
 
     // ---- commands ------------------------------------------------------------
     void HandleMessage(KW_Message* message) override;
+
+    // ---- mouse and controls (timelinemouse.cpp) -------------------------------
+    void MouseDown(KW_Point point, int button, int modifiers, KW_Message* message) override;
+    void MouseMoved(KW_Point point, int modifiers, KW_Message* message) override;
+    void MouseUp(KW_Point point, int button, int modifiers, KW_Message* message) override;
+    void MouseWheel(float distance, KW_Point point, int modifiers, KW_Message* message) override;
+    // The frame a typed SMPTE time ("h:m:s:f" down to "f") names at the
+    // frame rate; the current frame when the text cannot be read; clamped
+    // to 0..kMaxTypedFrame.
+    static int TypedFrame(const char* text, float fps, int current);
+    // Goes to the time field's frame (7201).
+    void GoToTypedTime();
+    // Opens the Keyframes menu for a cell; onKey false offers only "Add
+    // Keyframe". The point is in view coordinates.
+    void OpenKeyMenu(int row, int frame, KW_Point point, bool onKey);
+    KW_Menu* KeyframesMenu() const { return fKeyMenu.get(); }
+    int MenuRow() const { return fMenuRow; }
+    int MenuFrame() const { return fMenuFrame; }
+    KW_ToolTip* ToolTip() const { return fToolTip.get(); }
+    KW_TextControl* TimeField() const { return fTimeField; }
+    KW_PopupDialog* OnionButton() const { return fOnionButton; }
+    KW_PopupDialog* GraphButton() const { return fGraphButton; }
+    bool IsScrubbing() const { return fScrubbing; }
+    bool IsBandSelecting() const { return fBandSelecting; }
+    bool IsDraggingCycleTargets() const { return fDraggingCycleTargets; }
+    bool IsDraggingOnion() const { return fDraggingOnion; }
+    bool UndoPending() const { return fUndoPending; }
+
+    // ---- graph mode (timelinegraph.cpp) ---------------------------------------
+    // Turns graph mode on or off (the selection is cleared) and redraws.
+    void SetGraphMode(bool on);
+    int GraphRowId() const { return fGraphRowId; }
+    float GraphRange() const { return fGraphRange; }
+    float GraphOffset() const { return fGraphOffset; }
+    // The range is clamped to kMinGraphRange..kMaxGraphRange.
+    void SetGraphRange(float range);
+    void SetGraphOffset(float offset) { fGraphOffset = offset; }
+    // Height within the key rows (0 = their top) of a value, and back.
+    int GraphY(float value) const;
+    float GraphValue(int y) const;
+    // Fits range and offset to the current graph row's values.
+    void AutoZoom();
+    // The colour-table entry of a channel id: its graph flag and colour
+    // (off and opaque black when absent).
+    ChannelColor ChannelColorOf(int id) const;
+    // Sets the graph flag of a channel id's entry (nothing when absent).
+    void SetChannelGraphed(int id, bool on);
 
     // ---- state the other timeline parts and the tests read --------------------
     int ShownFrame() const { return fShownFrame; }
@@ -201,13 +272,6 @@ public:
     KW_Rect KeyRowsRect() const;
     KW_Rect IconColumnRect() const;
 
-    // The rows the graph-mode colour table lists.
-    struct ChannelColor {
-        int id = 0;
-        bool graph = false;
-        rgb_color color = {0, 0, 0, 255};
-    };
-
 private:
     // ---- helpers ---------------------------------------------------------------
     TavuLayer* CurrentLayer() const;
@@ -243,6 +307,34 @@ private:
     void SaveColumnUnderLine(KW_Graphics* g, bool forward, int first, int last);
     void DrawEmptyStrips(KW_Graphics* g);
     int64_t CycleTargetFrame(int32_t number) const;
+    // Mouse parts (timelinemouse.cpp).
+    void BuildToolStrip();
+    void ClickIconColumn(KW_Point point, KW_Message* message);
+    void ClickRuler(KW_Point point, int button, int modifiers);
+    void ClickOnionStrip(KW_Point point);
+    void ClickRows(KW_Point point, int button, int modifiers);
+    void StartBand(KW_Point point, int modifiers);
+    void DrawBandOutline(KW_Point from, KW_Point to);
+    void EndBandInKeys(KW_Point point);
+    void ToggleBar(int row, int frame);
+    void RunNoiseDialog();
+    void RunCycleDialog();
+    void RunSettingsDialog();
+    // Graph parts (timelinegraph.cpp).
+    void ClickGraphIcon(KW_Point point, KW_Message* message);
+    // The graph row's index, -1 when the layer does not describe it.
+    int GraphRowIndex() const;
+    // Whether value-kind channels of the row are shown in degrees.
+    bool ShowsDegrees(int row) const;
+    // Whether the point hits the key of the graph row at the frame; sets the
+    // dragged component.
+    bool HitGraphKey(KW_Point point, int row, int frame);
+    // Height of the key rows, the value scale's H.
+    int KeyRowsHeight() const;
+    void DrawGraphOn(KW_Graphics* g, int width);
+    void DragGraphKeys(KW_Point point, int modifiers);
+    void EndBandInGraph(KW_Point point);
+    void GraphCommand(int what);
 
     // ---- members, in the order of the view's data model -----------------------
     TavuDoc* fDocument = nullptr;
@@ -254,6 +346,13 @@ private:
     KW_TextControl* fTimeField = nullptr;
     KW_ScrollBar* fHScroll = nullptr;
     KW_ScrollBar* fVScroll = nullptr;
+    KW_PopupDialog* fOnionButton = nullptr;
+    KW_PopupDialog* fGraphButton = nullptr;
+    // The pop-up dialogs, owned by their buttons.
+    OnionPopup* fOnionPopup = nullptr;
+    GraphPopup* fGraphPopup = nullptr;
+    std::unique_ptr<KW_Menu> fKeyMenu;
+    std::unique_ptr<KW_ToolTip> fToolTip;
     // Layout metrics, fixed at construction.
     int fScrollThickness = 0;
     int fToolStripHeight = 0;
@@ -282,7 +381,7 @@ private:
     int fCycleDragFrame = 0;
     KW_Point fBandStart;
     KW_Point fBandCurrent;
-    float fGraphRange = 6.0f;
+    float fGraphRange = kDefaultGraphRange;
     float fGraphOffset = 0.0f;
     // Soundtrack.
     bool fSoundLoaded = false;

@@ -344,9 +344,9 @@ TEST_F(TimelineKeysTest, CommandMessagesReachTheOperations)
     EXPECT_EQ(view->PixelsPerFrame(), 4);
     // Messages the view does not take go up to its pane.
     pane.codes.clear();
-    KW_Message other(MSG_TL_GRAPH_ZOOM_OUT);
+    KW_Message other(MSG_TL_FOCUS_CANVAS);
     view->DispatchMessage(&other);
-    EXPECT_EQ(pane.codes, std::vector<int>({MSG_TL_GRAPH_ZOOM_OUT}));
+    EXPECT_EQ(pane.codes, std::vector<int>({MSG_TL_FOCUS_CANVAS}));
 }
 
 } // namespace

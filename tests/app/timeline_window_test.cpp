@@ -5,10 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "app/timelinedialogs.h"
 #include "app/timelinewnd.h"
 #include "lib_tavu/animval.h"
 #include "tests/app/timeline_test_support.h"
+#include "ui/kw_menu.h"
 #include "ui/kw_platformimage.h"
+#include "ui/kw_popupdialog.h"
+#include "ui/kw_tooltip.h"
 
 using namespace timeline_test;
 
@@ -162,18 +166,27 @@ TEST_F(TimelineWindowTest, KeysBecomeGraphCommandsAndReturnGivesTheKeyboardBack)
 {
     Open(doc.get());
     struct Case {
-        int key, modifiers, posted;
-    } cases[] = {{KEY_END, 0, 7304},
-                 {KEY_PAGEUP, 0, 7302},
-                 {KEY_PAGEUP, MOD_SHIFT, 7300},
-                 {KEY_PAGEDOWN, 0, 7303},
-                 {KEY_PAGEDOWN, MOD_SHIFT, 7301}};
+        int key, modifiers;
+    } cases[] = {
+        {KEY_END, 0}, {KEY_PAGEUP, 0}, {KEY_PAGEUP, MOD_SHIFT}, {KEY_PAGEDOWN, 0}, {KEY_PAGEDOWN, MOD_SHIFT}};
+    // The view takes them; outside graph mode they change nothing.
     for (const Case& c : cases) {
         owner->codes.clear();
         window->KeyDown(c.key, c.modifiers);
-        // Outside graph mode nothing takes them on the way up.
-        EXPECT_EQ(owner->codes, std::vector<int>({c.posted})) << "key " << c.key;
+        EXPECT_TRUE(owner->codes.empty()) << "key " << c.key;
+        EXPECT_FLOAT_EQ(View()->GraphRange(), TimelineView::kDefaultGraphRange) << "key " << c.key;
+        EXPECT_FLOAT_EQ(View()->GraphOffset(), 0.0f) << "key " << c.key;
     }
+    // In graph mode Page Down zooms out and Shift+Page Up pans.
+    View()->SetGraphMode(true);
+    window->KeyDown(KEY_PAGEDOWN, 0);
+    window->KeyDown(KEY_PAGEDOWN, 0);
+    EXPECT_FLOAT_EQ(View()->GraphRange(), 6.0f * 2.25f);
+    window->KeyDown(KEY_PAGEUP, MOD_SHIFT);
+    EXPECT_FLOAT_EQ(View()->GraphOffset(), 6.0f * 2.25f / 8.0f);
+    window->KeyDown(KEY_END, 0); // no graph row: the default scale
+    EXPECT_FLOAT_EQ(View()->GraphRange(), 6.0f);
+    View()->SetGraphMode(false);
     // Return without a focused field goes the normal way (to the owner's
     // keys); with the time field focused it posts 1007.
     owner->codes.clear();
@@ -223,6 +236,54 @@ TEST_F(TimelineWindowTest, ForwardedEditCommandsCopyPasteAndDeleteWithUndo)
     window->SetFrame(7, false);
     window->NewKeyframe(10002);
     EXPECT_TRUE(View()->CellFlags(row, 7) & CELL_KEY);
+}
+
+TEST_F(TimelineWindowTest, TheToolStripMenuPopUpsAndToolTipShowInTheWindow)
+{
+    layer->fRotationZ.SetValue(10, 1.0f);
+    Open(doc.get());
+    // The strip: label, field, the two pop-up buttons and six buttons, each
+    // 4 pixels right of the one before.
+    const int strip = 10;
+    for (int i = 1; i < strip; i++) {
+        const KW_Rect before = View()->ChildAt(i - 1)->Frame();
+        const KW_Rect frame = View()->ChildAt(i)->Frame();
+        EXPECT_EQ(frame.left, before.right + 1 + 4) << "control " << i;
+        EXPECT_EQ(frame.top, 1) << "control " << i;
+    }
+    EXPECT_EQ(View()->ChildAt(0)->Frame().left, 24 + 4 + 2);
+
+    // A click on "Onionskins" pops its panel up in the window.
+    KW_Point button(4, 4);
+    View()->OnionButton()->ConvertToWindow(button);
+    window->DispatchMouseDown(button, MOUSE_LEFT, 0, nullptr);
+    window->DispatchMouseUp(button, MOUSE_LEFT, 0, nullptr);
+    ASSERT_NE(View()->OnionButton()->Dialog(), nullptr);
+    EXPECT_EQ(View()->OnionButton()->Dialog()->Window(), window);
+    static_cast<OnionPopup*>(View()->OnionButton()->Dialog())->Close();
+
+    // A right click on a key opens the Keyframes menu there.
+    const int row = RowOf(10002);
+    KW_Point key(View()->FrameX(10), 0);
+    for (int y = View()->KeyRowsRect().top; y < View()->KeyRowsRect().bottom; y++) {
+        if (View()->RowAtY(KW_Point(0, y)) == row) {
+            key.y = y + 8;
+            break;
+        }
+    }
+    KW_Point at = key;
+    View()->ConvertToWindow(at);
+    window->DispatchMouseDown(at, MOUSE_RIGHT, 0, nullptr);
+    EXPECT_EQ(View()->KeyframesMenu()->Window(), window);
+    EXPECT_TRUE(View()->CellFlags(row, 10) & CELL_SELECTED);
+    View()->KeyframesMenu()->Close();
+    window->DispatchMouseUp(at, MOUSE_RIGHT, 0, nullptr);
+
+    // Resting over an icon names its row.
+    KW_Point icon(4, key.y);
+    View()->ConvertToWindow(icon);
+    window->DispatchMouseMoved(icon, 0, nullptr);
+    EXPECT_STREQ(View()->ToolTip()->Text(), View()->Row(row).name.Text());
 }
 
 TEST_F(TimelineWindowTest, TheTitleNamesTheActiveAction)

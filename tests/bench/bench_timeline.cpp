@@ -2,8 +2,10 @@
 // every one of 10,000 frames (a pose of every kind and state among them), in
 // a view tall enough to show all 64 rows, 1600 pixels wide. A full redraw
 // (ruler, rows, keys, icon column) at 8 and at 1 pixel per frame, and the
-// playback step (the current frame one forward, partial redraw). The budget
-// of a full redraw is 20 ms.
+// playback step (the current frame one forward, partial redraw), and a full
+// redraw in graph mode with every row's curve shown (a worst case: each of
+// the 40 curves crosses most of the view's height on every frame).
+// The budget of a full redraw is 20 ms.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -43,6 +45,7 @@ public:
         out->Reset();
         out->id = kChannelIdBase + group;
         out->name.Set("row");
+        out->graphable = true;
     }
     AnimChannel* Channel(int group, int sub, TavuDoc*) override
     {
@@ -98,5 +101,23 @@ void BM_TimelinePlaybackStep(benchmark::State& state)
     }
 }
 BENCHMARK(BM_TimelinePlaybackStep)->Unit(benchmark::kMicrosecond);
+
+void BM_TimelineGraphRedraw(benchmark::State& state)
+{
+    Fixture f;
+    while (f.view->PixelsPerFrame() > state.range(0))
+        f.view->ZoomOut();
+    f.view->SetGraphMode(true);
+    int curves = 0;
+    for (int i = 0; i < kRows; i++) {
+        f.view->SetChannelGraphed(kChannelIdBase + i, true);
+        curves += f.view->ChannelColorOf(kChannelIdBase + i).graph ? 1 : 0;
+    }
+    f.view->SetFrame(kFrames / 2, false);
+    for (auto _ : state)
+        f.view->DrawTimeline(false);
+    state.counters["curves"] = curves;
+}
+BENCHMARK(BM_TimelineGraphRedraw)->Arg(8)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
