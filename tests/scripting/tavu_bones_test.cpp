@@ -9,6 +9,7 @@
 #include "lib_tavu/t_skeleton.h"
 
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -310,6 +311,28 @@ TEST_F(TavuBonesTest, BoneMembers)
         {"rawget(TAVU.T_Bone, '.set').fLength(nil, 1)", "invalid 'self' in accessing variable 'fLength'"},
     });
     EXPECT_EQ(bone->fParent, 2); // nothing reached the bone
+}
+
+TEST_F(TavuBonesTest, RegisteredNames)
+{
+    EXPECT_EQ(Text(SortedFunctionNames("TAVU.T_Bone")), "Name SetName");
+    EXPECT_EQ(Text(SortedFunctionNames("rawget(TAVU.T_Bone, '.set')")),
+              "fAngle fAngleControlParent fAngleControlScale fAnimAngle fAnimPos fAnimScale fBoneDynamics "
+              "fConstraints fDampingForce fIKGlobalAngle fIKLock fIKParentTarget fLength fMaxConstraint "
+              "fMinConstraint fMovedMatrix fName fOffset fParent fPos fPosControlParent fPosControlScale "
+              "fPtMatrix fRestMatrix fScale fScaleControlParent fScaleControlScale fSelected fSpringForce "
+              "fStrength fTempAngle fTempLength fTempPos fTempScale fTorqueForce");
+    EXPECT_EQ(Text(SortedFunctionNames("TAVU.T_Skeleton")),
+              "AddBone Bone BoneID CountBoneChildren CountBones DeleteBone GetFirstChildBone IKAngleSolver "
+              "IsBoneChild IsBoneParent LockBone NearestBone SelectAll SelectConnected SelectInverse SelectNone "
+              "SelectedBoneID UnlockBone UpdateBoneMatrix");
+    EXPECT_EQ(Text(SortedFunctionNames("rawget(TAVU.T_Skeleton, '.set')")), "fBindingMode");
+    // Nothing for scripts to create, own or destroy.
+    for (const char* cls : {"T_Bone", "T_Skeleton"})
+        EXPECT_EQ(Text(std::string("tostring(TAVU.") + cls + ".new) .. tostring(rawget(TAVU." + cls +
+                       ", 'delete'))"),
+                  "nilnil")
+            << cls;
 }
 
 TEST_F(TavuBonesTest, SkeletonErrors)

@@ -115,6 +115,33 @@ TEST_F(TavuLayerKindsTest, ClassesAndBases)
     EXPECT_EQ(Run("TAVU.GroupLayer.CountLayers(image)"), ArgError("CountLayers", 1, "ImageLayer", "GroupLayer"));
 }
 
+TEST_F(TavuLayerKindsTest, MethodsOfEachClass)
+{
+    // A class's own methods (not those of its bases), sorted; no members.
+    struct Case {
+        const char* name;
+        const char* methods;
+    };
+    const Case cases[] = {
+        {"ImageLayer", "PixelHeight PixelWidth SetSourceImage SourceImage"},
+        {"GroupLayer", "CountLayers DepthSort Expand FullDepthSort GetGroupMask IsExpanded Layer LayerByDepth "
+                       "LayerByName SetGroupMask"},
+        {"SwitchLayer", "GetValue InterpMode SetInterpMode SetSourceFile SetValue SwitchValues"},
+        {"ParticleLayer", "Damping EvenlySpaced FinalizeSettings FreeFloating FullSpeedStart GetAcceleration "
+                          "GetDirection GetNumParticles GetVelocity Lifetime Orientation RandomStartTime "
+                          "RunningTrack SetAcceleration SetDamping SetDirection SetEvenlySpaced SetFreeFloating "
+                          "SetFullSpeedStart SetLifetime SetNumParticles SetOrientation SetRandomSeed "
+                          "SetRandomStartTime SetSourceDimensions SetVelocity SourceDimensions"},
+        {"Mesh3DLayer", "EdgeOffset SetEdgeOffset SetSourceMesh SourceMesh"},
+    };
+    for (const Case& c : cases) {
+        const std::string cls = std::string("TAVU.") + c.name;
+        EXPECT_EQ(Text(SortedFunctionNames(cls)), c.methods)
+            << c.name;
+        EXPECT_EQ(Text("next(rawget(" + cls + ", '.get') or {})"), "nil") << c.name;
+    }
+}
+
 TEST_F(TavuLayerKindsTest, ImageLayer)
 {
     EXPECT_EQ(Text("image:SourceImage()"), "");
