@@ -7,10 +7,14 @@
 #ifndef TAVU_SCRIPTING_TAVUPACKAGE_HAND_H
 #define TAVU_SCRIPTING_TAVUPACKAGE_HAND_H
 
+#include "lib_tavu/t_mesh3d.h"
+#include "lib_tavu/t_skeleton.h"
 #include "lib_tavu/tavudoc.h"
 #include "lib_tavu/tavulayer.h"
 #include "scripting/keyevent.h"
 #include "scripting/scriptbinding.h"
+
+#include <memory>
 
 // KeyEvent.key: the record keeps its own copy of the assigned text (the
 // generated setter would keep a pointer into the script's string).
@@ -65,6 +69,48 @@ static int tolua_TAVU_TAVU_TavuDoc_Soundtrack00(lua_State* tolua_S)
         KW_ScriptError(tolua_S, "invalid 'self' in function 'Soundtrack'", NULL);
     tolua_pushstring(tolua_S, self->Soundtrack(false));
     return 1;
+}
+
+// T_Skeleton:UpdateBoneMatrix([bone]): every negative index (not only -1)
+// builds the matrices of all bones.
+#define TOLUA_DISABLE_tolua_TAVU_TAVU_T_Skeleton_UpdateBoneMatrix00
+static int tolua_TAVU_TAVU_T_Skeleton_UpdateBoneMatrix00(lua_State* tolua_S)
+{
+    tolua_Error tolua_err;
+    if (!tolua_isusertype(tolua_S, 1, "T_Skeleton", 0, &tolua_err) || !tolua_isnumber(tolua_S, 2, 1, &tolua_err) ||
+        !tolua_isnoobj(tolua_S, 3, &tolua_err))
+        KW_ScriptError(tolua_S, "#ferror in function 'UpdateBoneMatrix'.", &tolua_err);
+    T_Skeleton* self = static_cast<T_Skeleton*>(tolua_tousertype(tolua_S, 1, 0));
+    const int bone = KW_ScriptIntArg(tolua_S, 2, -1);
+    if (!self)
+        KW_ScriptError(tolua_S, "invalid 'self' in function 'UpdateBoneMatrix'", NULL);
+    self->UpdateBoneMatrix(bone < 0 ? -1 : bone);
+    return 0;
+}
+
+// T_Mesh3D:AddMaterial(material): every material a script can reach already
+// belongs to a mesh, so the mesh appends a copy of it (name, colour and
+// texture path; the layer loads the texture when it draws) instead of taking
+// over an object that another list owns. nil adds nothing.
+#define TOLUA_DISABLE_tolua_TAVU_TAVU_T_Mesh3D_AddMaterial00
+static int tolua_TAVU_TAVU_T_Mesh3D_AddMaterial00(lua_State* tolua_S)
+{
+    tolua_Error tolua_err;
+    if (!tolua_isusertype(tolua_S, 1, "T_Mesh3D", 0, &tolua_err) ||
+        !tolua_isusertype(tolua_S, 2, "T_Material3D", 0, &tolua_err) || !tolua_isnoobj(tolua_S, 3, &tolua_err))
+        KW_ScriptError(tolua_S, "#ferror in function 'AddMaterial'.", &tolua_err);
+    T_Mesh3D* self = static_cast<T_Mesh3D*>(tolua_tousertype(tolua_S, 1, 0));
+    const T_Material3D* material = static_cast<const T_Material3D*>(tolua_tousertype(tolua_S, 2, 0));
+    if (!self)
+        KW_ScriptError(tolua_S, "invalid 'self' in function 'AddMaterial'", NULL);
+    if (material) {
+        auto copy = std::make_unique<T_Material3D>();
+        copy->name = material->name;
+        copy->color = material->color;
+        copy->texturePath = material->texturePath;
+        self->AddMaterial(copy.release());
+    }
+    return 0;
 }
 
 // TavuLayer:delete(): a layer that a document or a group layer still holds

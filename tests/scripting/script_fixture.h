@@ -159,4 +159,15 @@ inline std::string AssignError(const std::string& given, const std::string& aske
     return "invalid type in variable assignment.\n     value is '" + given + "'; '" + asked + "' expected.\n";
 }
 
+// A script expression: the names of the functions in the table that the
+// expression gives (a class's methods, or its '.get' / '.set' accessors),
+// sorted and joined by blanks; internal names ("." or "_" first) left out.
+inline std::string SortedFunctionNames(const std::string& table)
+{
+    return "(function(t) local n = {} for k, v in pairs(t or {}) do "
+           "if type(v) == 'function' and not k:find('^[_.]') then n[#n + 1] = k end end "
+           "table.sort(n) return table.concat(n, ' ') end)(" +
+           table + ")";
+}
+
 #endif
