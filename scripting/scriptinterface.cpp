@@ -1,6 +1,12 @@
 #include "scripting/scriptinterface.h"
 
 #include "foundation/kw_interp.h"
+#include "foundation/kw_matrix.h"
+#include "foundation/kw_services.h"
+#include "graphics/kw_graphics.h"
+#include "lib_tavu/animcolor.h"
+#include "lib_tavu/t_style.h"
+#include "ui/kw_alert.h"
 #include "foundation/kw_numeric.h"
 #include "lib_tavu/bonelayer.h"
 #include "lib_tavu/grouplayer.h"
@@ -27,6 +33,11 @@
 #include <memory>
 
 namespace {
+
+// A fill needs more closed edges than this.
+const int kMinClosedEdgesOfFill = 2;
+// The bone index of a point that follows the weighted warp of all bones.
+const int kWeightedByAllBones = -2;
 
 ScriptGrid DefaultGrid()
 {
@@ -72,7 +83,128 @@ void TakeOutOfParent(TavuLayer* layer, TavuDoc* doc, bool reevaluate)
     }
 }
 
+bool AskAboutTwin()
+{
+    KW_Services& services = KW_GetServices();
+    const int answer =
+        Alert(KW_LuaHost::MainWindow(), ALERT_QUESTION,
+              services.GetString(4900, "You are about to create a new shape that sits on top of an older one."),
+              services.GetString(4901, "Would you rather just modify the older shape's color, style, etc?"),
+              services.GetString(4902, "(Recommendation: Yes)"), services.GetString(102, "Yes"),
+              services.GetString(103, "No"), nullptr);
+    return answer == 0;
+}
+
+ScriptShapeQuestion& ShapeQuestion()
+{
+    static ScriptShapeQuestion question = AskAboutTwin; // main-thread seam
+    return question;
+}
+
+bool SameEdges(const T_Shape* a, const T_Shape* b)
+{
+    if (a->GetNumEdges() != b->GetNumEdges())
+        return false;
+    for (int i = 0; i < a->GetNumEdges(); i++) {
+        int ca = 0, sa = 0, cb = 0, sb = 0;
+        a->GetEdge(i, ca, sa);
+        b->GetEdge(i, cb, sb);
+        if (ca != cb || sa != sb)
+            return false;
+    }
+    return true;
+}
+
+// The shape is invisible before frame and shows from it on.
+void KeyFromFrame(AnimColor& channel, int frame)
+{
+    channel.SetKeyInterp(0, INTERP_STEP, -1.0f, -1.0f);
+    const rgb_color atFrame = channel.GetValue(frame).AsColorStruct();
+    rgb_color atZero = channel.GetValue(0).AsColorStruct();
+    atZero.a = 0;
+    channel.SetValue(frame, atFrame);
+    channel.SetValue(0, atZero);
+}
+
 } // namespace
+
+ScriptShapeQuestion SetScriptShapeQuestion(ScriptShapeQuestion question)
+{
+    ScriptShapeQuestion previous = ShapeQuestion();
+    ShapeQuestion() = question != nullptr ? question : AskAboutTwin;
+    return previous == AskAboutTwin ? nullptr : previous;
+}
+
+int CreateShapeFromSelection(bool fill, T_Mesh* mesh, int frame, float height)
+{
+    if (mesh == nullptr)
+        return -1;
+    mesh->FlagDanglingPoints(false);
+    int selected = 0;
+    int closed = 0;
+    for (int c = 0; c < mesh->GetNumCurves(); c++) {
+        T_Curve* curve = mesh->GetCurve(c);
+        for (int s = 0; s < curve->GetNumSegments(); s++) {
+            if (!curve->IsSegmentSelected(s))
+                continue;
+            selected++;
+            closed += curve->IsSegmentDangling(s) ? 0 : 1;
+        }
+    }
+    int result = -1;
+    if (selected == 0 || (fill && closed <= kMinClosedEdgesOfFill)) {
+        mesh->FlagDanglingPoints(false);
+        return result;
+    }
+
+    auto shape = std::make_unique<T_Shape>(frame);
+    shape->fMyStyle.fFillCol.SetValue(0, gPrefs.TavuColFill);
+    shape->fMyStyle.fLineWidth = height > 0.0f ? 1.0f / height : 0.0f;
+    shape->fMyStyle.fLineCol.SetValue(0, gPrefs.TavuColLine);
+    shape->SetCurFrame(frame);
+    shape->fHasFill = fill;
+    shape->fFillAllowed = closed > kMinClosedEdgesOfFill;
+    shape->fHasOutline = true;
+    if (frame > 0) {
+        KeyFromFrame(shape->fMyStyle.fFillCol, frame);
+        KeyFromFrame(shape->fMyStyle.fLineCol, frame);
+    }
+    for (int c = 0; c < mesh->GetNumCurves(); c++) {
+        T_Curve* curve = mesh->GetCurve(c);
+        for (int s = 0; s < curve->GetNumSegments(); s++) {
+            if (curve->IsSegmentSelected(s))
+                shape->AddEdge(c, s);
+        }
+    }
+    for (int i = 0; i < mesh->GetNumShapes(); i++)
+        mesh->GetShape(i)->fSelected = false;
+
+    const bool mayAdd = !(gOpenOutline && fill);
+    bool add = mayAdd;
+    for (int i = 0; i < mesh->GetNumShapes(); i++) {
+        T_Shape* older = mesh->GetShape(i);
+        const bool twin = older->fHasFill && SameEdges(older, shape.get());
+        if (!twin) {
+            if (!mayAdd) {
+                add = false;
+                break;
+            }
+            continue;
+        }
+        if (ShapeQuestion()()) {
+            older->fSelected = true;
+            add = false;
+            result = i;
+        }
+        break;
+    }
+    if (add) {
+        mesh->AddShape(shape.release());
+        result = mesh->GetNumShapes() - 1;
+    }
+    mesh->FlagDanglingPoints(false);
+    return result;
+}
 
 ScriptGridSource SetScriptGridSource(ScriptGridSource source)
 {
@@ -305,6 +437,70 @@ void ScriptInterface::SnapToGrid(KW_Vector2* v)
         return;
     v->x = fGridSize * KW_RoundHalfAwayValue(v->x / fGridSize);
     v->y = fGridSize * KW_RoundHalfAwayValue(v->y / fGridSize);
+}
+
+void ScriptInterface::AddPointKeyframe(int frame)
+{
+    T_Mesh* mesh = Mesh();
+    if (mesh == nullptr || fDoc == nullptr)
+        return;
+    T_Skeleton* skeleton = frame > 0 ? ParentSkeleton() : nullptr;
+    if (skeleton != nullptr)
+        skeleton->UpdateBoneMatrix(-1);
+    KW_Matrix m;
+    fLayer->GetLayerTransform(frame, m, fDoc);
+    KW_Matrix mi = m;
+    mi.Invert();
+    const bool undeform = skeleton != nullptr && fLayer->LayerParentBone() == -1;
+    bool keyed = false;
+    for (int i = 0; i < mesh->GetNumPoints(); i++) {
+        T_Point* point = mesh->GetPoint(i);
+        if (!point->fSelected)
+            continue;
+        KW_Vector2 p = point->fPos;
+        KW_Matrix undo;
+        bool moved = false;
+        if (undeform && point->fParent >= 0 && point->fParent < skeleton->GetNumBones()) {
+            undo = skeleton->GetBone(point->fParent)->fPtMatrix;
+            moved = true;
+        } else if (undeform && point->fParent == kWeightedByAllBones) {
+            KW_Vector2 r = point->fAnimPos.GetValue(0);
+            m.Transform(r);
+            skeleton->BuildWarpMatrix(r, &undo);
+            moved = true;
+        }
+        if (moved) {
+            undo.Invert();
+            m.Transform(p);
+            undo.Transform(p);
+            mi.Transform(p);
+        }
+        point->fAnimPos.SetValue(frame, p);
+        keyed = true;
+    }
+    if (skeleton != nullptr)
+        skeleton->UpdateBoneMatrix(-1);
+    if (keyed) {
+        fLayer->SetCurFrame(0);
+        if (frame != 0)
+            fLayer->SetCurFrame(frame);
+    }
+}
+
+int ScriptInterface::CreateShape(bool fill, int frame, bool redraw)
+{
+    T_Mesh* mesh = Mesh();
+    if (mesh == nullptr)
+        return -1;
+    gOpenOutline = false;
+    if (redraw)
+        ScriptPostToMainWindow(kScriptMsgRedraw);
+    if (frame < 0)
+        frame = fFrame;
+    const int index = CreateShapeFromSelection(fill, mesh, frame, DocHeight());
+    if (index >= 0 && fDoc != nullptr)
+        fDoc->SetDirty();
+    return index;
 }
 
 float ScriptInterface::NewShapeLineWidth()

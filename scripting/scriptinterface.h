@@ -55,6 +55,20 @@ using ScriptGridSource = ScriptGrid (*)();
 // Answers the previous source; null restores the default.
 ScriptGridSource SetScriptGridSource(ScriptGridSource source);
 
+// The question CreateShape asks when the new shape would sit on an older one
+// with the same edges: true keeps the older shape ("Yes"), false makes the
+// new one ("No"). The default asks with a modal question alert owned by the
+// main window (texts 4900 to 4902, buttons 102 and 103 of the string table);
+// tests install their own answer.
+using ScriptShapeQuestion = bool (*)();
+// Answers the previous question; null restores the default.
+ScriptShapeQuestion SetScriptShapeQuestion(ScriptShapeQuestion question);
+
+// Turns the mesh's selected segments into a new shape at frame for a
+// document height in pixels: its index, the index of an older twin the user
+// chose to keep, or -1 (see ScriptInterface::CreateShape).
+int CreateShapeFromSelection(bool fill, T_Mesh* mesh, int frame, float height);
+
 class ScriptInterface {
 public:
     // Counts cached per object, in this order.
@@ -101,6 +115,13 @@ public:
     Mesh3DLayer* LayerAs3D(TavuLayer* layer);
     T_Mesh* Mesh();
     void SnapToGrid(KW_Vector2* v);
+    // Keys the motion of the selected points at frame, taking the parent
+    // skeleton's deformation out.
+    void AddPointKeyframe(int frame);
+    // A shape from the selected segments (a negative frame: fFrame); the
+    // shape's index or -1. With redraw the main window redraws first, so
+    // that the fill pass can flag an outline that does not close.
+    int CreateShape(bool fill, int frame = -1, bool redraw = true);
     float NewShapeLineWidth();
     T_Skeleton* Skeleton();
     T_Skeleton* ParentSkeleton();

@@ -11,7 +11,10 @@
 #include "lib_tavu/bonelayer.h"
 #include "lib_tavu/grouplayer.h"
 #include "lib_tavu/meshlayer.h"
+#include "lib_tavu/t_curve.h"
 #include "lib_tavu/t_mesh.h"
+#include "lib_tavu/t_point.h"
+#include "lib_tavu/t_shape.h"
 #include "lib_tavu/t_skeleton.h"
 #include "lib_tavu/tavudoc.h"
 #include "scripting/keyevent.h"
@@ -520,6 +523,63 @@ TEST_F(ScriptInterfaceTest, CastsAndSoundWithoutAFile)
     EXPECT_EQ(si.BeginAudioExtraction(nullptr), 0.0f);
     With(si, "N = si:NoiseVector(KW.Vector3:new_local(), 1, 1) T = tolua.type(N)");
     EXPECT_EQ(Global("T"), "KW_Vector3");
+}
+
+// A closed square (four segments) on the current vector layer; the first
+// `selected` points are selected.
+T_Mesh* SquareMesh(MeshLayer* layer, int selected)
+{
+    T_Mesh* mesh = layer->Mesh();
+    mesh->AddLonePoint(KW_Vector2(0, 0), 0);
+    mesh->AppendPoint(KW_Vector2(1, 0), 0);
+    mesh->AppendPoint(KW_Vector2(1, 1), 0);
+    mesh->AppendPoint(KW_Vector2(0, 1), 0);
+    mesh->GetCurve(0)->fClosed = true;
+    for (int i = 0; i < mesh->GetNumPoints(); i++)
+        mesh->GetPoint(i)->fSelected = i < selected;
+    return mesh;
+}
+
+bool gKeepOlder = true;
+bool AnswerKeepOlder()
+{
+    return gKeepOlder;
+}
+
+TEST_F(ScriptInterfaceTest, ShapesFromSelectedEdges)
+{
+    ScriptShapeQuestion previous = SetScriptShapeQuestion(AnswerKeepOlder);
+    MeshLayer* layer = AddVector("Shapes");
+    fDoc.SetCurrentLayer(layer);
+    T_Mesh* mesh = SquareMesh(layer, 3); // two selected edges
+    ScriptInterface si(&fDoc, nullptr);
+    EXPECT_EQ(si.CreateShape(true), -1);
+    EXPECT_EQ(mesh->GetNumShapes(), 0);
+    mesh->GetPoint(2)->fSelected = false; // one edge
+    EXPECT_EQ(si.CreateShape(false), 0);
+    EXPECT_FALSE(mesh->GetShape(0)->fFillAllowed);
+    EXPECT_FALSE(mesh->GetShape(0)->fHasFill);
+
+    for (int i = 0; i < 4; i++)
+        mesh->GetPoint(i)->fSelected = true;
+    EXPECT_EQ(si.CreateShape(true, 10), 1);
+    T_Shape* shape = mesh->GetShape(1);
+    EXPECT_TRUE(shape->fFillAllowed);
+    EXPECT_EQ(shape->GetNumEdges(), 4);
+    EXPECT_EQ(shape->fMyStyle.fFillCol.CountKeys(), 2);
+    EXPECT_EQ(shape->fMyStyle.fFillCol.GetValue(0).AsColorStruct().a, 0);
+    EXPECT_EQ(shape->fMyStyle.fFillCol.GetValue(10).AsColorStruct().a, 255);
+
+    // The same edges again: "Yes" keeps and selects the older shape, "No"
+    // adds another.
+    gKeepOlder = true;
+    EXPECT_EQ(si.CreateShape(true, 0), 1);
+    EXPECT_TRUE(mesh->GetShape(1)->fSelected);
+    EXPECT_EQ(mesh->GetNumShapes(), 2);
+    gKeepOlder = false;
+    EXPECT_EQ(si.CreateShape(true, 0), 2);
+    EXPECT_EQ(mesh->GetShape(2)->fMyStyle.fFillCol.CountKeys(), 1);
+    SetScriptShapeQuestion(previous);
 }
 
 // --- Layer scripts -------------------------------------------------------------------
