@@ -582,6 +582,27 @@ TEST_F(ScriptInterfaceTest, ShapesFromSelectedEdges)
     SetScriptShapeQuestion(previous);
 }
 
+TEST_F(ScriptInterfaceTest, PointKeysOfTheSelectedPointsOnly)
+{
+    MeshLayer* layer = AddVector("Keys");
+    fDoc.SetCurrentLayer(layer);
+    T_Mesh* mesh = SquareMesh(layer, 1);
+    mesh->GetPoint(0)->fPos = KW_Vector2(0.25f, -0.5f);
+    ScriptInterface si(&fDoc, nullptr);
+    si.AddPointKeyframe(6);
+    EXPECT_EQ(mesh->GetPoint(0)->fAnimPos.CountKeys(), 2);
+    EXPECT_EQ(mesh->GetPoint(0)->fAnimPos.GetValue(6).x, 0.25f);
+    EXPECT_EQ(mesh->GetPoint(0)->fAnimPos.GetValue(6).y, -0.5f);
+    EXPECT_EQ(mesh->GetPoint(1)->fAnimPos.CountKeys(), 1);
+
+    auto* group = new GroupLayer();
+    fDoc.AddLayer(group);
+    fDoc.SetCurrentLayer(group);
+    ScriptInterface onGroup(&fDoc, nullptr);
+    onGroup.AddPointKeyframe(6); // not a vector layer: nothing
+    EXPECT_EQ(onGroup.CreateShape(true), -1);
+}
+
 // --- Layer scripts -------------------------------------------------------------------
 
 class LayerScriptTest : public ::testing::Test {
