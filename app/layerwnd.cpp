@@ -41,7 +41,6 @@ const int kMinWidthWithoutContent = 128;
 const int kMinHeight = 200;
 const int kMaxSize = 8192;
 const int kButtonGap = 2;
-const int kDuplicateFormatVersion = 14;
 const int kMsgRepaint = 1000;
 const int kMsgRedrawCanvas = 1001;
 const int kMsgLayerChanged = 1005;
@@ -86,24 +85,6 @@ void ParentChanged(GroupLayer* parent, const char* showName)
 }
 
 } // namespace
-
-KW_String DuplicateLayerName(const char* name)
-{
-    KW_String result(name != nullptr ? name : "");
-    const char* text = result.Text();
-    const char* blank = std::strrchr(text, ' ');
-    long k = 0;
-    if (blank == nullptr || blank[1] == 0 || std::sscanf(blank + 1, "%ld", &k) != 1) {
-        result.Append(" 2");
-        return result;
-    }
-    const long next = k < LONG_MAX ? k + 1 : k;
-    char number[32];
-    std::snprintf(number, sizeof(number), "%ld", next);
-    KW_String renamed = result.Left(static_cast<int32_t>(blank - text) + 1);
-    renamed.Append(number);
-    return renamed;
-}
 
 // --- LayerLayer ----------------------------------------------------------------------
 
@@ -362,14 +343,8 @@ void LayerWnd::DuplicateLayer()
     PostMessage(kMsgFocusCanvas);
     GroupLayer* parent = current->Parent();
 
-    KW_MemStream stream;
-    stream.OpenWrite(KW_MemStream::kDefaultCapacity);
-    stream.SetVersion(kDuplicateFormatVersion);
-    current->Write(&stream);
-    stream.Rewind();
-    std::unique_ptr<TavuLayer> copy(TavuLayer::CreateLayer(current->LayerType()));
-    copy->SetDocument(fDocument);
-    if (!copy->Read(&stream))
+    std::unique_ptr<TavuLayer> copy = CopyLayer(current, fDocument);
+    if (!copy)
         return; // what was just written always reads back; nothing is inserted otherwise
     copy->SetName(DuplicateLayerName(copy->Name()).Text());
 

@@ -18,6 +18,7 @@
 #include "foundation/kw_string.h"
 
 #include "ui/kw_layer.h"
+#include "lib_tavu/tavulayer.h" // DuplicateLayerName
 #include "ui/kw_wnd.h"
 
 class KW_Button;
@@ -105,9 +106,5 @@ private:
     LayerLayer* fContent = nullptr; // owned by the window's pane stack
     std::unique_ptr<KW_Menu> fNewLayerMenu;
 };
-
-// The name of a duplicate: a number after the last blank counts up ("Arm 3b"
-// gives "Arm 4"), any other name gets " 2".
-KW_String DuplicateLayerName(const char* name);
 
 #endif

@@ -1,9 +1,13 @@
 #include "lib_tavu/tavulayer.h"
 
+#include <climits>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 #include "lib_tavu/block_lines.h"
 #include "foundation/kw_iostream.h"
+#include "foundation/kw_memstream.h"
 #include "lib_tavu/bonelayer.h"
 #include "lib_tavu/grouplayer.h"
 #include "lib_tavu/tavudoc.h"
@@ -566,4 +570,41 @@ void TavuLayer::PushLayerTransform(XGraphics* graphics, TavuDoc* doc)
     KW_Matrix m;
     GetLayerTransform(fCurFrame, m, doc);
     graphics->ApplyMatrix(m);
+}
+
+KW_String DuplicateLayerName(const char* name)
+{
+    KW_String result(name != nullptr ? name : "");
+    const char* text = result.Text();
+    const char* blank = std::strrchr(text, ' ');
+    long k = 0;
+    if (blank == nullptr || blank[1] == 0 || std::sscanf(blank + 1, "%ld", &k) != 1) {
+        result.Append(" 2");
+        return result;
+    }
+    const long next = k < LONG_MAX ? k + 1 : k;
+    char number[32];
+    std::snprintf(number, sizeof(number), "%ld", next);
+    KW_String renamed = result.Left(static_cast<int32_t>(blank - text) + 1);
+    renamed.Append(number);
+    return renamed;
+}
+
+std::unique_ptr<TavuLayer> CopyLayer(TavuLayer* layer, TavuDoc* doc)
+{
+    static const int32_t kCopyFormatVersion = 14;
+    if (layer == nullptr)
+        return nullptr;
+    KW_MemStream stream;
+    stream.OpenWrite(KW_MemStream::kDefaultCapacity);
+    stream.SetVersion(kCopyFormatVersion);
+    layer->Write(&stream);
+    stream.Rewind();
+    std::unique_ptr<TavuLayer> copy(TavuLayer::CreateLayer(layer->LayerType()));
+    if (!copy)
+        return nullptr;
+    copy->SetDocument(doc);
+    if (!copy->Read(&stream))
+        return nullptr;
+    return copy;
 }

@@ -28,6 +28,8 @@
 #define TAVU_LIB_TAVU_TAVULAYER_H
 
 #include "graphics/kw_blit.h"
+#include <memory>
+
 #include "foundation/kw_typedlist.h"
 #include "foundation/kw_bitmap.h"
 #include "foundation/kw_geometry.h"
@@ -372,5 +374,13 @@ template <class F> void TavuLayer::ForEachChannel(F f)
         }
     }
 }
+
+// The name of a layer's duplicate: "Layer 3" gives "Layer 4" (the number
+// after the last blank plus one), "Arm" and "Left Arm" get " 2" appended.
+KW_String DuplicateLayerName(const char* name);
+// A copy of the layer with everything a document file keeps of it (child
+// layers too), written and read back through a memory stream, belonging to
+// doc; null when it cannot be read back. Its name is the layer's.
+std::unique_ptr<TavuLayer> CopyLayer(TavuLayer* layer, TavuDoc* doc);
 
 #endif

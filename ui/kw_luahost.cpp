@@ -414,8 +414,16 @@ void KW_LuaHost::PushString(const char* value)
 
 void KW_LuaHost::PushObject(void* object, const char* typeName)
 {
-    lua_checkstack(fState, 1);
-    tolua_pushusertype(fState, object, typeName);
+    lua_checkstack(fState, 2);
+    // A type no package has registered has no metatable; tolua++ would
+    // index nil and crash, so such an object goes to the script as nil.
+    luaL_getmetatable(fState, typeName != nullptr ? typeName : "");
+    const bool registered = lua_istable(fState, -1);
+    lua_pop(fState, 1);
+    if (registered)
+        tolua_pushusertype(fState, object, typeName);
+    else
+        lua_pushnil(fState);
     ++fArgCount;
 }
 

@@ -93,6 +93,7 @@ public:
     void PushInt(int value);
     void PushFloat(float value);
     void PushString(const char* value);
+    // An object of a type that no open package registers is pushed as nil.
     void PushObject(void* object, const char* typeName);
 
     void Call();
