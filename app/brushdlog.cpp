@@ -104,8 +104,8 @@ void BrushPicker::Draw()
             g->FillRect(fill);
             if (brush->fPicture.IsValid())
                 g->DrawBitmapScaled(brush->fPicture.BitmapInfo(), static_cast<float>(r.left),
-                                    static_cast<float>(r.top), static_cast<float>(kCell), static_cast<float>(kCell),
-                                    true);
+                                    static_cast<float>(r.top), static_cast<float>(kCell),
+                                    static_cast<float>(kCell), true);
         }
         g->SetColor(kBlack);
         g->DrawLine(static_cast<float>(r.left), static_cast<float>(r.bottom), static_cast<float>(r.right),
@@ -192,7 +192,8 @@ void BrushPreview::Draw()
 // --- BrushDlog ----------------------------------------------------------------------
 
 BrushDlog::BrushDlog(T_Style* style, KW_Wnd* owner)
-    : KW_Dialog(AppString(8700, "Brush Settings"), owner, 3), fStyle(style)
+    : KW_Dialog(AppString(8700, "Brush Settings"), owner, 3),
+      fStyle(style)
 {
     if (!style->fBrushName.IsEmpty())
         fSelected = FindBrush(style->fBrushName.Text());

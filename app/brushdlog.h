@@ -66,9 +66,9 @@ public:
     KW_CheckBox* SteadyBox() const { return fSteady; }
 
 private:
-    T_Style* fStyle;                   // not owned
-    BrushImage* fSelected = nullptr;   // of the global brush list
-    BrushPicker* fPicker = nullptr;    // the views belong to the dialog
+    T_Style* fStyle;                 // not owned
+    BrushImage* fSelected = nullptr; // of the global brush list
+    BrushPicker* fPicker = nullptr;  // the views belong to the dialog
     KW_CheckBox* fAlign = nullptr;
     KW_TextControl* fAngle = nullptr;
     KW_TextControl* fSpacing = nullptr;

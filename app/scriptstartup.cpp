@@ -37,7 +37,10 @@ public:
     ScriptServices(KW_Services& base, KW_ScriptHostService* host) : fBase(base), fHost(host) {}
 
     void ConsolePrintError(const char* text) override { fBase.ConsolePrintError(text); }
-    const char* GetString(int id, const char* defaultText) override { return fBase.GetString(id, defaultText); }
+    const char* GetString(int id, const char* defaultText) override
+    {
+        return fBase.GetString(id, defaultText);
+    }
     int DefaultInterpKind() override { return fBase.DefaultInterpKind(); }
     KW_ScriptHostService* ScriptHost() override { return fHost; }
     bool AutoNaming() override { return fBase.AutoNaming(); }
@@ -150,7 +153,9 @@ private:
 class ScriptSession::Parts {
 public:
     explicit Parts(ScriptHost& host)
-        : services(KW_GetServices(), host.LayerScripts()), toolList(host), installed(host)
+        : services(KW_GetServices(), host.LayerScripts()),
+          toolList(host),
+          installed(host)
     {
         previousServices = KW_SetServices(&services);
         previousToolList = SetToolScriptList(&toolList);
@@ -158,9 +163,8 @@ public:
         previousGrid = SetScriptGridSource(RunSettingsGrid);
         if (gdk_display_get_default() == nullptr) {
             consoleToStderr = true;
-            previousSink = KW_SetConsoleSink([](const char* text, rgb_color) {
-                std::fprintf(stderr, "%s\n", text);
-            });
+            previousSink =
+                KW_SetConsoleSink([](const char* text, rgb_color) { std::fprintf(stderr, "%s\n", text); });
         }
     }
     ~Parts()

@@ -162,9 +162,9 @@ void StyleWnd::SwatchChosen(KW_Message* message)
 // --- StyleLayer ---------------------------------------------------------------------
 
 StyleLayer::StyleLayer(StyleWnd* window)
-    : KW_Layer(FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM), fWindow(window)
-{
-}
+    : KW_Layer(FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM),
+      fWindow(window)
+{}
 
 void StyleLayer::Draw()
 {
@@ -236,8 +236,9 @@ void StyleWnd::DrawBrushPreview()
     g->SetColor(kWhite);
     g->FillRect(p);
     if (fBrush != nullptr && fBrush->fPicture.IsValid()) {
-        g->DrawBitmapScaled(fBrush->fPicture.BitmapInfo(), static_cast<float>(p.left), static_cast<float>(p.top),
-                            static_cast<float>(p.Width()), static_cast<float>(p.Height()), true);
+        g->DrawBitmapScaled(fBrush->fPicture.BitmapInfo(), static_cast<float>(p.left),
+                            static_cast<float>(p.top), static_cast<float>(p.Width()),
+                            static_cast<float>(p.Height()), true);
     } else {
         KW_Font* font = KW_InterfaceFontSlot(kFontSmallBold);
         const int line = font != nullptr ? font->LineHeight() : 0;
@@ -246,8 +247,8 @@ void StyleWnd::DrawBrushPreview()
         g->SetColor(kBlack);
         g->DrawText(AppString(8021, "No"), KW_Rect(p.left, middle - line + 1, p.right, middle), TEXT_CENTER,
                     TEXT_CENTER);
-        g->DrawText(AppString(8022, "Brush"), KW_Rect(p.left, middle + 1, p.right, middle + line), TEXT_CENTER,
-                    TEXT_CENTER);
+        g->DrawText(AppString(8022, "Brush"), KW_Rect(p.left, middle + 1, p.right, middle + line),
+                    TEXT_CENTER, TEXT_CENTER);
     }
     g->EndDraw();
     if (fShape != nullptr && !IsDefaults() && !fShape->fHasOutline) {
@@ -278,8 +279,10 @@ void StyleLayer::MouseDown(KW_Point point, int button, int modifiers, KW_Message
     if (!r.Contains(point))
         return;
     const float scale = fWindow->SwatchScale();
-    const int x = std::clamp(KW_RoundHalfAway(static_cast<float>(point.x - r.left) / scale), 0, image.Width() - 1);
-    const int y = std::clamp(KW_RoundHalfAway(static_cast<float>(point.y - r.top) / scale), 0, image.Height() - 1);
+    const int x =
+        std::clamp(KW_RoundHalfAway(static_cast<float>(point.x - r.left) / scale), 0, image.Width() - 1);
+    const int y =
+        std::clamp(KW_RoundHalfAway(static_cast<float>(point.y - r.top) / scale), 0, image.Height() - 1);
     const uint8_t* pixel = image.Bits() + static_cast<ptrdiff_t>(y) * image.BytesPerRow() + x * 4;
     const rgb_color colour = {pixel[0], pixel[1], pixel[2], 255};
     if ((button == kRightButton || (modifiers & kAltModifier) != 0) && fWindow->LineSwatch()->IsEnabled()) {

@@ -471,7 +471,8 @@ void StyleWnd::UpdateFromSelection()
                     menu->SetChecked(i == 0 ? kMsgApplied1None : kMsgApplied2None, true);
             }
             auto inherited = [&](bool T_Style::*flag) {
-                return (applied[0] != nullptr && applied[0]->*flag) || (applied[1] != nullptr && applied[1]->*flag);
+                return (applied[0] != nullptr && applied[0]->*flag) ||
+                       (applied[1] != nullptr && applied[1]->*flag);
             };
             const bool fillInherited = inherited(&T_Style::fDefineFillCol);
             const bool lineInherited = inherited(&T_Style::fDefineLineCol);

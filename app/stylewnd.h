@@ -213,10 +213,10 @@ private:
     void SwatchChosen(KW_Message* message);
     void ClearEffect(int slot);
 
-    TavuDoc* fDocument = nullptr;      // not owned
-    T_Shape* fShape = nullptr;         // not owned
-    T_Style* fStyle = nullptr;         // not owned
-    BrushImage* fBrush = nullptr;      // of the global brush list
+    TavuDoc* fDocument = nullptr;         // not owned
+    T_Shape* fShape = nullptr;            // not owned
+    T_Style* fStyle = nullptr;            // not owned
+    BrushImage* fBrush = nullptr;         // of the global brush list
     KW_PopupMenu* fShapesPopup = nullptr; // the views below belong to the pane
     KW_PopupMenu* fStylesPopup = nullptr;
     KW_DynamicText* fTitle = nullptr;

@@ -6,6 +6,7 @@
 #include "app/effectdialogs.h"
 #include "app/panels/defaultstyleshape.h"
 #include "app/tavumessages.h"
+#include "app/scriptstartup.h"
 #include "app/tavuwnd.h"
 #include "legacy_format/legacy_doc.h"
 #include "lib_tavu/t_brush.h"
@@ -46,10 +47,12 @@ Tavu::Tavu()
     // Older documents open through the converter, in the editor and in
     // command-line renders alike.
     InstallLegacyConverter();
+    fScripting = StartScripting(&UserSettings());
 }
 
 Tavu::~Tavu()
 {
+    fScripting.reset();
     KW_SetServices(fPreviousServices);
 }
 
@@ -97,6 +100,7 @@ void Tavu::OnQuit()
     // Closing it closes the tool windows and clears the pointer.
     if (fMainWindow != nullptr)
         fMainWindow->Close();
+    fScripting.reset();
     WritePreferences(&UserSettings(), gPrefs);
     FreeBrushes();
     const KW_Path& folder = KW_CurrentFolder();

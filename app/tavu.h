@@ -11,9 +11,12 @@
 #ifndef TAVU_APP_TAVU_H
 #define TAVU_APP_TAVU_H
 
+#include <memory>
+
 #include "ui/core/kw_settings_services.h"
 #include "ui/kw_app.h"
 
+class ScriptSession;
 class TavuWnd;
 
 // Run-time settings: set by the application's constructor, never stored.
@@ -70,6 +73,10 @@ private:
     TavuServices fServices;
     KW_Services* fPreviousServices;
     int fExitStatus;
+    // The script packages and host, started with the application (so that
+    // command-line renders run layer scripts too) and ended before the
+    // settings are written (the scripts store their preferences then).
+    std::unique_ptr<ScriptSession> fScripting;
 };
 
 // The application object, null when there is none (or when the framework's

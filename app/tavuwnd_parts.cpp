@@ -3,11 +3,18 @@
 #include "app/animdlog.h"
 #include "app/layerwnd.h"
 #include "app/mainlayer.h"
+#include "app/scriptstartup.h"
+#include "app/stylewnd.h"
 #include "app/tavuwnd.h"
 #include "app/timelinewnd.h"
 #include "app/toolwnd.h"
+#include "scripting/scripthost.h"
 
-void TavuWndParts::LoadAllScripts() {}
+void TavuWndParts::LoadAllScripts()
+{
+    if (ScriptHost* host = GetScriptHost())
+        host->LoadAllScripts();
+}
 
 MainLayer* TavuWndParts::CreateMainPane(KW_Rect frame)
 {
@@ -24,6 +31,7 @@ KW_Wnd* TavuWndParts::CreateToolWindow(ToolWindow kind, TavuWnd* owner, TavuDoc*
     case ToolWindow::Timeline:
         return new TimelineWnd(owner, document);
     case ToolWindow::Style:
+        return new StyleWnd(owner, document);
     case ToolWindow::Actions:
         break;
     }
@@ -43,6 +51,8 @@ void TavuWndParts::SetToolWindowDocument(ToolWindow kind, KW_Wnd* window, TavuDo
         static_cast<TimelineWnd*>(window)->SetDocument(document);
         break;
     case ToolWindow::Style:
+        static_cast<StyleWnd*>(window)->SetDocument(document);
+        break;
     case ToolWindow::Actions:
         break;
     }
