@@ -25,13 +25,9 @@
 namespace {
 
 const char* const kCopyComment = "temp file - render animation";
-const char* const kThreadName = "Render Loop";
-const char* const kRunLockName = "Kill Render";
 
 const int kStringRendering = 6501;
 const int kStringSureToQuit = 6502;
-const int kStringYes = 102;
-const int kStringNo = 103;
 
 const char* const kMovieNotSaved = "The movie could not be saved.";
 const char* const kFrameNotWritten = "A frame could not be written.";
@@ -102,7 +98,6 @@ AnimWnd::AnimWnd(KW_Rect frame, TavuDoc* document, RenderSettings* settings, KW_
     fSettings->document = fDocument.get();
     fSettings->frameImage = &fFrameImage;
 
-    fRunLock = KW_CreateMutex(kRunLockName);
     CenterOnScreen();
     Show();
 }
@@ -124,7 +119,6 @@ AnimWnd::~AnimWnd()
     delete fSettings->depthRaster;
     fSettings.reset();
     fDocument.reset();
-    KW_DestroyMutex(fRunLock);
 }
 
 void AnimWnd::WindowCreated()
@@ -145,7 +139,7 @@ void AnimWnd::WindowCreated()
     fPane->AddView(fFrameView);
     AddLayer(fPane);
 
-    if (!fFrameImage.IsValid() || fThreadStarted || fDone.load())
+    if (!fFrameImage.IsValid() || fWorker.IsStarted() || fDone.load())
         return;
     if (IsSwfFormat(fSettings->format)) {
         // SWF frames are not drawn into the frame image: the bar alone.
@@ -155,19 +149,13 @@ void AnimWnd::WindowCreated()
     }
     if (!fFrameImage.IsValid())
         return;
-    fWorkerRunning.store(true);
-    fThread = KW_SpawnThread(&AnimWnd::RenderLoop, this, 0, kThreadName);
-    fThreadStarted = fThread != KW_ThreadId{};
-    if (!fThreadStarted)
-        fWorkerRunning.store(false); // not started: the window stays open, empty
+    fWorker.Start(&AnimWnd::RenderLoop, this); // not started: the window stays open, empty
 }
 
 bool AnimWnd::AskToStop()
 {
-    const int answer = Alert(this, ALERT_WARNING, Text(kStringRendering, "Rendering in progress."),
-                             Text(kStringSureToQuit, "Are you sure you want to quit?"), nullptr,
-                             Text(kStringNo, "No"), Text(kStringYes, "Yes"), nullptr);
-    return answer == 1;
+    return AskToStopRendering(this, Text(kStringRendering, "Rendering in progress."),
+                              Text(kStringSureToQuit, "Are you sure you want to quit?"));
 }
 
 bool AnimWnd::OkToClose()
@@ -181,15 +169,9 @@ bool AnimWnd::OkToClose()
 
 void AnimWnd::StopWorker()
 {
-    if (!fThreadStarted)
-        return;
     // The worker sees the run lock taken at its next step and leaves; its
     // progress update gives up on the window lock, which the caller may hold.
-    KW_LockMutex(fRunLock, -1);
-    KW_JoinThread(fThread);
-    fThreadStarted = false;
-    fWorkerRunning.store(false);
-    KW_UnlockMutex(fRunLock);
+    fWorker.Stop();
 }
 
 void AnimWnd::WindowClosed()
@@ -247,7 +229,7 @@ int AnimWnd::RenderLoop(void* window)
     settings->supersampleImage = nullptr;
 
     self->fDone.store(true);
-    self->fWorkerRunning.store(false);
+    self->fWorker.MarkEnded();
     if (finished)
         self->PostClose(); // the last touch of the window
     return 0;
@@ -259,9 +241,8 @@ bool AnimWnd::Render(RenderJob* job)
     KW_Timer sinceShown;
     bool shownOnce = false;
     for (;;) {
-        if (!KW_LockMutex(fRunLock, 0))
+        if (!fWorker.ShouldRun())
             return false;
-        KW_UnlockMutex(fRunLock);
         if (!job->RenderStep())
             return true;
         // The job's frame moves on once a frame is finished, before the next
