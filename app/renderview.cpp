@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <gtk/gtk.h>
+
 #include "app/app_strings.h"
 #include "foundation/kw_timer.h"
 #include "graphics/kw_blit.h"
@@ -103,7 +105,12 @@ void RenderView::Draw()
 void RenderView::Exposed()
 {
     Refresh();
-    if (!fWorker.IsStarted() && !fDone.load() && fFrameImage.IsValid())
+    // Only once the window is shown (adding the pane exposes it too), and
+    // not after a stop: a window closed before it showed renders nothing.
+    KW_Wnd* window = Window();
+    const bool shown = window != nullptr && window->GtkWindow() != nullptr &&
+                       gtk_widget_get_visible(GTK_WIDGET(window->GtkWindow()));
+    if (shown && !fWorker.IsStarted() && !fDone.load() && !fKill.load() && fFrameImage.IsValid())
         fWorker.Start(&RenderView::RenderThread, this);
 }
 
@@ -115,8 +122,6 @@ void RenderView::DetachedFromWindow()
 
 void RenderView::StopRender()
 {
-    if (!fWorker.IsStarted())
-        return;
     fKill.store(true);
     fWorker.Stop();
 }
