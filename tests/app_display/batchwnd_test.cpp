@@ -29,20 +29,7 @@ const int kHalfSizeSwitch = 4;
 const int kVariableWidthsSwitch = 3;
 const int kAntialiasSwitch = 0;
 
-// The window with the stop question answered by the test.
-class TestBatchWnd : public BatchWnd {
-public:
-    using BatchWnd::BatchWnd;
-    bool answer = false;
-    int asked = 0;
-
-protected:
-    bool AskToStop() override
-    {
-        asked++;
-        return answer;
-    }
-};
+using TestBatchWnd = AnsweringWindow<BatchWnd>;
 
 class BatchWndTest : public ExportTest {
 protected:
