@@ -7,6 +7,7 @@
 #include "app/tavuwnd.h"
 #include "foundation/kw_filestream.h"
 #include "foundation/kw_numeric.h"
+#include "foundation/kw_timer.h"
 #include "graphics/kw_font.h"
 #include "graphics/kw_graphics.h"
 #include "graphics/kw_raster3d.h"
@@ -451,9 +452,24 @@ bool BatchWnd::ShowProgress(const char* name, long percent)
     return true;
 }
 
+bool BatchWnd::LockUnlessStopped(int milliseconds)
+{
+    // The window may be stopping the worker while it holds the window lock:
+    // the wait is given up once the stop is asked for.
+    KW_Timer waited;
+    waited.Start();
+    while (!Lock(kProgressLockMs)) {
+        if (!fWorker.ShouldRun())
+            return false;
+        if (milliseconds >= 0 && waited.Elapsed() * 1000.0f >= (float)milliseconds)
+            return false;
+    }
+    return true;
+}
+
 void BatchWnd::RemoveFinished()
 {
-    if (!Lock(kRemoveLockMs))
+    if (!LockUnlessStopped(kRemoveLockMs))
         return; // stays first and is rendered again
     RemoveFirst();
     Unlock();
@@ -461,12 +477,8 @@ void BatchWnd::RemoveFinished()
 
 void BatchWnd::PostEnded()
 {
-    // The window may be stopping the worker while it holds the window lock:
-    // the wait is given up once the stop is asked for.
-    while (!Lock(kProgressLockMs)) {
-        if (!fWorker.ShouldRun())
-            return;
-    }
+    if (!LockUnlessStopped(-1))
+        return;
     PostMessage(MSG_BATCH_ENDED);
     Unlock();
 }

@@ -18,7 +18,8 @@
 // and its window lock. The worker takes the window lock to read the first
 // entry (50 ms, else it tries again), to show progress (50 ms, else it skips
 // the update), to remove a finished entry (3000 ms) and to post the end of
-// the batch (without a limit: only when it was not stopped). The first entry
+// the batch (without a limit); the last two give up once a stop is asked
+// for, so a main thread joining the worker never waits for them. The first entry
 // is read-only while the batch runs: its controls are disabled and it cannot
 // be removed; the worker renders with a copy of its settings. The state
 // (idle, running, paused) is read by the worker between steps. The run lock
@@ -149,10 +150,12 @@ private:
     // Worker: the running entry's percentage on the first line; false when
     // the window lock could not be had in time.
     bool ShowProgress(const char* name, long percent);
+    // Worker: takes the window lock within the time (below 0: no limit),
+    // giving up as soon as the window asks the worker to stop.
+    bool LockUnlessStopped(int milliseconds);
     // Worker: removes the first entry under the window lock.
     void RemoveFinished();
-    // Worker: posts the end of the batch under the window lock; gives up
-    // when the window stops the worker meanwhile.
+    // Worker: posts the end of the batch under the window lock.
     void PostEnded();
 
     KW_Wnd* fMainWindow; // not owned
