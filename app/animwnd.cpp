@@ -29,38 +29,9 @@ const char* const kCopyComment = "temp file - render animation";
 const int kStringRendering = 6501;
 const int kStringSureToQuit = 6502;
 
-const char* const kMovieNotSaved = "The movie could not be saved.";
-const char* const kFrameNotWritten = "A frame could not be written.";
-const char* const kFrameNotRendered = "A frame could not be rendered.";
-const char* const kOkLabel = "OK";
-
 const char* Text(int id, const char* defaultText)
 {
     return KW_GetServices().GetString(id, defaultText);
-}
-
-// The alert a failed export shows unless a test replaced it.
-void ShowFailureAlert(KW_Wnd* owner, const char* line1, const char* line2)
-{
-    Alert(owner, ALERT_WARNING, line1, line2, nullptr, kOkLabel, nullptr, nullptr);
-}
-
-// A failure alert waiting for the main loop; it outlives the export window.
-struct PendingAlert {
-    ExportFailureReport report;
-    KW_Wnd* owner;
-    KW_String line1;
-    KW_String line2;
-};
-
-gboolean ShowPendingAlert(gpointer data)
-{
-    std::unique_ptr<PendingAlert> alert(static_cast<PendingAlert*>(data));
-    gdk_threads_enter();
-    KW_Wnd* owner = KW_Wnd::IsLive(alert->owner) ? alert->owner : nullptr;
-    alert->report(owner, alert->line1.Text(), alert->line2.Text());
-    gdk_threads_leave();
-    return FALSE;
 }
 
 } // namespace
@@ -70,7 +41,7 @@ AnimWnd::AnimWnd(KW_Rect frame, TavuDoc* document, RenderSettings* settings, KW_
       fDocument(std::make_unique<TavuDoc>()),
       fSettings(settings),
       fMainWindow(mainWindow),
-      fFailureReport(ShowFailureAlert)
+      fFailureReport(ShowExportFailureAlert)
 {
     // The copy through the program's own current text: read errors cannot
     // happen and are not looked at. The path first, so that files named
@@ -206,10 +177,10 @@ int AnimWnd::RenderLoop(void* window)
             if (renderError != 0) {
                 char line[96];
                 std::snprintf(line, sizeof line, "Frame %d", job.Frame());
-                self->NoteFailure(kFrameNotRendered, KW_String(line));
+                self->NoteFailure(kExportFrameNotRendered, KW_String(line));
             }
             if (job.WriteError() != 0)
-                self->NoteFailure(kFrameNotWritten, job.WriteErrorFile());
+                self->NoteFailure(kExportFrameNotWritten, job.WriteErrorFile());
         }
     } // every frame rendered so far is written when the job goes
 
@@ -221,7 +192,7 @@ int AnimWnd::RenderLoop(void* window)
             KW_String reason(settings->outputPath.Text());
             reason.Append(": ");
             reason.Append(SWF_LastError());
-            self->NoteFailure(kMovieNotSaved, reason);
+            self->NoteFailure(kExportMovieNotSaved, reason);
         }
     }
     delete settings->depthRaster;
@@ -292,8 +263,7 @@ void AnimWnd::PostFailureAlert()
     if (!fFailed)
         return;
     fFailed = false;
-    auto* alert = new PendingAlert{fFailureReport, fMainWindow, fFailureLine1, fFailureLine2};
-    g_idle_add(&ShowPendingAlert, alert);
+    PostExportFailure(fFailureReport, fMainWindow, fFailureLine1, fFailureLine2);
 }
 
 void AnimWnd::PostClose()

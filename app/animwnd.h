@@ -44,10 +44,6 @@ class RenderSettings;
 class SWF_SoundStream;
 class TavuDoc;
 
-// The failure of an export, shown to the user: the window that is told (the
-// main window, or null when it is gone) and the two lines of the alert.
-using ExportFailureReport = std::function<void(KW_Wnd* owner, const char* line1, const char* line2)>;
-
 class AnimWnd : public KW_Wnd {
 public:
     // The most time the worker waits for the window lock per progress update.

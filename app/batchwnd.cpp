@@ -16,6 +16,7 @@
 #include "lib_tavu/swfsetup.h"
 #include "lib_tavu/tavudoc.h"
 #include "swf/swf_api.h"
+#include "swf/swf_error.h"
 #include "ui/core/kw_message.h"
 #include "ui/core/kw_settings_colors.h"
 #include "ui/kw_alert.h"
@@ -114,7 +115,8 @@ bool BatchLayer::UsesTabNavigation()
 
 BatchWnd::BatchWnd(KW_Rect frame, KW_Wnd* mainWindow)
     : KW_Wnd(AppString(kStringTitle, "Tavu Batch Export"), frame, false, WINDOW_PLAIN, nullptr),
-      fMainWindow(mainWindow)
+      fMainWindow(mainWindow),
+      fFailureReport(ShowExportFailureAlert)
 {
     fDefaults.startFrame = 1;
     fDefaults.endFrame = 1;
@@ -421,6 +423,7 @@ void BatchWnd::WindowClosed()
 {
     Hide();
     fWorker.Stop();
+    ReportFailure(fMainWindow); // of a stopped batch
     ForgetToolWindow(fMainWindow, this);
 }
 
@@ -480,7 +483,44 @@ void BatchWnd::PostEnded()
     if (!LockUnlessStopped(-1))
         return;
     PostMessage(MSG_BATCH_ENDED);
+    ReportFailure(this);
     Unlock();
+}
+
+void BatchWnd::NoteFailure(const char* line1, const KW_String& line2)
+{
+    if (fFailed)
+        return;
+    fFailed = true;
+    fFailureLine1.Set(line1);
+    fFailureLine2 = line2;
+}
+
+void BatchWnd::NoteJobFailure(const RenderJob* job, const char* documentName)
+{
+    if (job->RenderError() != 0) {
+        char line[1024];
+        std::snprintf(line, sizeof line, "%s: frame %d", documentName, job->Frame());
+        NoteFailure(kExportFrameNotRendered, KW_String(line));
+    }
+    if (job->WriteError() != 0)
+        NoteFailure(kExportFrameNotWritten, job->WriteErrorFile());
+}
+
+void BatchWnd::NoteMovieFailure(const KW_Path& path)
+{
+    KW_String reason(path.Text());
+    reason.Append(": ");
+    reason.Append(SWF_LastError());
+    NoteFailure(kExportMovieNotSaved, reason);
+}
+
+void BatchWnd::ReportFailure(KW_Wnd* owner)
+{
+    if (!fFailed)
+        return;
+    fFailed = false;
+    PostExportFailure(fFailureReport, owner, fFailureLine1, fFailureLine2);
 }
 
 namespace {
@@ -494,18 +534,23 @@ struct BatchRender {
     long shownPercent = -1;
 
     // Writes the frames rendered so far, saves a movie with them, frees
-    // what the job left in the settings, then the document.
-    void End()
+    // what the job left in the settings, then the document. False when a
+    // movie could not be saved.
+    bool End()
     {
         job.reset();
-        if (settings.swfMovie != nullptr || sound != nullptr)
-            SaveSwfMovie(&settings, sound);
+        bool saved = true;
+        if (settings.swfMovie != nullptr || sound != nullptr) {
+            const bool hadMovie = settings.swfMovie != nullptr;
+            saved = SaveSwfMovie(&settings, sound) >= 0 || !hadMovie;
+        }
         settings.swfMovie = nullptr;
         sound = nullptr;
         delete settings.depthRaster;
         settings.depthRaster = nullptr;
         document.reset();
         shownPercent = -1;
+        return saved;
     }
 };
 
@@ -572,11 +617,15 @@ int BatchWnd::RenderLoop(void* window)
             }
             continue;
         }
-        render.End();
+        self->NoteJobFailure(render.job.get(), render.document->Name());
+        if (!render.End())
+            self->NoteMovieFailure(render.settings.outputPath);
         self->RemoveFinished();
     }
 
-    render.End(); // stopped mid-entry: the entry stays in the list
+    // Stopped mid-entry: the entry stays in the list.
+    if (render.document != nullptr && !render.End())
+        self->NoteMovieFailure(render.settings.outputPath);
     if (finished)
         self->PostEnded();
     self->fDone.store(true);

@@ -5,7 +5,9 @@
 // list order into files beside each document, named after it, shows the
 // running entry's percentage on the first line and removes each entry when
 // it is done. The batch can be paused and continued; closing the window
-// stops it (after a question).
+// stops it (after a question). The first failure of the batch (a frame not
+// rendered or not written, a movie not saved) is reported in an alert once
+// the batch ends, or, when it was stopped, once the window has closed.
 //
 // Ownership: the window owns its entries (each with its path and its own
 // RenderSettings), the default settings that new entries take their switches
@@ -46,6 +48,7 @@ class KW_CheckBox;
 class KW_PopupMenu;
 class KW_TextControl;
 class KW_TextList;
+class RenderJob;
 
 // Messages of the batch window.
 const int MSG_BATCH_VALUES_CHANGED = 5401; // a check box or a frame field
@@ -129,6 +132,9 @@ public:
     // extension.
     static KW_Path OutputPathFor(const KW_Path& documentPath, const char* documentName, int32_t format);
 
+    // Replaces the alert that reports a failed entry (for tests).
+    void SetFailureReport(ExportFailureReport report) { fFailureReport = std::move(report); }
+
 protected:
     // The question before a running batch is stopped: true stops it.
     virtual bool AskToStop();
@@ -157,6 +163,12 @@ private:
     void RemoveFinished();
     // Worker: posts the end of the batch under the window lock.
     void PostEnded();
+    // Worker: keeps the first failure of the batch for the alert.
+    void NoteFailure(const char* line1, const KW_String& line2);
+    void NoteJobFailure(const RenderJob* job, const char* documentName);
+    void NoteMovieFailure(const KW_Path& path);
+    // Hands the noted failure, if any, to the main loop's alert.
+    void ReportFailure(KW_Wnd* owner);
 
     KW_Wnd* fMainWindow; // not owned
     std::atomic<int> fState{kIdle};
@@ -165,6 +177,13 @@ private:
     KW_BaseImage fWorkImage; // every entry's render job's work image
     std::atomic<bool> fDone{true};
     RenderWorker fWorker;
+    // The first failure of the batch: written by the worker, reported when
+    // the batch ends (on this window) or after the worker was joined (on
+    // the main window).
+    bool fFailed = false;
+    KW_String fFailureLine1;
+    KW_String fFailureLine2;
+    ExportFailureReport fFailureReport;
 
     BatchLayer* fPane = nullptr; // owned by the window
     // Owned by the pane's view tree.

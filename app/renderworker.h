@@ -14,10 +14,28 @@
 #define TAVU_APP_RENDERWORKER_H
 
 #include <atomic>
+#include <functional>
 
+#include "foundation/kw_string.h"
 #include "foundation/kw_thread.h"
 
 class KW_Wnd;
+
+// The failure of an export, shown to the user: the window that is told (the
+// main window, or null when it is gone) and the two lines of the alert.
+using ExportFailureReport = std::function<void(KW_Wnd* owner, const char* line1, const char* line2)>;
+
+// The first lines of the failures an export reports.
+extern const char* const kExportMovieNotSaved;
+extern const char* const kExportFrameNotWritten;
+extern const char* const kExportFrameNotRendered;
+
+// The alert of a failed export, with an "OK" button.
+void ShowExportFailureAlert(KW_Wnd* owner, const char* line1, const char* line2);
+// Hands a failure report to the main loop (any thread); it runs under the
+// GDK lock, with owner null when that window has gone meanwhile.
+void PostExportFailure(const ExportFailureReport& report, KW_Wnd* owner, const KW_String& line1,
+                       const KW_String& line2);
 
 // The question before a running render is stopped: a warning with the two
 // lines and the buttons "No" and "Yes" (strings 103 and 102); true for Yes.

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -297,6 +298,37 @@ TEST_F(BatchWndTest, PauseHoldsTheBatchAndClosingStopsItWithWholeFiles)
         KW_BaseImage image;
         EXPECT_EQ(0, LoadImage(folder.Path(f).c_str(), &image, 0)) << f;
     }
+}
+
+// An entry that could not be written is not passed over in silence: the
+// first failure is reported once the batch has ended, and the batch goes on.
+TEST_F(BatchWndTest, AFailedWriteIsReportedWhenTheBatchEnds)
+{
+    TempFolder folder;
+    ASSERT_EQ(0, mkdir(folder.Path("walk0001.png").c_str(), 0755)); // the first frame cannot take its name
+    Drop(WriteDoc(folder, "walk.tavu", 3));
+    Drop(WriteDoc(folder, "run.tavu", 2));
+    ChooseFormat(PngWriterIndex);
+    int reports = 0;
+    std::string line1, line2;
+    KW_Wnd* reportedTo = nullptr;
+    window->SetFailureReport([&](KW_Wnd* owner, const char* l1, const char* l2) {
+        reports++;
+        reportedTo = owner;
+        line1 = l1;
+        line2 = l2;
+    });
+    Post(MSG_BATCH_START);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(PumpUntil([&] { return reports > 0; }));
+    Pump(50);
+    EXPECT_EQ(1, reports);
+    EXPECT_EQ(window, reportedTo);
+    EXPECT_EQ("A frame could not be written.", line1);
+    EXPECT_EQ(0u, line2.find(folder.Path("walk0001.png"))) << line2;
+    EXPECT_EQ(0, window->CountEntries());
+    const std::vector<std::string> files = FolderEntries(folder.Path());
+    EXPECT_NE(files.end(), std::find(files.begin(), files.end(), "run0002.png"));
 }
 
 TEST_F(BatchWndTest, OutputPathIsBesideTheDocumentWithTheFormatsExtension)
