@@ -39,6 +39,9 @@ protected:
         ExportTest::SetUp();
         if (IsSkipped())
             return;
+        // The window shows in the middle of the screen: not while another
+        // test process clicks there or reads the screen.
+        display = std::make_unique<kwtest::DisplayLock>();
         window = new TestBatchWnd(KW_Rect(0, 0, 399, 399), nullptr);
     }
 
@@ -89,6 +92,7 @@ protected:
         return PumpUntil([&] { return window->State() == BatchWnd::kIdle && window->IsDone(); }, timeoutMs);
     }
 
+    std::unique_ptr<kwtest::DisplayLock> display;
     TestBatchWnd* window = nullptr;
 };
 

@@ -53,6 +53,8 @@ protected:
     void SetUp() override
     {
         ExportTest::SetUp();
+        // The windows show in the middle of the screen, which one test reads.
+        display = std::make_unique<kwtest::DisplayLock>();
         TestRenderWnd::sDoneMessages = 0;
     }
     void TearDown() override
@@ -62,6 +64,7 @@ protected:
         Pump(20);
     }
 
+    std::unique_ptr<kwtest::DisplayLock> display;
     TestRenderWnd* window = nullptr;
 };
 
@@ -143,7 +146,6 @@ bool SamePixels(KW_BaseImage& a, KW_BaseImage& b)
 
 TEST_F(RenderWndTest, RendersTheCurrentFrameAndEndsTheModalRun)
 {
-    kwtest::DisplayLock display;
     auto doc = MovingSquareDoc(320, 240, 24);
     doc->SetCurrentFrame(12);
     for (const bool render : {true, false}) {
