@@ -70,6 +70,16 @@ const char* Text(int id, const char* defaultText)
 
 } // namespace
 
+bool& ExportSwitch(RenderSettings& settings, int index)
+{
+    return settings.*kSwitchMembers[index];
+}
+
+bool ExportSwitchApplies(int index, bool swf)
+{
+    return kSwitchForSwf[index] == 0 || (kSwitchForSwf[index] > 0) == swf;
+}
+
 int ExportWriterItemCount()
 {
     return std::min(std::max(CountImageWriters(), 0), kExportMaxWriterItems);
@@ -110,6 +120,17 @@ KW_String ExportProposedFileName(const char* documentName, int32_t format)
         proposed.Append(extension.Text());
     }
     return proposed;
+}
+
+KW_Menu* NewExportFormatMenu(int firstMessage, const char* swfLabel)
+{
+    auto* menu = new KW_Menu("Format");
+    const int writers = ExportWriterItemCount();
+    for (int i = 0; i < writers; i++)
+        menu->AddItem(ImageWriterName(i), 0, firstMessage + i);
+    menu->AddItem("PSD", 0, firstMessage + writers);
+    menu->AddItem(swfLabel, 0, firstMessage + writers + 1);
+    return menu;
 }
 
 AnimDlog::AnimDlog(TavuDoc* document, RenderSettings* settings, KW_Wnd* owner)
@@ -165,13 +186,7 @@ void AnimDlog::BuildControls()
         new KW_StaticText(Text(kStringOutputFormat, "Output format"), TEXT_LEFT, FOLLOW_LEFT | FOLLOW_TOP),
         ALIGN_CENTER, 0);
     fFormatPopup = new KW_PopupMenu(kPopupWidth, true, FOLLOW_LEFT | FOLLOW_TOP);
-    auto* menu = new KW_Menu("Format");
-    const int writers = ExportWriterItemCount();
-    for (int i = 0; i < writers; i++)
-        menu->AddItem(ImageWriterName(i), 0, MSG_EXPORT_FORMAT_FIRST + i);
-    menu->AddItem("PSD", 0, MSG_EXPORT_FORMAT_FIRST + writers);
-    menu->AddItem(Text(kStringSwf, "Flash (SWF)"), 0, MSG_EXPORT_FORMAT_FIRST + writers + 1);
-    fFormatPopup->SetMenu(menu);
+    fFormatPopup->SetMenu(NewExportFormatMenu(MSG_EXPORT_FORMAT_FIRST, Text(kStringSwf, "Flash (SWF)")));
     layout->AddChild(fFormatPopup, ALIGN_CENTER, 0);
     layout->Pop();
 
@@ -253,7 +268,7 @@ void AnimDlog::UpdateEnabling()
     const bool swf = CheckedFormatItem() == fFormatPopup->Menu()->CountItems() - 1;
     for (int i = 0; i < kSwitchCount; i++) {
         if (kSwitchForSwf[i] != 0)
-            fSwitches[i]->Enable((kSwitchForSwf[i] > 0) == swf);
+            fSwitches[i]->Enable(ExportSwitchApplies(i, swf));
     }
 }
 

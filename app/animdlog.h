@@ -24,6 +24,7 @@
 #include "ui/kw_dialog.h"
 
 class KW_CheckBox;
+class KW_Menu;
 class KW_PopupMenu;
 class KW_TextControl;
 class TavuDoc;
@@ -61,6 +62,21 @@ KW_String ExportFormatExtension(int32_t format);
 // and the format's extension when it has one.
 KW_String ExportProposedFileName(const char* documentName, int32_t format);
 
+// The ten render switches of a settings record, in their order in
+// RenderSettings (0 antialiased edges ... 9 do not premultiply alpha).
+const int kExportSwitchCount = 10;
+bool& ExportSwitch(RenderSettings& settings, int index);
+// Whether a switch applies to SWF output (swf true) or to the other formats:
+// the variable line widths only to SWF; antialiased edges, shape and layer
+// effects, extra-smooth images, NTSC-safe colours and unpremultiplied alpha
+// only to the others; the rest to both.
+bool ExportSwitchApplies(int index, bool swf);
+
+// The format menu of the export dialogs, titled "Format": one item per image
+// writer (at most kExportMaxWriterItems), "PSD" and swfLabel, posting
+// firstMessage + the item's position. The caller owns it.
+KW_Menu* NewExportFormatMenu(int firstMessage, const char* swfLabel);
+
 class AnimDlog : public KW_Dialog {
 public:
     // Builds the dialog and fills settings from the remembered ones (reset to
@@ -87,7 +103,7 @@ public:
     // The check box of a switch, in the order of the switches in
     // RenderSettings (0 antialiased edges ... 9 do not premultiply alpha).
     KW_CheckBox* SwitchBox(int index) const;
-    static const int kSwitchCount = 10;
+    static const int kSwitchCount = kExportSwitchCount;
 
 protected:
     // Opens the save-file dialog proposing the name; its answer comes back

@@ -80,21 +80,16 @@ void AnimView::Draw()
 
 void AnimView::MouseDown(KW_Point point, int, int, KW_Message*)
 {
-    fDragging = true;
-    fLastPoint = point;
+    fDrag.Down(point);
 }
 
 void AnimView::MouseMoved(KW_Point point, int, KW_Message*)
 {
-    if (!fDragging)
-        return;
-    fOffset.x += point.x - fLastPoint.x;
-    fOffset.y += point.y - fLastPoint.y;
-    fLastPoint = point;
-    Refresh();
+    if (fDrag.Moved(point, &fOffset))
+        Refresh();
 }
 
 void AnimView::MouseUp(KW_Point, int, int, KW_Message*)
 {
-    fDragging = false;
+    fDrag.Up();
 }

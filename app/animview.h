@@ -9,6 +9,7 @@
 #ifndef TAVU_APP_ANIMVIEW_H
 #define TAVU_APP_ANIMVIEW_H
 
+#include "app/imagedrag.h"
 #include "foundation/kw_geometry.h"
 #include "ui/kw_view.h"
 
@@ -30,7 +31,7 @@ public:
 
     // The scroll offset (0 or negative on each axis).
     KW_Point Offset() const { return fOffset; }
-    bool IsDragging() const { return fDragging; }
+    bool IsDragging() const { return fDrag.IsDragging(); }
     // Where the image's top-left goes in the view's bounds, with the offset
     // clamped so that the image still covers the view (the clamp is kept).
     KW_Point ImagePosition();
@@ -38,8 +39,7 @@ public:
 private:
     KW_BaseImage* fImage;
     KW_Point fOffset;
-    bool fDragging = false;
-    KW_Point fLastPoint;
+    ImageDrag fDrag;
 };
 
 #endif

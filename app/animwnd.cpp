@@ -25,46 +25,13 @@
 namespace {
 
 const char* const kCopyComment = "temp file - render animation";
-const char* const kThreadName = "Render Loop";
-const char* const kRunLockName = "Kill Render";
 
 const int kStringRendering = 6501;
 const int kStringSureToQuit = 6502;
-const int kStringYes = 102;
-const int kStringNo = 103;
-
-const char* const kMovieNotSaved = "The movie could not be saved.";
-const char* const kFrameNotWritten = "A frame could not be written.";
-const char* const kFrameNotRendered = "A frame could not be rendered.";
-const char* const kOkLabel = "OK";
 
 const char* Text(int id, const char* defaultText)
 {
     return KW_GetServices().GetString(id, defaultText);
-}
-
-// The alert a failed export shows unless a test replaced it.
-void ShowFailureAlert(KW_Wnd* owner, const char* line1, const char* line2)
-{
-    Alert(owner, ALERT_WARNING, line1, line2, nullptr, kOkLabel, nullptr, nullptr);
-}
-
-// A failure alert waiting for the main loop; it outlives the export window.
-struct PendingAlert {
-    ExportFailureReport report;
-    KW_Wnd* owner;
-    KW_String line1;
-    KW_String line2;
-};
-
-gboolean ShowPendingAlert(gpointer data)
-{
-    std::unique_ptr<PendingAlert> alert(static_cast<PendingAlert*>(data));
-    gdk_threads_enter();
-    KW_Wnd* owner = KW_Wnd::IsLive(alert->owner) ? alert->owner : nullptr;
-    alert->report(owner, alert->line1.Text(), alert->line2.Text());
-    gdk_threads_leave();
-    return FALSE;
 }
 
 } // namespace
@@ -74,7 +41,7 @@ AnimWnd::AnimWnd(KW_Rect frame, TavuDoc* document, RenderSettings* settings, KW_
       fDocument(std::make_unique<TavuDoc>()),
       fSettings(settings),
       fMainWindow(mainWindow),
-      fFailureReport(ShowFailureAlert)
+      fFailureReport(ShowExportFailureAlert)
 {
     // The copy through the program's own current text: read errors cannot
     // happen and are not looked at. The path first, so that files named
@@ -102,7 +69,6 @@ AnimWnd::AnimWnd(KW_Rect frame, TavuDoc* document, RenderSettings* settings, KW_
     fSettings->document = fDocument.get();
     fSettings->frameImage = &fFrameImage;
 
-    fRunLock = KW_CreateMutex(kRunLockName);
     CenterOnScreen();
     Show();
 }
@@ -124,7 +90,6 @@ AnimWnd::~AnimWnd()
     delete fSettings->depthRaster;
     fSettings.reset();
     fDocument.reset();
-    KW_DestroyMutex(fRunLock);
 }
 
 void AnimWnd::WindowCreated()
@@ -145,7 +110,7 @@ void AnimWnd::WindowCreated()
     fPane->AddView(fFrameView);
     AddLayer(fPane);
 
-    if (!fFrameImage.IsValid() || fThreadStarted || fDone.load())
+    if (!fFrameImage.IsValid() || fWorker.IsStarted() || fDone.load())
         return;
     if (IsSwfFormat(fSettings->format)) {
         // SWF frames are not drawn into the frame image: the bar alone.
@@ -155,19 +120,13 @@ void AnimWnd::WindowCreated()
     }
     if (!fFrameImage.IsValid())
         return;
-    fWorkerRunning.store(true);
-    fThread = KW_SpawnThread(&AnimWnd::RenderLoop, this, 0, kThreadName);
-    fThreadStarted = fThread != KW_ThreadId{};
-    if (!fThreadStarted)
-        fWorkerRunning.store(false); // not started: the window stays open, empty
+    fWorker.Start(&AnimWnd::RenderLoop, this); // not started: the window stays open, empty
 }
 
 bool AnimWnd::AskToStop()
 {
-    const int answer = Alert(this, ALERT_WARNING, Text(kStringRendering, "Rendering in progress."),
-                             Text(kStringSureToQuit, "Are you sure you want to quit?"), nullptr,
-                             Text(kStringNo, "No"), Text(kStringYes, "Yes"), nullptr);
-    return answer == 1;
+    return AskToStopRendering(this, Text(kStringRendering, "Rendering in progress."),
+                              Text(kStringSureToQuit, "Are you sure you want to quit?"));
 }
 
 bool AnimWnd::OkToClose()
@@ -181,15 +140,9 @@ bool AnimWnd::OkToClose()
 
 void AnimWnd::StopWorker()
 {
-    if (!fThreadStarted)
-        return;
     // The worker sees the run lock taken at its next step and leaves; its
     // progress update gives up on the window lock, which the caller may hold.
-    KW_LockMutex(fRunLock, -1);
-    KW_JoinThread(fThread);
-    fThreadStarted = false;
-    fWorkerRunning.store(false);
-    KW_UnlockMutex(fRunLock);
+    fWorker.Stop();
 }
 
 void AnimWnd::WindowClosed()
@@ -224,10 +177,10 @@ int AnimWnd::RenderLoop(void* window)
             if (renderError != 0) {
                 char line[96];
                 std::snprintf(line, sizeof line, "Frame %d", job.Frame());
-                self->NoteFailure(kFrameNotRendered, KW_String(line));
+                self->NoteFailure(kExportFrameNotRendered, KW_String(line));
             }
             if (job.WriteError() != 0)
-                self->NoteFailure(kFrameNotWritten, job.WriteErrorFile());
+                self->NoteFailure(kExportFrameNotWritten, job.WriteErrorFile());
         }
     } // every frame rendered so far is written when the job goes
 
@@ -239,7 +192,7 @@ int AnimWnd::RenderLoop(void* window)
             KW_String reason(settings->outputPath.Text());
             reason.Append(": ");
             reason.Append(SWF_LastError());
-            self->NoteFailure(kMovieNotSaved, reason);
+            self->NoteFailure(kExportMovieNotSaved, reason);
         }
     }
     delete settings->depthRaster;
@@ -247,7 +200,7 @@ int AnimWnd::RenderLoop(void* window)
     settings->supersampleImage = nullptr;
 
     self->fDone.store(true);
-    self->fWorkerRunning.store(false);
+    self->fWorker.MarkEnded();
     if (finished)
         self->PostClose(); // the last touch of the window
     return 0;
@@ -259,9 +212,8 @@ bool AnimWnd::Render(RenderJob* job)
     KW_Timer sinceShown;
     bool shownOnce = false;
     for (;;) {
-        if (!KW_LockMutex(fRunLock, 0))
+        if (!fWorker.ShouldRun())
             return false;
-        KW_UnlockMutex(fRunLock);
         if (!job->RenderStep())
             return true;
         // The job's frame moves on once a frame is finished, before the next
@@ -311,8 +263,7 @@ void AnimWnd::PostFailureAlert()
     if (!fFailed)
         return;
     fFailed = false;
-    auto* alert = new PendingAlert{fFailureReport, fMainWindow, fFailureLine1, fFailureLine2};
-    g_idle_add(&ShowPendingAlert, alert);
+    PostExportFailure(fFailureReport, fMainWindow, fFailureLine1, fFailureLine2);
 }
 
 void AnimWnd::PostClose()

@@ -32,7 +32,7 @@
 #include <glib.h>
 
 #include "foundation/kw_string.h"
-#include "foundation/kw_thread.h"
+#include "app/renderworker.h"
 #include "ui/kw_platformimage.h"
 #include "ui/kw_wnd.h"
 
@@ -43,10 +43,6 @@ class RenderJob;
 class RenderSettings;
 class SWF_SoundStream;
 class TavuDoc;
-
-// The failure of an export, shown to the user: the window that is told (the
-// main window, or null when it is gone) and the two lines of the alert.
-using ExportFailureReport = std::function<void(KW_Wnd* owner, const char* line1, const char* line2)>;
 
 class AnimWnd : public KW_Wnd {
 public:
@@ -78,7 +74,7 @@ public:
     // Set by the worker when it has ended, finished or stopped.
     bool IsDone() const { return fDone.load(); }
     // Whether a worker runs.
-    bool IsRendering() const { return fWorkerRunning.load(); }
+    bool IsRendering() const { return fWorker.IsRunning(); }
     TavuDoc* Document() const { return fDocument.get(); }
     RenderSettings* Settings() const { return fSettings.get(); }
     KW_ProgressBar* ProgressBar() const { return fProgressBar; }
@@ -113,12 +109,9 @@ private:
     std::unique_ptr<RenderSettings> fSettings;
     KW_Wnd* fMainWindow; // not owned
     std::atomic<bool> fDone{false};
-    std::atomic<bool> fWorkerRunning{false};
     KW_PlatformImage fFrameImage; // the job draws into it (worker only while it runs)
     KW_BaseImage fShownImage;     // the last finished frame, under the window lock
-    KW_Mutex* fRunLock = nullptr;
-    KW_ThreadId fThread{};                  // the worker to join
-    bool fThreadStarted = false;            // a worker was started and not joined yet
+    RenderWorker fWorker;
     KW_Layer* fPane = nullptr;              // owned by the window
     KW_ProgressBar* fProgressBar = nullptr; // owned by the pane's view tree
     AnimView* fFrameView = nullptr;         // owned by the pane's view tree

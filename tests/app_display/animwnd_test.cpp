@@ -28,20 +28,7 @@ namespace {
 
 const int kShowFrameTag = 1;
 
-// The window with the question answered by the test.
-class TestAnimWnd : public AnimWnd {
-public:
-    using AnimWnd::AnimWnd;
-    bool answer = false;
-    int asked = 0;
-
-protected:
-    bool AskToStop() override
-    {
-        asked++;
-        return answer;
-    }
-};
+using TestAnimWnd = AnsweringWindow<AnimWnd>;
 
 struct Failure {
     int reports = 0;

@@ -46,6 +46,23 @@ protected:
     }
 };
 
+// A render window (export or batch) whose question before a running render
+// is stopped is answered by the test.
+template <class Window>
+class AnsweringWindow : public Window {
+public:
+    using Window::Window;
+    bool answer = false;
+    int asked = 0;
+
+protected:
+    bool AskToStop() override
+    {
+        asked++;
+        return answer;
+    }
+};
+
 // A document of the size with one red square that moves right by 2 pixels
 // a frame over frames 1..end, so that every frame differs.
 inline std::unique_ptr<TavuDoc> MovingSquareDoc(int width, int height, int end)
