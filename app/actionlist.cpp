@@ -304,9 +304,16 @@ void ActionList::HandleMessage(KW_Message* message)
     KW_BaseWidget::HandleMessage(message);
 }
 
+void ActionList::ResizeTo(int width, int height)
+{
+    const KW_Point oldSize = Size();
+    KW_BaseWidget::SetSize(width, height);
+    FrameResized(oldSize, Size());
+}
+
 void ActionList::SetSize(int width, int height)
 {
-    KW_BaseWidget::ResizeTo(width, height);
+    ResizeTo(width, height);
 }
 
 void ActionList::FrameResized(KW_Point oldSize, KW_Point newSize)

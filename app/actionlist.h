@@ -64,6 +64,8 @@ public:
     void MouseUp(KW_Point point, int button, int modifiers, KW_Message* message) override;
     void MouseWheel(float distance, KW_Point point, int modifiers, KW_Message* message) override;
     void HandleMessage(KW_Message* message) override;
+    // The size, then FrameResized, so that the scroll bar follows.
+    void ResizeTo(int width, int height) override;
     // As ResizeTo.
     void SetSize(int width, int height) override;
     void FrameResized(KW_Point oldSize, KW_Point newSize) override;
