@@ -42,22 +42,18 @@ class TavuDoc;
 class TavuLayer;
 class ToolScript;
 
-// The pane's command codes that the Part-independent callers need by name.
+// Codes the pane's controls and menus post.
 enum {
     // The framework's quit and About messages, posted by File > Quit and
     // Help > About Tavu.
     kMsgQuit = -1008,
     kMsgAbout = -1009,
-    // The canvas layout buttons: single view, side by side, over-under,
-    // four-way.
+    // The first canvas layout button (single view); the other three follow.
     kMsgLayoutSingle = 3001,
-    kMsgLayoutFour = 3004,
     // The grid check box and the grid size field.
     kMsgGrid = 3005,
-    // The playback buttons, Rewind to Jump To End, and the playback timer.
+    // The first playback button (Rewind); the other five follow.
     kMsgRewind = 1100,
-    kMsgJumpToEnd = 1105,
-    kMsgPlayTick = 1106,
     // Menu script i posts kMsgFirstMenuScript + i.
     kMsgFirstMenuScript = 3300,
 };

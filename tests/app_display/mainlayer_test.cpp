@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "app/mainlayer.h"
+#include "app/panels/defaultstyleshape.h"
 #include "app/panels/statusbar.h"
 #include "app/tavu.h"
+#include "app/tavuwnd.h"
 #include "lib_tavu/bonelayer.h"
 #include "lib_tavu/imagelayer.h"
 #include "lib_tavu/meshlayer.h"
@@ -22,6 +24,7 @@
 #include "tests/ui/kw_widget_test_support.h"
 #include "ui/core/kw_message.h"
 #include "ui/core/kw_settings_colors.h"
+#include "ui/core/kw_settings_prefs.h"
 #include "ui/kw_button.h"
 #include "ui/kw_checkbox.h"
 #include "ui/kw_menu.h"
@@ -639,6 +642,60 @@ TEST_F(MainPaneTest, AChosenItemAndACtrlShortcutPostTheirCodes)
     fPane->KeyDown('z', MOD_CONTROL);
     EXPECT_EQ((std::vector<int32_t>{3113, 3253, 3136}), fWindow->got);
     fPane->ClearDocument();
+}
+
+// A tool window that the main window forgets when it closes.
+class PlainToolWindow : public KW_Wnd {
+public:
+    explicit PlainToolWindow(KW_Wnd* owner)
+        : KW_Wnd("Tool", KW_Rect(0, 0, 99, 59), true, WINDOW_TOOL, owner)
+    {}
+    void WindowClosed() override { ForgetToolWindow(Owner(), this); }
+};
+
+// The real main pane in the main window, with plain tool windows.
+class PaneParts : public TavuWndParts {
+public:
+    KW_Wnd* CreateToolWindow(ToolWindow, TavuWnd* owner, TavuDoc*) override { return new PlainToolWindow(owner); }
+    void SetToolWindowDocument(ToolWindow, KW_Wnd*, TavuDoc*) override {}
+};
+
+TEST_F(MainPaneTest, InTheMainWindowTheWindowMenuChecksTheOpenToolWindowsAndTheToolBarSetsTheWidth)
+{
+    gPrefs.SetDefaults();
+    DefaultStyleShape = nullptr;
+    auto* window = new TavuWnd(nullptr, std::make_unique<PaneParts>());
+    MainLayer* pane = window->MainPane();
+    ASSERT_NE(nullptr, pane);
+    pane->UpdateMenus();
+    fPane = pane;
+    const int32_t items[] = {3251, 3252, 3253, 3254, 3255};
+    const ToolWindow kinds[] = {ToolWindow::Tools, ToolWindow::Layers, ToolWindow::Timeline, ToolWindow::Style,
+                                ToolWindow::Actions};
+    for (int i = 0; i < 5; i++)
+        EXPECT_EQ(window->ToolWindowOf(kinds[i]) != nullptr, Checked(items[i])) << items[i];
+    ASSERT_NE(nullptr, window->ToolWindowOf(ToolWindow::Timeline));
+    EXPECT_TRUE(Enabled(3130 + 2)); // a new document: Cut
+
+    window->ToolWindowOf(ToolWindow::Timeline)->Close();
+    Pump(10);
+    ASSERT_EQ(nullptr, window->ToolWindowOf(ToolWindow::Timeline));
+    pane->UpdateMenus();
+    EXPECT_FALSE(Checked(3253));
+
+    // The smallest width spans the strip's controls.
+    KW_Point smallest, largest;
+    window->SizeLimits(&smallest, &largest);
+    const int expected = pane->QualityPopup()->Frame().right +
+                         (pane->JumpToEndButton()->Frame().right - pane->LayerPopup()->Frame().left) + 8;
+    EXPECT_EQ(expected, smallest.x);
+    EXPECT_GT(smallest.x, 300);
+
+    fPane = nullptr;
+    window->Close();
+    Pump(10);
+    gPrefs.SetDefaults();
+    DefaultStyleShape = nullptr;
 }
 
 } // namespace
