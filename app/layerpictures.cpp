@@ -1,5 +1,7 @@
 #include "app/layerpictures.h"
 
+#include "app/app_drawing.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -8,9 +10,7 @@
 namespace layer_pictures {
 namespace {
 
-struct Rgba {
-    uint8_t r, g, b, a;
-};
+using Rgba = PixelRgba;
 
 const Rgba kOutline = {40, 40, 40, 255};
 const Rgba kWhite = {255, 255, 255, 255};
@@ -22,80 +22,7 @@ const Rgba kGreen = {70, 160, 70, 255};
 const Rgba kBone = {235, 230, 210, 255};
 const Rgba kGrey = {110, 110, 110, 255};
 
-// A transparent 32-bit picture with the few shapes the artwork needs.
-class Canvas {
-public:
-    Canvas(int width, int height)
-    {
-        fImage.Allocate(width, height, 32);
-        for (int y = 0; y < height; y++)
-            std::memset(fImage.Bits() + y * fImage.BytesPerRow(), 0, static_cast<size_t>(width) * 4);
-    }
-
-    void Pixel(int x, int y, Rgba c)
-    {
-        if (x < 0 || y < 0 || x >= fImage.Width() || y >= fImage.Height())
-            return;
-        uint8_t* p = fImage.Bits() + y * fImage.BytesPerRow() + x * 4;
-        p[0] = c.r;
-        p[1] = c.g;
-        p[2] = c.b;
-        p[3] = c.a;
-    }
-
-    // Inclusive corners.
-    void Fill(int left, int top, int right, int bottom, Rgba c)
-    {
-        for (int y = top; y <= bottom; y++)
-            for (int x = left; x <= right; x++)
-                Pixel(x, y, c);
-    }
-
-    void Frame(int left, int top, int right, int bottom, Rgba c)
-    {
-        for (int x = left; x <= right; x++) {
-            Pixel(x, top, c);
-            Pixel(x, bottom, c);
-        }
-        for (int y = top; y <= bottom; y++) {
-            Pixel(left, y, c);
-            Pixel(right, y, c);
-        }
-    }
-
-    // The ellipse inside the rectangle, filled, with an outline.
-    void Ellipse(int left, int top, int right, int bottom, Rgba fill, Rgba outline)
-    {
-        const float cx = (left + right) / 2.0f;
-        const float cy = (top + bottom) / 2.0f;
-        const float rx = (right - left + 1) / 2.0f;
-        const float ry = (bottom - top + 1) / 2.0f;
-        for (int y = top; y <= bottom; y++) {
-            for (int x = left; x <= right; x++) {
-                const float dx = (x + 0.5f - cx - 0.5f) / rx;
-                const float dy = (y + 0.5f - cy - 0.5f) / ry;
-                const float d = dx * dx + dy * dy;
-                if (d <= 1.0f)
-                    Pixel(x, y, d > 0.6f ? outline : fill);
-            }
-        }
-    }
-
-    void Line(int x0, int y0, int x1, int y1, Rgba c)
-    {
-        const int steps = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
-        for (int i = 0; i <= steps; i++) {
-            const float t = steps == 0 ? 0.0f : static_cast<float>(i) / steps;
-            Pixel(x0 + static_cast<int>((x1 - x0) * t + 0.5f), y0 + static_cast<int>((y1 - y0) * t + 0.5f),
-                  c);
-        }
-    }
-
-    KW_BitmapInfo* Info() { return fImage.BitmapInfo(); }
-
-private:
-    KW_BaseImage fImage;
-};
+using Canvas = PixelCanvas;
 
 void DrawFolder(Canvas& c)
 {

@@ -1,62 +1,209 @@
-// MainLayer: the main window's pane, which will carry the menu bar, the tool
-// bar, the canvases and the control strip.
+// MainLayer: the main window's one pane. From top to bottom it holds the
+// menu bar (the whole command table and the Scripts menu), the tool options
+// strip, the area of the editing canvases, the control strip (display
+// quality, canvas layout, grid, current layer and playback controls) and the
+// status bar.
 //
-// For now it is a plain pane that fills the window and follows its size;
-// it offers the operations the main window calls, so that the full pane
-// replaces it without changes to the window. It takes the codes that the
-// full pane's dispatcher takes (update, redraw the other canvases, frame
-// changed, stop playback, soundtrack) and passes everything else up to the
-// window, so that no code bounces between the two.
+// The menu bar's items post their command codes; the bar's owner is this
+// pane, so a command reaches the pane's handler and, when the pane does not
+// take it, the main window. UpdateMenus, which the bar calls before it opens
+// a menu or looks up a shortcut, enables and checks the items by the
+// document's state.
+//
+// The Scripts menu lists the menu scripts of the script host through
+// MenuScriptList (below); the default list is empty.
+//
+// Ownership: the pane owns its views (through its view tree), the pictures of
+// its picture controls and the menu bar's menus (through the bar). The
+// document, the current tool and the canvases' document are not owned.
 //
 // Main thread, under the window lock.
 #ifndef TAVU_APP_MAINLAYER_H
 #define TAVU_APP_MAINLAYER_H
 
-#include "ui/kw_layer.h"
+#include <cstdint>
+#include <memory>
 
-class KW_View;
+#include "foundation/kw_string.h"
+#include "ui/kw_layer.h"
+#include "ui/kw_view.h"
+
+class KW_Button;
+class KW_CheckBox;
+class KW_Menu;
+class KW_MenuBar;
+class KW_PopupDialog;
+class KW_StaticPicture;
+class KW_TextControl;
+class KW_ToolBar;
+class PixelCanvas;
+class StatusBar;
 class TavuDoc;
+class TavuLayer;
 class ToolScript;
+
+// Codes the pane's controls and menus post.
+enum {
+    // The framework's quit and About messages, posted by File > Quit and
+    // Help > About Tavu.
+    kMsgQuit = -1008,
+    kMsgAbout = -1009,
+    // The first canvas layout button (single view); the other three follow.
+    kMsgLayoutSingle = 3001,
+    // The grid check box and the grid size field.
+    kMsgGrid = 3005,
+    // The first playback button (Rewind); the other five follow.
+    kMsgRewind = 1100,
+    // Menu script i posts kMsgFirstMenuScript + i.
+    kMsgFirstMenuScript = 3300,
+};
+
+// One loaded menu script as the Scripts menu sees it.
+struct MenuScriptEntry {
+    KW_String label;   // the script's menu label
+    KW_String submenu; // the submenu it goes in; empty for the Scripts menu itself
+};
+
+// The menu scripts of the script host, in load order. The script host
+// installs its own list; this base is the empty list.
+class MenuScriptList {
+public:
+    virtual ~MenuScriptList();
+    virtual int CountScripts() const;
+    // Null outside the list.
+    virtual const MenuScriptEntry* Script(int index) const;
+    // The script's enable query for the document and the canvas (null for
+    // none); true when the script has none.
+    virtual bool IsEnabled(int index, TavuDoc* document, KW_View* canvas);
+};
+
+// The installed list (the empty one until the script host installs its
+// own); Set answers the previous one, null restores the empty list. Not
+// owned.
+MenuScriptList& GetMenuScriptList();
+MenuScriptList* SetMenuScriptList(MenuScriptList* list);
+
+// The view of both strips: the tool options strip under the menu bar (its
+// edge at the bottom) and the control strip above the status bar (its edge
+// at the top).
+class CtrlView : public KW_View {
+public:
+    CtrlView(bool edgeAtBottom, int followFlags);
+    void Draw() override;
+    bool EdgeAtBottom() const { return fEdgeAtBottom; }
+
+private:
+    bool fEdgeAtBottom;
+};
+
+// What the current layer holds, as the menu state reads it: the points and
+// selected points and shapes of a vector layer's mesh, the bones and selected
+// bones of a bone-type layer's own skeleton (zeros for other layers and for
+// no layer).
+struct LayerCounts {
+    int points = 0;
+    int selectedPoints = 0;
+    int selectedShapes = 0;
+    int bones = 0;
+    int selectedBones = 0;
+};
+LayerCounts CountLayerContents(TavuLayer* layer);
 
 class MainLayer : public KW_Layer {
 public:
-    // Placed and sized to the frame (window coordinates).
+    static constexpr int kMaxMenuScripts = 200;
+    static constexpr int kPlaybackButtons = 6;
+
+    // Placed and sized to the frame (window coordinates); builds the menu
+    // bar, the strips and the status bar, with the document controls
+    // disabled.
     explicit MainLayer(KW_Rect frame);
+    ~MainLayer() override;
 
     void HandleMessage(KW_Message* message) override;
+    bool UsesTabNavigation() override { return true; }
+    void UpdateMenus() override;
 
     // The document the canvases show (not owned), null for none.
-    void SetDocument(TavuDoc* document) { fDocument = document; }
+    void SetDocument(TavuDoc* document);
     TavuDoc* Document() const { return fDocument; }
     // The current tool script (not owned), null for none.
     void SetTool(ToolScript* tool) { fTool = tool; }
     ToolScript* Tool() const { return fTool; }
-    // Forgets the document.
-    void ClearDocument() { fDocument = nullptr; }
+    // Forgets the document; the document controls are disabled.
+    void ClearDocument();
     // Every canvas draws the document again.
     void RedrawCanvases() {}
     // The document's layers changed: the controls that list them follow.
     void LayersChanged() {}
 
     // The canvas that has the keyboard focus last, null when none.
-    KW_View* CurrentCanvas() const { return nullptr; }
+    KW_View* CurrentCanvas() const { return fCurrentCanvas; }
     // The tool-bar controls whose frames give the window's smallest width:
     // the display quality pop-up, the current-layer pop-up and the last
-    // playback button ("Jump To End"). Null while there is no tool bar.
+    // playback button ("Jump To End").
     KW_View* QualityPopup() const { return fQualityPopup; }
     KW_View* LayerPopup() const { return fLayerPopup; }
     KW_View* JumpToEndButton() const { return fJumpToEndButton; }
 
+    KW_MenuBar* MenuBar() const { return fMenuBar; }
+    StatusBar* GetStatusBar() const { return fStatusBar; }
+    CtrlView* ToolOptionsStrip() const { return fToolStrip; }
+    CtrlView* ControlStrip() const { return fControlStrip; }
+    KW_ToolBar* LayoutBar() const { return fLayoutBar; }
+    KW_CheckBox* GridCheckBox() const { return fGridCheck; }
+    KW_StaticPicture* GridPicture() const { return fGridPicture; }
+    KW_TextControl* GridSizeField() const { return fGridField; }
+    KW_Button* PlaybackButton(int index) const;
+    int EndFrame() const { return fEndFrame; }
+
 protected:
-    // Set by whoever builds the tool bar; views of this pane's tree, not
-    // owned here.
+    // Views of this pane's tree, not owned here.
     KW_View* fQualityPopup = nullptr;
     KW_View* fLayerPopup = nullptr;
     KW_View* fJumpToEndButton = nullptr;
 
 private:
+    void BuildMenuBar();
+    void BuildControlStrip();
+    // The display quality, layout, grid, current layer and playback controls.
+    void EnableDocumentControls(bool enabled);
+    void UpdateWindowMenu();
+    void UpdateMenusWithoutDocument(int scriptItems);
+    void UpdateMenusWithDocument(int scriptItems);
+
     TavuDoc* fDocument = nullptr;
+    int fEndFrame = 1;
+    KW_MenuBar* fMenuBar = nullptr;
+    StatusBar* fStatusBar = nullptr;
+    CtrlView* fControlStrip = nullptr;
+    KW_PopupDialog* fQualityButton = nullptr;
+    KW_ToolBar* fLayoutBar = nullptr;
+    KW_CheckBox* fGridCheck = nullptr;
+    KW_StaticPicture* fGridPicture = nullptr;
+    KW_TextControl* fGridField = nullptr;
+    KW_PopupDialog* fLayerButton = nullptr;
+    KW_Button* fPlayButtons[kPlaybackButtons] = {};
+    CtrlView* fToolStrip = nullptr;
+    int fLayout = 0;
+    KW_View* fCanvases[4] = {};
+    KW_View* fCurrentCanvas = nullptr;
     ToolScript* fTool = nullptr;
+
+    // The pictures of the layout bar (normal, pressed, disabled,
+    // highlighted), the grid picture and the playback buttons; the controls
+    // point to them.
+    std::unique_ptr<PixelCanvas> fLayoutPictures[4];
+    std::unique_ptr<PixelCanvas> fGridImage;
+    std::unique_ptr<PixelCanvas> fPlayPictures[kPlaybackButtons];
 };
+
+// Adds an item from its stored label: the last character of a label of two
+// or more characters is the shortcut (a blank for none) and the rest the
+// label; a shorter label has no shortcut.
+void AddMenuItem(MainLayer* pane, KW_Menu* menu, const char* storedLabel, int32_t message);
+// Fills the Scripts menu from the installed menu scripts (at most 200), each
+// item or submenu placed alphabetically.
+void BuildScriptsMenu(MainLayer* pane, KW_Menu* menu);
 
 #endif

@@ -101,6 +101,9 @@ class RecordingPane : public MainLayer {
 public:
     RecordingPane(KW_Rect frame, Log* log, bool toolBar) : MainLayer(frame), fLog(log)
     {
+        // The window's own reading of the real tool bar is the main pane's
+        // test; here the pane's controls are stand-ins or none.
+        fQualityPopup = fLayerPopup = fJumpToEndButton = nullptr;
         if (!toolBar)
             return;
         // A strip holding the two pop-ups and the playback button.
