@@ -33,18 +33,18 @@ const int kPlayPictureWidth = 24;
 const int kPlayPictureHeight = 18;
 
 // Gaps of the control strip's layout.
-const int kControlGap = 17;      // between the groups at the strip's right end
-const int kLayerButtonGap = 16;  // between the current layer button and the grid
-const int kControlTop = 3;       // the top of the controls that are as high as the strip allows
-const int kPlaybackGap = 2;      // between two playback buttons
-const int kGridFieldGap = 5;     // between the grid picture and the grid size field
-const int kGridWidthsExtra = 4;  // added to the grid controls' widths
+const int kControlGap = 17;     // between the groups at the strip's right end
+const int kLayerButtonGap = 16; // between the current layer button and the grid
+const int kControlTop = 3;      // the top of the controls that are as high as the strip allows
+const int kPlaybackGap = 2;     // between two playback buttons
+const int kGridFieldGap = 5;    // between the grid picture and the grid size field
+const int kGridWidthsExtra = 4; // added to the grid controls' widths
 
-const int kLayoutTipKey = 3201;  // the tool tips of the layout buttons: 3201 to 3204
+const int kLayoutTipKey = 3201;   // the tool tips of the layout buttons: 3201 to 3204
 const int kPlaybackTipKey = 3206; // the tool tips of the playback buttons: 3206 to 3211
 
 const char* const kLayoutTips[kLayoutCells] = {"Single view", "Side-by-side", "Over-under", "Four-way"};
-const char* const kPlaybackTips[MainLayer::kPlaybackButtons] = {"Rewind", "Step Back", "Stop",
+const char* const kPlaybackTips[MainLayer::kPlaybackButtons] = {"Rewind", "Step Back",    "Stop",
                                                                 "Play",   "Step Forward", "Jump To End"};
 
 const PixelRgba kInk = {40, 40, 40, 255};
@@ -214,11 +214,12 @@ void MainLayer::BuildControlStrip()
     fLayoutPictures[1] = DrawLayoutBar(kPressedFace, kInk);
     fLayoutPictures[2] = DrawLayoutBar(kFace, kFaintInk);
     fLayoutPictures[3] = DrawLayoutBar(kHighlightFace, kInk);
-    fLayoutBar = new KW_ToolBar(fLayoutPictures[0]->Info(), fLayoutPictures[1]->Info(), fLayoutPictures[2]->Info(),
-                                fLayoutPictures[3]->Info(), followRight);
+    fLayoutBar = new KW_ToolBar(fLayoutPictures[0]->Info(), fLayoutPictures[1]->Info(),
+                                fLayoutPictures[2]->Info(), fLayoutPictures[3]->Info(), followRight);
     fLayoutBar->SetGrid(kLayoutCells, 1);
     for (int i = 0; i < kLayoutCells; i++)
-        fLayoutBar->SetButton(i, 0, kMsgLayoutSingle + i, AppString(kLayoutTipKey + i, kLayoutTips[i]), TOOL_RADIO);
+        fLayoutBar->SetButton(i, 0, kMsgLayoutSingle + i, AppString(kLayoutTipKey + i, kLayoutTips[i]),
+                              TOOL_RADIO);
     fLayoutBar->SelectRadio(kMsgLayoutSingle);
     fControlStrip->AddChild(fLayoutBar);
     fLayoutBar->MoveTo(fQualityButton->Frame().left - fLayoutBar->Size().x - kControlGap,
@@ -250,8 +251,9 @@ void MainLayer::BuildControlStrip()
     int y = 0;
     for (int i = 0; i < kPlaybackButtons; i++) {
         fPlayPictures[i] = DrawPlaybackButton(i);
-        auto* button = new KW_Button(fPlayPictures[i]->Info(), AppString(kPlaybackTipKey + i, kPlaybackTips[i]),
-                                     kMsgRewind + i, false, FOLLOW_LEFT | FOLLOW_TOP);
+        auto* button =
+            new KW_Button(fPlayPictures[i]->Info(), AppString(kPlaybackTipKey + i, kPlaybackTips[i]),
+                          kMsgRewind + i, false, FOLLOW_LEFT | FOLLOW_TOP);
         fControlStrip->AddChild(button);
         if (i == 0)
             y = H / 2 - button->Size().y / 2 + 1;

@@ -221,8 +221,7 @@ struct CommandRange {
     int32_t last;
 };
 const CommandRange kDocumentCommands[] = {
-    {3112, 3118}, {3120, 3127}, {3130, 3139}, {3150, 3159},
-    {3160, 3167}, {3180, 3192}, {3200, 3209},
+    {3112, 3118}, {3120, 3127}, {3130, 3139}, {3150, 3159}, {3160, 3167}, {3180, 3192}, {3200, 3209},
 };
 
 // The Window menu's check marks: the item of each tool window.
@@ -231,8 +230,8 @@ struct WindowItem {
     int32_t message;
 };
 const WindowItem kWindowItems[] = {
-    {ToolWindow::Tools, 3251},  {ToolWindow::Layers, 3252}, {ToolWindow::Timeline, 3253},
-    {ToolWindow::Style, 3254},  {ToolWindow::Actions, 3255},
+    {ToolWindow::Tools, 3251}, {ToolWindow::Layers, 3252},  {ToolWindow::Timeline, 3253},
+    {ToolWindow::Style, 3254}, {ToolWindow::Actions, 3255},
 };
 
 void SetRangeEnabled(KW_MenuBar* bar, int32_t first, int32_t last, bool enabled)
@@ -300,8 +299,8 @@ void BuildScriptsMenu(MainLayer*, KW_Menu* menu)
 void MainLayer::BuildMenuBar()
 {
     fMenuBar = new KW_MenuBar();
-    KW_Menu* menu = nullptr;   // the menu being filled
-    KW_Menu* outer = nullptr;  // its parent while a submenu is being filled
+    KW_Menu* menu = nullptr;  // the menu being filled
+    KW_Menu* outer = nullptr; // its parent while a submenu is being filled
     for (const CommandRow& row : kCommandTable) {
         switch (row.kind) {
         case kMenuTitle:
@@ -396,8 +395,8 @@ void MainLayer::UpdateMenusWithoutDocument(int scriptItems)
         SetRangeEnabled(fMenuBar, range.first, range.last, false);
     for (int i = 0; i < scriptItems; i++)
         fMenuBar->SetEnabled(kMsgFirstMenuScript + i, false);
-    for (int32_t m : {kCmdHideControlledBones, kCmdGridSnapping, kCmdSafeZones, kCmdOutputOnly,
-                      kCmdShowTracingImage})
+    for (int32_t m :
+         {kCmdHideControlledBones, kCmdGridSnapping, kCmdSafeZones, kCmdOutputOnly, kCmdShowTracingImage})
         fMenuBar->SetChecked(m, false);
     fMenuBar->SetChecked(kCmdFrameSkipping, gRunSettings.FrameSkipping);
 }
@@ -408,7 +407,8 @@ void MainLayer::UpdateMenusWithDocument(int scriptItems)
     TavuLayer* layer = fDocument->CurrentLayer();
     const LayerCounts n = CountLayerContents(layer);
     const bool vector = layer != nullptr && layer->LayerType() == LT_VECTOR;
-    const bool parentSkeleton = layer != nullptr && layer->Parent() != nullptr && layer->Parent()->IsBoneType();
+    const bool parentSkeleton =
+        layer != nullptr && layer->Parent() != nullptr && layer->Parent()->IsBoneType();
     const bool atFrameZero = fDocument->CurrentFrame() == 0;
     const TavuRunSettings& run = gRunSettings;
 

@@ -1,8 +1,10 @@
 #include "app/scriptstartup.h"
 
-#include "app/aboutscripts.h"
+#include "app/mainlayer.h"
+
+#include "app/dialogs/aboutscripts.h"
 #include "app/tavu.h"
-#include "app/toolwnd.h"
+#include "app/panels/toolwnd.h"
 #include "foundation/kw_services.h"
 #include "scripting/scripthost.h"
 #include "scripting/scriptinterface.h"
@@ -107,6 +109,52 @@ private:
     mutable std::vector<ToolScriptEntry> fEntries;
 };
 
+// The host's menu scripts as the main pane's Scripts menu reads them;
+// rebuilt when the host reloaded.
+class HostMenuList : public MenuScriptList {
+public:
+    explicit HostMenuList(ScriptHost& host) : fHost(host) {}
+
+    int CountScripts() const override
+    {
+        Refresh();
+        return static_cast<int>(fEntries.size());
+    }
+    const MenuScriptEntry* Script(int index) const override
+    {
+        Refresh();
+        return index >= 0 && index < static_cast<int>(fEntries.size()) ? &fEntries[index] : nullptr;
+    }
+    bool IsEnabled(int index, TavuDoc* doc, KW_View*) override
+    {
+        MenuScript* script = fHost.MenuScriptAt(index);
+        if (script == nullptr || doc == nullptr)
+            return true;
+        ScriptInterface si(doc, nullptr);
+        return script->IsEnabled(&si);
+    }
+
+private:
+    void Refresh() const
+    {
+        if (fGeneration == fHost.Generation())
+            return;
+        fGeneration = fHost.Generation();
+        fEntries.clear();
+        for (int i = 0; i < fHost.CountMenuScripts(); i++) {
+            const MenuScript* script = fHost.MenuScriptAt(i);
+            MenuScriptEntry entry;
+            entry.label = script->fUILabel;
+            entry.submenu = script->fSubMenu;
+            fEntries.push_back(entry);
+        }
+    }
+
+    ScriptHost& fHost;
+    mutable int fGeneration = -1;
+    mutable std::vector<MenuScriptEntry> fEntries;
+};
+
 ScriptListing Listing(const Script& script, const KW_String& group)
 {
     ScriptListing listing;
@@ -155,10 +203,12 @@ public:
     explicit Parts(ScriptHost& host)
         : services(KW_GetServices(), host.LayerScripts()),
           toolList(host),
+          menuList(host),
           installed(host)
     {
         previousServices = KW_SetServices(&services);
         previousToolList = SetToolScriptList(&toolList);
+        previousMenuList = SetMenuScriptList(&menuList);
         previousInstalled = SetInstalledScripts(&installed);
         previousGrid = SetScriptGridSource(RunSettingsGrid);
         if (gdk_display_get_default() == nullptr) {
@@ -173,15 +223,18 @@ public:
             KW_SetConsoleSink(previousSink);
         SetScriptGridSource(previousGrid);
         SetInstalledScripts(previousInstalled);
+        SetMenuScriptList(previousMenuList);
         SetToolScriptList(previousToolList);
         KW_SetServices(previousServices);
     }
 
     ScriptServices services;
     HostToolList toolList;
+    HostMenuList menuList;
     HostInstalledScripts installed;
     KW_Services* previousServices = nullptr;
     ToolScriptList* previousToolList = nullptr;
+    MenuScriptList* previousMenuList = nullptr;
     InstalledScripts* previousInstalled = nullptr;
     ScriptGridSource previousGrid = nullptr;
     bool consoleToStderr = false;

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "app/cmdline_render.h"
-#include "app/effectdialogs.h"
+#include "app/dialogs/effectdialogs.h"
 #include "app/panels/defaultstyleshape.h"
 #include "app/tavumessages.h"
 #include "app/scriptstartup.h"

@@ -41,7 +41,7 @@ class TavuServices : public KW_AppServices {
 public:
     using KW_AppServices::KW_AppServices;
     bool HideControlledBones() override;
-    // The shape effects' editor dialogs (app/effectdialogs.h).
+    // The shape effects' editor dialogs (app/dialogs/effectdialogs.h).
     bool EditShapeStyle(T_ShapeStyle* effect, const rgb_color& styleColor, const rgb_color& backColor,
                         float lineWidth, KW_Wnd* owner, TavuDoc* doc) override;
 };

@@ -1,13 +1,14 @@
 // The application's wiring of the main window's parts. A piece that is not
 // built yet does nothing here.
-#include "app/animdlog.h"
-#include "app/layerwnd.h"
+#include "app/panels/actionwnd.h"
+#include "app/dialogs/animdlog.h"
+#include "app/panels/layerwnd.h"
 #include "app/mainlayer.h"
 #include "app/scriptstartup.h"
-#include "app/stylewnd.h"
+#include "app/panels/stylewnd.h"
 #include "app/tavuwnd.h"
-#include "app/timelinewnd.h"
-#include "app/toolwnd.h"
+#include "app/panels/timelinewnd.h"
+#include "app/panels/toolwnd.h"
 #include "scripting/scripthost.h"
 
 void TavuWndParts::LoadAllScripts()
@@ -33,7 +34,7 @@ KW_Wnd* TavuWndParts::CreateToolWindow(ToolWindow kind, TavuWnd* owner, TavuDoc*
     case ToolWindow::Style:
         return new StyleWnd(owner, document);
     case ToolWindow::Actions:
-        break;
+        return new ActionWnd(owner, document);
     }
     return nullptr;
 }
@@ -54,6 +55,7 @@ void TavuWndParts::SetToolWindowDocument(ToolWindow kind, KW_Wnd* window, TavuDo
         static_cast<StyleWnd*>(window)->SetDocument(document);
         break;
     case ToolWindow::Actions:
+        static_cast<ActionWnd*>(window)->SetDocument(document);
         break;
     }
 }

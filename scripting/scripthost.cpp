@@ -56,7 +56,10 @@ public:
     explicit LayerScriptService(KW_LuaSandbox& sandbox) : fSandbox(sandbox) {}
 
     int RunFile(const char* path) override { return fSandbox.RunFile(path); }
-    int CopyGlobal(const char* name, const char* newName) override { return fSandbox.CopyGlobal(name, newName); }
+    int CopyGlobal(const char* name, const char* newName) override
+    {
+        return fSandbox.CopyGlobal(name, newName);
+    }
     int BeginGlobalCall(const char* name) override { return fSandbox.BeginGlobalCall(name); }
     void PushObject(void* object, const char* typeName) override { fSandbox.PushObject(object, typeName); }
     void Call() override { fSandbox.Call(); }
@@ -141,12 +144,14 @@ bool Script::IsEnabled(ScriptInterface* si)
 
 void Script::LoadPrefs(ScriptPrefs* prefs)
 {
-    CallMethod("LoadPrefs", [&] { fHost->PushObject(prefs, "ScriptPrefs"); }, false);
+    CallMethod(
+        "LoadPrefs", [&] { fHost->PushObject(prefs, "ScriptPrefs"); }, false);
 }
 
 void Script::SavePrefs(ScriptPrefs* prefs)
 {
-    CallMethod("SavePrefs", [&] { fHost->PushObject(prefs, "ScriptPrefs"); }, false);
+    CallMethod(
+        "SavePrefs", [&] { fHost->PushObject(prefs, "ScriptPrefs"); }, false);
 }
 
 // --- MenuScript ------------------------------------------------------------------------
@@ -161,7 +166,8 @@ int MenuScript::LoadInfo(const char* tableName)
 
 void MenuScript::Run(ScriptInterface* si)
 {
-    CallMethod("Run", [&] { fHost->PushObject(si, "ScriptInterface"); }, true);
+    CallMethod(
+        "Run", [&] { fHost->PushObject(si, "ScriptInterface"); }, true);
 }
 
 // --- ToolScript ------------------------------------------------------------------------
@@ -178,17 +184,19 @@ int ToolScript::LoadInfo(const char* tableName)
 
 void ToolScript::Run(ScriptInterface* si)
 {
-    CallMethod("Run", [&] { fHost->PushObject(si, "ScriptInterface"); }, true);
+    CallMethod(
+        "Run", [&] { fHost->PushObject(si, "ScriptInterface"); }, true);
 }
 
 void ToolScript::MouseCallback(const char* function, ScriptInterface* si, MouseEvent* event)
 {
-    CallMethod(function,
-               [&] {
-                   fHost->PushObject(si, "ScriptInterface");
-                   fHost->PushObject(event, "MouseEvent");
-               },
-               true);
+    CallMethod(
+        function,
+        [&] {
+            fHost->PushObject(si, "ScriptInterface");
+            fHost->PushObject(event, "MouseEvent");
+        },
+        true);
 }
 
 void ToolScript::OnMouseDown(ScriptInterface* si, MouseEvent* event)
@@ -208,37 +216,41 @@ void ToolScript::OnMouseUp(ScriptInterface* si, MouseEvent* event)
 
 void ToolScript::OnKeyDown(ScriptInterface* si, KeyEvent* event)
 {
-    CallMethod("OnKeyDown",
-               [&] {
-                   fHost->PushObject(si, "ScriptInterface");
-                   fHost->PushObject(event, "KeyEvent");
-               },
-               true);
+    CallMethod(
+        "OnKeyDown",
+        [&] {
+            fHost->PushObject(si, "ScriptInterface");
+            fHost->PushObject(event, "KeyEvent");
+        },
+        true);
 }
 
 void ToolScript::DrawMe(ScriptInterface* si, TavuView* view)
 {
-    CallMethod("DrawMe",
-               [&] {
-                   fHost->PushObject(si, "ScriptInterface");
-                   fHost->PushObject(view, "TavuView");
-               },
-               true);
+    CallMethod(
+        "DrawMe",
+        [&] {
+            fHost->PushObject(si, "ScriptInterface");
+            fHost->PushObject(view, "TavuView");
+        },
+        true);
 }
 
 void ToolScript::DoLayout(ScriptInterface* si, KW_LayoutView* layout)
 {
-    CallMethod("DoLayout",
-               [&] {
-                   fHost->PushObject(si, "ScriptInterface");
-                   fHost->PushObject(layout, "KW_LayoutView");
-               },
-               true);
+    CallMethod(
+        "DoLayout",
+        [&] {
+            fHost->PushObject(si, "ScriptInterface");
+            fHost->PushObject(layout, "KW_LayoutView");
+        },
+        true);
 }
 
 void ToolScript::UpdateWidgets(ScriptInterface* si)
 {
-    CallMethod("UpdateWidgets", [&] { fHost->PushObject(si, "ScriptInterface"); }, true);
+    CallMethod(
+        "UpdateWidgets", [&] { fHost->PushObject(si, "ScriptInterface"); }, true);
     if (fHost == nullptr || fTableName.IsEmpty())
         return;
     if (fHost->BeginMethodCall("TAVU", "RunUpdateTable") != 0)
@@ -250,13 +262,14 @@ void ToolScript::UpdateWidgets(ScriptInterface* si)
 
 void ToolScript::HandleMessage(ScriptInterface* si, TavuView* view, int message)
 {
-    CallMethod("HandleMessage",
-               [&] {
-                   fHost->PushObject(si, "ScriptInterface");
-                   fHost->PushObject(view, "TavuView");
-                   fHost->PushInt(message);
-               },
-               true);
+    CallMethod(
+        "HandleMessage",
+        [&] {
+            fHost->PushObject(si, "ScriptInterface");
+            fHost->PushObject(view, "TavuView");
+            fHost->PushInt(message);
+        },
+        true);
 }
 
 // --- ScriptHost ------------------------------------------------------------------------
@@ -280,12 +293,14 @@ ScriptHost::~ScriptHost()
 
 MenuScript* ScriptHost::MenuScriptAt(int i) const
 {
-    return i >= 0 && i < fMenuScripts.CountItems() ? static_cast<MenuScript*>(fMenuScripts.GetItem(i)) : nullptr;
+    return i >= 0 && i < fMenuScripts.CountItems() ? static_cast<MenuScript*>(fMenuScripts.GetItem(i))
+                                                   : nullptr;
 }
 
 ToolScript* ScriptHost::ToolScriptAt(int i) const
 {
-    return i >= 0 && i < fToolScripts.CountItems() ? static_cast<ToolScript*>(fToolScripts.GetItem(i)) : nullptr;
+    return i >= 0 && i < fToolScripts.CountItems() ? static_cast<ToolScript*>(fToolScripts.GetItem(i))
+                                                   : nullptr;
 }
 
 void ScriptHost::LoadAllScripts()

@@ -86,12 +86,12 @@ void TakeOutOfParent(TavuLayer* layer, TavuDoc* doc, bool reevaluate)
 bool AskAboutTwin()
 {
     KW_Services& services = KW_GetServices();
-    const int answer =
-        Alert(KW_LuaHost::MainWindow(), ALERT_QUESTION,
-              services.GetString(4900, "You are about to create a new shape that sits on top of an older one."),
-              services.GetString(4901, "Would you rather just modify the older shape's color, style, etc?"),
-              services.GetString(4902, "(Recommendation: Yes)"), services.GetString(102, "Yes"),
-              services.GetString(103, "No"), nullptr);
+    const int answer = Alert(
+        KW_LuaHost::MainWindow(), ALERT_QUESTION,
+        services.GetString(4900, "You are about to create a new shape that sits on top of an older one."),
+        services.GetString(4901, "Would you rather just modify the older shape's color, style, etc?"),
+        services.GetString(4902, "(Recommendation: Yes)"), services.GetString(102, "Yes"),
+        services.GetString(103, "No"), nullptr);
     return answer == 0;
 }
 
@@ -417,7 +417,8 @@ SwitchLayer* ScriptInterface::LayerAsSwitch(TavuLayer* layer)
 
 ParticleLayer* ScriptInterface::LayerAsParticle(TavuLayer* layer)
 {
-    return layer != nullptr && layer->LayerType() == LT_PARTICLE ? static_cast<ParticleLayer*>(layer) : nullptr;
+    return layer != nullptr && layer->LayerType() == LT_PARTICLE ? static_cast<ParticleLayer*>(layer)
+                                                                 : nullptr;
 }
 
 Mesh3DLayer* ScriptInterface::LayerAs3D(TavuLayer* layer)

@@ -92,9 +92,9 @@ public:
     ScriptInterface& operator=(const ScriptInterface&) = delete;
 
     int32_t fFrame = 0;
-    TavuDoc* fDoc = nullptr;       // not owned
-    TavuLayer* fLayer = nullptr;   // not owned, may be null
-    TavuView* fView = nullptr;     // not owned, may be null
+    TavuDoc* fDoc = nullptr;     // not owned
+    TavuLayer* fLayer = nullptr; // not owned, may be null
+    TavuView* fView = nullptr;   // not owned, may be null
     bool fGridOn = false;
     float fGridSize = 0.0f;
 

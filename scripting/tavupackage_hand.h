@@ -77,8 +77,8 @@ static int tolua_TAVU_TAVU_TavuDoc_Soundtrack00(lua_State* tolua_S)
 static int tolua_TAVU_TAVU_T_Skeleton_UpdateBoneMatrix00(lua_State* tolua_S)
 {
     tolua_Error tolua_err;
-    if (!tolua_isusertype(tolua_S, 1, "T_Skeleton", 0, &tolua_err) || !tolua_isnumber(tolua_S, 2, 1, &tolua_err) ||
-        !tolua_isnoobj(tolua_S, 3, &tolua_err))
+    if (!tolua_isusertype(tolua_S, 1, "T_Skeleton", 0, &tolua_err) ||
+        !tolua_isnumber(tolua_S, 2, 1, &tolua_err) || !tolua_isnoobj(tolua_S, 3, &tolua_err))
         KW_ScriptError(tolua_S, "#ferror in function 'UpdateBoneMatrix'.", &tolua_err);
     T_Skeleton* self = static_cast<T_Skeleton*>(tolua_tousertype(tolua_S, 1, 0));
     const int bone = KW_ScriptIntArg(tolua_S, 2, -1);
@@ -97,7 +97,8 @@ static int tolua_TAVU_TAVU_T_Mesh3D_AddMaterial00(lua_State* tolua_S)
 {
     tolua_Error tolua_err;
     if (!tolua_isusertype(tolua_S, 1, "T_Mesh3D", 0, &tolua_err) ||
-        !tolua_isusertype(tolua_S, 2, "T_Material3D", 0, &tolua_err) || !tolua_isnoobj(tolua_S, 3, &tolua_err))
+        !tolua_isusertype(tolua_S, 2, "T_Material3D", 0, &tolua_err) ||
+        !tolua_isnoobj(tolua_S, 3, &tolua_err))
         KW_ScriptError(tolua_S, "#ferror in function 'AddMaterial'.", &tolua_err);
     T_Mesh3D* self = static_cast<T_Mesh3D*>(tolua_tousertype(tolua_S, 1, 0));
     const T_Material3D* material = static_cast<const T_Material3D*>(tolua_tousertype(tolua_S, 2, 0));

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/actionlist.h"
+#include "app/panels/actionlist.h"
 #include "lib_tavu/tavudoc.h"
 #include "lib_tavu/tavulayer.h"
 #include "tests/lib_tavu/anim_test_support.h"
@@ -134,11 +134,11 @@ TEST_F(ActionListTest, SelectionClampsScrollsAndFollowsRemovals)
         int after;
     };
     const Case cases[] = {
-        {5, 2, 4},   // an item above: the selection moves up
-        {5, 5, 5},   // the selected item: the next one takes its place
-        {5, 8, 5},   // an item below
+        {5, 2, 4},    // an item above: the selection moves up
+        {5, 5, 5},    // the selected item: the next one takes its place
+        {5, 8, 5},    // an item below
         {11, 11, 10}, // the selected last item
-        {5, 40, 5},  // out of range: ignored
+        {5, 40, 5},   // out of range: ignored
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.removed);

@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/copyframedlog.h"
-#include "app/scalekeysdlog.h"
+#include "app/dialogs/copyframedlog.h"
+#include "app/dialogs/scalekeysdlog.h"
 #include "lib_tavu/animcolor.h"
 #include "lib_tavu/animval.h"
 #include "lib_tavu/grouplayer.h"
@@ -65,38 +65,50 @@ TEST_F(RescaleTest, KeysMoveInProportionAndCollisionsKeepTheLaterKey)
         Keys after;
     };
     const Case cases[] = {
-        {"stretch 1..10 to 1..20", {1, 10}, {1, 20},
+        {"stretch 1..10 to 1..20",
+         {1, 10},
+         {1, 20},
          {{0, 0}, {1, 1}, {5, 5}, {10, 10}, {15, 15}},
          {{0, 0}, {2, 1}, {10, 5}, {20, 10}, {25, 15}}},
-        {"squeeze 1..10 to 1..5: 3 and 4 land on 2, the 4 stays", {1, 10}, {1, 5},
+        {"squeeze 1..10 to 1..5: 3 and 4 land on 2, the 4 stays",
+         {1, 10},
+         {1, 5},
          {{0, 0}, {3, 3}, {4, 4}, {12, 12}},
          {{0, 0}, {2, 4}, {7, 12}}},
-        {"the same length leaves the later keys", {1, 10}, {1, 10},
+        {"the same length leaves the later keys",
+         {1, 10},
+         {1, 10},
          {{0, 0}, {4, 4}, {12, 12}},
          {{0, 0}, {4, 4}, {12, 12}}},
-        {"keys landing on frame 0 or before are deleted, frame 0 stays", {1, 10}, {0, 4},
+        {"keys landing on frame 0 or before are deleted, frame 0 stays",
+         {1, 10},
+         {0, 4},
          {{0, 7}, {1, 1}, {2, 2}, {3, 3}},
          {{0, 7}, {1, 3}}},
-        {"a later key lands beyond the new range end", {5, 8}, {5, 6},
+        {"a later key lands beyond the new range end",
+         {5, 8},
+         {5, 6},
          {{2, 2}, {8, 8}, {9, 9}},
          {{2, 2}, {6, 8}, {7, 9}}},
-        {"keys before the range stay", {5, 8}, {5, 16},
+        {"keys before the range stay",
+         {5, 8},
+         {5, 16},
          {{0, 0}, {3, 3}, {5, 5}},
          {{0, 0}, {3, 3}, {7, 5}}}, // s = 3: 3 * 1 + 5 - 1
-        {"an empty old range does nothing", {10, 1}, {1, 20},
-         {{0, 0}, {5, 5}},
-         {{0, 0}, {5, 5}}},
-        {"an empty new range does nothing", {1, 10}, {5, 2},
-         {{0, 0}, {5, 5}},
-         {{0, 0}, {5, 5}}},
+        {"an empty old range does nothing", {10, 1}, {1, 20}, {{0, 0}, {5, 5}}, {{0, 0}, {5, 5}}},
+        {"an empty new range does nothing", {1, 10}, {5, 2}, {{0, 0}, {5, 5}}, {{0, 0}, {5, 5}}},
         // Other starts: every key moves once with its own value (in place,
         // the key from 1 would overwrite the one at 3 before it moved).
-        {"other starts: a key landing on one waiting to move", {1, 4}, {3, 6},
+        {"other starts: a key landing on one waiting to move",
+         {1, 4},
+         {3, 6},
          {{1, 1}, {3, 3}, {9, 9}},
          {{3, 1}, {5, 3}, {9, 9}}},
         // Shrinking into a range after the old one: the keys it moves are
         // not met again by the pass over the later keys.
-        {"other starts: shrinking into a range after the old one", {1, 10}, {20, 24},
+        {"other starts: shrinking into a range after the old one",
+         {1, 10},
+         {20, 24},
          {{0, 0}, {2, 2}, {10, 10}, {12, 12}},
          {{0, 0}, {20, 2}, {24, 10}, {26, 12}}},
     };
@@ -207,8 +219,8 @@ TEST_F(KeyDialogTest, CopyOfTickedGroupsKeysTheInterpolatedValueWithOneUndoStep)
 
     ASSERT_TRUE(group->fAlpha.HasKey(20));
     EXPECT_FLOAT_EQ(group->fAlpha.GetValue(20), 0.5f); // interpolated at frame 5
-    EXPECT_FALSE(group->fTranslation.HasKey(20));       // not ticked
-    EXPECT_FALSE(child->fAlpha.HasKey(20));             // sub-layers untouched
+    EXPECT_FALSE(group->fTranslation.HasKey(20));      // not ticked
+    EXPECT_FALSE(child->fAlpha.HasKey(20));            // sub-layers untouched
     EXPECT_TRUE(doc->IsDirty());
     ASSERT_TRUE(doc->CanUndo());
     doc->Undo();
@@ -325,7 +337,7 @@ TEST_F(KeyDialogTest, RescaleProposesTheLayersRangeAndChecksTheFields)
         {"1", "10", "1", "20", true, "1", "10", "20"},
         {"11", "20", "1", "20", false, "10", "20", "20"}, // start after the last key
         {"0", "10", "1", "20", false, "1", "10", "20"},
-        {"3", "3", "1", "20", false, "3", "4", "20"},     // a range of one frame
+        {"3", "3", "1", "20", false, "3", "4", "20"}, // a range of one frame
         {"1", "10", "7", "7", false, "1", "10", "8"},
     };
     for (const Case& c : cases) {

@@ -1,7 +1,7 @@
 // The scripting reference pages: the exact page a class block gives, parent
 // links, lines that do not fit the format, and page names that must stay in
 // the structure file's folder.
-#include "app/scriptdocs.h"
+#include "app/dialogs/scriptdocs.h"
 
 #include <string>
 #include <vector>

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app/timelinedialogs.h"
+#include "app/dialogs/timelinedialogs.h"
 #include "lib_tavu/animval.h"
 #include "tests/app/timeline_test_support.h"
 #include "ui/core/kw_settings_colors.h"

@@ -5,7 +5,7 @@
 // strip, band selection and the icon column.
 #include <vector>
 
-#include "app/timelinedialogs.h"
+#include "app/dialogs/timelinedialogs.h"
 #include "lib_tavu/animbool.h"
 #include "lib_tavu/animval.h"
 #include "tests/app/timeline_test_support.h"

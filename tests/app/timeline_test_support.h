@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/timelinestate.h"
-#include "app/timelineview.h"
+#include "app/panels/timelinestate.h"
+#include "app/panels/timelineview.h"
 #include "lib_tavu/tavudoc.h"
 #include "lib_tavu/tavulayer.h"
 #include "tests/lib_tavu/anim_test_support.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/timelinedialogs.h"
-#include "app/timelinewnd.h"
+#include "app/dialogs/timelinedialogs.h"
+#include "app/panels/timelinewnd.h"
 #include "lib_tavu/animval.h"
 #include "tests/app/timeline_test_support.h"
 #include "ui/kw_menu.h"

@@ -1,7 +1,7 @@
 // The Installed Scripts dialog: the rows its list shows for the host's
 // scripts (groups, spacers, empty fields), the list's size and drawing, and
 // its one button.
-#include "app/aboutscripts.h"
+#include "app/dialogs/aboutscripts.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 // The About box: its credit lines, the scrolling strip with its soft edges,
 // and the ways it closes.
-#include "app/aboutwnd.h"
+#include "app/dialogs/aboutwnd.h"
 
 #include <memory>
 #include <regex>

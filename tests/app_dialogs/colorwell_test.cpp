@@ -1,6 +1,6 @@
 // Colour wells: their chooser seam, live updates and the default GTK colour
 // selection, answered from inside its own loop.
-#include "app/colorwell.h"
+#include "app/dialogs/colorwell.h"
 
 #include <vector>
 

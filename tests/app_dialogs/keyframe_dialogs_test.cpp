@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "app/copyframedlog.h"
-#include "app/scalekeysdlog.h"
+#include "app/dialogs/copyframedlog.h"
+#include "app/dialogs/scalekeysdlog.h"
 #include "lib_tavu/tavudoc.h"
 #include "lib_tavu/tavulayer.h"
 #include "tests/app_dialogs/dialog_test_support.h"

@@ -1,13 +1,13 @@
 // The Preferences dialog: the derived interface scheme, OK and Cancel of
 // the options, editor colours, large fonts and the live scheme, and the two
 // Reset buttons.
-#include "app/prefsdlog.h"
+#include "app/dialogs/prefsdlog.h"
 
 #include <cstring>
 #include <memory>
 #include <vector>
 
-#include "app/colorwell.h"
+#include "app/dialogs/colorwell.h"
 #include "tests/app_dialogs/dialog_test_support.h"
 #include "ui/kw_app.h"
 #include "ui/kw_checkbox.h"

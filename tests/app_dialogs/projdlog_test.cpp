@@ -1,12 +1,12 @@
 // The Project Settings dialog: filling from the document, OK and Cancel,
 // the number checks, the presets and enabling rules, and the project
 // defaults buttons.
-#include "app/projdlog.h"
+#include "app/dialogs/projdlog.h"
 
 #include <memory>
 #include <string>
 
-#include "app/colorwell.h"
+#include "app/dialogs/colorwell.h"
 #include "lib_tavu/tavudoc.h"
 #include "tests/app_dialogs/dialog_test_support.h"
 #include "ui/kw_checkbox.h"

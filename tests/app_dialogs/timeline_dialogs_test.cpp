@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/hidechannelsdlog.h"
-#include "app/timelinedialogs.h"
+#include "app/dialogs/hidechannelsdlog.h"
+#include "app/dialogs/timelinedialogs.h"
 #include "lib_tavu/animval.h"
 #include "tests/app/timeline_test_support.h"
 #include "tests/app_dialogs/dialog_test_support.h"

@@ -1,7 +1,7 @@
 // The Export Animation dialog: the settings it remembers per document and
 // their defaults, the choices turned into render settings, its validation
 // and enabling, and a whole modal run that ends with the chosen file.
-#include "app/animdlog.h"
+#include "app/dialogs/animdlog.h"
 
 #include <cstdlib>
 #include <memory>

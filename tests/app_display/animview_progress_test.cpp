@@ -1,7 +1,7 @@
 // The export window's frame view (centring, dragging within the image) and
 // the progress panel (placement, updates, going away when done).
-#include "app/animview.h"
-#include "app/genericprogress.h"
+#include "app/dialogs/animview.h"
+#include "app/dialogs/genericprogress.h"
 
 #include <memory>
 

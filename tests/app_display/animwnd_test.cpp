@@ -2,7 +2,7 @@
 // "tavu -r" writes, then the window closes), stopped mid-way (only whole
 // files, and an SWF movie of the frames done), the question before a stop,
 // and failures reported before the window goes.
-#include "app/animwnd.h"
+#include "app/dialogs/animwnd.h"
 
 #include <sys/stat.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/animview.h"
+#include "app/dialogs/animview.h"
 #include "app/cmdline_render.h"
 #include "foundation/kw_filestream.h"
 #include "graphics/kw_image_codec.h"

@@ -1,7 +1,7 @@
 // The batch export window: the list (drops, removal, settings per entry,
 // files that are not documents), and the batch rendered to the right files,
 // paused, and stopped mid-way without half-written files.
-#include "app/batchwnd.h"
+#include "app/dialogs/batchwnd.h"
 
 #include <sys/stat.h>
 
@@ -110,7 +110,8 @@ TEST_F(BatchWndTest, DropsAddLinesAndFilesThatAreNotDocumentsAreIgnored)
     EXPECT_FALSE(window->StartButton()->IsEnabled());
     EXPECT_FALSE(window->StartField()->IsEnabled()); // nothing selected: the defaults
 
-    for (const std::string& ignored : {folder.Path("notes.txt"), folder.Path("missing.tavu"), folder.Path("")})
+    for (const std::string& ignored :
+         {folder.Path("notes.txt"), folder.Path("missing.tavu"), folder.Path("")})
         Drop(ignored);
     EXPECT_EQ(0, window->CountEntries());
     EXPECT_FALSE(window->StartButton()->IsEnabled());
@@ -152,7 +153,7 @@ TEST_F(BatchWndTest, FieldValuesOutsideTheLimitsAreCorrected)
         int wantStart, wantEnd;
     };
     const Case cases[] = {
-        {"5", "3", 5, 5},                  // an end below the start becomes the start
+        {"5", "3", 5, 5},                    // an end below the start becomes the start
         {"2000000", "10", 1000000, 1000000}, // past the limit
         {"7", "9999999", 7, 1000000},
     };
@@ -259,7 +260,8 @@ TEST_F(BatchWndTest, PauseHoldsTheBatchAndClosingStopsItWithWholeFiles)
     Post(MSG_BATCH_START);
     ASSERT_TRUE(PumpUntil([&] { return FolderEntries(folder.Path()).size() >= 5; }));
     // The running entry shows its percentage and cannot be edited or removed.
-    ASSERT_TRUE(PumpUntil([&] { return std::string(window->List()->GetItem(0)).find(" - ") != std::string::npos; }));
+    ASSERT_TRUE(
+        PumpUntil([&] { return std::string(window->List()->GetItem(0)).find(" - ") != std::string::npos; }));
     EXPECT_EQ(0u, std::string(window->List()->GetItem(0)).find("long.tavu - "));
     EXPECT_EQ('%', std::string(window->List()->GetItem(0)).back());
     window->List()->SetSelItem(0);

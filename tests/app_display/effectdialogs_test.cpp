@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/effectdialogs.h"
-#include "app/effectmenus.h"
+#include "app/dialogs/effectdialogs.h"
+#include "app/dialogs/effectmenus.h"
 #include "foundation/kw_memstream.h"
 #include "foundation/kw_services.h"
 #include "graphics/kw_blend.h"

@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
-#include "app/animdlog.h"
+#include "app/dialogs/animdlog.h"
 #include "graphics/kw_image_codec.h"
 #include "lib_tavu/meshlayer.h"
 #include "lib_tavu/tavudoc.h"
@@ -48,8 +48,7 @@ protected:
 
 // A render window (export or batch) whose question before a running render
 // is stopped is answered by the test.
-template <class Window>
-class AnsweringWindow : public Window {
+template <class Window> class AnsweringWindow : public Window {
 public:
     using Window::Window;
     bool answer = false;

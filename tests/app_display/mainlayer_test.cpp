@@ -45,7 +45,9 @@ const int kHeight = 500;
 // A window that notes the codes its pane passes up.
 class RecordingWindow : public KW_Wnd {
 public:
-    RecordingWindow() : KW_Wnd("Main pane", KW_Rect(0, 0, kWidth - 1, kHeight - 1), false, WINDOW_PLAIN, nullptr) {}
+    RecordingWindow()
+        : KW_Wnd("Main pane", KW_Rect(0, 0, kWidth - 1, kHeight - 1), false, WINDOW_PLAIN, nullptr)
+    {}
     void HandleMessage(KW_Message* message) override { got.push_back(message->fWhat); }
     std::vector<int32_t> got;
 };
@@ -231,12 +233,14 @@ TEST_F(MainPaneTest, TheMenuBarHoldsTheCommandTable)
         }
         return s;
     };
-    EXPECT_EQ("New|Open...|Close|-|Save|Save As...|-|Project Settings...|-|Import|-|Preview|Render|"
-              "Export Animation...|Batch Export...|-|Quit|",
-              Items(MenuTitled("File")));
-    EXPECT_EQ("Release Points|Flexi-Bind Points|-|Release Layer|Flexi-Bind Layer|-|Hide Controlled Bones|-|"
-              "Reset Bone|Reset All Bones|",
-              Items(MenuTitled("Bone")));
+    EXPECT_EQ(
+        "New|Open...|Close|-|Save|Save As...|-|Project Settings...|-|Import|-|Preview|Render|"
+        "Export Animation...|Batch Export...|-|Quit|",
+        Items(MenuTitled("File")));
+    EXPECT_EQ(
+        "Release Points|Flexi-Bind Points|-|Release Layer|Flexi-Bind Layer|-|Hide Controlled Bones|-|"
+        "Reset Bone|Reset All Bones|",
+        Items(MenuTitled("Bone")));
     EXPECT_EQ("Arrange|-|Tools|Layers|Timeline|Style|Actions|", Items(MenuTitled("Window")));
     EXPECT_EQ(8, MenuTitled("File")->FindSubmenu("Import")->CountItems());
     EXPECT_EQ(7, MenuTitled("View")->FindSubmenu("Direction")->CountItems());
@@ -305,8 +309,14 @@ TEST_F(MainPaneTest, AtMostTwoHundredMenuScriptsGetAnItem)
 std::vector<int32_t> DocumentCommands()
 {
     std::vector<int32_t> codes;
-    for (auto range : {std::pair<int, int>{3112, 3118}, {3120, 3127}, {3130, 3140 - 1}, {3150, 3160 - 1},
-                       {3160, 3160}, {3162, 3167}, {3180, 3192}, {3200, 3209}})
+    for (auto range : {std::pair<int, int>{3112, 3118},
+                       {3120, 3127},
+                       {3130, 3140 - 1},
+                       {3150, 3160 - 1},
+                       {3160, 3160},
+                       {3162, 3167},
+                       {3180, 3192},
+                       {3200, 3209}})
         for (int m = range.first; m <= range.second; m++)
             codes.push_back(m);
     return codes;
@@ -375,22 +385,53 @@ TEST_F(MainPaneTest, TheDrawAndEditCommandsFollowTheCurrentLayer)
     };
     struct Case {
         const char* name;
-        int points;   // -1: an image layer
+        int points; // -1: an image layer
         int selected;
         int frame;
         bool gridOn;
         std::vector<Expect> expect;
     };
     const Case cases[] = {
-        {"image layer", -1, 0, 12, true,
-         {{3150, false}, {3151, false}, {3152, false}, {3153, false}, {3158, false}, {3159, false},
-          {3136, false}, {3138, false}, {3139, false}, {3137, true}, {3154, false}}},
-        {"vector layer, nothing selected", 3, 0, 12, true,
-         {{3150, true}, {3151, false}, {3152, false}, {3158, false}, {3159, true}, {3136, true}, {3139, false}}},
-        {"vector layer, points selected", 3, 2, 12, true,
+        {"image layer",
+         -1,
+         0,
+         12,
+         true,
+         {{3150, false},
+          {3151, false},
+          {3152, false},
+          {3153, false},
+          {3158, false},
+          {3159, false},
+          {3136, false},
+          {3138, false},
+          {3139, false},
+          {3137, true},
+          {3154, false}}},
+        {"vector layer, nothing selected",
+         3,
+         0,
+         12,
+         true,
+         {{3150, true},
+          {3151, false},
+          {3152, false},
+          {3158, false},
+          {3159, true},
+          {3136, true},
+          {3139, false}}},
+        {"vector layer, points selected",
+         3,
+         2,
+         12,
+         true,
          {{3151, true}, {3152, true}, {3153, true}, {3158, true}, {3159, true}, {3139, true}}},
         {"without the grid", 3, 2, 12, false, {{3151, false}, {3152, true}, {3188, false}}},
-        {"at frame 0", 3, 2, 0, true,
+        {"at frame 0",
+         3,
+         2,
+         0,
+         true,
          {{3158, false}, {3159, false}, {3203, false}, {3165, false}, {3152, true}, {3188, true}}},
         {"empty vector layer", 0, 0, 5, true, {{3136, false}, {3159, false}, {3203, true}}},
     };
@@ -629,7 +670,8 @@ TEST_F(MainPaneTest, AChosenItemAndACtrlShortcutPostTheirCodes)
     KW_Menu* file = Bar()->Menu(0);
     ASSERT_NE(nullptr, file->Window());
     const KW_Rect save = file->ItemRect(4);
-    const KW_Point at = file->LayerToWindow(KW_Point((save.left + save.right) / 2, (save.top + save.bottom) / 2));
+    const KW_Point at =
+        file->LayerToWindow(KW_Point((save.left + save.right) / 2, (save.top + save.bottom) / 2));
     fWindow->DispatchMouseMoved(at, 0, &m);
     fWindow->DispatchMouseUp(at, MOUSE_LEFT, 0, &m);
     Pump(10);
@@ -647,8 +689,7 @@ TEST_F(MainPaneTest, AChosenItemAndACtrlShortcutPostTheirCodes)
 // A tool window that the main window forgets when it closes.
 class PlainToolWindow : public KW_Wnd {
 public:
-    explicit PlainToolWindow(KW_Wnd* owner)
-        : KW_Wnd("Tool", KW_Rect(0, 0, 99, 59), true, WINDOW_TOOL, owner)
+    explicit PlainToolWindow(KW_Wnd* owner) : KW_Wnd("Tool", KW_Rect(0, 0, 99, 59), true, WINDOW_TOOL, owner)
     {}
     void WindowClosed() override { ForgetToolWindow(Owner(), this); }
 };
@@ -656,7 +697,10 @@ public:
 // The real main pane in the main window, with plain tool windows.
 class PaneParts : public TavuWndParts {
 public:
-    KW_Wnd* CreateToolWindow(ToolWindow, TavuWnd* owner, TavuDoc*) override { return new PlainToolWindow(owner); }
+    KW_Wnd* CreateToolWindow(ToolWindow, TavuWnd* owner, TavuDoc*) override
+    {
+        return new PlainToolWindow(owner);
+    }
     void SetToolWindowDocument(ToolWindow, KW_Wnd*, TavuDoc*) override {}
 };
 
@@ -670,8 +714,8 @@ TEST_F(MainPaneTest, InTheMainWindowTheWindowMenuChecksTheOpenToolWindowsAndTheT
     pane->UpdateMenus();
     fPane = pane;
     const int32_t items[] = {3251, 3252, 3253, 3254, 3255};
-    const ToolWindow kinds[] = {ToolWindow::Tools, ToolWindow::Layers, ToolWindow::Timeline, ToolWindow::Style,
-                                ToolWindow::Actions};
+    const ToolWindow kinds[] = {ToolWindow::Tools, ToolWindow::Layers, ToolWindow::Timeline,
+                                ToolWindow::Style, ToolWindow::Actions};
     for (int i = 0; i < 5; i++)
         EXPECT_EQ(window->ToolWindowOf(kinds[i]) != nullptr, Checked(items[i])) << items[i];
     ASSERT_NE(nullptr, window->ToolWindowOf(ToolWindow::Timeline));

@@ -1,13 +1,13 @@
 // The render preview window and its view: sizes and places, the frame of
 // the document's current frame rendered and shown on screen, the end of the
 // modal run, a close during the render, Save As, and the drag's clamps.
-#include "app/renderwnd.h"
+#include "app/dialogs/renderwnd.h"
 
 #include <cstring>
 #include <memory>
 #include <string>
 
-#include "app/renderview.h"
+#include "app/dialogs/renderview.h"
 #include "lib_tavu/renderjob.h"
 #include "lib_tavu/rendersettings.h"
 #include "tests/app_display/export_test_support.h"
@@ -101,12 +101,13 @@ TEST(RenderViewDrag, OffsetStaysWhereTheImageCoversTheView)
         int offset, view, image, want;
     };
     const Case cases[] = {
-        {0, 400, 1024, 0},       {-624, 400, 1024, -624}, {-625, 400, 1024, -624}, {5, 400, 1024, 0},
-        {-300, 400, 1024, -300}, {-10, 400, 400, 0},      {-10, 400, 100, 0},      {-1, 400, 401, -1},
-        {-2, 400, 401, -1},
+        {0, 400, 1024, 0},  {-624, 400, 1024, -624}, {-625, 400, 1024, -624},
+        {5, 400, 1024, 0},  {-300, 400, 1024, -300}, {-10, 400, 400, 0},
+        {-10, 400, 100, 0}, {-1, 400, 401, -1},      {-2, 400, 401, -1},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.offset) + " in " + std::to_string(c.view) + " of " + std::to_string(c.image));
+        SCOPED_TRACE(std::to_string(c.offset) + " in " + std::to_string(c.view) + " of " +
+                     std::to_string(c.image));
         EXPECT_EQ(c.want, RenderViewClampOffset(c.offset, c.view, c.image));
     }
 }
@@ -126,8 +127,7 @@ void ReferenceFrame(TavuDoc* doc, bool render, KW_BaseImage& frame)
     s.startFrame = s.endFrame = doc->CurrentFrame();
     RenderJob job;
     job.SetSettings(&s);
-    while (job.RenderStep()) {
-    }
+    while (job.RenderStep()) {}
     delete s.depthRaster;
 }
 
@@ -160,7 +160,8 @@ TEST_F(RenderWndTest, RendersTheCurrentFrameAndEndsTheModalRun)
         ASSERT_TRUE(KW_Wnd::IsLive(window));
         EXPECT_TRUE(window->IsDone());
         EXPECT_EQ(1, TestRenderWnd::sDoneMessages);
-        EXPECT_STREQ(render ? "Render...done!" : "Preview...done!", gtk_window_get_title(window->GtkWindow()));
+        EXPECT_STREQ(render ? "Render...done!" : "Preview...done!",
+                     gtk_window_get_title(window->GtkWindow()));
         EXPECT_TRUE(window->Pane()->SaveAsPopup()->IsEnabled());
         EXPECT_EQ(12, doc->CurrentFrame());
 
@@ -172,7 +173,8 @@ TEST_F(RenderWndTest, RendersTheCurrentFrameAndEndsTheModalRun)
         kwtest::Pump(100);
         const KW_Point origin = kwtest::ScreenOrigin(window);
         for (const KW_Point p : {KW_Point(0, 0), KW_Point(160, 120), KW_Point(319, 239)}) {
-            const uint8_t* px = (const uint8_t*)want.BitmapInfo()->bits + p.y * want.BitmapInfo()->bytesPerRow + p.x * 4;
+            const uint8_t* px =
+                (const uint8_t*)want.BitmapInfo()->bits + p.y * want.BitmapInfo()->bytesPerRow + p.x * 4;
             const kwtest::Rgb screen = kwtest::ScreenPixel(origin.x + 8 + p.x, origin.y + 8 + p.y);
             EXPECT_NEAR(px[0], screen.r, 2) << p.x << "," << p.y;
             EXPECT_NEAR(px[1], screen.g, 2) << p.x << "," << p.y;
@@ -188,8 +190,8 @@ TEST_F(RenderWndTest, ClosingDuringTheRenderStopsItWithoutDone)
     // Enough large layers that one frame takes a while.
     auto doc = render_test::NewDoc(1024, 768);
     for (int i = 0; i < 800; i++)
-        render_test::AddSquareLayer(doc.get(), nullptr, (i % 20) * 0.04f - 0.4f, (i / 20) * 0.02f - 0.4f, 0.6f,
-                                    render_test::Rgba(i % 255, 100, 50, 128));
+        render_test::AddSquareLayer(doc.get(), nullptr, (i % 20) * 0.04f - 0.4f, (i / 20) * 0.02f - 0.4f,
+                                    0.6f, render_test::Rgba(i % 255, 100, 50, 128));
     window = new TestRenderWnd(doc.get(), true, nullptr);
     TestRenderWnd* w = window;
     bool closedWhileRendering = false;
@@ -224,7 +226,8 @@ TEST_F(RenderWndTest, AStoppedViewStartsNoRenderOnExpose)
     bool rendering = true;
     kwtest::ModalScript script({[](KW_Wnd*) {}, [](KW_Wnd*) {}, [](KW_Wnd*) {},
                                 [&](KW_Wnd* modal) {
-                                    rendering = w->Pane()->View()->IsRendering() || w->Pane()->View()->IsDone();
+                                    rendering =
+                                        w->Pane()->View()->IsRendering() || w->Pane()->View()->IsDone();
                                     EXPECT_FALSE(modal->OkToClose());
                                 }});
     window->DoModal();

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "app/actionlist.h"
-#include "app/actionwnd.h"
+#include "app/panels/actionlist.h"
+#include "app/panels/actionwnd.h"
 #include "tests/app_windows/app_window_test_support.h"
 #include "ui/kw_button.h"
 #include "ui/kw_menu.h"
@@ -125,12 +125,12 @@ TEST_F(ActionsPanel, ButtonsFollowSelectionActiveActionAndFrame)
         const char* buttons;
     };
     const Case cases[] = {
-        {nullptr, 5, 0, "---"},  // the mainline selected and active
-        {nullptr, 5, 1, "RCD"},  // an action into the mainline
-        {nullptr, 0, 1, "--D"},  // never at frame 0
-        {"Walk", 5, 1, "--D"},   // an action never into itself
-        {"Walk", 5, 2, "-CD"},   // into another action only as a copy
-        {"Walk", 5, 0, "-C-"},   // the mainline into the active action
+        {nullptr, 5, 0, "---"}, // the mainline selected and active
+        {nullptr, 5, 1, "RCD"}, // an action into the mainline
+        {nullptr, 0, 1, "--D"}, // never at frame 0
+        {"Walk", 5, 1, "--D"},  // an action never into itself
+        {"Walk", 5, 2, "-CD"},  // into another action only as a copy
+        {"Walk", 5, 0, "-C-"},  // the mainline into the active action
         {"Walk", 0, 0, "---"},
     };
     for (const Case& c : cases) {
@@ -147,8 +147,10 @@ TEST_F(ActionsPanel, TheOptionsMenuFollowsTheButtons)
 {
     layer->ActivatePose("Walk", true);
     Select(1);
-    list->MouseDown(KW_Point(20, list->ListArea().top + 4 + 2 * list->RowHeight() + 2), MOUSE_RIGHT, 0, nullptr);
-    list->MouseUp(KW_Point(20, list->ListArea().top + 4 + 2 * list->RowHeight() + 2), MOUSE_RIGHT, 0, nullptr);
+    list->MouseDown(KW_Point(20, list->ListArea().top + 4 + 2 * list->RowHeight() + 2), MOUSE_RIGHT, 0,
+                    nullptr);
+    list->MouseUp(KW_Point(20, list->ListArea().top + 4 + 2 * list->RowHeight() + 2), MOUSE_RIGHT, 0,
+                  nullptr);
     EXPECT_EQ(panel->menus, 1);
     EXPECT_EQ(list->SelectedIndex(), 2);
     KW_Menu* menu = panel->OptionsMenu();

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/layerdlog.h"
-#include "app/noisepreview.h"
+#include "app/dialogs/layerdlog.h"
+#include "app/dialogs/noisepreview.h"
 #include "foundation/kw_memstream.h"
 #include "graphics/kw_graphics.h"
 #include "lib_tavu/bonelayer.h"

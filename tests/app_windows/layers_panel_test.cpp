@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "app/layerdlog.h"
-#include "app/layerpictures.h"
-#include "app/layerview.h"
-#include "app/layerwnd.h"
+#include "app/dialogs/layerdlog.h"
+#include "app/panels/layerpictures.h"
+#include "app/panels/layerview.h"
+#include "app/panels/layerwnd.h"
 #include "lib_tavu/imagelayer.h"
 #include "lib_tavu/meshlayer.h"
 #include "lib_tavu/notelayer.h"

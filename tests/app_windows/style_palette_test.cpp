@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "app/brushdlog.h"
+#include "app/dialogs/brushdlog.h"
 #include "app/panels/defaultstyleshape.h"
-#include "app/stylewnd.h"
+#include "app/panels/stylewnd.h"
 #include "graphics/kw_image_codec.h"
 #include "lib_tavu/meshlayer.h"
 #include "lib_tavu/ss_soft.h"
@@ -445,7 +445,8 @@ TEST_F(StylePalette, WidthIsClampedAndStoredInDocumentUnits)
         const char* shown;
         float pixels;
     };
-    const Case cases[] = {{"0.1", "0.25", 0.25f}, {"abc", "0.25", 0.25f}, {"100", "64", 64.0f}, {"3", "3", 3.0f}};
+    const Case cases[] = {
+        {"0.1", "0.25", 0.25f}, {"abc", "0.25", 0.25f}, {"100", "64", 64.0f}, {"3", "3", 3.0f}};
     for (const Case& c : cases) {
         palette->WidthField()->SetValue(c.typed);
         palette->PostMessage(StyleWnd::kMsgLineWidth);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/toolwnd.h"
+#include "app/panels/toolwnd.h"
 #include "graphics/kw_font.h"
 #include "tests/app_windows/app_window_test_support.h"
 #include "ui/core/kw_settings_colors.h"

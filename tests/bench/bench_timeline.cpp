@@ -11,8 +11,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/timelinestate.h"
-#include "app/timelineview.h"
+#include "app/panels/timelinestate.h"
+#include "app/panels/timelineview.h"
 #include "lib_tavu/animval.h"
 #include "lib_tavu/tavudoc.h"
 #include "lib_tavu/tavulayer.h"

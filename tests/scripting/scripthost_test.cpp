@@ -23,8 +23,8 @@
 #include "scripting/scriptinterface.h"
 #include "scripting/scriptprefs.h"
 #include "scripting/scriptpackages.h"
-#include "app/aboutscripts.h"
-#include "app/toolwnd.h"
+#include "app/dialogs/aboutscripts.h"
+#include "app/panels/toolwnd.h"
 #include "tests/test_support/temp_folder.h"
 #include "ui/core/kw_message.h"
 #include "ui/core/kw_settings_colors.h"
@@ -72,9 +72,9 @@ void WritePng(const std::string& path)
 // A tool or menu script whose table records its calls in the global CALLS.
 std::string RecordingScript(const std::string& table, const std::string& extra = "")
 {
-    return "ScriptName = '" + table + "'\n" + table + " = {}\n" + "function " + table +
-           ":Name() return '" + table + " name' end\n" + "function " + table + ":UILabel() return '" + table +
-           " label' end\n" + extra;
+    return "ScriptName = '" + table + "'\n" + table + " = {}\n" + "function " + table + ":Name() return '" +
+           table + " name' end\n" + "function " + table + ":UILabel() return '" + table + " label' end\n" +
+           extra;
 }
 
 class ScriptHostTest : public ::testing::Test {
@@ -242,7 +242,8 @@ TEST_F(ScriptHostTest, MenuFoldersUtilitiesAndSubmenus)
     Write("utility/shared.LUA", "function SharedLabel() return 'from utility' end");
     Write("utility/readme.txt", "this is not lua");
     Write("menu/plain.lua", RecordingScript("Plain"));
-    Write("menu/Effects/blur.lua", "ScriptName = 'Blur' Blur = {} function Blur:UILabel() return SharedLabel() end");
+    Write("menu/Effects/blur.lua",
+          "ScriptName = 'Blur' Blur = {} function Blur:UILabel() return SharedLabel() end");
     Write("menu/Effects/More/deep.lua", RecordingScript("Deep"));
     fHost->LoadAllScripts();
     ASSERT_EQ(fHost->CountMenuScripts(), 2) << fConsole;
@@ -262,8 +263,9 @@ TEST_F(ScriptHostTest, CallbacksGetTheirArgumentsAndMissingOnesAreSilent)
 {
     MakeFolder("tool");
     MakeFolder("utility");
-    Write("utility/update.lua", "function TAVU:RunUpdateTable(si) CALLS = CALLS .. 'RunUpdateTable(' .. "
-                                "tolua.type(self) .. ',' .. tolua.type(si) .. ')' end");
+    Write("utility/update.lua",
+          "function TAVU:RunUpdateTable(si) CALLS = CALLS .. 'RunUpdateTable(' .. "
+          "tolua.type(self) .. ',' .. tolua.type(si) .. ')' end");
     const std::string record =
         "CALLS = ''\n"
         "local function rec(name, ...) local t = {} for i = 1, select('#', ...) do "
@@ -277,7 +279,8 @@ TEST_F(ScriptHostTest, CallbacksGetTheirArgumentsAndMissingOnesAreSilent)
     Write("tool/bare.lua", "ScriptName = 'Bare' Bare = {} function Bare:Name() error('no name today') end");
     fHost->LoadAllScripts();
     ASSERT_EQ(fHost->CountToolScripts(), 2) << fConsole;
-    ToolScript* full = fHost->ToolScriptAt(0)->fTableName == "Full" ? fHost->ToolScriptAt(0) : fHost->ToolScriptAt(1);
+    ToolScript* full =
+        fHost->ToolScriptAt(0)->fTableName == "Full" ? fHost->ToolScriptAt(0) : fHost->ToolScriptAt(1);
     ToolScript* bare = full == fHost->ToolScriptAt(0) ? fHost->ToolScriptAt(1) : fHost->ToolScriptAt(0);
     EXPECT_STREQ(bare->fName.Text(), ""); // the error is printed, the script still loads
     EXPECT_NE(fConsole.find("no name today"), std::string::npos) << fConsole;
@@ -311,8 +314,10 @@ TEST_F(ScriptHostTest, CallbacksGetTheirArgumentsAndMissingOnesAreSilent)
               "IsEnabled(ScriptInterface)Run(ScriptInterface)OnMouseDown(ScriptInterface,MouseEvent)"
               "OnMouseMoved(ScriptInterface,MouseEvent)OnMouseUp(ScriptInterface,MouseEvent)"
               "OnKeyDown(ScriptInterface,KeyEvent)DrawMe(ScriptInterface,TavuView)"
-              "DoLayout(ScriptInterface" + std::string(layoutArg) + ")UpdateWidgets(ScriptInterface)"
-              "RunUpdateTable(table,ScriptInterface)HandleMessage(ScriptInterface,TavuView,-9999)");
+              "DoLayout(ScriptInterface" +
+                  std::string(layoutArg) +
+                  ")UpdateWidgets(ScriptInterface)"
+                  "RunUpdateTable(table,ScriptInterface)HandleMessage(ScriptInterface,TavuView,-9999)");
 
     // The bare script has none of them: nothing happens, nothing is printed,
     // except that UpdateWidgets still runs TAVU:RunUpdateTable.
@@ -345,12 +350,13 @@ TEST_F(ScriptHostTest, PreferencesAreSavedBeforeAReloadAndLoadedAfterIt)
 {
     MakeFolder("menu");
     MakeFolder("tool");
-    Write("menu/count.lua", "ScriptName = 'Counter' Counter = Counter or {runs = 0}\n"
-                            "Counter.runs = 0 LOG = (LOG or '') .. 'run;'\n"
-                            "function Counter:LoadPrefs(p) self.runs = p:GetInt('Counter.runs', 0) "
-                            "LOG = LOG .. 'load' .. self.runs .. ';' end\n"
-                            "function Counter:SavePrefs(p) p:SetInt('Counter.runs', self.runs + 1) "
-                            "LOG = LOG .. 'save;' end\n");
+    Write("menu/count.lua",
+          "ScriptName = 'Counter' Counter = Counter or {runs = 0}\n"
+          "Counter.runs = 0 LOG = (LOG or '') .. 'run;'\n"
+          "function Counter:LoadPrefs(p) self.runs = p:GetInt('Counter.runs', 0) "
+          "LOG = LOG .. 'load' .. self.runs .. ';' end\n"
+          "function Counter:SavePrefs(p) p:SetInt('Counter.runs', self.runs + 1) "
+          "LOG = LOG .. 'save;' end\n");
     Write("tool/_tool_list.txt", "spacer");
     fHost->LoadAllScripts();
     EXPECT_EQ(Global("LOG"), "run;load0;");
@@ -396,9 +402,10 @@ protected:
 TEST_F(ScriptInterfaceTest, GridSizeAndSnapping)
 {
     ScriptInterface si(&fDoc, nullptr);
-    With(si, "local v = KW.Vector2:new_local() v.x = 0.13 v.y = -0.13 si:SnapToGrid(v) A = v.x B = v.y "
-             "v.x = 0.03 v.y = 0.05 si:SnapToGrid(v) C = v.x D = v.y G = si.gridSize "
-             "P = si:PixelToDoc(240) Q = si:DocToPixel(0.5)");
+    With(si,
+         "local v = KW.Vector2:new_local() v.x = 0.13 v.y = -0.13 si:SnapToGrid(v) A = v.x B = v.y "
+         "v.x = 0.03 v.y = 0.05 si:SnapToGrid(v) C = v.x D = v.y G = si.gridSize "
+         "P = si:PixelToDoc(240) Q = si:DocToPixel(0.5)");
     EXPECT_EQ(fConsole, "");
     const std::pair<const char*, double> cases[] = {{"G", 20.0 / 240}, {"A", 0.16667}, {"B", -0.16667},
                                                     {"C", 0.0},        {"D", 0.08333}, {"P", 0.5},
@@ -662,9 +669,10 @@ TEST_F(LayerScriptTest, StartUpInstallsTheHostAndTheWindowsLists)
     mkdir(fFolder.Path("tool").c_str(), 0700);
     mkdir(fFolder.Path("menu").c_str(), 0700);
     WriteFile(fFolder.Path("tool/_tool_list.txt"), "group G button b B spacer");
-    WriteFile(fFolder.Path("tool/b.lua"), "ScriptName = 'B' B = {} function B:UILabel() return 'Bee' end "
-                                          "function B:Name() return 'Bee tool' end "
-                                          "function B:IsEnabled(si) return si.document:CountLayers() > 0 end");
+    WriteFile(fFolder.Path("tool/b.lua"),
+              "ScriptName = 'B' B = {} function B:UILabel() return 'Bee' end "
+              "function B:Name() return 'Bee tool' end "
+              "function B:IsEnabled(si) return si.document:CountLayers() > 0 end");
     WriteFile(fFolder.Path("menu/m.lua"), "ScriptName = 'M' M = {} function M:Name() return 'Em' end");
     fSession->Host().SetScriptRoot(KW_Path(fFolder.Path().c_str()));
     fSession->LoadAllScripts();
@@ -713,12 +721,16 @@ TEST_F(LayerScriptTest, HostileLayerScriptsAreStoppedAndTheirAllowedWorkHappens)
         {"os.execute", std::string(kMoveByFrame) +
                            "local move = LayerScript function LayerScript(si) move(si) os.execute('touch " +
                            marker + "') end"},
-        {"io.popen", std::string(kMoveByFrame) + "local move = LayerScript function LayerScript(si) move(si) "
-                                                 "io.popen('touch " + marker + "') end"},
+        {"io.popen", std::string(kMoveByFrame) +
+                         "local move = LayerScript function LayerScript(si) move(si) "
+                         "io.popen('touch " +
+                         marker + "') end"},
         {"loadlib", std::string(kMoveByFrame) + "local move = LayerScript function LayerScript(si) move(si) "
                                                 "package.loadlib('libc.so.6', 'system') end"},
-        {"file write", std::string(kMoveByFrame) + "local move = LayerScript function LayerScript(si) "
-                                                   "move(si) io.open('" + marker + "', 'w') end"},
+        {"file write", std::string(kMoveByFrame) +
+                           "local move = LayerScript function LayerScript(si) "
+                           "move(si) io.open('" +
+                           marker + "', 'w') end"},
         {"endless loop", std::string(kMoveByFrame) + "local move = LayerScript function LayerScript(si) "
                                                      "move(si) while true do end end"},
     };
@@ -741,8 +753,8 @@ TEST_F(LayerScriptTest, CommandLineRenderRunsLayerScriptsAndReportsRefusalsOnSta
 
     if (CountImageWriters() == 0)
         InitImageCodecs();
-    std::unique_ptr<TavuDoc> doc = ScriptedDoc(
-        "function LayerScript(si) print('layer script at ' .. si.frame) os.execute('true') end");
+    std::unique_ptr<TavuDoc> doc =
+        ScriptedDoc("function LayerScript(si) print('layer script at ' .. si.frame) os.execute('true') end");
     const std::string path = fFolder.Path("scripted.tavu");
     doc->SetPath(path.c_str());
     ASSERT_EQ(doc->Save(nullptr), 0);

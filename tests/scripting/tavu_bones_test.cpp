@@ -112,9 +112,10 @@ TEST_F(TavuBonesTest, Selection)
     ASSERT_EQ(Run("skel:SelectNone() skel:Bone(4).fSelected = true"), "");
     EXPECT_EQ(Number("skel:SelectedBoneID()"), 4);
     ASSERT_EQ(Run("skel:SelectInverse()"), "");
-    EXPECT_EQ(Text("(function() local t = {} for i = 0, 5 do t[#t + 1] = tostring(skel:Bone(i).fSelected) end "
-                   "return table.concat(t, ' ') end)()"),
-              "true true true true false true");
+    EXPECT_EQ(
+        Text("(function() local t = {} for i = 0, 5 do t[#t + 1] = tostring(skel:Bone(i).fSelected) end "
+             "return table.concat(t, ' ') end)()"),
+        "true true true true false true");
     // One leaf selected: its whole tree, nothing of the other.
     ASSERT_EQ(Run("skel:SelectNone() skel:Bone(5).fSelected = true skel:SelectConnected()"), "");
     for (int i = 0; i < 6; i++)
@@ -133,13 +134,13 @@ TEST_F(TavuBonesTest, TreeQueries)
         const char* result;
     };
     const Case cases[] = {
-        {"skel:IsBoneChild(1, 1)", "true"},   {"skel:IsBoneParent(1, 1)", "true"},
-        {"skel:IsBoneChild(0, 5)", "true"},   {"skel:IsBoneChild(2, 0)", "false"},
-        {"skel:IsBoneChild(3, 5)", "false"},  {"skel:IsBoneParent(5, 0)", "true"},
-        {"skel:IsBoneParent(0, 5)", "false"}, {"skel:IsBoneChild(-1, 0)", "false"},
+        {"skel:IsBoneChild(1, 1)", "true"},    {"skel:IsBoneParent(1, 1)", "true"},
+        {"skel:IsBoneChild(0, 5)", "true"},    {"skel:IsBoneChild(2, 0)", "false"},
+        {"skel:IsBoneChild(3, 5)", "false"},   {"skel:IsBoneParent(5, 0)", "true"},
+        {"skel:IsBoneParent(0, 5)", "false"},  {"skel:IsBoneChild(-1, 0)", "false"},
         {"skel:IsBoneParent(0, -1)", "false"}, {"skel:IsBoneChild(0, 99)", "false"},
-        {"skel:CountBoneChildren(0)", "2"},   {"skel:GetFirstChildBone(0)", "1"},
-        {"skel:CountBoneChildren(5)", "0"},   {"skel:GetFirstChildBone(5)", "-1"},
+        {"skel:CountBoneChildren(0)", "2"},    {"skel:GetFirstChildBone(0)", "1"},
+        {"skel:CountBoneChildren(5)", "0"},    {"skel:GetFirstChildBone(5)", "-1"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Text(c.call), c.result) << c.call;
@@ -234,8 +235,9 @@ TEST_F(TavuBonesTest, LocksAndInverseKinematics)
     // No iterations, or a bone that is not free: nothing moves.
     ASSERT_EQ(Run("target = KW.Vector2:new_local() target:Set(1, 1) skel:IKAngleSolver(1, target, 0)"), "");
     EXPECT_NEAR(fSkeleton.GetBone(0)->fAngle, kPi / 2, 1e-6);
-    ASSERT_EQ(Run("lower.fScaleControlParent = 0 skel:IKAngleSolver(1, target, 5) lower.fScaleControlParent = -1"),
-              "");
+    ASSERT_EQ(
+        Run("lower.fScaleControlParent = 0 skel:IKAngleSolver(1, target, 5) lower.fScaleControlParent = -1"),
+        "");
     EXPECT_NEAR(fSkeleton.GetBone(0)->fAngle, kPi / 2, 1e-6);
     ASSERT_EQ(Run("skel:IKAngleSolver(7, target)"), "");
 
@@ -322,10 +324,11 @@ TEST_F(TavuBonesTest, RegisteredNames)
               "fMinConstraint fMovedMatrix fName fOffset fParent fPos fPosControlParent fPosControlScale "
               "fPtMatrix fRestMatrix fScale fScaleControlParent fScaleControlScale fSelected fSpringForce "
               "fStrength fTempAngle fTempLength fTempPos fTempScale fTorqueForce");
-    EXPECT_EQ(Text(SortedFunctionNames("TAVU.T_Skeleton")),
-              "AddBone Bone BoneID CountBoneChildren CountBones DeleteBone GetFirstChildBone IKAngleSolver "
-              "IsBoneChild IsBoneParent LockBone NearestBone SelectAll SelectConnected SelectInverse SelectNone "
-              "SelectedBoneID UnlockBone UpdateBoneMatrix");
+    EXPECT_EQ(
+        Text(SortedFunctionNames("TAVU.T_Skeleton")),
+        "AddBone Bone BoneID CountBoneChildren CountBones DeleteBone GetFirstChildBone IKAngleSolver "
+        "IsBoneChild IsBoneParent LockBone NearestBone SelectAll SelectConnected SelectInverse SelectNone "
+        "SelectedBoneID UnlockBone UpdateBoneMatrix");
     EXPECT_EQ(Text(SortedFunctionNames("rawget(TAVU.T_Skeleton, '.set')")), "fBindingMode");
     // Nothing for scripts to create, own or destroy.
     for (const char* cls : {"T_Bone", "T_Skeleton"})
@@ -353,11 +356,13 @@ TEST_F(TavuBonesTest, SkeletonErrors)
         {"skel:IsBoneChild(0)", ArgError("IsBoneChild", 3, "[no object]", "number")},
         {"skel:NearestBone(nil)", ArgError("NearestBone", 2, "nil", "KW_Vector2")},
         {"skel:IKAngleSolver(0, KW.Vector2:new_local(), nil)", ArgError("IKAngleSolver", 4, "nil", "number")},
-        {"skel:IKAngleSolver(0, KW.Vector3:new_local())", ArgError("IKAngleSolver", 3, "KW_Vector3", "KW_Vector2")},
+        {"skel:IKAngleSolver(0, KW.Vector3:new_local())",
+         ArgError("IKAngleSolver", 3, "KW_Vector3", "KW_Vector2")},
         {"skel:LockBone(1)", ArgError("LockBone", 3, "[no object]", "number")},
         {"skel:DeleteBone(0, 0, 0)", ArgError("DeleteBone", 4, "number", "[no object]")},
         {"skel.fBindingMode = true", AssignError("boolean", "number")},
-        {"rawget(TAVU.T_Skeleton, '.get').fBindingMode(nil)", "invalid 'self' in accessing variable 'fBindingMode'"},
+        {"rawget(TAVU.T_Skeleton, '.get').fBindingMode(nil)",
+         "invalid 'self' in accessing variable 'fBindingMode'"},
     });
     EXPECT_EQ(fSkeleton.GetNumBones(), 6);
 }

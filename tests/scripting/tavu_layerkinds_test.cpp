@@ -22,8 +22,7 @@ namespace {
 using test_support::TempFolder;
 using test_support::WriteWholeFile;
 
-template <class Layer>
-Layer* AddNamed(TavuDoc* doc, const char* name)
+template <class Layer> Layer* AddNamed(TavuDoc* doc, const char* name)
 {
     auto* layer = new Layer();
     layer->SetName(name);
@@ -112,7 +111,8 @@ TEST_F(TavuLayerKindsTest, ClassesAndBases)
     // Neither a plain layer nor an image layer is a group.
     EXPECT_EQ(Run("TAVU.GroupLayer.CountLayers(group:Layer(0))"),
               ArgError("CountLayers", 1, "TavuLayer", "GroupLayer"));
-    EXPECT_EQ(Run("TAVU.GroupLayer.CountLayers(image)"), ArgError("CountLayers", 1, "ImageLayer", "GroupLayer"));
+    EXPECT_EQ(Run("TAVU.GroupLayer.CountLayers(image)"),
+              ArgError("CountLayers", 1, "ImageLayer", "GroupLayer"));
 }
 
 TEST_F(TavuLayerKindsTest, MethodsOfEachClass)
@@ -124,20 +124,21 @@ TEST_F(TavuLayerKindsTest, MethodsOfEachClass)
     };
     const Case cases[] = {
         {"ImageLayer", "PixelHeight PixelWidth SetSourceImage SourceImage"},
-        {"GroupLayer", "CountLayers DepthSort Expand FullDepthSort GetGroupMask IsExpanded Layer LayerByDepth "
-                       "LayerByName SetGroupMask"},
+        {"GroupLayer",
+         "CountLayers DepthSort Expand FullDepthSort GetGroupMask IsExpanded Layer LayerByDepth "
+         "LayerByName SetGroupMask"},
         {"SwitchLayer", "GetValue InterpMode SetInterpMode SetSourceFile SetValue SwitchValues"},
-        {"ParticleLayer", "Damping EvenlySpaced FinalizeSettings FreeFloating FullSpeedStart GetAcceleration "
-                          "GetDirection GetNumParticles GetVelocity Lifetime Orientation RandomStartTime "
-                          "RunningTrack SetAcceleration SetDamping SetDirection SetEvenlySpaced SetFreeFloating "
-                          "SetFullSpeedStart SetLifetime SetNumParticles SetOrientation SetRandomSeed "
-                          "SetRandomStartTime SetSourceDimensions SetVelocity SourceDimensions"},
+        {"ParticleLayer",
+         "Damping EvenlySpaced FinalizeSettings FreeFloating FullSpeedStart GetAcceleration "
+         "GetDirection GetNumParticles GetVelocity Lifetime Orientation RandomStartTime "
+         "RunningTrack SetAcceleration SetDamping SetDirection SetEvenlySpaced SetFreeFloating "
+         "SetFullSpeedStart SetLifetime SetNumParticles SetOrientation SetRandomSeed "
+         "SetRandomStartTime SetSourceDimensions SetVelocity SourceDimensions"},
         {"Mesh3DLayer", "EdgeOffset SetEdgeOffset SetSourceMesh SourceMesh"},
     };
     for (const Case& c : cases) {
         const std::string cls = std::string("TAVU.") + c.name;
-        EXPECT_EQ(Text(SortedFunctionNames(cls)), c.methods)
-            << c.name;
+        EXPECT_EQ(Text(SortedFunctionNames(cls)), c.methods) << c.name;
         EXPECT_EQ(Text("next(rawget(" + cls + ", '.get') or {})"), "nil") << c.name;
     }
 }
@@ -177,14 +178,16 @@ TEST_F(TavuLayerKindsTest, GroupChildren)
     EXPECT_EQ(TakeErrors(), "");
     for (const char* call : {"group:Layer(-1)", "group:Layer(group:CountLayers())", "group:LayerByDepth(3)"})
         EXPECT_EQ(Text(call), "nil") << call;
-    EXPECT_EQ(TakeErrors(), "GroupLayer:Layer - out of range\nGroupLayer:Layer - out of range\n"
-                            "GroupLayer:LayerByDepth - out of range\n");
+    EXPECT_EQ(TakeErrors(),
+              "GroupLayer:Layer - out of range\nGroupLayer:Layer - out of range\n"
+              "GroupLayer:LayerByDepth - out of range\n");
 
     // Depth order: with depth sorting on, the farthest child comes first.
     fGroup->SetDepthSort(true);
-    ASSERT_EQ(Run("local v = KW.Vector3:new_local() v:Set(0, 0, -5) group:Layer(2).fTranslation:SetValue(0, v)"
-                  "group:Layer(2):UpdateCurFrame()"),
-              "");
+    ASSERT_EQ(
+        Run("local v = KW.Vector3:new_local() v:Set(0, 0, -5) group:Layer(2).fTranslation:SetValue(0, v)"
+            "group:Layer(2):UpdateCurFrame()"),
+        "");
     ASSERT_EQ(Run("group:FullDepthSort(doc)"), "");
     EXPECT_TRUE(Truth("rawequal(group:LayerByDepth(0), group:Layer(2))"));
     EXPECT_TRUE(Truth("rawequal(group:LayerByDepth(1), group:Layer(0))"));

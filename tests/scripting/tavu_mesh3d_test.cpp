@@ -16,17 +16,19 @@ protected:
         ScriptFixture::SetUp();
         SetGlobalObject("mesh", &fMesh, "T_Mesh3D");
         // Script helpers: add a point, and a face's corners as text.
-        ASSERT_EQ(Run("function P(x, y, z) local v = KW.Vector3:new_local() v:Set(x, y, z) mesh:AddPoint(v) end "
-                      "function Corners(i) local f = mesh:Face(i) "
-                      "  return table.concat({f.numP, f.p1, f.p2, f.p3, f.p4, f.matID}, ' ') end"),
-                  "");
+        ASSERT_EQ(
+            Run("function P(x, y, z) local v = KW.Vector3:new_local() v:Set(x, y, z) mesh:AddPoint(v) end "
+                "function Corners(i) local f = mesh:Face(i) "
+                "  return table.concat({f.numP, f.p1, f.p2, f.p3, f.p4, f.matID}, ' ') end"),
+            "");
     }
 
     // Four points and the faces (0, 1, 2) and (1, 2, 3).
     void TwoFaces()
     {
-        ASSERT_EQ(Run("P(0, 0, 0) P(1, 0, 0) P(0, 1, 0) P(1, 1, 0) mesh:AddFace(0, 1, 2) mesh:AddFace(1, 2, 3)"),
-                  "");
+        ASSERT_EQ(
+            Run("P(0, 0, 0) P(1, 0, 0) P(0, 1, 0) P(1, 1, 0) mesh:AddFace(0, 1, 2) mesh:AddFace(1, 2, 3)"),
+            "");
     }
 
     T_Mesh3D fMesh;
@@ -74,7 +76,8 @@ TEST_F(TavuMesh3DTest, PointsAndRenumbering)
 {
     TwoFaces();
     EXPECT_EQ(Number("mesh:CountPoints()"), 4);
-    EXPECT_EQ(Text("(function() local p = mesh:Point(3) return p.x .. ' ' .. p.y .. ' ' .. p.z end)()"), "1 1 0");
+    EXPECT_EQ(Text("(function() local p = mesh:Point(3) return p.x .. ' ' .. p.y .. ' ' .. p.z end)()"),
+              "1 1 0");
     // A copy: changing it leaves the mesh alone.
     ASSERT_EQ(Run("p = mesh:Point(3) p.x = 50"), "");
     EXPECT_EQ(fMesh.Point(3).x, 1.0f);
@@ -91,7 +94,8 @@ TEST_F(TavuMesh3DTest, PointsAndRenumbering)
     EXPECT_EQ(TakeErrors(), "");
 
     // Out of range: a line on the console and a zero vector, or nothing.
-    EXPECT_EQ(Text("(function() local p = mesh:Point(3) return p.x .. ' ' .. p.y .. ' ' .. p.z end)()"), "0 0 0");
+    EXPECT_EQ(Text("(function() local p = mesh:Point(3) return p.x .. ' ' .. p.y .. ' ' .. p.z end)()"),
+              "0 0 0");
     ASSERT_EQ(Run("mesh:SetPoint(-1, KW.Vector3:new_local())"), "");
     EXPECT_EQ(TakeErrors(), "T_Mesh3D::Point - out of range\nT_Mesh3D::SetPoint - out of range\n");
 
@@ -99,9 +103,10 @@ TEST_F(TavuMesh3DTest, PointsAndRenumbering)
     fMesh.Face(0)->t1 = 0;
     fMesh.Face(0)->t2 = 1;
     fMesh.Face(0)->t3 = 2;
-    ASSERT_EQ(Run("for i = 0, 2 do local t = KW.Vector2:new_local() t:Set(i, i / 2) mesh:AddTexturePoint(t) end "
-                  "mesh:RemoveTexturePoint(1) mesh:RemoveTexturePoint(9)"),
-              "");
+    ASSERT_EQ(
+        Run("for i = 0, 2 do local t = KW.Vector2:new_local() t:Set(i, i / 2) mesh:AddTexturePoint(t) end "
+            "mesh:RemoveTexturePoint(1) mesh:RemoveTexturePoint(9)"),
+        "");
     EXPECT_EQ(Number("mesh:CountTexturePoints()"), 2);
     EXPECT_EQ(fMesh.Face(0)->t1, 0);
     EXPECT_EQ(fMesh.Face(0)->t2, -1);
@@ -142,8 +147,9 @@ TEST_F(TavuMesh3DTest, Materials)
     EXPECT_EQ(fMesh.Material(0)->color.a, 4);
 
     // Removing material 0: faces of material 2 now name 1; new faces still get 2.
-    ASSERT_EQ(Run("mesh:Face(0).matID = 0 mesh:RemoveMaterial(0) mesh:RemoveMaterial(7) mesh:AddFace(0, 1, 2)"),
-              "");
+    ASSERT_EQ(
+        Run("mesh:Face(0).matID = 0 mesh:RemoveMaterial(0) mesh:RemoveMaterial(7) mesh:AddFace(0, 1, 2)"),
+        "");
     EXPECT_EQ(Number("mesh:CountMaterials()"), 2);
     EXPECT_EQ(Number("mesh:Face(0).matID"), -1);
     EXPECT_EQ(Number("mesh:Face(2).matID"), 1);
@@ -202,9 +208,12 @@ TEST_F(TavuMesh3DTest, ColoursOrientationAndClear)
     EXPECT_TRUE(fMesh.Clockwise());
 
     // Clear empties the lists; colours, orientation and the current material stay.
-    ASSERT_EQ(Run("P(0, 0, 0) mesh:AddTexturePoint(KW.Vector2:new_local()) mesh:AddFace(0, 0, 0) mesh:Clear()"), "");
-    EXPECT_EQ(Text("mesh:CountPoints() .. mesh:CountTexturePoints() .. mesh:CountFaces() .. mesh:CountMaterials()"),
-              "0000");
+    ASSERT_EQ(
+        Run("P(0, 0, 0) mesh:AddTexturePoint(KW.Vector2:new_local()) mesh:AddFace(0, 0, 0) mesh:Clear()"),
+        "");
+    EXPECT_EQ(
+        Text("mesh:CountPoints() .. mesh:CountTexturePoints() .. mesh:CountFaces() .. mesh:CountMaterials()"),
+        "0000");
     EXPECT_EQ(fMesh.DefaultColor().r, 10);
     EXPECT_TRUE(fMesh.Clockwise());
     ASSERT_EQ(Run("P(1, 1, 1) mesh:AddFace(0, 0, 0)"), "");
@@ -215,7 +224,8 @@ TEST_F(TavuMesh3DTest, ColoursOrientationAndClear)
         {"TAVU.T_Mesh3D.Clear(nil)", "invalid 'self' in function 'Empty'"},
         {"mesh:SetClockwise(1)", ArgError("SetClockwise", 2, "number", "boolean")},
         {"mesh:SetDefaultColor(nil)", ArgError("SetDefaultColor", 2, "nil", "rgb_color")},
-        {"mesh:SetEdgeColor(KW.ColorVector:new_local())", ArgError("SetEdgeColor", 2, "KW_ColorVector", "rgb_color")},
+        {"mesh:SetEdgeColor(KW.ColorVector:new_local())",
+         ArgError("SetEdgeColor", 2, "KW_ColorVector", "rgb_color")},
         {"mesh.DefaultColor()", ArgError("DefaultColor", 1, "[no object]", "T_Mesh3D")},
     });
 }
@@ -245,7 +255,8 @@ TEST_F(TavuMesh3DTest, ScaleToRadius)
               "-1,-0.5,0 1,-0.5,0 1,0.5,0 -1,0.5,0");
     // All points at one place: only centred, nothing divided by zero.
     ASSERT_EQ(Run("mesh:Clear() P(3, 3, 3) P(3, 3, 3) mesh:ScaleToRadius(2)"), "");
-    EXPECT_EQ(Text("(function() local p = mesh:Point(1) return p.x .. ' ' .. p.y .. ' ' .. p.z end)()"), "0 0 0");
+    EXPECT_EQ(Text("(function() local p = mesh:Point(1) return p.x .. ' ' .. p.y .. ' ' .. p.z end)()"),
+              "0 0 0");
     EXPECT_EQ(Run("mesh:ScaleToRadius()"), ArgError("ScaleToRadius", 2, "[no object]", "number"));
 }
 
