@@ -1,6 +1,5 @@
 #include "app/dialogs/prefsdlog.h"
 
-#include "app/dialogs/colorwell.h"
 #include "app/dialogs/dlog_common.h"
 #include "graphics/kw_font.h"
 #include "ui/core/kw_message.h"
@@ -8,6 +7,7 @@
 #include "ui/kw_app.h"
 #include "ui/kw_button.h"
 #include "ui/kw_checkbox.h"
+#include "ui/kw_colorpicker.h"
 #include "ui/kw_groupbox.h"
 #include "ui/kw_layout.h"
 #include "ui/kw_radiobutton.h"
@@ -83,7 +83,7 @@ rgb_color Scaled(const KW_ColorVector& c, float factor)
 
 // A static text with, under it, a row of a one-line-wide spacer and the
 // swatch.
-void AddLabelledSwatch(KW_LayoutView* layout, const char* label, ColorWell* swatch)
+void AddLabelledSwatch(KW_LayoutView* layout, const char* label, KW_ColorSwatch* swatch)
 {
     layout->AddChild(new KW_StaticText(label, TEXT_LEFT, 3), ALIGN_LEFT, 0);
     layout->PushH2(ALIGN_LEFT, 0);
@@ -94,7 +94,8 @@ void AddLabelledSwatch(KW_LayoutView* layout, const char* label, ColorWell* swat
 }
 
 // Two columns of labelled swatches, the first holding the first half.
-void AddSwatchColumns(KW_LayoutView* layout, ColorWell* const* swatches, const char* const* labels, int count)
+void AddSwatchColumns(KW_LayoutView* layout, KW_ColorSwatch* const* swatches, const char* const* labels,
+                      int count)
 {
     layout->PushH2(ALIGN_CENTER, kColumnGap);
     for (int column = 0; column < 2; column++) {
@@ -194,7 +195,7 @@ KW_LayoutView* PrefsDlog::BuildEditorPage()
     const char* labels[kEditorColorCount];
     for (int i = 0; i < kEditorColorCount; i++) {
         labels[i] = AppString(kEditorColorRows[i].id, kEditorColorRows[i].label);
-        fEditorSwatches[i] = new ColorWell(gPrefs.*kEditorColorRows[i].value, 0, false, 3);
+        fEditorSwatches[i] = new KW_ColorSwatch(gPrefs.*kEditorColorRows[i].value, 0, false, 3);
     }
     AddSwatchColumns(page, fEditorSwatches, labels, kEditorColorCount);
     page->AddChild(
@@ -212,10 +213,10 @@ KW_LayoutView* PrefsDlog::BuildGuiPage()
     const char* labels[kGuiColorCount];
     for (int i = 0; i < kGuiColorCount; i++) {
         labels[i] = AppString(kGuiColorRows[i].id, kGuiColorRows[i].label);
-        fGuiSwatches[i] = new ColorWell(gColors.*kGuiColorRows[i].value, kGuiColorMessage, false, 3);
+        fGuiSwatches[i] = new KW_ColorSwatch(gColors.*kGuiColorRows[i].value, kGuiColorMessage, false, 3);
+        // The picker hands each colour to the swatch, which keeps it and
+        // passes the message up the view tree to the dialog.
         fGuiSwatches[i]->SetLiveUpdate(true);
-        // Straight to the dialog, also while its page is not the one shown.
-        fGuiSwatches[i]->SetMessageTarget(this);
     }
     AddSwatchColumns(page, fGuiSwatches, labels, kGuiColorCount);
     page->AddChild(new KW_Button(AppString(4257, "Reset"), kGuiResetMessage, kDialogButtonMinWidth, false, 3),
@@ -255,12 +256,12 @@ KW_CheckBox* PrefsDlog::OptionBox(int index) const
     return index >= 0 && index < kOptionCount ? fOptions[index] : nullptr;
 }
 
-ColorWell* PrefsDlog::EditorSwatch(int index) const
+KW_ColorSwatch* PrefsDlog::EditorSwatch(int index) const
 {
     return index >= 0 && index < kEditorColorCount ? fEditorSwatches[index] : nullptr;
 }
 
-ColorWell* PrefsDlog::GuiSwatch(int index) const
+KW_ColorSwatch* PrefsDlog::GuiSwatch(int index) const
 {
     return index >= 0 && index < kGuiColorCount ? fGuiSwatches[index] : nullptr;
 }

@@ -12,8 +12,8 @@
 #include "ui/core/kw_settings_colors.h"
 #include "ui/kw_dialog.h"
 
-class ColorWell;
 class KW_CheckBox;
+class KW_ColorSwatch;
 class KW_LayoutView;
 
 // The six colours the user picks; every other derived scheme colour follows
@@ -54,8 +54,8 @@ public:
     // The controls, in the order of their tables (for the tests and the
     // main window's needs).
     KW_CheckBox* OptionBox(int index) const;
-    ColorWell* EditorSwatch(int index) const;
-    ColorWell* GuiSwatch(int index) const;
+    KW_ColorSwatch* EditorSwatch(int index) const;
+    KW_ColorSwatch* GuiSwatch(int index) const;
     KW_CheckBox* LargeFontsBox() const { return fLargeFonts; }
 
 private:
@@ -67,8 +67,8 @@ private:
 
     KW_InterfaceColors fSavedColors;
     KW_CheckBox* fOptions[kOptionCount] = {};
-    ColorWell* fEditorSwatches[kEditorColorCount] = {};
-    ColorWell* fGuiSwatches[kGuiColorCount] = {};
+    KW_ColorSwatch* fEditorSwatches[kEditorColorCount] = {};
+    KW_ColorSwatch* fGuiSwatches[kGuiColorCount] = {};
     KW_CheckBox* fLargeFonts = nullptr;
 };
 

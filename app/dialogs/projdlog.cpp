@@ -1,6 +1,5 @@
 #include "app/dialogs/projdlog.h"
 
-#include "app/dialogs/colorwell.h"
 #include "app/dialogs/dlog_common.h"
 #include "foundation/kw_numeric.h"
 #include "lib_tavu/tavudoc.h"
@@ -8,6 +7,7 @@
 #include "ui/core/kw_settings_prefs.h"
 #include "ui/kw_button.h"
 #include "ui/kw_checkbox.h"
+#include "ui/kw_colorpicker.h"
 #include "ui/kw_groupbox.h"
 #include "ui/kw_layout.h"
 #include "ui/kw_menu.h"
@@ -112,7 +112,7 @@ ProjDlog::ProjDlog(TavuDoc* document, KW_Wnd* owner)
     layout->AddChild(dimsBox, ALIGN_FILL, 0);
 
     // Background colour
-    fBackground = new ColorWell(rgb_color{255, 255, 255, 255}, 0, false, 3);
+    fBackground = new KW_ColorSwatch(rgb_color{255, 255, 255, 255}, 0, false, 3);
     auto* back = new KW_LayoutView(1, 0, KW_Point(kDialogPadding, kDialogPadding), 3);
     back->AddChild(fBackground, ALIGN_CENTER, 0);
     auto* backBox = new KW_Box(AppString(4310, "Background Color"), 3);

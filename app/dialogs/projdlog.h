@@ -12,8 +12,8 @@
 
 #include "ui/kw_dialog.h"
 
-class ColorWell;
 class KW_CheckBox;
+class KW_ColorSwatch;
 class KW_TextControl;
 class TavuDoc;
 
@@ -45,7 +45,7 @@ public:
     KW_TextControl* FpsField() const { return fFps; }
     KW_TextControl* StartField() const { return fStart; }
     KW_TextControl* EndField() const { return fEnd; }
-    ColorWell* BackgroundSwatch() const { return fBackground; }
+    KW_ColorSwatch* BackgroundSwatch() const { return fBackground; }
     KW_CheckBox* DofBox() const { return fDofEnabled; }
     KW_TextControl* FocusDistanceField() const { return fFocusDistance; }
     KW_TextControl* FocusRangeField() const { return fFocusRange; }
@@ -69,7 +69,7 @@ private:
     KW_TextControl* fFps = nullptr;
     KW_TextControl* fStart = nullptr;
     KW_TextControl* fEnd = nullptr;
-    ColorWell* fBackground = nullptr;
+    KW_ColorSwatch* fBackground = nullptr;
     KW_CheckBox* fDofEnabled = nullptr;
     KW_TextControl* fFocusDistance = nullptr;
     KW_TextControl* fFocusRange = nullptr;

@@ -4,18 +4,22 @@
 #include "app/dialogs/prefsdlog.h"
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
-#include "app/dialogs/colorwell.h"
 #include "tests/app_dialogs/dialog_test_support.h"
 #include "ui/kw_app.h"
 #include "ui/kw_checkbox.h"
+#include "ui/kw_colorpicker.h"
+#include "ui/kw_tabview.h"
+#include "ui/kw_textfield.h"
 
 using dialog_test::Click;
 using dialog_test::DialogOf;
 using dialog_test::ModalScript;
 using dialog_test::SameColor;
+using kwtest::Key;
 
 namespace {
 
@@ -31,35 +35,54 @@ bool SameScheme(const KW_InterfaceColors& a, const KW_InterfaceColors& b)
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-// A chooser that reports a few colours while "open" and then settles on
-// the last one, or is cancelled and gives the first colour back.
-class ScriptedChooser : public ColorWellChooser {
-public:
-    explicit ScriptedChooser(std::vector<rgb_color> colors, bool confirm)
-        : fColors(std::move(colors)),
-          fConfirm(confirm)
-    {
-        fPrevious = SetColorWellChooser(this);
+KW_TabView* TabsUnder(KW_View* view)
+{
+    if (auto* tabs = dynamic_cast<KW_TabView*>(view))
+        return tabs;
+    for (int i = 0; i < view->CountChildren(); i++) {
+        if (KW_TabView* tabs = TabsUnder(view->ChildAt(i)))
+            return tabs;
     }
-    ~ScriptedChooser() override { SetColorWellChooser(fPrevious); }
-    bool Choose(ColorWell* well, rgb_color* color, bool) override
-    {
-        const rgb_color old = *color;
-        for (const rgb_color& c : fColors)
-            well->ChangeLive(c);
-        if (!fConfirm) {
-            well->ChangeLive(old);
-            return false;
-        }
-        *color = fColors.back();
-        return true;
-    }
+    return nullptr;
+}
 
-private:
-    std::vector<rgb_color> fColors;
-    bool fConfirm;
-    ColorWellChooser* fPrevious;
-};
+// The tab view holding the dialog's pages.
+KW_TabView* TabsOf(PrefsDlog* dialog)
+{
+    for (int i = 0; i < dialog->CountViews(); i++) {
+        if (KW_TabView* tabs = TabsUnder(dialog->ViewAt(i)))
+            return tabs;
+    }
+    return nullptr;
+}
+
+const int kGuiColorsTab = 2;
+
+// Steps for the colour picker opened from a swatch: the hex text typed in
+// (the picker sends the colour at once, being in live-update mode), what
+// the test wants to see while it is open, then OK or Cancel.
+std::vector<ModalScript::Step> PickerSteps(const char* hex, std::function<void()> whileOpen, int closeKey)
+{
+    return {
+        [hex, whileOpen](KW_Wnd* w) {
+            auto* picker = DialogOf<KW_ColorPicker>(w);
+            picker->HexField()->SetValue(hex);
+            KW_Message typed(KW_ColorPicker::kHexMessage);
+            picker->HandleMessage(&typed);
+            whileOpen();
+        },
+        Key(closeKey),
+    };
+}
+
+// What the picker hands a swatch for each colour: the swatch's message with
+// the colour under "color".
+void SendColor(KW_ColorSwatch* swatch, rgb_color color)
+{
+    KW_Message message(swatch->Message());
+    message.AddColor("color", color);
+    swatch->DispatchMessage(&message);
+}
 
 TEST(DeriveColorScheme, FollowsTheSixBaseColours)
 {
@@ -173,15 +196,33 @@ TEST_F(PrefsDlogTest, CancelRestoresTheSchemeExactlyAndStoresNothing)
     KW_InterfaceColors whileOpen{};
     KW_InterfaceColors afterReset{};
     rgb_color swatchAfterReset{};
+    rgb_color liveChosen{}, liveCancelled{}, swatchWhileOpen{};
     ModalScript script({
         [&](KW_Wnd* w) {
             auto* d = DialogOf<PrefsDlog>(w);
-            ScriptedChooser chooser({Grey(40), Grey(200)}, true);
-            d->GuiSwatch(0)->Pick();
+            KW_TabView* tabs = TabsOf(d);
+            ASSERT_NE(tabs, nullptr);
+            tabs->SelectTab(kGuiColorsTab);
+            d->Draw();
+            // A colour chosen with OK, then one tried live and cancelled.
+            {
+                ModalScript picker(PickerSteps(
+                    "C8C8C8", [&] { liveChosen = gColors.DialogBackground; }, KEY_RETURN));
+                Click(w, d->GuiSwatch(0));
+                EXPECT_TRUE(picker.Done());
+            }
+            {
+                ModalScript picker(PickerSteps(
+                    "282828", [&] { liveCancelled = gColors.DialogBackground; }, KEY_ESCAPE));
+                Click(w, d->GuiSwatch(0));
+                EXPECT_TRUE(picker.Done());
+            }
+            swatchWhileOpen = d->GuiSwatch(0)->Value();
             whileOpen = gColors;
             d->PostMessage(PrefsDlog::kGuiResetMessage);
             afterReset = gColors;
             swatchAfterReset = d->GuiSwatch(0)->Value();
+            tabs->SelectTab(0);
             Click(w, d->OptionBox(3));
             d->EditorSwatch(1)->SetValue(Grey(7));
             d->LargeFontsBox()->SetValue(true);
@@ -190,17 +231,20 @@ TEST_F(PrefsDlogTest, CancelRestoresTheSchemeExactlyAndStoresNothing)
     });
     auto* dialog = new PrefsDlog(nullptr);
     EXPECT_EQ(dialog->DoModal(), MSG_CANCEL);
+    const KW_InterfaceColors afterCancel = gColors;
     EXPECT_TRUE(script.Done());
+    EXPECT_TRUE(SameColor(liveChosen, Grey(200)));
+    EXPECT_TRUE(SameColor(liveCancelled, Grey(40)));
+    EXPECT_TRUE(SameColor(swatchWhileOpen, Grey(200)));
     EXPECT_TRUE(SameColor(whileOpen.DialogBackground, Grey(200)));
     EXPECT_TRUE(SameColor(whileOpen.TextBackground, Grey(255)));
     KW_ResetInterfaceColors();
     EXPECT_TRUE(SameScheme(afterReset, gColors));
     EXPECT_TRUE(SameColor(swatchAfterReset, rgb_color{247, 247, 239, 255}));
 
-    gColors = before;
-    EXPECT_TRUE(SameScheme(before, before));
     // What the dialog left behind is the scheme from before it opened.
-    EXPECT_TRUE(SameColor(before.TextBackground, rgb_color{1, 2, 3, 255}));
+    EXPECT_TRUE(SameScheme(afterCancel, before));
+    EXPECT_TRUE(SameColor(afterCancel.TextBackground, rgb_color{1, 2, 3, 255}));
     EXPECT_FALSE(gPrefs.AutoNaming);
     EXPECT_TRUE(SameColor(gPrefs.TavuColObj, rgb_color{51, 102, 102, 255}));
     bool large = false;
@@ -213,17 +257,20 @@ TEST_F(PrefsDlogTest, ALiveChangeOfOneSwatchRederivesFromAllSix)
     dialog->TransferValues(false);
     dialog->GuiSwatch(0)->SetValue(Grey(200)); // not yet applied
     gColors.ToolTipBackground = Grey(1);
-    ScriptedChooser chooser({Grey(30)}, true);
-    dialog->GuiSwatch(3)->Pick(); // the "Text" swatch
+    KW_TabView* tabs = TabsOf(dialog.get());
+    ASSERT_NE(tabs, nullptr);
+    tabs->SelectTab(kGuiColorsTab);
+    SendColor(dialog->GuiSwatch(3), Grey(30)); // the "Text" swatch
+    EXPECT_TRUE(SameColor(dialog->GuiSwatch(3)->Value(), Grey(30)));
     EXPECT_TRUE(SameColor(gColors.Text, Grey(30)));
     EXPECT_TRUE(SameColor(gColors.DialogBackground, Grey(200)));
     EXPECT_TRUE(SameColor(gColors.ToolTipBackground, Grey(250)));
     EXPECT_TRUE(SameColor(gColors.TextBackground, Grey(255)));
-    // A cancelled chooser puts the old colour back, live as well.
-    ScriptedChooser cancelled({Grey(90)}, false);
-    dialog->GuiSwatch(3)->Pick();
-    EXPECT_TRUE(SameColor(dialog->GuiSwatch(3)->Value(), Grey(30)));
-    EXPECT_TRUE(SameColor(gColors.Text, Grey(30)));
+    // A message without a colour changes nothing.
+    KW_Message empty(PrefsDlog::kGuiColorMessage);
+    gColors.ToolTipBackground = Grey(1);
+    dialog->GuiSwatch(3)->DispatchMessage(&empty);
+    EXPECT_TRUE(SameColor(gColors.ToolTipBackground, Grey(1)));
 }
 
 TEST_F(PrefsDlogTest, EditorResetShowsTheDefaultsAndStoresThemOnlyOnOk)

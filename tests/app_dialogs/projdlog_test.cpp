@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "app/dialogs/colorwell.h"
 #include "lib_tavu/tavudoc.h"
 #include "tests/app_dialogs/dialog_test_support.h"
 #include "ui/kw_checkbox.h"
+#include "ui/kw_colorpicker.h"
 #include "ui/kw_textfield.h"
 
 using dialog_test::Click;
