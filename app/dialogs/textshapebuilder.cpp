@@ -1,0 +1,307 @@
+#include "app/dialogs/textshapebuilder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include FT_GLYPH_H
+
+#include "foundation/kw_path.h"
+#include "graphics/kw_font.h"
+#include "lib_tavu/t_curve.h"
+#include "lib_tavu/t_mesh.h"
+#include "lib_tavu/t_point.h"
+#include "lib_tavu/t_shape.h"
+#include "scripting/scriptinterface.h"
+#include "ui/core/kw_settings.h"
+#include "ui/kw_dirlister.h"
+
+namespace {
+
+// Glyphs are read unscaled, without hinting and without bitmaps.
+const FT_Int32 kGlyphLoadFlags = FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP;
+
+// The process-wide font list, read once per run.
+struct FontList {
+    bool scanned = false;
+    std::vector<std::string> names;
+    std::vector<std::string> files;
+};
+
+FontList& Fonts()
+{
+    static FontList list;
+    return list;
+}
+
+KW_Font* OpenListedFont(int i)
+{
+    KW_Path path = FontsFolder();
+    path.Append(Fonts().files[static_cast<size_t>(i)].c_str());
+    return KW_Font::OpenFontFile(path.Text());
+}
+
+KW_Vector2 Scaled(KW_Vector2 v, KW_Vector2 offset)
+{
+    return KW_Vector2(v.x * TextShapeBuilder::kFontUnit + offset.x, v.y * TextShapeBuilder::kFontUnit + offset.y);
+}
+
+KW_Vector2 Mid(KW_Vector2 a, KW_Vector2 b)
+{
+    return KW_Vector2((a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f);
+}
+
+void SelectOnly(T_Mesh* mesh, int from)
+{
+    for (int i = 0; i < mesh->GetNumPoints(); i++)
+        mesh->GetPoint(i)->fSelected = i >= from;
+}
+
+void FillSelection(T_Mesh* mesh, int frame, int documentHeight)
+{
+    const int shape = CreateShapeFromSelection(true, mesh, frame, static_cast<float>(documentHeight));
+    if (shape >= 0 && mesh->GetShape(shape) != nullptr)
+        mesh->GetShape(shape)->fHasOutline = false;
+}
+
+} // namespace
+
+void ScanFontFolder()
+{
+    FontList& list = Fonts();
+    if (list.scanned)
+        return;
+    list.scanned = true;
+    const KW_Path folder = FontsFolder();
+    KW_DirLister lister(folder.Text());
+    for (const char* name = lister.NextName(); name != nullptr; name = lister.NextName()) {
+        KW_Path path = folder;
+        path.Append(name);
+        std::unique_ptr<KW_Font> font(KW_Font::OpenFontFile(path.Text()));
+        if (font == nullptr)
+            continue;
+        list.files.push_back(name);
+        list.names.push_back(font->Name().Text());
+    }
+}
+
+int CountFonts()
+{
+    ScanFontFolder();
+    return static_cast<int>(Fonts().names.size());
+}
+
+const char* FontDisplayName(int i)
+{
+    if (i < 0 || i >= CountFonts())
+        return nullptr;
+    return Fonts().names[static_cast<size_t>(i)].c_str();
+}
+
+KW_Font* OpenFontByIndex(int i)
+{
+    if (i < 0 || i >= CountFonts())
+        return nullptr;
+    return OpenListedFont(i);
+}
+
+KW_Font* OpenFontByFamily(const char* name)
+{
+    if (name == nullptr)
+        return nullptr;
+    const int count = CountFonts();
+    for (int i = 0; i < count; i++) {
+        if (std::strcmp(Fonts().names[static_cast<size_t>(i)].c_str(), name) == 0)
+            return OpenListedFont(i);
+    }
+    return nullptr;
+}
+
+TextShapeBuilder::TextShapeBuilder(T_Mesh* mesh, int frame) : fFrame(frame), fMesh(mesh) {}
+
+TextShapeBuilder::~TextShapeBuilder() = default;
+
+void TextShapeBuilder::SetCorner(int pointIndex)
+{
+    T_Point* p = fMesh->GetPoint(pointIndex);
+    if (p == nullptr || p->GetNumCurves() == 0)
+        return;
+    int index = 0;
+    T_Curve* curve = p->GetCurve(0, index);
+    if (curve != nullptr)
+        curve->SetCurvature(index, kCorner, fFrame);
+}
+
+void TextShapeBuilder::AddPoint(KW_Vector2 v, bool connect, bool corners)
+{
+    fLastPoint = v;
+    const KW_Vector2 pos = Scaled(v, fPenOffset);
+    if (connect)
+        fMesh->AppendPoint(pos, fFrame);
+    else
+        fMesh->AddLonePoint(pos, fFrame);
+    if (corners) {
+        const int n = fMesh->GetNumPoints();
+        SetCorner(n - 1);
+        SetCorner(n - 2);
+    }
+}
+
+void TextShapeBuilder::AddCurveRun(int n, const KW_Vector2* p)
+{
+    if (n <= 0 || p == nullptr)
+        return;
+    if (n == 1) {
+        AddPoint(p[0], true, false);
+    } else if (n == 2) {
+        AddPoint(Mid(Mid(fLastPoint, p[1]), p[0]), true, false);
+        AddPoint(p[1], true, false);
+    } else if (n == 3) {
+        AddPoint(Mid(p[0], p[1]), true, false);
+        AddPoint(p[2], true, false);
+    } else {
+        for (int i = 1; i < n - 2; i += 2)
+            AddPoint(p[i], true, false);
+        AddPoint(p[n - 1], true, false);
+    }
+}
+
+void TextShapeBuilder::MoveTo(KW_Vector2 v)
+{
+    CloseContour();
+    fContourStart = fMesh->GetNumPoints();
+    fContourStartPoint = v;
+    AddPoint(v, false, false);
+}
+
+void TextShapeBuilder::LineTo(KW_Vector2 v)
+{
+    AddPoint(v, true, true);
+}
+
+void TextShapeBuilder::CloseContour()
+{
+    if (fContourStart < 0 || fMesh->GetNumPoints() == 0)
+        return;
+    AddPoint(fContourStartPoint, true, true);
+    fMesh->WeldPoints(fMesh->GetNumPoints() - 1, fContourStart, fFrame);
+    SetCorner(fMesh->GetNumPoints() - 1);
+    fContourStart = -1;
+}
+
+void TextShapeBuilder::AddOutline(const FT_Outline* outline)
+{
+    if (outline == nullptr || outline->n_points <= 0)
+        return;
+    auto at = [outline](int i) {
+        return KW_Vector2(static_cast<float>(outline->points[i].x), static_cast<float>(outline->points[i].y));
+    };
+    auto onCurve = [outline](int i) { return (outline->tags[i] & 1) != 0; };
+    fContourStart = -1;
+    MoveTo(at(0));
+    fMesh->EnableCleanUp(false);
+    const int count = outline->n_points;
+    int i = 1;
+    int c = 0;
+    KW_Vector2 run[kMaxRun];
+    while (i < count) {
+        if (c < outline->n_contours && i == outline->contours[c] + 1) {
+            MoveTo(at(i));
+            c++;
+            i++;
+        } else if (onCurve(i)) {
+            LineTo(at(i));
+            i++;
+        } else {
+            int n = 0;
+            for (int j = i; j < count && n < kMaxRun; j++) {
+                run[n++] = at(j);
+                const bool endsContour = c < outline->n_contours && outline->contours[c] == j;
+                if (j == count - 1 || onCurve(j) || endsContour)
+                    break;
+            }
+            AddCurveRun(n, run);
+            i += n;
+        }
+    }
+    fMesh->EnableCleanUp(true);
+}
+
+void TextShapeBuilder::BuildText(const char* fontName, const char* text, int documentHeight, bool oneFill,
+                                 bool centerH, int line, TextProgress progress)
+{
+    std::unique_ptr<KW_Font> font(OpenFontByFamily(fontName));
+    FT_Face face = font != nullptr ? font->Face() : nullptr;
+    if (face == nullptr || fMesh == nullptr) {
+        if (progress != nullptr)
+            progress(true, 1.0f);
+        return;
+    }
+    if (progress != nullptr)
+        progress(false, 0.0f);
+    SelectOnly(fMesh, fMesh->GetNumPoints());
+    const int start = fMesh->GetNumPoints();
+    int fillStart = start;
+    const float baseline = line > 0 ? -static_cast<float>(line) * static_cast<float>(face->height) : 0.0f;
+    float penX = 0.0f;
+    const bool kerning = FT_HAS_KERNING(face);
+    const size_t length = text != nullptr ? std::strlen(text) : 0;
+    FT_UInt previous = 0;
+    for (size_t i = 0; i < length; i++) {
+        const FT_UInt glyph = FT_Get_Char_Index(face, static_cast<unsigned char>(text[i]));
+        if (kerning && previous != 0 && glyph != 0) {
+            FT_Vector delta;
+            if (FT_Get_Kerning(face, previous, glyph, FT_KERNING_DEFAULT, &delta) == 0)
+                penX += static_cast<float>(delta.x); // 1/64 pixels, added as font units
+        }
+        if (FT_Load_Glyph(face, glyph, kGlyphLoadFlags) != 0)
+            continue;
+        FT_Glyph copy = nullptr;
+        if (FT_Get_Glyph(face->glyph, &copy) == 0) {
+            if (copy->format == FT_GLYPH_FORMAT_OUTLINE) {
+                const FT_Outline* outline = &reinterpret_cast<FT_OutlineGlyph>(copy)->outline;
+                if (outline->n_points > 1) {
+                    fPenOffset = KW_Vector2(penX * kFontUnit, baseline * kFontUnit);
+                    AddOutline(outline);
+                    CloseContour();
+                }
+            }
+            FT_Done_Glyph(copy);
+        }
+        penX += static_cast<float>(face->glyph->advance.x);
+        if (!oneFill) {
+            SelectOnly(fMesh, fillStart);
+            FillSelection(fMesh, fFrame, documentHeight);
+            fillStart = fMesh->GetNumPoints();
+        }
+        if (progress != nullptr)
+            progress(false, static_cast<float>(i + 1) / static_cast<float>(length));
+        previous = glyph;
+    }
+    font.reset();
+
+    const int end = fMesh->GetNumPoints();
+    if (oneFill) {
+        SelectOnly(fMesh, start);
+        FillSelection(fMesh, fFrame, documentHeight);
+    }
+    KW_Vector2 centre;
+    if (centerH && end > start) {
+        float lo = fMesh->GetPoint(start)->fPos.x;
+        float hi = lo;
+        for (int i = start; i < end; i++) {
+            lo = std::min(lo, fMesh->GetPoint(i)->fPos.x);
+            hi = std::max(hi, fMesh->GetPoint(i)->fPos.x);
+        }
+        centre.x = (lo + hi) / 2.0f;
+    }
+    for (int i = start; i < end; i++) {
+        T_Point* p = fMesh->GetPoint(i);
+        p->fSelected = true;
+        p->SetPos(KW_Vector2(p->fPos.x - centre.x, p->fPos.y - centre.y), fFrame);
+    }
+    if (progress != nullptr)
+        progress(true, 1.0f);
+}

@@ -1,0 +1,70 @@
+// TextShapeBuilder: turns a line of text into points, curves and filled
+// shapes of a vector layer's mesh, from the unscaled glyph outlines of a
+// font of the fonts folder (one font unit = 1/4096 document unit).
+//
+// The font list is process-wide: the display names ("<family> <style>")
+// and file names of the fonts folder's font files, read once per run on
+// first use. Main thread only.
+#ifndef TAVU_APP_TEXTSHAPEBUILDER_H
+#define TAVU_APP_TEXTSHAPEBUILDER_H
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+
+#include "foundation/kw_geometry.h"
+
+class KW_Font;
+class T_Mesh;
+
+// Fills the font list on the first call of the run; later calls return.
+void ScanFontFolder();
+int CountFonts();
+// The display name of font i; null outside the list.
+const char* FontDisplayName(int i);
+// A new font (the caller deletes it) from file i of the list, or from the
+// first font whose display name equals name byte for byte; null when there
+// is none or it does not open.
+KW_Font* OpenFontByIndex(int i);
+KW_Font* OpenFontByFamily(const char* name);
+
+using TextProgress = void (*)(bool done, float fraction);
+
+class TextShapeBuilder {
+public:
+    // One font unit in document units.
+    static constexpr float kFontUnit = 0.000244140625f;
+    // The curvature of a peaked corner.
+    static constexpr float kCorner = 0.001f;
+    // The most off-curve points one run holds; a longer run is cut there.
+    static const int kMaxRun = 64;
+
+    TextShapeBuilder(T_Mesh* mesh, int frame);
+    ~TextShapeBuilder();
+
+    // Builds the text at baseline -line face heights; one shape for the
+    // line or one per character; centred on x = 0 when asked. The added
+    // points end up selected. progress may be null.
+    void BuildText(const char* fontName, const char* text, int documentHeight, bool oneFill, bool centerH,
+                   int line, TextProgress progress);
+    // Walks the outline's contours into the mesh; the last stays open.
+    void AddOutline(const FT_Outline* outline);
+    void AddPoint(KW_Vector2 v, bool connect, bool corners);
+    // n off-curve points, the last one ending the run.
+    void AddCurveRun(int n, const KW_Vector2* p);
+    void MoveTo(KW_Vector2 v);
+    void LineTo(KW_Vector2 v);
+    void CloseContour();
+
+private:
+    void SetCorner(int pointIndex);
+
+    int fContourStart = -1;
+    KW_Vector2 fLastPoint;
+    KW_Vector2 fPenOffset;
+    KW_Vector2 fContourStartPoint;
+    int fFrame;
+    T_Mesh* fMesh; // not owned
+};
+
+#endif
