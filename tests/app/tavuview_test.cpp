@@ -266,6 +266,25 @@ TEST_F(TavuViewTest, OutputOnlyShadesOutsideTheDocumentFrame)
     EXPECT_TRUE(SameRgb(Pixel(200, 150), gPrefs.TavuColBack));
 }
 
+TEST_F(TavuViewTest, SafeZonesAndTheFrameZeroOutline)
+{
+    gRunSettings.SafeZones = true;
+    gPrefs.MarkZero = true;
+    Paint();
+    SetView(1.0f, 0.0f, 0.0f, 0.0f);
+    // Safe zones at 0.9 and 0.8 of the half height: 135 and 120 pixels above the centre.
+    EXPECT_TRUE(SameRgb(Pixel(200, 15), gPrefs.TavuColInac)) << Str(Pixel(200, 15));
+    EXPECT_TRUE(SameRgb(Pixel(200, 30), gPrefs.TavuColInac)) << Str(Pixel(200, 30));
+    EXPECT_TRUE(SameRgb(Pixel(200, 22), gPrefs.TavuColBack));
+    // Frame 0: two red outlines along the view's edges.
+    EXPECT_TRUE(SameRgb(Pixel(0, 150), TavuView::kFrameZeroColor)) << Str(Pixel(0, 150));
+    EXPECT_TRUE(SameRgb(Pixel(1, 150), TavuView::kFrameZeroColor));
+    EXPECT_TRUE(SameRgb(Pixel(200, kHeight - 2), TavuView::kFrameZeroColor));
+    doc->SetCurrentFrame(3);
+    view->DrawMe();
+    EXPECT_FALSE(SameRgb(Pixel(1, 150), TavuView::kFrameZeroColor));
+}
+
 TEST_F(TavuViewTest, DrawModesAndOnionSkinsReachTheLayers)
 {
     auto* behind = new RecordingLayer();
