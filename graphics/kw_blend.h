@@ -48,6 +48,24 @@ inline void BlendPixel32(uint32_t* pixel, uint32_t c)
     *pixel = al << 24 | b << 16 | g << 8 | r;
 }
 
+// Each of red, green, blue := M[a][colour] + M[255 - a][pixel]; the pixel's
+// alpha stays. A colour of alpha 0 leaves the pixel, one of alpha 255 replaces
+// its red, green and blue. The pixel's new value is returned.
+inline uint32_t BlendKeepAlpha32(uint32_t p, uint32_t c)
+{
+    const uint32_t a = c >> 24;
+    if (a == 0)
+        return p;
+    if (a == 255)
+        return (c & 0x00FFFFFF) | (p & 0xFF000000);
+    const uint8_t* mc = AlphaMul[a];
+    const uint8_t* mp = AlphaMul[255 - a];
+    const uint32_t r = mc[c & 0xFF] + mp[p & 0xFF];
+    const uint32_t g = mc[(c >> 8) & 0xFF] + mp[(p >> 8) & 0xFF];
+    const uint32_t b = mc[(c >> 16) & 0xFF] + mp[(p >> 16) & 0xFF];
+    return (p & 0xFF000000) | b << 16 | g << 8 | r;
+}
+
 // RGB565: fields widened to 8 bits (low bits zero), blended, narrowed.
 inline void BlendPixel565(uint16_t* pixel, uint32_t c)
 {

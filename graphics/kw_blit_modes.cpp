@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "foundation/kw_color.h"
+#include "graphics/kw_blend.h"
 #include "graphics/kw_blit.h"
 #include "graphics/kw_blit_clip.h"
 
@@ -146,19 +147,13 @@ void BitmapBlendNormal(const KW_BitmapInfo* src, KW_BitmapInfo* dst, int x, int 
             if (a == 0)
                 continue;
             const uint32_t dp = d[c];
-            if (a == 255) {
-                d[c] = updateAlpha ? sp : (sp & 0x00FFFFFF) | (dp & 0xFF000000);
+            const uint32_t mixed = BlendKeepAlpha32(dp, sp);
+            if (!updateAlpha || a == 255) {
+                d[c] = updateAlpha ? sp : mixed;
                 continue;
             }
-            const uint8_t* ms = AlphaMul[a];
-            const uint8_t* md = AlphaMul[255 - a];
-            const uint32_t red = ms[sp & 0xFF] + md[dp & 0xFF];
-            const uint32_t green = ms[(sp >> 8) & 0xFF] + md[(dp >> 8) & 0xFF];
-            const uint32_t blue = ms[(sp >> 16) & 0xFF] + md[(dp >> 16) & 0xFF];
-            uint32_t da = dp >> 24;
-            if (updateAlpha)
-                da += ms[255 - da];
-            d[c] = da << 24 | blue << 16 | green << 8 | red;
+            const uint32_t da = dp >> 24;
+            d[c] = (da + AlphaMul[a][255 - da]) << 24 | (mixed & 0x00FFFFFF);
         }
     }
 }

@@ -9,6 +9,7 @@
 #include "app/panels/timelineview.h"
 #include "foundation/kw_color.h"
 #include "foundation/kw_numeric.h"
+#include "graphics/kw_blend.h"
 #include "graphics/kw_blit.h"
 #include "lib_tavu/animbool.h"
 #include "lib_tavu/animchannel.h"
@@ -240,10 +241,36 @@ struct KeyIcons {
 // and state over black and over white, which gives each pixel's colour and
 // coverage; the keys then blend the picture in place of drawing the curve.
 struct EllipseSprite {
+    // A pixel of the picture that is not fully transparent.
+    struct Pixel {
+        int x = 0;
+        int y = 0;
+        uint32_t rgba = 0;
+    };
     KW_BaseImage image;
     int dx = 0; // offset from the key's point
     int dy = 0;
+    std::vector<Pixel> pixels;
 };
+
+// Blends the ellipse into a 32-bit bitmap at (x, y) as BitmapBlendNormal
+// does without updating the alpha, but only over the pixels that are not
+// transparent and without the clipping of each call: a row of keys at 1 pixel
+// a frame blends a hundred thousand of these. False (nothing drawn) when the
+// picture does not lie wholly inside the bitmap.
+bool BlendEllipseInside(const EllipseSprite& sprite, KW_BitmapInfo* dst, int x, int y)
+{
+    const KW_BitmapInfo* src = sprite.image.BitmapInfo();
+    if (dst == nullptr || dst->bits == nullptr || dst->bytesPerPixel != 4 || x < 0 || y < 0 ||
+        x + src->width > dst->width || y + src->height > dst->height)
+        return false;
+    uint8_t* base = dst->bits + static_cast<intptr_t>(y) * dst->bytesPerRow + static_cast<intptr_t>(x) * 4;
+    for (const EllipseSprite::Pixel& px : sprite.pixels) {
+        uint32_t* d = reinterpret_cast<uint32_t*>(base + static_cast<intptr_t>(px.y) * dst->bytesPerRow) + px.x;
+        *d = BlendKeepAlpha32(*d, px.rgba);
+    }
+    return true;
+}
 
 void DrawKeyEllipse(KW_Graphics* g, int x, int y, int p, bool selected)
 {
@@ -302,6 +329,11 @@ void BuildEllipseSprite(EllipseSprite* sprite, int p, bool selected)
                 out[c] =
                     alpha > 0 ? static_cast<uint8_t>(std::min(255, (b[c] * 255 + alpha / 2) / alpha)) : 0;
             out[3] = static_cast<uint8_t>(alpha);
+            if (alpha > 0) {
+                const uint32_t rgba =
+                    static_cast<uint32_t>(alpha) << 24 | out[2] << 16 | out[1] << 8 | out[0];
+                sprite->pixels.push_back({x - used.left, y - used.top, rgba});
+            }
         }
     }
 }
@@ -675,7 +707,7 @@ void TimelineView::DrawRows(KW_BitmapInfo* bitmap, bool)
             const std::vector<uint8_t>& flags = fFlags[i];
             for (int f = std::max(first, 0); f <= lastCell; f++) {
                 if ((flags[f] & CELL_KEY) != 0)
-                    DrawKey(g, xOf(f), y, i, f);
+                    DrawKey(g, xOf(f), y, i, f, bitmap);
             }
         }
         y += kSlotHeight;
@@ -699,6 +731,11 @@ int64_t TimelineView::CycleTargetFrame(int32_t number) const
 }
 
 void TimelineView::DrawKey(KW_Graphics* g, int x, int y, int row, int frame)
+{
+    DrawKey(g, x, y, row, frame, nullptr);
+}
+
+void TimelineView::DrawKey(KW_Graphics* g, int x, int y, int row, int frame, KW_BitmapInfo* unclipped)
 {
     if (!HasRow(row) || !InCache(frame))
         return;
@@ -756,6 +793,8 @@ void TimelineView::DrawKey(KW_Graphics* g, int x, int y, int row, int frame)
         g->BlendBitmap(KeyIcon(fKinds[row][frame], selected), x - 3, y - 3, false);
     } else {
         const EllipseSprite& sprite = KeyEllipse(p, selected);
+        if (unclipped != nullptr && BlendEllipseInside(sprite, unclipped, x + sprite.dx, y + sprite.dy))
+            return;
         g->BlendBitmap(sprite.image.BitmapInfo(), x + sprite.dx, y + sprite.dy, false);
     }
 }

@@ -303,6 +303,9 @@ private:
     void DrawRulerAndOnions(KW_Graphics* g, int first, int last, bool forward);
     void DrawRuler(KW_Graphics* g, const KW_Rect& clip, int first, int last);
     void DrawRowsBackground(KW_Graphics* g, int first, int last);
+    // DrawKey; with unclipped (the bitmap behind g, drawn in pixels and not
+    // clipped) an ellipse that lies wholly inside it is blended straight in.
+    void DrawKey(KW_Graphics* g, int x, int y, int row, int frame, KW_BitmapInfo* unclipped);
     void DrawIconColumn();
     void SaveColumnUnderLine(KW_Graphics* g, bool forward, int first, int last);
     void DrawEmptyStrips(KW_Graphics* g);

@@ -1,9 +1,9 @@
 // Redrawing the timeline: a layer of 64 channel groups, each with a key on
 // every one of 10,000 frames (a pose of every kind and state among them), in
 // a view tall enough to show all 64 rows, 1600 pixels wide. A full redraw
-// (ruler, rows, keys, icon column) at 8 and at 1 pixel per frame, and the
-// playback step (the current frame one forward, partial redraw), and a full
-// redraw in graph mode with every row's curve shown (a worst case: each of
+// (ruler, rows, keys, icon column) at every zoom (8, 4, 2 and 1 pixels per
+// frame), the playback step (the current frame one forward, partial redraw),
+// and a full redraw at every zoom in graph mode with every row's curve shown (a worst case: each of
 // the 40 curves crosses most of the view's height on every frame).
 // The budget of a full redraw is 20 ms.
 #include <benchmark/benchmark.h>
@@ -87,7 +87,7 @@ void BM_TimelineFullRedraw(benchmark::State& state)
         f.view->DrawTimeline(false);
     state.counters["rows"] = f.view->RowCount();
 }
-BENCHMARK(BM_TimelineFullRedraw)->Arg(8)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TimelineFullRedraw)->Arg(8)->Arg(4)->Arg(2)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_TimelinePlaybackStep(benchmark::State& state)
 {
@@ -118,6 +118,6 @@ void BM_TimelineGraphRedraw(benchmark::State& state)
         f.view->DrawTimeline(false);
     state.counters["curves"] = curves;
 }
-BENCHMARK(BM_TimelineGraphRedraw)->Arg(8)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TimelineGraphRedraw)->Arg(8)->Arg(4)->Arg(2)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
