@@ -27,8 +27,8 @@ const char* const TavuView::kBoneToolName = "KW_ManipulateBones";
 
 namespace {
 
-const float kGridShade = 0.9f;       // grid colour: the background times this
-const float kFocusShade = 0.7f;      // focus outline on low-depth targets
+const float kGridShade = 0.9f;  // grid colour: the background times this
+const float kFocusShade = 0.7f; // focus outline on low-depth targets
 const int kFocusShadowRadius = 4;
 const int kFocusShadowAlpha = 64;
 const float kCurveStep = 10.0f;
@@ -78,8 +78,12 @@ private:
 } // namespace
 
 TavuView::TavuView(const KW_Rect& frame, TavuDoc* doc, int followFlags, bool focusFrame)
-    : KW_View(followFlags), fDoc(doc), fMouseRecord(std::make_unique<MouseEvent>()),
-      fQualityFlags(gPrefs.QualityFlags), fTracingLayer(std::make_unique<ImageLayer>()), fFocusFrame(focusFrame)
+    : KW_View(followFlags),
+      fDoc(doc),
+      fMouseRecord(std::make_unique<MouseEvent>()),
+      fQualityFlags(gPrefs.QualityFlags),
+      fTracingLayer(std::make_unique<ImageLayer>()),
+      fFocusFrame(focusFrame)
 {
     MoveTo(frame.left, frame.top);
     ResizeTo(frame.Width(), frame.Height());

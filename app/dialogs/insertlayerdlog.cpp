@@ -132,7 +132,9 @@ void LayerPreview::Draw()
 // --- InsertLayerDlog ----------------------------------------------------------------
 
 InsertLayerDlog::InsertLayerDlog(TavuDoc* target, TavuDoc* source, KW_Wnd* owner)
-    : KW_Dialog(AppString(8800, "Insert Object"), owner, 3), fTarget(target), fSource(source)
+    : KW_Dialog(AppString(8800, "Insert Object"), owner, 3),
+      fTarget(target),
+      fSource(source)
 {
     auto* layout = new KW_LayoutView(1, kDialogPadding, KW_Point(kDialogPadding, kDialogPadding), 3);
     fList = new KW_TextList(kMsgSelectionChanged, 3);

@@ -59,10 +59,10 @@ private:
     // The source layer of list line i (top of the stack first); null outside.
     TavuLayer* SourceLayer(int line) const;
 
-    TavuDoc* fTarget; // not owned
-    TavuDoc* fSource; // not owned
-    KW_TextList* fList = nullptr;      // owned by the view tree
-    LayerPreview* fPreview = nullptr;  // owned by the view tree
+    TavuDoc* fTarget;                 // not owned
+    TavuDoc* fSource;                 // not owned
+    KW_TextList* fList = nullptr;     // owned by the view tree
+    LayerPreview* fPreview = nullptr; // owned by the view tree
 };
 
 // "<base>", or "<base> <n>" with the smallest n from 2 up that no style of

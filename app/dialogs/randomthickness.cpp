@@ -84,7 +84,8 @@ bool RandomizeLineWidths(TavuDoc* document, float minimum, float maximum)
 }
 
 RandomThickness::RandomThickness(TavuDoc* document, KW_Wnd* owner)
-    : KW_Dialog(AppString(6600, "Random Line Width"), owner, 3), fDocument(document)
+    : KW_Dialog(AppString(6600, "Random Line Width"), owner, 3),
+      fDocument(document)
 {
     auto* layout = new KW_LayoutView(1, kDialogPadding, KW_Point(kDialogPadding, kDialogPadding), 3);
     fMinimum = new KW_TextControl(kFieldWidth, "", 0, FIELD_UFLOAT, 3);

@@ -27,8 +27,8 @@ public:
     KW_TextControl* MaximumField() const { return fMaximum; }
 
 private:
-    TavuDoc* fDocument;                  // not owned
-    KW_TextControl* fMinimum = nullptr;  // both fields are owned by the view tree
+    TavuDoc* fDocument;                 // not owned
+    KW_TextControl* fMinimum = nullptr; // both fields are owned by the view tree
     KW_TextControl* fMaximum = nullptr;
 };
 

@@ -45,7 +45,8 @@ KW_Font* OpenListedFont(int i)
 
 KW_Vector2 Scaled(KW_Vector2 v, KW_Vector2 offset)
 {
-    return KW_Vector2(v.x * TextShapeBuilder::kFontUnit + offset.x, v.y * TextShapeBuilder::kFontUnit + offset.y);
+    return KW_Vector2(v.x * TextShapeBuilder::kFontUnit + offset.x,
+                      v.y * TextShapeBuilder::kFontUnit + offset.y);
 }
 
 KW_Vector2 Mid(KW_Vector2 a, KW_Vector2 b)

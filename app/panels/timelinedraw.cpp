@@ -266,7 +266,8 @@ bool BlendEllipseInside(const EllipseSprite& sprite, KW_BitmapInfo* dst, int x, 
         return false;
     uint8_t* base = dst->bits + static_cast<intptr_t>(y) * dst->bytesPerRow + static_cast<intptr_t>(x) * 4;
     for (const EllipseSprite::Pixel& px : sprite.pixels) {
-        uint32_t* d = reinterpret_cast<uint32_t*>(base + static_cast<intptr_t>(px.y) * dst->bytesPerRow) + px.x;
+        uint32_t* d =
+            reinterpret_cast<uint32_t*>(base + static_cast<intptr_t>(px.y) * dst->bytesPerRow) + px.x;
         *d = BlendKeepAlpha32(*d, px.rgba);
     }
     return true;

@@ -52,13 +52,13 @@ TEST(RandomLineWidthDraw, RoundsAndStaysWithinTheBounds)
         int r;
         float pixels;
     } cases[] = {
-        {1.0f, 4.0f, 0, 1.0f},               // the lowest draw gives the minimum
-        {1.0f, 4.0f, kRandTop, 4.0f},        // just below 4 rounds to 4
-        {1.0f, 4.0f, 1 << 30, 3.0f},         // the middle, 2.5, rounds away from zero
-        {1.5f, 2.5f, 0, 2.0f},               // 1.5 rounds to 2
-        {1.5f, 2.5f, kRandTop, 2.0f},        // just below 2.5
-        {0.2f, 0.4f, 0, 0.2f},               // rounds to 0, clamped back up to the minimum
-        {3.6f, 3.8f, kRandTop, 3.8f},        // rounds to 4, clamped down to the maximum
+        {1.0f, 4.0f, 0, 1.0f},        // the lowest draw gives the minimum
+        {1.0f, 4.0f, kRandTop, 4.0f}, // just below 4 rounds to 4
+        {1.0f, 4.0f, 1 << 30, 3.0f},  // the middle, 2.5, rounds away from zero
+        {1.5f, 2.5f, 0, 2.0f},        // 1.5 rounds to 2
+        {1.5f, 2.5f, kRandTop, 2.0f}, // just below 2.5
+        {0.2f, 0.4f, 0, 0.2f},        // rounds to 0, clamped back up to the minimum
+        {3.6f, 3.8f, kRandTop, 3.8f}, // rounds to 4, clamped down to the maximum
     };
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(RandomLineWidth(c.minimum, c.maximum, c.r), c.pixels)

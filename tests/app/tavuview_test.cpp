@@ -151,13 +151,14 @@ TEST_F(TavuViewTest, PixelsRoundTripThroughLayerCoordinates)
         float zoom, panX, panY, rotation;
         const KW_Matrix* layer;
     } cases[] = {
-        {0.9f, 0.0f, 0.0f, 0.0f, nullptr},      {0.01f, 0.0f, 0.0f, 0.0f, nullptr},
-        {100.0f, 3.0f, -2.0f, 0.0f, nullptr},   {1.0f, -50.0f, 40.0f, 3.1415927f, nullptr},
+        {0.9f, 0.0f, 0.0f, 0.0f, nullptr},         {0.01f, 0.0f, 0.0f, 0.0f, nullptr},
+        {100.0f, 3.0f, -2.0f, 0.0f, nullptr},      {1.0f, -50.0f, 40.0f, 3.1415927f, nullptr},
         {2.0f, 0.25f, 0.0f, -1.5707964f, nullptr}, {0.5f, 0.0f, 0.0f, 0.7f, &scaled},
         {40.0f, -0.3f, 0.7f, 0.0f, &scaled},
     };
-    const KW_Point points[] = {KW_Point(0, 0), KW_Point(kWidth - 1, 0), KW_Point(0, kHeight - 1),
-                               KW_Point(kWidth - 1, kHeight - 1), KW_Point(200, 150), KW_Point(37, 211)};
+    const KW_Point points[] = {KW_Point(0, 0),           KW_Point(kWidth - 1, 0),
+                               KW_Point(0, kHeight - 1), KW_Point(kWidth - 1, kHeight - 1),
+                               KW_Point(200, 150),       KW_Point(37, 211)};
     for (const Case& c : cases) {
         SetView(c.zoom, c.panX, c.panY, c.rotation);
         for (const KW_Point& p : points) {
@@ -166,8 +167,10 @@ TEST_F(TavuViewTest, PixelsRoundTripThroughLayerCoordinates)
                 c.layer->Transform(v);
             KW_Point back;
             view->Graphics()->WorldToScreen(v, back);
-            EXPECT_LE(std::abs(back.x - p.x), 1) << "zoom " << c.zoom << " rot " << c.rotation << " at " << p.x;
-            EXPECT_LE(std::abs(back.y - p.y), 1) << "zoom " << c.zoom << " rot " << c.rotation << " at " << p.y;
+            EXPECT_LE(std::abs(back.x - p.x), 1)
+                << "zoom " << c.zoom << " rot " << c.rotation << " at " << p.x;
+            EXPECT_LE(std::abs(back.y - p.y), 1)
+                << "zoom " << c.zoom << " rot " << c.rotation << " at " << p.y;
         }
     }
     // Without a layer matrix the current layer's transform is used.

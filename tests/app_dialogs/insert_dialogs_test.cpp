@@ -158,7 +158,10 @@ TEST_F(InsertDialogs, InsertObjectCancelAndAnEmptySourceChangeNothing)
 class QualityProbe : public TavuLayer {
 public:
     explicit QualityProbe(int* seen) : fSeen(seen) {}
-    void Draw(TavuDoc*, XGraphics*, int*, TavuLayer*, RenderSettings*) override { *fSeen = gPrefs.QualityFlags; }
+    void Draw(TavuDoc*, XGraphics*, int*, TavuLayer*, RenderSettings*) override
+    {
+        *fSeen = gPrefs.QualityFlags;
+    }
 
 private:
     int* fSeen;
