@@ -5,6 +5,7 @@
 #include "app/app_drawing.h"
 #include "app/app_strings.h"
 #include "app/panels/statusbar.h"
+#include "app/popups.h"
 #include "app/tavu.h"
 #include "app/tavumessages.h"
 #include "app/tavuview.h"
@@ -214,6 +215,7 @@ void MainLayer::BuildControlStrip()
 
     // Display quality.
     fQualityButton = new KW_PopupDialog(AppString(3200, "Display Quality"), false, 0, 0, followRight);
+    fQualityButton->SetDialog(new DisplayPopup(this));
     fControlStrip->AddChild(fQualityButton);
     fQualityButton->MoveTo((W - 1) - fQualityButton->Size().x, kControlTop);
 
@@ -251,6 +253,7 @@ void MainLayer::BuildControlStrip()
 
     // Current layer.
     fLayerButton = new KW_PopupDialog(AppString(3205, "Current Layer"), false, 0, 0, followRight);
+    fLayerButton->SetDialog(new ::LayerPopup(this));
     fControlStrip->AddChild(fLayerButton);
     fLayerButton->MoveTo(fGridCheck->Frame().left - fLayerButton->Size().x - kLayerButtonGap, kControlTop);
 
