@@ -64,8 +64,12 @@ KW_SimpleDialog::~KW_SimpleDialog()
         bool globalHoldsThis = false;
         if (LiveHost() != nullptr) {
             lua_getglobal(L, fKeyName.Text());
-            globalHoldsThis = lua_isuserdata(L, -1) && !lua_islightuserdata(L, -1) &&
-                              *static_cast<void**>(lua_touserdata(L, -1)) == this;
+            // This dialog's value; "delete" has already made it forget the
+            // address (no other dialog has this key name).
+            if (lua_isuserdata(L, -1) && !lua_islightuserdata(L, -1)) {
+                void* held = *static_cast<void**>(lua_touserdata(L, -1));
+                globalHoldsThis = held == this || held == nullptr;
+            }
             lua_pop(L, 1);
         }
         KW_ScriptForgetAddress(L, this, kTypeName);
