@@ -87,6 +87,10 @@ TEST_F(TavuViewScriptTest, TheClassHasItsMethodsAndNoLifecycle)
     ASSERT_EQ(Run("g = view:Graphics()"), "");
     EXPECT_EQ(GlobalAddress("g"), view->Graphics());
     EXPECT_FALSE(IsScriptOwned(view->Graphics()));
+    // Its methods are those of KW_Graphics, acting on the canvas's own object.
+    ASSERT_EQ(Run("g:SetPenWidth(4)"), "");
+    EXPECT_EQ(view->Graphics()->PenWidth(), 4);
+    EXPECT_EQ(Number("g:Width()"), kWidth);
 
     ExpectErrors({
         {"view:DrawMe(1)", ArgError("DrawMe", 2, "number", "[no object]")},
