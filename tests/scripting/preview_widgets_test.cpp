@@ -186,7 +186,7 @@ TEST_F(PreviewTest, MeshPreviewFitsOnlyOnceItHasDrawn)
         float zoom;
         KW_Vector2 pan;
     } cases[] = {
-        {{-1.0f, -0.5f}, {1.0f, 0.5f}, 0.9f * 2.0f, {0.0f, 0.0f}}, // height decides (1 / 0.5)
+        {{-1.0f, -0.5f}, {1.0f, 0.5f}, 0.9f * 2.0f, {0.0f, 0.0f}},  // height decides (1 / 0.5)
         {{0.0f, 0.0f}, {8.0f, 0.5f}, 0.9f * 0.5f, {-4.0f, -0.25f}}, // width decides (2 / 4)
         {{1.0f, 1.0f}, {3.0f, 1.0f}, 0.9f, {-2.0f, -1.0f}},         // no height: 0.9
         {{0.0f, 0.0f}, {1000.0f, 1.0f}, 0.01f, {-500.0f, -0.5f}},   // not below 0.01
@@ -199,7 +199,9 @@ TEST_F(PreviewTest, MeshPreviewFitsOnlyOnceItHasDrawn)
         mesh->AppendPoint(c.b, 0);
         preview->AutoZoom();
         // The layer's full transform is not exactly the identity.
-        auto near = [](float got, float want) { return std::fabs(got - want) <= 1e-4f * (1.0f + std::fabs(want)); };
+        auto near = [](float got, float want) {
+            return std::fabs(got - want) <= 1e-4f * (1.0f + std::fabs(want));
+        };
         EXPECT_TRUE(near(g.Zoom(), c.zoom)) << c.b.x << ": " << g.Zoom();
         EXPECT_TRUE(near(g.Pan().x, c.pan.x)) << c.b.x << ": " << g.Pan().x;
         EXPECT_TRUE(near(g.Pan().y, c.pan.y)) << c.b.x << ": " << g.Pan().y;
@@ -300,6 +302,10 @@ TEST_F(PreviewScriptTest, ScriptsMakeAndCallPreviews)
     EXPECT_FALSE(IsScriptOwned(mesh.get()));
     EXPECT_EQ(Text("TAVU.KW_FontPreview.delete"), "nil");
     EXPECT_EQ(Text("TAVU.KW_MeshPreview.new"), "nil");
+    // The view methods of KW.GUI through the registered base.
+    ASSERT_EQ(Run("fp:Enable(false) mp:Enable(false)"), "");
+    EXPECT_FALSE(font->IsEnabled());
+    EXPECT_EQ(Text("tostring(mp:IsEnabled())"), "false");
 
     ASSERT_EQ(Run("fp:SetPreviewText('Abc') fp:SetFontName('Some Face') fp:Refresh()"), "");
     EXPECT_STREQ(font->PreviewText(), "Abc");

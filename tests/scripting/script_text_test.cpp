@@ -85,7 +85,8 @@ TEST_F(ScriptTextTest, InsertTextBuildsOnTheVectorLayerOnly)
         GTEST_SKIP() << test_support::kSansFontName << " not in the fonts folder";
     const std::string font = std::string("'") + test_support::kSansFontName + "'";
     // Nothing without a text or a known font, or on another layer kind.
-    ASSERT_EQ(WithInterface("si:InsertText(nil, " + font + ", true, true, 0) "
+    ASSERT_EQ(WithInterface("si:InsertText(nil, " + font +
+                            ", true, true, 0) "
                             "si:InsertText('HI', nil, true, true, 0) "
                             "si:InsertText('HI', 'No Such Font Regular', true, true, 0)"),
               "");
