@@ -21,6 +21,7 @@
 #include "scripting/scriptinterface.h"
 #include "scripting/scriptpackages.h"
 #include "ui/core/kw_message.h"
+#include "ui/kw_layout.h"
 #include "ui/kw_luaconsole.h"
 
 extern "C" {
@@ -665,6 +666,47 @@ TEST_F(DrawingToolsTest, BindPointsTiesTheSelectedPointsToTheClickedBone)
     Click(tool, KW_Vector2(0.5f, 0.5f));
     EXPECT_EQ(Selected(mesh), std::set<int>({0, 1}));
     EXPECT_EQ(UndoSteps(), 1);
+}
+
+TEST_F(DrawingToolsTest, OptionStripsSetWhatTheToolsDo)
+{
+    T_Mesh* mesh = Square(4);
+    ScriptInterface si(fDocument.get(), nullptr);
+    ASSERT_EQ(si.CreateShape(true, 0, false), 0);
+    KW_LayoutView strip(0, 8, KW_Point(0, 0), 3);
+
+    // Freehand: the width field and the pressure box.
+    ToolScript* freehand = Tool("KW_Freehand");
+    freehand->DoLayout(&si, &strip);
+    freehand->UpdateWidgets(&si);
+    Lua("KW_Freehand.widthField:SetValue(10) KW_Freehand.pressureBox:SetValue(false)");
+    Message(freehand, 1);
+    Message(freehand, 2);
+    Drag(freehand, {{0, -0.5f}, {0.2f, -0.5f}}, {}, {0.5f, 0.5f});
+    EXPECT_NEAR(mesh->GetPoint(mesh->GetNumPoints() - 1)->fWidth.GetValue(0), 10.0f / kHeight, 1e-6);
+
+    // Select Shape: the boxes show the selected shape and switch its fill.
+    ToolScript* shapes = Tool("KW_SelectShape");
+    shapes->DoLayout(&si, &strip);
+    Click(shapes, KW_Vector2(0.5f, 0.5f));
+    Lua("FILLED = KW_SelectShape.fillBox:Value()");
+    lua_getglobal(fHost->State(), "FILLED");
+    EXPECT_TRUE(lua_toboolean(fHost->State(), -1));
+    lua_pop(fHost->State(), 1);
+    Lua("KW_SelectShape.fillBox:SetValue(false)");
+    Message(shapes, 1);
+    EXPECT_FALSE(mesh->GetShape(0)->fHasFill);
+
+    // Line Width: the Set button gives the selected points the field's width.
+    ToolScript* width = Tool("KW_LineWidth");
+    width->DoLayout(&si, &strip);
+    mesh->SelectNone();
+    mesh->GetPoint(0)->fSelected = true;
+    Lua("KW_LineWidth.widthField:SetValue(6)");
+    Message(width, 1);
+    EXPECT_NEAR(mesh->GetPoint(0)->fWidth.GetValue(0), 6.0f / kHeight, 1e-6);
+    EXPECT_LT(mesh->GetPoint(1)->fWidth.GetValue(0), 0.0f);
+    EXPECT_EQ(fConsole, "");
 }
 
 }
