@@ -260,7 +260,7 @@ TEST_F(DrawingToolsTest, TheListLoadsEveryToolWithItsShortcutAndGroup)
 }
 
 // What a tool is given and what it must refuse.
-enum class State { kNoLayer, kBoneLayer, kNothingSelected, kNoSkeleton };
+enum class State { kNoLayer, kBoneLayer, kNothingSelected, kNoSkeleton, kOpenCurveSelected };
 enum class Action { kDragOnEmpty, kDragOnPoint, kSpace, kDelete, kFirstMessage };
 
 TEST_F(DrawingToolsTest, AToolThatCannotWorkChangesNothingAndSaysWhy)
@@ -283,6 +283,7 @@ TEST_F(DrawingToolsTest, AToolThatCannotWorkChangesNothingAndSaysWhy)
         {"KW_RotatePoints", State::kNothingSelected, Action::kDragOnPoint, "Rotate Points: no points are selected."},
         {"KW_CreateShape", State::kNothingSelected, Action::kSpace, "Create Shape: no curve segments are selected."},
         {"KW_CreateShape", State::kBoneLayer, Action::kSpace, "Create Shape: the current layer is not a vector layer."},
+        {"KW_CreateShape", State::kOpenCurveSelected, Action::kSpace, "Create Shape: a filled shape needs"},
         {"KW_SelectShape", State::kNothingSelected, Action::kDelete, "Select Shape: no shape is selected."},
         {"KW_LineWidth", State::kNothingSelected, Action::kDragOnEmpty, "Line Width: no points are selected."},
         {"KW_Curvature", State::kNothingSelected, Action::kFirstMessage, "Curvature: no points are selected."},
@@ -307,6 +308,9 @@ TEST_F(DrawingToolsTest, AToolThatCannotWorkChangesNothingAndSaysWhy)
             mesh->AddShape(new T_Shape(0));
             break;
         }
+        case State::kOpenCurveSelected:
+            Square(4)->GetCurve(0)->fClosed = false; // three segments, none closed
+            break;
         }
         fDocument->PrepUndo(nullptr);
         const std::string before = LayerText();

@@ -21,18 +21,12 @@ K.Describe(tool, kLabel, "Click inside curves to select them, then Space to fill
 function tool:Create(si, view, fill)
     local mesh = K.Mesh(si, kLabel)
     if mesh == nil then return end
-    local edges = 0
-    for c = 0, mesh:CountCurves() - 1 do
-        local curve = mesh:Curve(c)
-        for s = 0, curve:CountSegments() - 1 do
-            if curve:IsSegmentSelected(s) then edges = edges + 1 end
-        end
-    end
+    local edges, closed = K.SelectedSegments(mesh)
     if edges == 0 then
         K.Say(kLabel, "no curve segments are selected.")
         return
     end
-    if fill and edges < kMinFillEdges then
+    if fill and closed < kMinFillEdges then
         K.Say(kLabel, "a filled shape needs selected segments that enclose an area.")
         return
     end

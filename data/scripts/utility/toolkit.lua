@@ -121,6 +121,48 @@ function K.SelectedShapeCount(mesh)
     return n
 end
 
+-- The points that hang loose: the ends of open curves and the points from
+-- there up to the first point shared with another curve (the mesh's own
+-- dangling rule). A table keyed by the point objects.
+local function DanglingPoints(mesh)
+    local loose = {}
+    for i = 0, mesh:CountPoints() - 1 do
+        local p = mesh:Point(i)
+        if p:CountCurves() == 1 then
+            local curve, where = p:Curve(0, 0)
+            if not curve.fClosed and (where == 0 or where == curve:CountPoints() - 1) then
+                loose[p] = true
+                local step = where == 0 and 1 or -1
+                local k = where + step
+                while k >= 0 and k < curve:CountPoints() do
+                    local q = curve:Point(k)
+                    if q:CountCurves() > 1 then break end
+                    loose[q] = true
+                    k = k + step
+                end
+            end
+        end
+    end
+    return loose
+end
+
+-- The selected curve segments, and how many of them lie on closed outlines
+-- (neither end hanging loose): what a new shape would be made of.
+function K.SelectedSegments(mesh)
+    local loose = DanglingPoints(mesh)
+    local selected, closed = 0, 0
+    for c = 0, mesh:CountCurves() - 1 do
+        local curve = mesh:Curve(c)
+        for s = 0, curve:CountSegments() - 1 do
+            if curve:IsSegmentSelected(s) then
+                selected = selected + 1
+                if not loose[curve:Point(s)] and not loose[curve:Point(s + 1)] then closed = closed + 1 end
+            end
+        end
+    end
+    return selected, closed
+end
+
 -- ---------------------------------------------------------------------------
 -- Edits and redraws
 
