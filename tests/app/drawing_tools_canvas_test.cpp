@@ -14,7 +14,10 @@
 #include "app/tavuview.h"
 #include "app/tavuview_package.h"
 #include "foundation/kw_services.h"
+#include "lib_tavu/bonelayer.h"
 #include "lib_tavu/meshlayer.h"
+#include "lib_tavu/t_bone.h"
+#include "lib_tavu/t_skeleton.h"
 #include "lib_tavu/t_curve.h"
 #include "lib_tavu/t_mesh.h"
 #include "lib_tavu/t_point.h"
@@ -238,6 +241,45 @@ TEST_F(DrawingToolsCanvasTest, ShapePicksAndSegmentPicksGoThroughTheCanvas)
     Click(Px(middle.x, middle.y));
     EXPECT_EQ(mesh->GetCurve(0)->GetNumPoints(), 5);
     EXPECT_EQ(mesh->GetShape(0)->GetNumEdges(), 5);
+    EXPECT_EQ(console, "");
+}
+
+TEST_F(DrawingToolsCanvasTest, BindPointsPicksTheBoneUnderTheMouse)
+{
+    // A bone layer with two bones along x, at heights 0 and 0.5, around a
+    // vector layer with three points.
+    auto* bones = new BoneLayer();
+    doc->AddLayer(bones);
+    T_Skeleton* skeleton = bones->Skeleton();
+    for (int i = 0; i < 2; i++) {
+        T_Bone* bone = skeleton->AddBone(0);
+        bone->fAnimPos.SetValue(0, KW_Vector2(-0.5f, i * 0.5f));
+        bone->fPos = KW_Vector2(-0.5f, i * 0.5f);
+        bone->fAnimAngle.SetValue(0, 0);
+        bone->fAngle = 0;
+        bone->fLength = 1;
+    }
+    skeleton->UpdateBoneMatrix(-1);
+    auto* inner = new MeshLayer();
+    bones->AddLayer(inner);
+    doc->SetCurrentLayer(inner);
+    layer = inner;
+    T_Mesh* mesh = Mesh();
+    mesh->AddLonePoint(KW_Vector2(-0.3f, 0.3f), 0);
+    mesh->AppendPoint(KW_Vector2(0.3f, 0.3f), 0);
+    mesh->AppendPoint(KW_Vector2(0.3f, -0.3f), 0);
+    mesh->SelectNone();
+    view->DrawMe();
+
+    Use("KW_BindPoints");
+    Click(Px(0, 0.5f));
+    EXPECT_EQ(skeleton->SelectedBoneID(), 1);
+    Drag({Px(-0.45f, 0.38f), Px(0.4f, 0.2f)}); // a box around the upper two points
+    EXPECT_EQ(Selected(), std::set<int>({0, 1}));
+    Key(' ');
+    EXPECT_EQ(mesh->GetPoint(0)->fParent, 1);
+    EXPECT_EQ(mesh->GetPoint(1)->fParent, 1);
+    EXPECT_EQ(mesh->GetPoint(2)->fParent, -2);
     EXPECT_EQ(console, "");
 }
 
