@@ -6,11 +6,13 @@
 // pixels high shows it.
 #include <gtest/gtest.h>
 
+#include "app/panels/toolwnd.h"
 #include "foundation/kw_memstream.h"
 #include "foundation/kw_services.h"
 #include "graphics/kw_image_codec.h"
 #include "lib_tavu/bonelayer.h"
 #include "lib_tavu/meshlayer.h"
+#include "lib_tavu/t_brush.h"
 #include "lib_tavu/t_bone.h"
 #include "lib_tavu/t_skeleton.h"
 #include "lib_tavu/tavudoc.h"
@@ -242,9 +244,48 @@ TEST_F(RigToolsTest, EveryToolOfTheListLoadsWithItsShortcutIconAndCursor)
         for (int other : shortcuts)
             EXPECT_NE(tool->fShortcut, other) << table << " shares its shortcut";
         shortcuts.push_back(tool->fShortcut);
-        EXPECT_TRUE(tool->fIcon.IsValid()) << table;
+        // The icon fills one palette cell (drawn from its top-left); the cursor's pointer tip is its hot spot.
+        EXPECT_EQ(tool->fIcon.Width(), int{ToolLayer::kCellWidth}) << table;
+        EXPECT_EQ(tool->fIcon.Height(), int{ToolLayer::kCellHeight}) << table;
+        EXPECT_TRUE(tool->fCursorImage.IsValid()) << table;
     }
     EXPECT_EQ(fConsole, "");
+}
+
+// The images shipped beside the scripts: brushes whose file names carry
+// their settings, and swatch pictures the style palette can load.
+TEST_F(RigToolsTest, ShippedBrushesAndSwatchesLoad)
+{
+    struct Case {
+        const char* name;
+        bool align;
+        float jitterDegrees;
+        float spacing;
+    };
+    const Case cases[] = {
+        {"soft-round_0_0_15.png", false, 0, 0.15f},  {"hard-round_0_0_10.png", false, 0, 0.1f},
+        {"chalk_1_20_30.png", true, 20, 0.3f},       {"pencil_1_5_10.png", true, 5, 0.1f},
+        {"splatter_0_360_60.png", false, 360, 0.6f}, {"flat_1_0_8.png", true, 0, 0.08f},
+        {"dry-brush_1_3_12.png", true, 3, 0.12f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BrushImage brush;
+        ASSERT_TRUE(brush.Load((std::string(TAVU_SOURCE_DIR "/data/brushes/") + c.name).c_str()));
+        EXPECT_EQ(brush.fAlign, c.align);
+        EXPECT_NEAR(brush.fJitter, c.jitterDegrees * kPi / 180, 1e-5);
+        EXPECT_NEAR(brush.fSpacing, c.spacing, 1e-6);
+        // Light parts of the picture are no paint: the corners are clear.
+        const KW_BitmapInfo* info = brush.fRenderImage.BitmapInfo();
+        const uint8_t* corner = info->bits;
+        EXPECT_EQ(corner[3], 0);
+    }
+    for (const char* name :
+         {"Basic.png", "Spectrum.png", "Greys.png", "Pastels.png", "Earth.png", "Skin_and_Hair.png"}) {
+        KW_BaseImage swatch;
+        EXPECT_EQ(LoadImage((std::string(TAVU_SOURCE_DIR "/data/swatches/") + name).c_str(), &swatch, 0), 0)
+            << name;
+    }
 }
 
 // Each tool, given a state it cannot work in, says why and leaves the
