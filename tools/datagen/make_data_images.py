@@ -2,7 +2,7 @@
 """Makes the images the program ships in its data folder: the brushes, the
 colour swatches, and an icon and a cursor for every tool of the tool list.
 
-    tools/datagen/make_data_images.py [DATA_FOLDER]      (default: data/)
+    tools/datagen/make_data_images.py [--list FILE]... [DATA_FOLDER]   (default: data/)
 
 Everything is drawn here from simple shapes and written as PNG with the
 standard library alone, so the images can be remade at any time and carry no
@@ -17,11 +17,14 @@ jitter angle in degrees and spacing in percent of the brush size, e.g.
 Swatches ("swatches/"): colour tables the style palette picks colours from.
 
 Tool images ("scripts/tool/"): for each "tool" or "button" entry of
-"_tool_list.txt", NAME.png (the palette icon, one palette cell of 25 x 21
-pixels, drawn at the cell's top-left) and NAME_cursor.png (32 x 32, the
-pointer's hot spot at pixel 1, 1, with the icon beside it). The pictogram is
-chosen from the words of the file name: a subject (points, shape, layer,
-bone, camera, view, ...) and an action (move, rotate, scale, add, ...).
+"_tool_list.txt" (and of every further list given with --list), NAME.png,
+the palette icon: one palette cell of 25 x 21 pixels, drawn at the cell's
+top-left. The pictogram is chosen from the words of the file name: a subject
+(points, shape, layer, bone, camera, view, ...) and an action (move, rotate,
+scale, add, ...). Cursors, NAME_cursor.png (32 x 32, hot spot at pixel 1, 1):
+the drawing tools "add_point" (a pen nib) and "freehand" (a pencil) have
+their own; the other tools of the data folder's list get the pointer with
+the icon beside it.
 """
 
 import math
@@ -396,10 +399,42 @@ ACTIONS = [
 ]
 
 
+def act_pencil(c):
+    c.paint(polygon(grown([(11, 19), (12, 15), (22, 5), (25, 8), (15, 18)], 0.9)), INK)
+    c.paint(polygon([(11, 19), (12, 15), (22, 5), (25, 8), (15, 18)]), (250, 200, 60))
+    c.paint(polygon([(11, 19), (12, 15.5), (14.5, 18)]), INK)
+
+
+def act_bucket(c):
+    c.paint(polygon(grown([(13, 9), (21, 9), (20, 19), (14, 19)], 1.0)), INK)
+    c.paint(polygon([(13, 9), (21, 9), (20, 19), (14, 19)]), (180, 200, 215))
+    c.paint(segment(21, 10, 23.5, 15, 1.6), POINT)
+    c.paint(disc(23.5, 16.5, 1.4), POINT)
+
+
+def draw_bound_points(c):
+    draw_bone(c, 4, 15, 20, 7)
+    for x, y, bx, by in ((6, 6, 9, 11), (13, 3, 13, 9), (16, 17, 14, 12)):
+        c.paint(segment(x, y, bx, by, 0.8), ACTION)
+        c.paint(rect(x - 1.6, y - 1.6, x + 1.6, y + 1.6), INK)
+        c.paint(rect(x - 0.8, y - 0.8, x + 0.8, y + 0.8), POINT)
+
+
+# Tools whose pictogram is more than a subject and an action.
+SPECIAL = {
+    "freehand": lambda c: (draw_curve(c), act_pencil(c)),
+    "create_shape": lambda c: (draw_shape(c), act_bucket(c)),
+    "bind_points": draw_bound_points,
+}
+
+
 def pictogram(name):
     """The icon of a tool file name, and whether its words were known."""
     words = name.lower()
     c = Canvas(ICON_W, ICON_H)
+    if words in SPECIAL:
+        SPECIAL[words](c)
+        return c, True
     subject = None
     for key, draw in SUBJECTS:
         if key in words and draw is not None:
@@ -432,9 +467,27 @@ def cursor(icon):
     return c
 
 
-def tool_files(tool_folder):
-    """The file tokens of the tool and button entries of the tool list."""
-    listing = os.path.join(tool_folder, "_tool_list.txt")
+PEN_NIB = [(1, 1), (9, 4), (13, 8), (8, 13), (4, 9)]
+PENCIL = [(1, 1), (6, 2.5), (16, 12.5), (12.5, 16), (2.5, 6)]
+
+
+def own_cursor(shape, fill):
+    """A cursor drawn as one outlined shape whose tip is the hot spot."""
+    c = Canvas(CURSOR_SIZE, CURSOR_SIZE)
+    c.paint(polygon(grown(shape, 1.0)), WHITE)
+    c.paint(polygon(shape), INK)
+    c.paint(polygon(grown(shape[1:], -1.2)), fill)
+    return c
+
+
+OWN_CURSORS = {
+    "add_point": lambda: own_cursor(PEN_NIB, (150, 150, 160)),
+    "freehand": lambda: own_cursor(PENCIL, (250, 200, 60)),
+}
+
+
+def tool_files(listing):
+    """The file tokens of the tool and button entries of a tool list."""
     if not os.path.exists(listing):
         return []
     tokens = open(listing, encoding="utf-8").read().split()
@@ -613,7 +666,12 @@ SWATCHES = [
 # ---------------------------------------------------------------------------
 
 def main():
-    data = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "..", "data")
+    args = sys.argv[1:]
+    extra_lists = []
+    while len(args) >= 2 and args[0] == "--list":
+        extra_lists.append(args[1])
+        args = args[2:]
+    data = args[0] if args else os.path.join(os.path.dirname(__file__), "..", "..", "data")
     data = os.path.normpath(data)
 
     brushes = os.path.join(data, "brushes")
@@ -627,13 +685,18 @@ def main():
         write_png(os.path.join(swatches, name), SWATCH_W, SWATCH_H, make())
 
     tools = os.path.join(data, "scripts", "tool")
+    own = tool_files(os.path.join(tools, "_tool_list.txt"))
+    others = [n for listing in extra_lists for n in tool_files(listing) if n not in own]
     unknown = []
-    for name in tool_files(tools):
+    for name in own + others:
         icon, known = pictogram(name)
         if not known:
             unknown.append(name)
         icon.save(os.path.join(tools, name + ".png"))
-        cursor(icon).save(os.path.join(tools, name + "_cursor.png"))
+        if name in OWN_CURSORS:
+            OWN_CURSORS[name]().save(os.path.join(tools, name + "_cursor.png"))
+        elif name in own:
+            cursor(icon).save(os.path.join(tools, name + "_cursor.png"))
     if unknown:
         print("no pictogram words in: " + ", ".join(unknown) + " (drawn as points)", file=sys.stderr)
 
