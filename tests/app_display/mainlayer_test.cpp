@@ -633,8 +633,8 @@ TEST_F(MainPaneTest, TheStripsDrawTheirEdgesAndThePlaybackPictures)
         return Rgb{p[0], p[1], p[2]};
     };
     const Rgb outline{gColors.WidgetOutline.r, gColors.WidgetOutline.g, gColors.WidgetOutline.b};
-    const Rgb fill{gColors.DialogBackground.r, gColors.DialogBackground.g, gColors.DialogBackground.b};
-    // The options strip: its edge on its last row, its fill above.
+    const Rgb fill{gColors.WidgetShadow.r, gColors.WidgetShadow.g, gColors.WidgetShadow.b};
+    // The options strip: its edge on its last row, the shadow above.
     const KW_Rect options = fPane->ToolOptionsStrip()->Frame();
     EXPECT_EQ(outline, Pixel(kWidth / 2, options.bottom));
     EXPECT_EQ(fill, Pixel(kWidth / 2, options.bottom - 1));
