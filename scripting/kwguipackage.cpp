@@ -188,8 +188,8 @@ KW_AngleWidget* KW_ScriptAngleWidget(int msg)
 int KW_ScriptAlert(int kind, const char* line1, const char* line2, const char* line3, const char* button1,
                    const char* button2, const char* button3)
 {
-    return Alert(KW_LuaHost::MainWindow(), kind, line1, line2, line3, button1 != nullptr ? button1 : "OK", button2,
-                 button3);
+    return Alert(KW_LuaHost::MainWindow(), kind, line1, line2, line3, button1 != nullptr ? button1 : "OK",
+                 button2, button3);
 }
 
 // --- Methods with a script form of their own ------------------------------------------

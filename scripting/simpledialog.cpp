@@ -53,7 +53,8 @@ KW_SimpleDialog::KW_SimpleDialog(const char* title)
 {
     fKeyName = kKeyPrefix;
     fKeyName.Append(static_cast<int>(fNumber));
-    fLayout = new KW_LayoutView(1, DEFAULT_PADDING, KW_Point(DEFAULT_PADDING, DEFAULT_PADDING), kFollowLeftTop);
+    fLayout =
+        new KW_LayoutView(1, DEFAULT_PADDING, KW_Point(DEFAULT_PADDING, DEFAULT_PADDING), kFollowLeftTop);
     AddView(fLayout);
 }
 

@@ -26,16 +26,16 @@ TEST_F(KWGUIPackageTest, ConstantsHaveTheirValues)
         const char* name;
         double value;
     } cases[] = {
-        {"KEY_RETURN", -1},     {"KEY_ESCAPE", -2},   {"KEY_TAB", -3},        {"KEY_BACKSPACE", -4},
-        {"KEY_DELETE", -5},     {"KEY_HOME", -6},     {"KEY_END", -7},        {"KEY_PAGEUP", -8},
-        {"KEY_PAGEDOWN", -9},   {"KEY_LEFT", -10},    {"KEY_UP", -11},        {"KEY_RIGHT", -12},
-        {"KEY_DOWN", -13},      {"KEY_F1", -20},      {"KEY_F5", -24},        {"KEY_F10", -29},
-        {"KEY_F11", -30},       {"KEY_F12", -31},     {"FOLLOW_LEFT", 1},     {"FOLLOW_TOP", 2},
-        {"FOLLOW_RIGHT", 4},    {"FOLLOW_BOTTOM", 8}, {"DEFAULT_PADDING", 8}, {"DEFAULT_INDENT", 16},
-        {"ALIGN_LEFT", 0},      {"ALIGN_TOP", 0},     {"ALIGN_CENTER", 1},    {"ALIGN_RIGHT", 2},
-        {"ALIGN_BOTTOM", 2},    {"ALIGN_FILL", 3},    {"FIELD_TEXT", 0},      {"FIELD_INT", 1},
-        {"FIELD_FLOAT", 2},     {"FIELD_UINT", 3},    {"FIELD_UFLOAT", 4},    {"FIELD_NODIGITS", 5},
-        {"MSG_OK", -1006},      {"MSG_CANCEL", -1007}, {"ALERT_INFO", 0},     {"ALERT_WARNING", 1},
+        {"KEY_RETURN", -1},    {"KEY_ESCAPE", -2},    {"KEY_TAB", -3},        {"KEY_BACKSPACE", -4},
+        {"KEY_DELETE", -5},    {"KEY_HOME", -6},      {"KEY_END", -7},        {"KEY_PAGEUP", -8},
+        {"KEY_PAGEDOWN", -9},  {"KEY_LEFT", -10},     {"KEY_UP", -11},        {"KEY_RIGHT", -12},
+        {"KEY_DOWN", -13},     {"KEY_F1", -20},       {"KEY_F5", -24},        {"KEY_F10", -29},
+        {"KEY_F11", -30},      {"KEY_F12", -31},      {"FOLLOW_LEFT", 1},     {"FOLLOW_TOP", 2},
+        {"FOLLOW_RIGHT", 4},   {"FOLLOW_BOTTOM", 8},  {"DEFAULT_PADDING", 8}, {"DEFAULT_INDENT", 16},
+        {"ALIGN_LEFT", 0},     {"ALIGN_TOP", 0},      {"ALIGN_CENTER", 1},    {"ALIGN_RIGHT", 2},
+        {"ALIGN_BOTTOM", 2},   {"ALIGN_FILL", 3},     {"FIELD_TEXT", 0},      {"FIELD_INT", 1},
+        {"FIELD_FLOAT", 2},    {"FIELD_UINT", 3},     {"FIELD_UFLOAT", 4},    {"FIELD_NODIGITS", 5},
+        {"MSG_OK", -1006},     {"MSG_CANCEL", -1007}, {"ALERT_INFO", 0},      {"ALERT_WARNING", 1},
         {"ALERT_QUESTION", 2},
     };
     for (const auto& c : cases)
@@ -53,9 +53,11 @@ TEST_F(KWGUIPackageTest, TextFieldsShowNumbersByTheirKind)
         const char* value;
         const char* shown;
     } cases[] = {
-        {"FIELD_FLOAT", "2.5", "2.50"},   {"FIELD_FLOAT", "2.125", "2.1250"}, {"FIELD_FLOAT", "4", "4"},
-        {"FIELD_FLOAT", "-0.0000001", "0"}, {"FIELD_TEXT", "1.5", "1.50"},   {"FIELD_INT", "2.5", "3"},
-        {"FIELD_INT", "-2.5", "-3"},      {"FIELD_UINT", "7.49", "7"},        {"FIELD_FLOAT", "'abc'", "abc"},
+        {"FIELD_FLOAT", "2.5", "2.50"},  {"FIELD_FLOAT", "2.125", "2.1250"},
+        {"FIELD_FLOAT", "4", "4"},       {"FIELD_FLOAT", "-0.0000001", "0"},
+        {"FIELD_TEXT", "1.5", "1.50"},   {"FIELD_INT", "2.5", "3"},
+        {"FIELD_INT", "-2.5", "-3"},     {"FIELD_UINT", "7.49", "7"},
+        {"FIELD_FLOAT", "'abc'", "abc"},
     };
     for (const auto& c : cases) {
         ASSERT_EQ(Run(std::string("t = KW.GUI.TextControl(80, 'x', 0, KW.GUI.") + c.kind + ") t:SetValue(" +
@@ -187,10 +189,11 @@ TEST_F(KWGUIPackageTest, LayoutsPlaceChildrenAndRefuseSecondOwners)
 {
     KW_LayoutView layout(1, 8, KW_Point(8, 8), 3);
     SetGlobalObject("lay", &layout, "KW_LayoutView");
-    ASSERT_EQ(Run("a = KW.GUI.Button('A') lay:AddChild(a)"
-                  "lay:PushH() b = KW.GUI.Button('B') c = KW.GUI.Button('C') lay:AddChild(b) lay:AddChild(c, 0) "
-                  "lay:Pop() lay:Pop() lay:Pop()"),
-              "");
+    ASSERT_EQ(
+        Run("a = KW.GUI.Button('A') lay:AddChild(a)"
+            "lay:PushH() b = KW.GUI.Button('B') c = KW.GUI.Button('C') lay:AddChild(b) lay:AddChild(c, 0) "
+            "lay:Pop() lay:Pop() lay:Pop()"),
+        "");
     ASSERT_EQ(layout.CountChildren(), 2); // a and the row
     auto* a = static_cast<KW_View*>(GlobalAddress("a"));
     auto* b = static_cast<KW_View*>(GlobalAddress("b"));
@@ -208,9 +211,10 @@ TEST_F(KWGUIPackageTest, LayoutsPlaceChildrenAndRefuseSecondOwners)
     EXPECT_EQ(layout.CountChildren(), 2);
     EXPECT_EQ(b->Parent(), c->Parent());
 
-    ASSERT_EQ(Run("lay:Indent() lay:Indent(4) lay:Unindent() d = KW.GUI.StaticText('D') lay:AddChild(d, 0, 2) "
-                  "lay:AddPadding()"),
-              "");
+    ASSERT_EQ(
+        Run("lay:Indent() lay:Indent(4) lay:Unindent() d = KW.GUI.StaticText('D') lay:AddChild(d, 0, 2) "
+            "lay:AddPadding()"),
+        "");
     EXPECT_EQ(static_cast<KW_View*>(GlobalAddress("d"))->LayoutIndent(), 6);
     EXPECT_EQ(layout.CountChildren(), 4);
     EXPECT_EQ(layout.ChildAt(3)->Frame().Height(), DEFAULT_PADDING);
@@ -218,9 +222,10 @@ TEST_F(KWGUIPackageTest, LayoutsPlaceChildrenAndRefuseSecondOwners)
 
 TEST_F(KWGUIPackageTest, SwatchesAndAngleWidgetsKeepTheirValues)
 {
-    ASSERT_EQ(Run("s = KW.GUI.ColorSwatch(false) c = KW.rgb_color:new_local() c.r = 10 c.g = 20 c.b = 30 c.a = 10 "
-                  "s:SetValue(c) v = s:Value() w = s:Value()"),
-              "");
+    ASSERT_EQ(
+        Run("s = KW.GUI.ColorSwatch(false) c = KW.rgb_color:new_local() c.r = 10 c.g = 20 c.b = 30 c.a = 10 "
+            "s:SetValue(c) v = s:Value() w = s:Value()"),
+        "");
     EXPECT_EQ(Text("string.format('%d %d %d %d', v.r, v.g, v.b, v.a)"), "10 20 30 255");
     EXPECT_FALSE(Truth("rawequal(v, w)"));
     ASSERT_EQ(Run("s2 = KW.GUI.ColorSwatch(true) u = s2:Value() s2:SetValue(c) x = s2:Value()"), "");
@@ -273,9 +278,10 @@ protected:
 TEST_F(KWGUIGraphicsTest, PenPositionsAreWholeWorldUnits)
 {
     // World unit = 10 pixels, world origin at pixel (10, 20).
-    ASSERT_EQ(Run("g:BeginDraw() g:Clear(0, 0, 0) g:SetSmoothing(false) g:SetPenWidth(1) g:SetColor(255, 255, 255) "
-                  "g:Translate(10, 20) g:Scale(10, 10) g:MoveTo(0.9, 0.9) g:LineTo(1.9, -0.2) g:EndDraw()"),
-              "");
+    ASSERT_EQ(
+        Run("g:BeginDraw() g:Clear(0, 0, 0) g:SetSmoothing(false) g:SetPenWidth(1) g:SetColor(255, 255, 255) "
+            "g:Translate(10, 20) g:Scale(10, 10) g:MoveTo(0.9, 0.9) g:LineTo(1.9, -0.2) g:EndDraw()"),
+        "");
     EXPECT_EQ(Number("g:Width() * 100 + g:Height()"), kSide * 100 + kSide);
     int lit = 0;
     for (int y = 0; y < kSide; ++y)
@@ -309,7 +315,9 @@ TEST_F(KWGUIGraphicsTest, ColourComponentsKeepTheirLowByte)
 
 TEST_F(KWGUIGraphicsTest, TransformStackAndOverloads)
 {
-    ASSERT_EQ(Run("g:BeginDraw() g:Pop() m1 = g:CurrentTransform() g:Translate(5, 0) m2 = g:CurrentTransform()"), "");
+    ASSERT_EQ(
+        Run("g:BeginDraw() g:Pop() m1 = g:CurrentTransform() g:Translate(5, 0) m2 = g:CurrentTransform()"),
+        "");
     EXPECT_FALSE(Truth("rawequal(m1, m2)"));
     // A copy: changing it does not change the drawing object.
     ASSERT_EQ(Run("m2:Translate(100, 0, 0) p = KW.Point:new_local() v = KW.Vector2:new_local() v:Set(0, 0) "
@@ -329,7 +337,8 @@ TEST_F(KWGUIGraphicsTest, TransformStackAndOverloads)
     EXPECT_NEAR(Number("q.x"), 0, 1e-5);
     EXPECT_NEAR(Number("r.x"), 0, 1e-5);
     ExpectErrors({
-        {"g:WorldToScreen(v, KW.Vector3:new_local())", ArgError("WorldToScreen", 3, "KW_Vector3", "KW_Point")},
+        {"g:WorldToScreen(v, KW.Vector3:new_local())",
+         ArgError("WorldToScreen", 3, "KW_Vector3", "KW_Point")},
         {"g:ScreenToWorld(p, KW.Point:new_local())", ArgError("ScreenToWorld", 3, "KW_Point", "KW_Vector2")},
         {"KW.GUI.KW_Graphics.WorldToScreen(nil, v, p)", "invalid 'self' in function 'WorldToScreen'"},
     });
@@ -434,7 +443,8 @@ TEST_F(SimpleDialogTest, TheTableOfTheKindBecomesFieldsOfTheObject)
          ArgError("SimpleDialogRegister", 1, "KW_LayoutView", "KW_SimpleDialog")},
         {"KW.GUI.SimpleDialogRegister(nil)", ArgError("SimpleDialogRegister", 1, "nil", "KW_SimpleDialog")},
         {"KW.GUI.KW_SimpleDialog:new(3, 4)", ArgError("new", 3, "number", "[no object]")},
-        {"KW.GUI.KW_SimpleDialog.Validate(nil, KW.GUI.TextControl(10, ''), 0, 1)", "invalid 'self' in function 'ValidateFloat'"},
+        {"KW.GUI.KW_SimpleDialog.Validate(nil, KW.GUI.TextControl(10, ''), 0, 1)",
+         "invalid 'self' in function 'ValidateFloat'"},
     });
     // Not a table: the error comes from the script function, after the dialog was made.
     const std::string error = Run("KW.GUI.SimpleDialog('T', 5)");
