@@ -22,6 +22,7 @@
 #include "ui/core/kw_settings_prefs.h"
 #include "ui/kw_fontlist.h"
 #include "ui/kw_layer.h"
+#include "ui/kw_layout.h"
 
 namespace {
 
@@ -288,18 +289,25 @@ class PreviewScriptTest : public ScriptFixture {};
 
 TEST_F(PreviewScriptTest, ScriptsMakeAndCallPreviews)
 {
-    ASSERT_EQ(Run("fp = TAVU.FontPreview(64.9, 32) mp = TAVU.MeshPreview(200, 100)"), "");
-    std::unique_ptr<KW_FontPreview> font(static_cast<KW_FontPreview*>(GlobalAddress("fp")));
-    std::unique_ptr<KW_MeshPreview> mesh(static_cast<KW_MeshPreview*>(GlobalAddress("mp")));
+    // A script dialog's layout takes them like any view and owns them.
+    KW_LayoutView layout(1, 8, KW_Point(8, 8), 3);
+    SetGlobalObject("lay", &layout, "KW_LayoutView");
+    ASSERT_EQ(Run("fp = TAVU.FontPreview(64.9, 32) mp = TAVU.MeshPreview(200, 100) "
+                  "lay:AddChild(fp) lay:AddChild(mp, KW.GUI.ALIGN_FILL)"),
+              "");
+    auto* font = static_cast<KW_FontPreview*>(GlobalAddress("fp"));
+    auto* mesh = static_cast<KW_MeshPreview*>(GlobalAddress("mp"));
     ASSERT_NE(font, nullptr);
     ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(font->Parent(), &layout);
+    EXPECT_EQ(mesh->Parent(), &layout);
     EXPECT_EQ(font->Size().x, 64);
     EXPECT_EQ(font->Size().y, 32);
     EXPECT_EQ(font->FollowFlags(), 3);
     EXPECT_EQ(mesh->FollowFlags(), 3);
     EXPECT_EQ(Text("tolua.type(fp) .. ' ' .. tolua.type(mp)"), "KW_FontPreview KW_MeshPreview");
-    EXPECT_FALSE(IsScriptOwned(font.get()));
-    EXPECT_FALSE(IsScriptOwned(mesh.get()));
+    EXPECT_FALSE(IsScriptOwned(font));
+    EXPECT_FALSE(IsScriptOwned(mesh));
     EXPECT_EQ(Text("TAVU.KW_FontPreview.delete"), "nil");
     EXPECT_EQ(Text("TAVU.KW_MeshPreview.new"), "nil");
     // The view methods of KW.GUI through the registered base.
