@@ -6,6 +6,7 @@
 #include <gtk/gtk.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -85,9 +86,12 @@ protected:
     // canvas pixel.
     bool FrameNear(int x, int y)
     {
-        const Rgb frame = {TavuView::kFrameColor.r, TavuView::kFrameColor.g, TavuView::kFrameColor.b};
+        const rgb_color frame = TavuView::kFrameColor;
+        const int tolerance = gdk_visual_get_system()->depth < 24 ? 8 : 0; // dithered below 24 bits
         for (int dx = -1; dx <= 1; dx++) {
-            if (ScreenPixel(origin.x + kCanvasFrame.left + x + dx, origin.y + kCanvasFrame.top + y) == frame)
+            const Rgb p = ScreenPixel(origin.x + kCanvasFrame.left + x + dx, origin.y + kCanvasFrame.top + y);
+            if (std::abs(p.r - frame.r) <= tolerance && std::abs(p.g - frame.g) <= tolerance &&
+                std::abs(p.b - frame.b) <= tolerance)
                 return true;
         }
         return false;
