@@ -226,9 +226,16 @@ void SetDialog(KW_PopupDialog* button, KW_Dialog* dialog)
 {
     if (button->Dialog() == dialog)
         return;
+    // Shown in a window or held by another button: it has an owner already.
+    if (dialog != nullptr && (dialog->PopupButton() != nullptr || dialog->Window() != nullptr))
+        return;
     if (auto* scripted = dynamic_cast<KW_SimpleDialog*>(dialog))
         scripted->ReleaseScriptOwnership();
+    // The former dialog goes once it has left the button.
+    KW_Dialog* former = button->Dialog();
+    button->DetachDialog();
     button->SetDialog(dialog);
+    delete former;
 }
 
 void SetChecked(KW_Menu* menu, const char* label, bool on)

@@ -100,8 +100,10 @@ void AddChild(KW_LayoutView* layout, KW_View* view, int align, int indent);
 // script may still hold it); setting the same menu again changes nothing,
 // and a menu that another button shows is refused.
 void SetMenu(KW_PopupMenu* button, KW_Menu* menu);
-// The dialog the button pops up (the button owns it); setting the same
-// dialog again changes nothing.
+// The dialog the button pops up (the button owns it; the script's ownership
+// of a script-owned dialog ends); a former dialog is deleted, and setting
+// the same dialog again changes nothing, and a dialog that is shown or that
+// another button holds is refused.
 void SetDialog(KW_PopupDialog* button, KW_Dialog* dialog);
 // Ticks the items with that label (null counts as "").
 void SetChecked(KW_Menu* menu, const char* label, bool on);

@@ -5,6 +5,7 @@
 #include "ui/core/kw_message.h"
 #include "ui/kw_layout.h"
 #include "ui/kw_luahost.h"
+#include "ui/kw_popupdialog.h"
 #include "ui/kw_textfield.h"
 
 extern "C" {
@@ -79,6 +80,10 @@ KW_SimpleDialog::~KW_SimpleDialog()
             lua_setglobal(L, fKeyName.Text());
         }
     }
+    // Deleted by the script while a pop-up button holds it: the button lets
+    // go (it deletes its dialog itself only after letting go of it).
+    if (PopupButton() != nullptr)
+        PopupButton()->DetachDialog();
     LiveNumbers().erase(fNumber);
 }
 

@@ -79,6 +79,8 @@ public:
 
     // The pop-up button that shows this dialog (set by that button).
     void SetPopupButton(KW_PopupDialog* button, KW_View* buttonView);
+    // That button (it owns the dialog), null when none.
+    KW_PopupDialog* PopupButton() const { return fPopupButton; }
 
     const char* Title() const { return fTitle.Text(); }
     KW_Wnd* Owner() const { return fOwner; }

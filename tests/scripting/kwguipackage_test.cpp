@@ -447,15 +447,50 @@ TEST_F(SimpleDialogTest, TheTableOfTheKindBecomesFieldsOfTheObject)
          "invalid 'self' in function 'ValidateFloat'"},
     });
     // Not a table: the error comes from the script function, after the dialog was made.
+    // (The test catches the dialog on its way to delete it afterwards.)
+    ASSERT_EQ(
+        Run("originalNew = KW.GUI.KW_SimpleDialog.new "
+            "rawset(KW.GUI.KW_SimpleDialog, 'new', function(...) made = originalNew(...) return made end)"),
+        "");
     const std::string error = Run("KW.GUI.SimpleDialog('T', 5)");
+    ASSERT_EQ(Run("rawset(KW.GUI.KW_SimpleDialog, 'new', originalNew)"), "");
     EXPECT_NE(error.find("tolua: embedded Lua code 1"), std::string::npos) << error;
     EXPECT_EQ(KW_SimpleDialog::LiveCount(), 2);
+    EXPECT_EQ(Text("made.helper"), "nil"); // nothing was copied
+    ASSERT_EQ(Run("made:delete()"), "");
     // Validate clamps a number field to the crossed bound.
     ASSERT_EQ(Run("t = KW.GUI.TextControl(60, '12', 0, KW.GUI.FIELD_FLOAT) ok = d:Validate(t, 0, 10)"), "");
     EXPECT_FALSE(Truth("ok"));
     EXPECT_EQ(Text("t:Value()"), "10");
     EXPECT_TRUE(Truth("d:Validate(t, 0, 10)"));
     ASSERT_EQ(Run("d:GetLayout():AddChild(t) d:delete()"), "");
+}
+
+TEST_F(SimpleDialogTest, PopupButtonsOwnTheirDialogOnce)
+{
+    KW_LayoutView layout(1, 8, KW_Point(8, 8), 3);
+    SetGlobalObject("lay", &layout, "KW_LayoutView");
+    ASSERT_EQ(
+        Run("p = KW.GUI.PopupDialog('More') q = KW.GUI.PopupDialog('Other') lay:AddChild(p) lay:AddChild(q) "
+            "a = KW.GUI.KW_SimpleDialog:new_local('A') b = KW.GUI.SimpleDialog('B', {}) "
+            "p:SetDialog(a) q:SetDialog(a)"),
+        "");
+    auto* a = static_cast<KW_SimpleDialog*>(GlobalAddress("a"));
+    EXPECT_FALSE(IsScriptOwned(a));       // the button owns it
+    EXPECT_EQ(Text("q:Dialog()"), "nil"); // a second owner is refused
+    EXPECT_EQ(Text("tolua.type(p:Dialog())"), "KW_Dialog");
+    CollectAll();
+    EXPECT_EQ(KW_SimpleDialog::LiveCount(), 2);
+
+    // A new dialog replaces the former, which goes.
+    ASSERT_EQ(Run("p:SetDialog(b)"), "");
+    EXPECT_EQ(KW_SimpleDialog::LiveCount(), 1);
+    EXPECT_EQ(Run("a:GetLayout()"), "invalid 'self' in function 'GetLayout'");
+    // Deleted by the script: the button lets go first.
+    ASSERT_EQ(Run("b:delete()"), "");
+    EXPECT_EQ(Text("p:Dialog()"), "nil");
+    EXPECT_EQ(Text("KW_SimpleDialog2"), "nil");
+    EXPECT_EQ(KW_SimpleDialog::LiveCount(), 0);
 }
 
 } // namespace

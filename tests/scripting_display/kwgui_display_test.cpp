@@ -129,6 +129,30 @@ TEST_F(ScriptDialogTest, OkIsValidatedAndAScriptOwnedDialogDiesOnce)
     EXPECT_EQ(KW_SimpleDialog::LiveCount(), 0);
 }
 
+TEST_F(ScriptDialogTest, UnboundDialogCallsNothingButItsButtonsStillClose)
+{
+    const struct {
+        int key;
+        int result;
+    } cases[] = {{KEY_RETURN, MSG_OK}, {KEY_ESCAPE, MSG_CANCEL}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(Run("d = KW.GUI.KW_SimpleDialog:new('Plain') for k, v in pairs(Kind) do d[k] = v end "
+                      "d:GetLayout():AddChild(KW.GUI.StaticText('Shown'))"),
+                  "");
+        int views = 0;
+        ModalScript script(
+            {[&](KW_Wnd* w) {
+                 views = static_cast<KW_SimpleDialog*>(w->LayerAt(0))->GetLayout()->CountChildren();
+             },
+             Key(c.key)});
+        ASSERT_EQ(Run("result = d:DoModal()"), "");
+        EXPECT_EQ(Number("result"), c.result);
+        EXPECT_EQ(views, 2); // the text and the button row
+        EXPECT_EQ(Log(), "");
+    }
+    EXPECT_EQ(KW_SimpleDialog::LiveCount(), 0);
+}
+
 TEST_F(ScriptDialogTest, ScriptCodesStopAtTheScriptOthersGoOnToTheWindow)
 {
     ASSERT_EQ(Run("d = KW.GUI.SimpleDialog('Codes', Kind) stop = KW.GUI.Button('Stop', -9990) "
