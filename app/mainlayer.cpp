@@ -205,7 +205,12 @@ MainLayer::MainLayer(KW_Rect frame)
     ClearDocument();
 }
 
-MainLayer::~MainLayer() = default;
+MainLayer::~MainLayer()
+{
+    // The play timer must not post to a pane that is gone.
+    if (fPlaying)
+        fPlayTiming->RemoveTimer(Window(), fPlayTimer);
+}
 
 void MainLayer::BuildControlStrip()
 {

@@ -206,6 +206,9 @@ void MainLayer::SetViewLayout(int layout)
     const int y = a.top + a.Height() / 2 - 2;
     fLayout = layout;
     DeleteCanvases();
+    // Without a document the area stays empty: only the layout is kept.
+    if (fDocument == nullptr)
+        return;
 
     struct Placement {
         KW_Rect frame;
