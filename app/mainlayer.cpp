@@ -7,8 +7,10 @@
 #include "app/panels/statusbar.h"
 #include "app/tavu.h"
 #include "app/tavumessages.h"
+#include "foundation/kw_memstream.h"
 #include "graphics/kw_font.h"
 #include "graphics/kw_graphics.h"
+#include "graphics/kw_sound_player.h"
 #include "lib_tavu/tavudoc.h"
 #include "ui/core/kw_message.h"
 #include "ui/core/kw_settings_colors.h"
@@ -299,20 +301,4 @@ void MainLayer::ClearDocument()
 {
     fDocument = nullptr;
     EnableDocumentControls(false);
-}
-
-// --- Messages -------------------------------------------------------------------------------
-
-void MainLayer::HandleMessage(KW_Message* message)
-{
-    switch (message->fWhat) {
-    case kMsgUpdate:
-    case kMsgRedrawOthers:
-    case kMsgFrameChanged:
-    case kMsgStopPlayback:
-    case kMsgSetSoundtrack:
-        return;
-    default:
-        KW_Layer::HandleMessage(message);
-    }
 }

@@ -22,6 +22,7 @@
 #define TAVU_APP_MAINLAYER_H
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "foundation/kw_string.h"
@@ -30,6 +31,8 @@
 
 class KW_Button;
 class KW_CheckBox;
+class KW_MemStream;
+class KW_SoundPlayer;
 class KW_Menu;
 class KW_MenuBar;
 class KW_PopupDialog;
@@ -127,8 +130,9 @@ public:
     // The document the canvases show (not owned), null for none.
     void SetDocument(TavuDoc* document);
     TavuDoc* Document() const { return fDocument; }
-    // The current tool script (not owned), null for none.
-    void SetTool(ToolScript* tool) { fTool = tool; }
+    // The current tool script (not owned), null for none; see the commands
+    // below.
+    void SetTool(ToolScript* tool);
     ToolScript* Tool() const { return fTool; }
     // Forgets the document; the document controls are disabled.
     void ClearDocument();
@@ -156,6 +160,68 @@ public:
     KW_TextControl* GridSizeField() const { return fGridField; }
     KW_Button* PlaybackButton(int index) const;
     int EndFrame() const { return fEndFrame; }
+
+    // --- Commands and keys (mainlayer_dispatch.cpp) ---
+    // Keys typed while no widget of the pane keeps them: playback stops,
+    // Alt+C/V/Delete reach the timeline's keys, a tool's shortcut selects
+    // it, the keys of their own meaning act (Space plays, Ctrl+F5 reloads
+    // the scripts, the arrows step, Home/Escape fit the view, Tab selects
+    // connected points, Return selects none), then the current tool and the
+    // menu bar get the key.
+    void KeyDown(int key, int modifiers) override;
+    // The first tool script of that table name, when its enable query
+    // agrees, selected as its shortcut key would select it.
+    void SelectToolByName(const char* name);
+    // The tool palette's states, the tool's widgets, the playback buttons
+    // and the current layer's flatness for the layers panel (message 1000).
+    void UpdateControls();
+    // Keys the current bone layer's bones (the selected ones only, or all)
+    // at the current frame with their frame-0 pose; nothing at frame 0.
+    void ResetBones(bool selectedOnly);
+    bool IsPlaying() const { return fPlaying; }
+    KW_SoundPlayer* SoundPlayer() const { return fSoundPlayer.get(); }
+    // The point clipboard: one mesh block, not open before the first copy.
+    KW_MemStream* PointClipboard() const { return fPointClipboard.get(); }
+    // Insert Text asks for its text with this: true on OK, with the font
+    // file chosen. Null: the Insert Text dialog.
+    using TextQuestion = std::function<bool(TavuDoc* document, KW_String* fontFile)>;
+    void SetTextQuestion(TextQuestion question) { fTextQuestion = std::move(question); }
+
+protected:
+    // The messages of the canvas layouts and of playback (1004, 1100 to
+    // 1106, 3001 to 3004); false for a code it does not take.
+    virtual bool HandleLayoutMessage(KW_Message* message);
+
+private:
+    void CutOrCopy(bool cut);
+    void Paste();
+    void InsertText();
+    // Select All, None, Inverse or Connected on the mesh, then the skeleton.
+    void ApplySelection(int code);
+    void ClearLayerAnimation(bool reset);
+    void ClearDocumentAnimation();
+    void ReshapeSelection(int code);
+    void EditPoints(int code);
+    void BindSelection(int code);
+    void SetSoundtrackFile(KW_Message* message);
+    void RemoveSoundtrack();
+    void ToggleMute();
+    void ReloadScripts();
+    // Tool j chosen by its shortcut (or by name).
+    void ChooseTool(int index);
+    bool HandleKeyOfItsOwn(int key, int modifiers, bool* goesOn);
+    void KeyToTool(int key, int modifiers);
+    void BuildToolOptions(ToolScript* tool);
+    void TellTimeline();
+    void PostToToolWindow(int kind, int code);
+
+    std::unique_ptr<KW_MemStream> fPointClipboard;
+    bool fCurrentLayerFlat = false;
+    TextQuestion fTextQuestion;
+    // Playback state, shared with the playback code.
+    bool fPlaying = false;
+    std::unique_ptr<KW_SoundPlayer> fSoundPlayer;
+    // --- end of the commands and keys ---
 
 protected:
     // Views of this pane's tree, not owned here.

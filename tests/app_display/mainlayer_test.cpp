@@ -657,7 +657,7 @@ TEST_F(MainPaneTest, AChosenItemAndACtrlShortcutPostTheirCodes)
 {
     Open(true);
     TavuDoc doc;
-    AddVectorLayer(&doc, 2, 0);
+    T_Mesh* mesh = AddVectorLayer(&doc, 2, 0)->Mesh();
     fPane->SetDocument(&doc);
     for (int i = 0; i < Bar()->CountMenus(); i++)
         Bar()->Menu(i)->SetBlinkMs(0);
@@ -677,12 +677,13 @@ TEST_F(MainPaneTest, AChosenItemAndACtrlShortcutPostTheirCodes)
     Pump(10);
     EXPECT_EQ(nullptr, file->Window());
 
-    // Ctrl+[ for the timeline, Ctrl+A for Select All; Ctrl+Z gives nothing
-    // without an undo step.
+    // Ctrl+[ for the timeline; Ctrl+A for Select All, which the pane
+    // carries out itself; Ctrl+Z gives nothing without an undo step.
     fPane->KeyDown('[', MOD_CONTROL);
     fPane->KeyDown('a', MOD_CONTROL);
     fPane->KeyDown('z', MOD_CONTROL);
-    EXPECT_EQ((std::vector<int32_t>{3113, 3253, 3136}), fWindow->got);
+    EXPECT_EQ((std::vector<int32_t>{3113, 3253}), fWindow->got);
+    EXPECT_TRUE(mesh->GetPoint(0)->fSelected && mesh->GetPoint(1)->fSelected);
     fPane->ClearDocument();
 }
 
