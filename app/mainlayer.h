@@ -178,8 +178,6 @@ public:
     // Keys the current bone layer's bones (the selected ones only, or all)
     // at the current frame with their frame-0 pose; nothing at frame 0.
     void ResetBones(bool selectedOnly);
-    bool IsPlaying() const { return fPlaying; }
-    KW_SoundPlayer* SoundPlayer() const { return fSoundPlayer.get(); }
     // The point clipboard: one mesh block, not open before the first copy.
     KW_MemStream* PointClipboard() const { return fPointClipboard.get(); }
     // Insert Text asks for its text with this: true on OK, with the font
@@ -187,10 +185,12 @@ public:
     using TextQuestion = std::function<bool(TavuDoc* document, KW_String* fontFile)>;
     void SetTextQuestion(TextQuestion question) { fTextQuestion = std::move(question); }
 
-protected:
-    // The messages of the canvas layouts and of playback (1004, 1100 to
-    // 1106, 3001 to 3004); false for a code it does not take.
-    virtual bool HandleLayoutMessage(KW_Message* message);
+    // The playback state and the layouts' and playback's codes (1004, 1100
+    // to 1106, 3001 to 3004: true when carried out), which the dispatcher
+    // hands on; mainlayer_playback_seam.cpp stands in for the playback code.
+    bool HandleLayoutOrPlayback(int32_t code);
+    bool IsPlaying() const { return fPlaying; }
+    KW_SoundPlayer* SoundtrackPlayer() const { return fSoundtrack.get(); }
 
 private:
     void CutOrCopy(bool cut);
@@ -216,11 +216,11 @@ private:
     void PostToToolWindow(int kind, int code);
 
     std::unique_ptr<KW_MemStream> fPointClipboard;
-    bool fCurrentLayerFlat = false;
     TextQuestion fTextQuestion;
-    // Playback state, shared with the playback code.
+    // Shared with the playback code (see HandleLayoutOrPlayback).
+    bool fLayerFlat = false;
     bool fPlaying = false;
-    std::unique_ptr<KW_SoundPlayer> fSoundPlayer;
+    std::unique_ptr<KW_SoundPlayer> fSoundtrack;
     // --- end of the commands and keys ---
 
 protected:

@@ -117,8 +117,6 @@ const int kMsgStepBack = kMsgRewind + 1;
 const int kMsgPlay = kMsgRewind + 3;
 const int kMsgStepForward = kMsgRewind + 4;
 const int kMsgJumpToEnd = kMsgRewind + 5;
-const int kMsgPlayTick = kMsgRewind + 6;
-const int kMsgLastLayout = kMsgLayoutSingle + 3;
 
 const int kLastMenuScript = 3499;
 const int kFirstTool = 3500;
@@ -340,11 +338,8 @@ void MainLayer::HandleMessage(KW_Message* message)
         }
         return;
     }
-    if (code == kMsgFrameChanged || (code >= kMsgRewind && code <= kMsgPlayTick) ||
-        (code >= kMsgLayoutSingle && code <= kMsgLastLayout)) {
-        if (HandleLayoutMessage(message))
-            return;
-    }
+    if (HandleLayoutOrPlayback(code))
+        return;
 
     const int frame = fDocument != nullptr ? fDocument->CurrentFrame() : 0;
     switch (code) {
@@ -566,24 +561,6 @@ void MainLayer::HandleMessage(KW_Message* message)
         }
         KW_Layer::HandleMessage(message);
     }
-}
-
-// Until the canvas layouts and the playback timer are wired in, the pane
-// only keeps the playing state: Play starts it with a document, Stop ends it.
-bool MainLayer::HandleLayoutMessage(KW_Message* message)
-{
-    switch (message->fWhat) {
-    case kMsgPlay:
-        if (fDocument != nullptr)
-            fPlaying = true;
-        break;
-    case kMsgStopPlayback:
-        fPlaying = false;
-        break;
-    default:
-        break;
-    }
-    return true;
 }
 
 // --- Helpers of the commands --------------------------------------------------------------------
@@ -847,18 +824,18 @@ void MainLayer::SetSoundtrackFile(KW_Message* message)
         KW_App::OpenFileDialog(Window(), String(kSoundTitle), this, kMsgSetSoundtrack);
         return;
     }
-    if (fSoundPlayer != nullptr)
-        fSoundPlayer->Stop();
-    fSoundPlayer.reset();
+    if (fSoundtrack != nullptr)
+        fSoundtrack->Stop();
+    fSoundtrack.reset();
     fDocument->SetDirty();
     fDocument->SetSoundtrack(path);
-    fSoundPlayer = std::make_unique<KW_SoundPlayer>(path);
-    if (!fSoundPlayer->IsLoaded()) {
-        fSoundPlayer.reset();
+    fSoundtrack = std::make_unique<KW_SoundPlayer>(path);
+    if (!fSoundtrack->IsLoaded()) {
+        fSoundtrack.reset();
     } else if (gRunSettings.MuteSoundtrack) {
         PostMessage(kCmdMuteSoundtrack);
     } else if (fPlaying) {
-        fSoundPlayer->Play(false);
+        fSoundtrack->Play(false);
     }
     if (TimelineWnd* timeline = TimelineOf(this))
         timeline->SetDocument(fDocument);
@@ -866,9 +843,9 @@ void MainLayer::SetSoundtrackFile(KW_Message* message)
 
 void MainLayer::RemoveSoundtrack()
 {
-    if (fSoundPlayer != nullptr)
-        fSoundPlayer->Stop();
-    fSoundPlayer.reset();
+    if (fSoundtrack != nullptr)
+        fSoundtrack->Stop();
+    fSoundtrack.reset();
     fDocument->SetDirty();
     fDocument->SetSoundtrack("");
     if (TimelineWnd* timeline = TimelineOf(this))
@@ -878,12 +855,12 @@ void MainLayer::RemoveSoundtrack()
 void MainLayer::ToggleMute()
 {
     gRunSettings.MuteSoundtrack = !gRunSettings.MuteSoundtrack;
-    if (fSoundPlayer == nullptr)
+    if (fSoundtrack == nullptr)
         return;
     if (gRunSettings.MuteSoundtrack)
-        fSoundPlayer->Stop();
+        fSoundtrack->Stop();
     else if (fPlaying)
-        fSoundPlayer->Play(false);
+        fSoundtrack->Play(false);
 }
 
 // --- Tools --------------------------------------------------------------------------------------
@@ -1005,8 +982,8 @@ void MainLayer::UpdateControls()
     if (layer->LayerType() == LT_VECTOR)
         static_cast<MeshLayer*>(layer)->Mesh()->FlagDanglingPoints(false);
     const bool flat = layer->IsFlat();
-    if (flat != fCurrentLayerFlat) {
-        fCurrentLayerFlat = flat;
+    if (flat != fLayerFlat) {
+        fLayerFlat = flat;
         PostToToolWindow(static_cast<int>(ToolWindow::Layers), kMsgDocumentChanged);
     }
 }
