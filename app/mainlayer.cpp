@@ -5,8 +5,10 @@
 #include "app/app_drawing.h"
 #include "app/app_strings.h"
 #include "app/panels/statusbar.h"
+#include "app/popups.h"
 #include "app/tavu.h"
 #include "app/tavumessages.h"
+#include "app/tavuview.h"
 #include "foundation/kw_memstream.h"
 #include "graphics/kw_font.h"
 #include "graphics/kw_graphics.h"
@@ -17,6 +19,7 @@
 #include "ui/kw_app.h"
 #include "ui/kw_button.h"
 #include "ui/kw_checkbox.h"
+#include "ui/kw_cursor.h"
 #include "ui/kw_menubar.h"
 #include "ui/kw_popupdialog.h"
 #include "ui/kw_staticpicture.h"
@@ -155,17 +158,22 @@ void CtrlView::Draw()
         return;
     const KW_Rect bounds = Bounds();
     KW_Rect fill = bounds;
-    g->SetColor(gColors.DialogBackground);
-    g->FillRect(fill);
+    g->FillGradientRect(fill, 0, true, gColors.BoxGradient1, gColors.BoxGradient2);
+    // Two rows along the edge: the outline outside, the shadow inside.
     const int edgeY = fEdgeAtBottom ? bounds.bottom : bounds.top;
+    const int shadowY = fEdgeAtBottom ? bounds.bottom - 1 : bounds.top + 1;
     g->SetColor(gColors.WidgetOutline);
     g->DrawHLine(bounds.left, bounds.right, edgeY);
+    g->SetColor(gColors.WidgetShadow);
+    g->DrawHLine(bounds.left, bounds.right, shadowY);
     KW_View::Draw(); // the controls on top
 }
 
 // --- Construction ---------------------------------------------------------------------------
 
-MainLayer::MainLayer(KW_Rect frame) : KW_Layer(FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM)
+MainLayer::MainLayer(KW_Rect frame)
+    : KW_Layer(FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM),
+      fPlayTiming(std::make_unique<PlaybackTiming>())
 {
     MoveTo(frame.left, frame.top);
     ResizeTo(frame.Width(), frame.Height());
@@ -208,6 +216,7 @@ void MainLayer::BuildControlStrip()
 
     // Display quality.
     fQualityButton = new KW_PopupDialog(AppString(3200, "Display Quality"), false, 0, 0, followRight);
+    fQualityButton->SetDialog(new DisplayPopup(this));
     fControlStrip->AddChild(fQualityButton);
     fQualityButton->MoveTo((W - 1) - fQualityButton->Size().x, kControlTop);
 
@@ -245,6 +254,7 @@ void MainLayer::BuildControlStrip()
 
     // Current layer.
     fLayerButton = new KW_PopupDialog(AppString(3205, "Current Layer"), false, 0, 0, followRight);
+    fLayerButton->SetDialog(new ::LayerPopup(this));
     fControlStrip->AddChild(fLayerButton);
     fLayerButton->MoveTo(fGridCheck->Frame().left - fLayerButton->Size().x - kLayerButtonGap, kControlTop);
 
@@ -287,18 +297,4 @@ void MainLayer::EnableDocumentControls(bool enabled)
         if (button != nullptr)
             button->Enable(enabled);
     }
-}
-
-void MainLayer::SetDocument(TavuDoc* document)
-{
-    fDocument = document;
-    if (document != nullptr)
-        fEndFrame = document->EndFrame();
-    EnableDocumentControls(document != nullptr);
-}
-
-void MainLayer::ClearDocument()
-{
-    fDocument = nullptr;
-    EnableDocumentControls(false);
 }

@@ -26,13 +26,16 @@
 #include <memory>
 
 #include "foundation/kw_string.h"
+#include "foundation/kw_timer.h"
 #include "ui/kw_layer.h"
 #include "ui/kw_view.h"
 
 class KW_Button;
 class KW_CheckBox;
+class KW_Cursor;
 class KW_MemStream;
 class KW_SoundPlayer;
+class KW_Wnd;
 class KW_Menu;
 class KW_MenuBar;
 class KW_PopupDialog;
@@ -43,6 +46,7 @@ class PixelCanvas;
 class StatusBar;
 class TavuDoc;
 class TavuLayer;
+class TavuView;
 class ToolScript;
 
 // Codes the pane's controls and menus post.
@@ -137,12 +141,12 @@ public:
     // Forgets the document; the document controls are disabled.
     void ClearDocument();
     // Every canvas draws the document again.
-    void RedrawCanvases() {}
+    void RedrawCanvases();
     // The document's layers changed: the controls that list them follow.
-    void LayersChanged() {}
+    void LayersChanged();
 
     // The canvas that has the keyboard focus last, null when none.
-    KW_View* CurrentCanvas() const { return fCurrentCanvas; }
+    TavuView* CurrentCanvas() const { return fCurrentCanvas; }
     // The tool-bar controls whose frames give the window's smallest width:
     // the display quality pop-up, the current-layer pop-up and the last
     // playback button ("Jump To End").
@@ -160,6 +164,92 @@ public:
     KW_TextControl* GridSizeField() const { return fGridField; }
     KW_Button* PlaybackButton(int index) const;
     int EndFrame() const { return fEndFrame; }
+
+    // --- Canvas layouts, playback and dropped files (mainlayer_layouts.cpp,
+    // mainlayer_playback.cpp) ---
+    static constexpr int kMaxCanvases = 4;
+    // The 5-pixel gap between two canvases, and the least a divider drag
+    // leaves to a canvas.
+    static constexpr int kDividerGap = 5;
+    static constexpr int kMinCanvasSide = 62;
+
+    // Layout 1 single view, 2 side by side, 3 over-under, 4 four-way (0
+    // before the first): the canvases are made anew, entry 0 current.
+    void SetViewLayout(int layout);
+    int ViewLayout() const { return fLayout; }
+    // The layout buttons (3001 to 3004): SetViewLayout, then the pane is
+    // drawn and shown.
+    void ChooseViewLayout(int layout);
+    // Canvas entry 0 to 3 of the layout, null when not in use.
+    TavuView* Canvas(int entry) const;
+    // From the row under the tool options strip to the row over the control
+    // strip, over the pane's width (pane coordinates).
+    KW_Rect CanvasArea() const;
+    // The current canvas's display quality bits, or the QualityFlags
+    // preference without one; setting also sets the preference whenever
+    // canvas entry 1 is not in use.
+    int QualityFlags() const;
+    void SetQualityFlags(int flags);
+
+    // The codes 1004, 1100 to 1106 and 3001 to 3004 carried out; false for
+    // any other code (nothing done).
+    bool HandleLayoutOrPlayback(int32_t code);
+    // 1004: the current frame changed (canvases, timeline, style palette,
+    // soundtrack slice, status bar, tool widgets).
+    void FrameChanged();
+    // The playback buttons 1100 to 1105 and the timer's tick 1106.
+    void Rewind();
+    void StepBack();
+    void StopPlayback();
+    void Play();
+    void StepForward();
+    void JumpToEnd();
+    void PlaybackTick();
+    bool IsPlaying() const { return fPlaying; }
+    float MeasuredRate() const { return fMeasuredRate; }
+    int PlayTimer() const { return fPlayTimer; }
+
+    // The document's soundtrack player (owned), null for none. The setter
+    // replaces (and deletes) the one there was.
+    KW_SoundPlayer* SoundtrackPlayer() const { return fSoundtrack.get(); }
+    void SetSoundtrackPlayer(std::unique_ptr<KW_SoundPlayer> player);
+
+    // The window timer and the clock that drive playback. The pane's own
+    // uses the window's timers, a monotonic stopwatch and Snooze; tests
+    // install one with a clock of their own.
+    class PlaybackTiming {
+    public:
+        virtual ~PlaybackTiming();
+        // The id of a timer posting the code to the handler every period
+        // (0 when none could be added); removing id 0 does nothing.
+        virtual int AddTimer(KW_Wnd* window, float seconds, KW_Handler* handler, int code);
+        virtual void RemoveTimer(KW_Wnd* window, int id);
+        // The play clock: Start restarts it at 0.
+        virtual void StartClock();
+        virtual void StopClock();
+        virtual float Elapsed();
+        virtual void Sleep(int milliseconds);
+
+    private:
+        KW_Timer fClock;
+    };
+    void SetPlaybackTiming(std::unique_ptr<PlaybackTiming> timing);
+
+    // Slots of the pane: the strips' background and the dividers, divider
+    // drags, keeping the canvases usable when the window shrinks, dropped
+    // files.
+    void Draw() override;
+    void WindowResized(KW_Point oldSize, KW_Point newSize) override;
+    void MouseDown(KW_Point point, int button, int modifiers, KW_Message* message) override;
+    void MouseMoved(KW_Point point, int modifiers, KW_Message* message) override;
+    void MouseUp(KW_Point point, int button, int modifiers, KW_Message* message) override;
+    void FileDropped(const char* path, KW_Point point, int modifiers) override;
+    // Which dividers a pane point is on: 1 the vertical, 2 the horizontal,
+    // 3 both, 0 none.
+    int DividersAt(KW_Point point) const;
+    // Moves the dividers as a drag to the point does (dividers: 1, 2 or 3).
+    void MoveDividers(int dividers, KW_Point point);
+    // --- end of canvas layouts and playback ---
 
     // --- Commands and keys (mainlayer_dispatch.cpp) ---
     // Keys typed while no widget of the pane keeps them: playback stops,
@@ -184,13 +274,6 @@ public:
     // file chosen. Null: the Insert Text dialog.
     using TextQuestion = std::function<bool(TavuDoc* document, KW_String* fontFile)>;
     void SetTextQuestion(TextQuestion question) { fTextQuestion = std::move(question); }
-
-    // The playback state and the layouts' and playback's codes (1004, 1100
-    // to 1106, 3001 to 3004: true when carried out), which the dispatcher
-    // hands on; mainlayer_playback_seam.cpp stands in for the playback code.
-    bool HandleLayoutOrPlayback(int32_t code);
-    bool IsPlaying() const { return fPlaying; }
-    KW_SoundPlayer* SoundtrackPlayer() const { return fSoundtrack.get(); }
 
 private:
     void CutOrCopy(bool cut);
@@ -217,10 +300,6 @@ private:
 
     std::unique_ptr<KW_MemStream> fPointClipboard;
     TextQuestion fTextQuestion;
-    // Shared with the playback code (see HandleLayoutOrPlayback).
-    bool fLayerFlat = false;
-    bool fPlaying = false;
-    std::unique_ptr<KW_SoundPlayer> fSoundtrack;
     // --- end of the commands and keys ---
 
 protected:
@@ -252,8 +331,8 @@ private:
     KW_Button* fPlayButtons[kPlaybackButtons] = {};
     CtrlView* fToolStrip = nullptr;
     int fLayout = 0;
-    KW_View* fCanvases[4] = {};
-    KW_View* fCurrentCanvas = nullptr;
+    TavuView* fCanvases[4] = {};
+    TavuView* fCurrentCanvas = nullptr;
     ToolScript* fTool = nullptr;
 
     // The pictures of the layout bar (normal, pressed, disabled,
@@ -262,6 +341,25 @@ private:
     std::unique_ptr<PixelCanvas> fLayoutPictures[4];
     std::unique_ptr<PixelCanvas> fGridImage;
     std::unique_ptr<PixelCanvas> fPlayPictures[kPlaybackButtons];
+
+    // --- Canvas layouts and playback ---
+    void DeleteCanvases();
+    void MoveDividersIn(int dividers, KW_Point point, const KW_Rect& area);
+    KW_Cursor* DividerCursor(int dividers);
+    bool fDragging = false;
+    int fDragDividers = 0;
+    bool fLayerFlat = false;
+    bool fPlaying = false;
+    int fPlayTimer = 0;
+    int fFramesPlayed = 0;
+    int fFramesToSkip = 0;
+    float fMeasuredRate = 0.0f;
+    std::unique_ptr<PlaybackTiming> fPlayTiming;
+    std::unique_ptr<KW_SoundPlayer> fSoundtrack;
+    // The divider cursors: left-right, up-down, four-way.
+    std::unique_ptr<KW_Cursor> fDividerCursors[3];
+    std::unique_ptr<PixelCanvas> fDividerCursorImages[3];
+    // --- end of canvas layouts and playback ---
 };
 
 // Adds an item from its stored label: the last character of a label of two

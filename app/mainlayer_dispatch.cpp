@@ -298,7 +298,7 @@ void MainLayer::HandleMessage(KW_Message* message)
 {
     const int code = message->fWhat;
     const Target t = TargetOf(fDocument);
-    TavuView* canvas = dynamic_cast<TavuView*>(fCurrentCanvas);
+    TavuView* canvas = fCurrentCanvas;
 
     if (code >= kMsgFirstMenuScript && code <= kLastMenuScript) {
         ScriptHost* host = GetScriptHost();
@@ -350,11 +350,9 @@ void MainLayer::HandleMessage(KW_Message* message)
         PostToToolWindow(static_cast<int>(ToolWindow::Style), kMsgDocumentChanged);
         return;
     case kMsgRedrawOthers:
-        for (KW_View* view : fCanvases) {
-            if (view != nullptr && view != fCurrentCanvas) {
-                if (auto* other = dynamic_cast<TavuView*>(view))
-                    other->DrawMe();
-            }
+        for (TavuView* other : fCanvases) {
+            if (other != nullptr && other != fCurrentCanvas)
+                other->DrawMe();
         }
         return;
     case kMsgGrid:
@@ -875,8 +873,8 @@ void MainLayer::SetTool(ToolScript* tool)
         fStatusBar->SetMessage(description);
     if (fDocument != nullptr)
         fDocument->SetCurrentToolName(tool != nullptr ? tool->fTableName.Text() : "");
-    for (KW_View* view : fCanvases) {
-        if (auto* canvas = dynamic_cast<TavuView*>(view))
+    for (TavuView* canvas : fCanvases) {
+        if (canvas != nullptr)
             canvas->SetTool(tool);
     }
     if (fCurrentCanvas != nullptr)
@@ -912,7 +910,7 @@ void MainLayer::BuildToolOptions(ToolScript* tool)
         icon->MoveTo(d, d);
         x = icon->Frame().right + kOptionsPadding;
     }
-    TavuView* canvas = dynamic_cast<TavuView*>(fCurrentCanvas);
+    TavuView* canvas = fCurrentCanvas;
     ScriptInterface si(fDocument, canvas);
     tool->DoLayout(&si, layout);
     layout->SizeToPreferred();
@@ -946,7 +944,7 @@ void MainLayer::SelectToolByName(const char* name)
     for (int j = 0; j < host->CountToolScripts(); j++) {
         ToolScript* tool = host->ToolScriptAt(j);
         if (tool->fTableName == name) {
-            ScriptInterface si(fDocument, dynamic_cast<TavuView*>(fCurrentCanvas));
+            ScriptInterface si(fDocument, fCurrentCanvas);
             if (tool->IsEnabled(&si))
                 ChooseTool(j);
             return;
@@ -959,7 +957,7 @@ void MainLayer::UpdateControls()
     if (auto* palette = dynamic_cast<ToolWnd*>(ToolWindowOf(this, ToolWindow::Tools)))
         palette->UpdateToolStates();
     if (fTool != nullptr) {
-        ScriptInterface si(fDocument, dynamic_cast<TavuView*>(fCurrentCanvas));
+        ScriptInterface si(fDocument, fCurrentCanvas);
         fTool->UpdateWidgets(&si);
     }
     if (fDocument == nullptr) {
@@ -1030,7 +1028,7 @@ void MainLayer::KeyDown(int key, int modifiers)
         ScriptHost* host = GetScriptHost();
         const int c = std::tolower(key);
         if (host != nullptr) {
-            ScriptInterface si(fDocument, dynamic_cast<TavuView*>(fCurrentCanvas));
+            ScriptInterface si(fDocument, fCurrentCanvas);
             for (int j = 0; j < host->CountToolScripts(); j++) {
                 ToolScript* tool = host->ToolScriptAt(j);
                 if (tool->fShortcut == c && tool->IsEnabled(&si)) {
@@ -1056,7 +1054,7 @@ bool MainLayer::HandleKeyOfItsOwn(int key, int modifiers, bool* goesOn)
 {
     const bool shift = (modifiers & MOD_SHIFT) != 0;
     const bool ctrl = (modifiers & MOD_CONTROL) != 0;
-    TavuView* canvas = dynamic_cast<TavuView*>(fCurrentCanvas);
+    TavuView* canvas = fCurrentCanvas;
     *goesOn = false;
     switch (key) {
     case ' ':
@@ -1112,7 +1110,7 @@ bool MainLayer::HandleKeyOfItsOwn(int key, int modifiers, bool* goesOn)
 
 void MainLayer::KeyToTool(int key, int modifiers)
 {
-    TavuView* canvas = dynamic_cast<TavuView*>(fCurrentCanvas);
+    TavuView* canvas = fCurrentCanvas;
     if (fDocument == nullptr || canvas == nullptr || fTool == nullptr)
         return;
     KeyEvent event;
@@ -1133,8 +1131,8 @@ void MainLayer::KeyToTool(int key, int modifiers)
 void MainLayer::ReloadScripts()
 {
     gPrefs.QualityFlags &= ~kQualityBrushes;
-    for (KW_View* view : fCanvases) {
-        if (auto* canvas = dynamic_cast<TavuView*>(view))
+    for (TavuView* canvas : fCanvases) {
+        if (canvas != nullptr)
             canvas->SetQualityFlags(canvas->QualityFlags() & ~kQualityBrushes);
     }
     SetTool(nullptr);

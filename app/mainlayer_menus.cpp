@@ -6,6 +6,7 @@
 #include "app/app_strings.h"
 #include "app/mainlayer.h"
 #include "app/tavu.h"
+#include "app/tavuview.h"
 #include "app/tavuwnd.h"
 #include "lib_tavu/bonelayer.h"
 #include "lib_tavu/meshlayer.h"

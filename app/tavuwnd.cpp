@@ -6,6 +6,7 @@
 #include "app/panels/defaultstyleshape.h"
 #include "app/tavu.h"
 #include "app/tavumessages.h"
+#include "app/tavuview.h"
 #include "foundation/kw_filestream.h"
 #include "foundation/kw_locker.h"
 #include "foundation/kw_services.h"

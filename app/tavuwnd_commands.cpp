@@ -411,7 +411,7 @@ void TavuWnd::ImportFile(int code, const char* path)
         break;
     case kCmdImportTracing:
         if (supertype == "image" && fMainPane != nullptr) {
-            if (auto* canvas = dynamic_cast<TavuView*>(fMainPane->CurrentCanvas()))
+            if (TavuView* canvas = fMainPane->CurrentCanvas())
                 canvas->SetTracingImage(path);
         }
         break;

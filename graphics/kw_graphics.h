@@ -366,6 +366,9 @@ protected:
     // SoftColumn (kColumn) and SoftRow: one cross-section of three pixels.
     template <bool kColumn>
     void SoftCrossSection(const KW_SmoothLine& line, int32_t x, int32_t y, int w, int m);
+    // The whole walk of a soft line on a 32-bit target, pixels as above.
+    template <bool kColumn>
+    void SoftWalk32(const KW_SmoothLine& line, int32_t u, int32_t v, int steps, int m, int tA, int tB);
 
     // Smoothing tables (see kw_graphics_lines.cpp).
     static int32_t sSlopeWeight[32];

@@ -8,6 +8,10 @@
 #include <cstdlib>
 #include <mutex>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "foundation/kw_interp.h"
 #include "graphics/kw_blend.h"
 #include "graphics/kw_homogeneous.h"
@@ -383,6 +387,157 @@ void KW_Graphics::DrawSmoothLine(float x0, float y0, float x1, float y1)
     RunSmoothLine(line);
 }
 
+namespace {
+
+// The weight of a soft line's cross-section at the first two and last two
+// steps of its walk (r and q: steps from the start and from the end, each
+// at most 2); inner steps weigh 256. tA and tB are the sixteenths of the
+// first and second end's major coordinate, times 8.
+inline int SoftCapWeight(bool toward, int r, int q, int tA, int tB)
+{
+    if (toward) {
+        switch (r * 3 + q) {
+        case 0:
+            return 0; // 0, 0
+        case 1:
+        case 3:
+            return ((tB - tA) & 120) + 4; // 0, 1 and 1, 0
+        case 2:
+            return tB + 4; // 0, 2
+        case 4:
+            return tB - tA + 132; // 1, 1
+        case 5:
+            return tB + 132; // 1, 2
+        case 6:
+            return 124 - tA; // 2, 0
+        case 7:
+            return 252 - tA; // 2, 1
+        default:
+            return 256; // 2, 2
+        }
+    }
+    switch (r * 3 + q) {
+    case 0:
+        return 0;
+    case 1:
+    case 3:
+        return ((tA - tB) & 120) + 4;
+    case 2:
+        return 124 - tB;
+    case 4:
+        return tA - tB + 132;
+    case 5:
+        return 252 - tB;
+    case 6:
+        return tA + 4;
+    case 7:
+        return tA + 132;
+    default:
+        return 256;
+    }
+}
+
+// The weight of step i of a walk of n steps.
+inline int SoftStepWeight(bool toward, int i, int n, int tA, int tB)
+{
+    const int left = n - 1 - i;
+    if (i >= 2 && left >= 2)
+        return 256;
+    return SoftCapWeight(toward, i < 2 ? i : 2, left < 2 ? left : 2, tA, tB);
+}
+
+// One pixel's share of a 32-bit soft line: its alpha, the colour already
+// multiplied by it (0x00BBGGRR) and the table row that scales the pixel by
+// the rest. The blend matches BlendPixel32.
+struct SoftInk {
+    uint32_t alpha;
+    uint32_t color;
+    const uint8_t* keep;
+};
+
+inline SoftInk MakeSoftInk(uint32_t a, const rgb_color& c)
+{
+    const uint8_t* mc = AlphaMul[a];
+    return SoftInk{a, (uint32_t)mc[c.b] << 16 | (uint32_t)mc[c.g] << 8 | mc[c.r], AlphaMul[255 - a]};
+}
+
+inline void BlendSoftInk(uint8_t* at, const SoftInk& ink)
+{
+    if (ink.alpha == 0)
+        return;
+    uint32_t* pixel = (uint32_t*)at;
+    const uint32_t p = *pixel;
+    const uint8_t* mp = ink.keep;
+    const uint32_t rgb = ((uint32_t)mp[(p >> 16) & 0xFF] << 16 | (uint32_t)mp[(p >> 8) & 0xFF] << 8 |
+                          mp[p & 0xFF]) +
+                         ink.color;
+    uint32_t al = ink.alpha + (p >> 24);
+    if (al > 255)
+        al = 255;
+    *pixel = al << 24 | rgb;
+}
+
+// The three inks of one cross-section. Where SSE2 is there, also as lanes
+// of 16 bits for four pixels side by side in a row (the three and one after
+// them that is left as it is): the factor each channel of the pixel is
+// scaled by (out of 255) and what is added to it. The alpha lane keeps the
+// pixel's alpha whole and adds the ink's, saturated by the final pack,
+// which is BlendPixel32 exactly.
+struct SoftSection {
+    SoftInk ink[3];
+#if defined(__SSE2__)
+    __m128i keep[2];
+    __m128i add[2];
+#endif
+};
+
+#if defined(__SSE2__)
+
+void FillSoftLanes(SoftSection& s)
+{
+    alignas(16) uint16_t keep[16];
+    alignas(16) uint16_t add[16];
+    for (int n = 0; n < 4; n++) {
+        uint16_t* k = keep + n * 4;
+        uint16_t* a = add + n * 4;
+        const uint32_t alpha = n < 3 ? s.ink[n].alpha : 0;
+        const uint32_t color = n < 3 ? s.ink[n].color : 0;
+        k[0] = k[1] = k[2] = (uint16_t)(255 - alpha);
+        k[3] = 255;
+        a[0] = (uint16_t)(color & 0xFF);
+        a[1] = (uint16_t)((color >> 8) & 0xFF);
+        a[2] = (uint16_t)((color >> 16) & 0xFF);
+        a[3] = (uint16_t)alpha;
+    }
+    s.keep[0] = _mm_load_si128((const __m128i*)keep);
+    s.keep[1] = _mm_load_si128((const __m128i*)(keep + 8));
+    s.add[0] = _mm_load_si128((const __m128i*)add);
+    s.add[1] = _mm_load_si128((const __m128i*)(add + 8));
+}
+
+// floor(x / 255) for every lane x <= 255 * 255.
+inline __m128i DivideBy255(__m128i x)
+{
+    const __m128i one = _mm_set1_epi16(1);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, one), _mm_srli_epi16(x, 8)), 8);
+}
+
+// Blends the section into the four pixels from p on (the fourth unchanged).
+inline void BlendSoftLanes(uint8_t* p, const SoftSection& s)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i pixels = _mm_loadu_si128((const __m128i*)p);
+    __m128i lo = _mm_mullo_epi16(_mm_unpacklo_epi8(pixels, zero), s.keep[0]);
+    __m128i hi = _mm_mullo_epi16(_mm_unpackhi_epi8(pixels, zero), s.keep[1]);
+    lo = _mm_add_epi16(DivideBy255(lo), s.add[0]);
+    hi = _mm_add_epi16(DivideBy255(hi), s.add[1]);
+    _mm_storeu_si128((__m128i*)p, _mm_packus_epi16(lo, hi));
+}
+
+#endif
+
+} // namespace
+
 void KW_Graphics::RunSmoothLine(const KW_SmoothLine& line)
 {
     const int32_t step = line.toward ? -kOne : kOne;
@@ -409,74 +564,104 @@ void KW_Graphics::RunSmoothLine(const KW_SmoothLine& line)
     const int tB = ((line.majorB >> 16) & 15) * 8;
     const int tA = ((line.majorA >> 16) & 15) * 8;
 
+    if (fBitmap.bytesPerPixel == 4) {
+        if (line.xMajor)
+            SoftWalk32<true>(line, u, v, steps, m, tA, tB);
+        else
+            SoftWalk32<false>(line, u, v, steps, m, tA, tB);
+        return;
+    }
     for (int i = 0; i < steps; i++) {
-        const int r = i < 2 ? i : 2;
-        const int left = steps - 1 - i;
-        const int q = left < 2 ? left : 2;
-        int w;
-        if (line.toward) {
-            switch (r * 3 + q) {
-            case 0:
-                w = 0;
-                break; // 0, 0
-            case 1:
-            case 3:
-                w = ((tB - tA) & 120) + 4;
-                break; // 0, 1 and 1, 0
-            case 2:
-                w = tB + 4;
-                break; // 0, 2
-            case 4:
-                w = tB - tA + 132;
-                break; // 1, 1
-            case 5:
-                w = tB + 132;
-                break; // 1, 2
-            case 6:
-                w = 124 - tA;
-                break; // 2, 0
-            case 7:
-                w = 252 - tA;
-                break; // 2, 1
-            default:
-                w = 256;
-                break; // 2, 2
-            }
-        } else {
-            switch (r * 3 + q) {
-            case 0:
-                w = 0;
-                break;
-            case 1:
-            case 3:
-                w = ((tA - tB) & 120) + 4;
-                break;
-            case 2:
-                w = 124 - tB;
-                break;
-            case 4:
-                w = tA - tB + 132;
-                break;
-            case 5:
-                w = 252 - tB;
-                break;
-            case 6:
-                w = tA + 4;
-                break;
-            case 7:
-                w = tA + 132;
-                break;
-            default:
-                w = 256;
-                break;
-            }
-        }
+        const int w = SoftStepWeight(line.toward, i, steps, tA, tB);
         if (line.xMajor)
             SoftColumn(line, u, v, w, m);
         else
             SoftRow(line, v, u, w, m);
         u += step;
         v += line.slope;
+    }
+}
+
+// SoftCrossSection's walk for 32-bit targets, the whole line at once: the
+// three inks of a cross-section depend only on the step's weight and the
+// five fraction bits of its minor position, so for the inner steps (weight
+// 256) they come from a palette of 32 filled once per line. The pixels are
+// addressed directly where the cross-section lies inside the clip rectangle
+// (a row's three side by side blended together where SSE2 is there) and
+// clamped to it, as SoftCrossSection does, elsewhere.
+template <bool kColumn>
+void KW_Graphics::SoftWalk32(const KW_SmoothLine& line, int32_t u, int32_t v, int steps, int m, int tA, int tB)
+{
+    const KW_Rect& c = fClipRect;
+    if (fBitmap.bits == nullptr || c.right < c.left || c.bottom < c.top)
+        return;
+    const int alongLow = kColumn ? c.left : c.top;
+    const int alongHigh = kColumn ? c.right : c.bottom;
+    const int acrossLow = kColumn ? c.top : c.left;
+    const int acrossHigh = kColumn ? c.bottom : c.right;
+    const int alongOrigin = kColumn ? line.originX : line.originY;
+    const int acrossOrigin = kColumn ? line.originY : line.originX;
+    const intptr_t alongBytes = kColumn ? 4 : (intptr_t)fBitmap.bytesPerRow;
+    const intptr_t acrossBytes = kColumn ? (intptr_t)fBitmap.bytesPerRow : 4;
+    const int32_t step = line.toward ? -kOne : kOne;
+    const uint32_t alpha = fColor.a;
+#if defined(__SSE2__)
+    // Rows whose four pixels from the walk's start lie inside the clip.
+    const bool lanes = !kColumn;
+    const int lanesHigh = acrossHigh - 3;
+#endif
+
+    // The inks of one cross-section of weight w with fraction index j: the
+    // pixels before, at and after the line, as SoftCrossSection walks them.
+    auto section = [&](int w, int j, SoftSection& out) {
+        const int wm = (w * m) & 0x1FF00;
+        const int d[3] = {j + 16, j >= 16 ? j - 16 : 15 - j, 47 - j};
+        for (int n = 0; n < 3; n++) {
+            const uint32_t cov = (uint32_t)(((wm * sGaussWeight[d[n]]) & 0xFF0000) >> 16);
+            out.ink[n] = MakeSoftInk(alpha == 255 ? cov : AlphaMul[cov][alpha], fColor);
+        }
+#if defined(__SSE2__)
+        if (lanes)
+            FillSoftLanes(out);
+#endif
+    };
+    // Filled as the walk first meets each fraction index.
+    SoftSection palette[32];
+    uint32_t inPalette = 0;
+
+    uint8_t* const bits = fBitmap.bits;
+    for (int i = 0; i < steps; i++, u += step, v += line.slope) {
+        const int w = SoftStepWeight(line.toward, i, steps, tA, tB);
+        const int j = (v >> 15) & 31;
+        SoftSection own;
+        const SoftSection* s = &own;
+        if (w == 256) {
+            if ((inPalette & (1u << j)) == 0) {
+                section(256, j, palette[j]);
+                inPalette |= 1u << j;
+            }
+            s = &palette[j];
+        } else {
+            section(w, j, own);
+        }
+        const int along = Clamp(alongOrigin + (u >> 20), alongLow, alongHigh);
+        const int walk = acrossOrigin + ((v - kOne) >> 20);
+        uint8_t* const base = bits + (intptr_t)along * alongBytes;
+#if defined(__SSE2__)
+        if (lanes && walk >= acrossLow && walk <= lanesHigh) {
+            BlendSoftLanes(base + (intptr_t)walk * 4, *s);
+            continue;
+        }
+#endif
+        if (walk >= acrossLow && walk + 2 <= acrossHigh) {
+            uint8_t* p = base + (intptr_t)walk * acrossBytes;
+            BlendSoftInk(p, s->ink[0]);
+            BlendSoftInk(p + acrossBytes, s->ink[1]);
+            BlendSoftInk(p + 2 * acrossBytes, s->ink[2]);
+        } else {
+            for (int n = 0; n < 3; n++)
+                BlendSoftInk(base + (intptr_t)Clamp(walk + n, acrossLow, acrossHigh) * acrossBytes, s->ink[n]);
+        }
     }
 }
 

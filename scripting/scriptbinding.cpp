@@ -175,14 +175,7 @@ void KW_ScriptForgetObject(lua_State* L, int index)
         return;
 
     // Out of the script-owned objects: the collector must not run for it.
-    lua_pushstring(L, kOwnedObjectsTable);
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    if (lua_istable(L, -1)) {
-        lua_pushlightuserdata(L, object);
-        lua_pushnil(L);
-        lua_rawset(L, -3);
-    }
-    lua_pop(L, 1);
+    KW_ScriptDisown(L, object);
 
     // Out of the identity table, when this value is the one it holds.
     PushIdentityTable(L, value);
@@ -200,4 +193,53 @@ void KW_ScriptForgetObject(lua_State* L, int index)
     lua_pop(L, 1);
 
     *slot = nullptr;
+}
+
+void KW_ScriptForgetAddress(lua_State* L, void* object, const char* type)
+{
+    if (object == nullptr)
+        return;
+    lua_checkstack(L, 4);
+    luaL_getmetatable(L, type != nullptr ? type : "");
+    const int metatable = lua_gettop(L);
+    lua_pushstring(L, kIdentityTable);
+    if (lua_istable(L, metatable))
+        lua_rawget(L, metatable);
+    else
+        lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 1);
+        lua_pushstring(L, kIdentityTable);
+        lua_rawget(L, LUA_REGISTRYINDEX);
+    }
+    bool forgotten = false;
+    if (lua_istable(L, -1)) {
+        lua_pushlightuserdata(L, object);
+        lua_rawget(L, -2);
+        if (lua_isuserdata(L, -1) && !lua_islightuserdata(L, -1)) {
+            KW_ScriptForgetObject(L, -1);
+            forgotten = true;
+        }
+        lua_pop(L, 1);
+    }
+    lua_settop(L, metatable - 1);
+    // No value left (or the collector is destroying it): still no second
+    // destruction.
+    if (!forgotten)
+        KW_ScriptDisown(L, object);
+}
+
+void KW_ScriptDisown(lua_State* L, void* object)
+{
+    if (object == nullptr)
+        return;
+    lua_checkstack(L, 3);
+    lua_pushstring(L, kOwnedObjectsTable);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1)) {
+        lua_pushlightuserdata(L, object);
+        lua_pushnil(L);
+        lua_rawset(L, -3);
+    }
+    lua_pop(L, 1);
 }

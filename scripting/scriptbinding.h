@@ -58,4 +58,14 @@ void KW_ScriptInstallOperators(lua_State* L);
 // address.
 void KW_ScriptForgetObject(lua_State* L, int index);
 
+// The same for an object that may have a script value, found by its address
+// and class name without making a new value: out of the script-owned objects
+// in any case, and its value (when one exists) forgets the address. For a
+// program object destroyed while a script may still hold it.
+void KW_ScriptForgetAddress(lua_State* L, void* object, const char* type);
+
+// Takes the object out of the script-owned objects (tolua.releaseownership):
+// the collector will not destroy it; its script value stays usable.
+void KW_ScriptDisown(lua_State* L, void* object);
+
 #endif

@@ -1,5 +1,6 @@
 #include "scripting/scriptpackages.h"
 
+#include "scripting/kwguipackage.h"
 #include "scripting/kwpackage.h"
 #include "ui/kw_luahost.h"
 
@@ -7,6 +8,7 @@ void KW_InstallScriptPackages()
 {
     KW_LuaPackageOpeners openers;
     openers.openKWPackage = &OpenKWPackage;
-    // KW.GUI and SimpleDialogRegister join here once they are bound.
+    openers.openKWGUIPackage = &OpenKWGUIPackage;
+    openers.openSimpleDialogRegister = &OpenSimpleDialogRegister;
     KW_SetLuaPackageOpeners(openers);
 }

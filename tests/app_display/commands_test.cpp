@@ -338,13 +338,29 @@ TEST_F(CommandsTest, CopyTakesTheSelectionWithoutBonesAndPasteAddsCopies)
 TEST_F(CommandsTest, CutCopiesAndLeavesTheDeletionToTheTool)
 {
     Open();
+    ASSERT_NE(nullptr, Pane()->CurrentCanvas());
     ThreePointCurve(Mesh());
-    // No canvas takes the Delete key here: the selection stays, copied.
+    // The point mover deletes the selection on Delete.
+    fWindow->PostMessage(3500 + kTranslate);
     Post(3132);
     std::unique_ptr<T_Mesh> copied = ClipboardMesh(Pane());
     ASSERT_NE(nullptr, copied);
     EXPECT_EQ(2, copied->GetNumPoints());
-    EXPECT_EQ(3, Mesh()->GetNumPoints());
+    EXPECT_EQ("-5 ", Global("keys"));
+    // (Deleting a curve's points may take the curve's last point along.)
+    EXPECT_LT(Mesh()->GetNumPoints(), 3);
+    for (int i = 0; i < Mesh()->GetNumPoints(); i++)
+        EXPECT_FALSE(Mesh()->GetPoint(i)->fSelected);
+
+    // A tool that ignores Delete leaves the copied selection in place.
+    ThreePointCurve(Mesh());
+    const int points = Mesh()->GetNumPoints();
+    fWindow->PostMessage(3500 + kOther);
+    Post(3132);
+    EXPECT_EQ(points, Mesh()->GetNumPoints());
+    copied = ClipboardMesh(Pane());
+    ASSERT_NE(nullptr, copied);
+    EXPECT_EQ(2, copied->GetNumPoints());
 }
 
 TEST_F(CommandsTest, WhileATextFieldHasTheFocusTheEditCommandsLeaveThePoints)

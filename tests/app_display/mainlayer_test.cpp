@@ -633,8 +633,8 @@ TEST_F(MainPaneTest, TheStripsDrawTheirEdgesAndThePlaybackPictures)
         return Rgb{p[0], p[1], p[2]};
     };
     const Rgb outline{gColors.WidgetOutline.r, gColors.WidgetOutline.g, gColors.WidgetOutline.b};
-    const Rgb fill{gColors.DialogBackground.r, gColors.DialogBackground.g, gColors.DialogBackground.b};
-    // The options strip: its edge on its last row, its fill above.
+    const Rgb fill{gColors.WidgetShadow.r, gColors.WidgetShadow.g, gColors.WidgetShadow.b};
+    // The options strip: its edge on its last row, the shadow above.
     const KW_Rect options = fPane->ToolOptionsStrip()->Frame();
     EXPECT_EQ(outline, Pixel(kWidth / 2, options.bottom));
     EXPECT_EQ(fill, Pixel(kWidth / 2, options.bottom - 1));
@@ -659,6 +659,7 @@ TEST_F(MainPaneTest, AChosenItemAndACtrlShortcutPostTheirCodes)
     TavuDoc doc;
     T_Mesh* mesh = AddVectorLayer(&doc, 2, 0)->Mesh();
     fPane->SetDocument(&doc);
+    fWindow->got.clear(); // what taking the document posts
     for (int i = 0; i < Bar()->CountMenus(); i++)
         Bar()->Menu(i)->SetBlinkMs(0);
 
@@ -692,6 +693,13 @@ class PlainToolWindow : public KW_Wnd {
 public:
     explicit PlainToolWindow(KW_Wnd* owner) : KW_Wnd("Tool", KW_Rect(0, 0, 99, 59), true, WINDOW_TOOL, owner)
     {}
+    // Like the real tool windows, it takes the document-changed message
+    // itself rather than passing it back to the main window.
+    void HandleMessage(KW_Message* message) override
+    {
+        if (message->fWhat != 1006)
+            KW_Wnd::HandleMessage(message);
+    }
     void WindowClosed() override { ForgetToolWindow(Owner(), this); }
 };
 

@@ -188,17 +188,10 @@ TEST(DialogModeless, ClosingConfirmsAndIsRefusedWhileInvalid)
     EXPECT_EQ(w->Kind(), WINDOW_TOOL);
     Pump(20);
 
-    auto askToClose = [&] {
-        GdkEvent* event = gdk_event_new(GDK_DELETE);
-        event->any.window = GDK_WINDOW(g_object_ref(GTK_WIDGET(w->GtkWindow())->window));
-        gtk_main_do_event(event);
-        gdk_event_free(event);
-        Pump(10);
-    };
-    askToClose();
+    AskToClose(w);
     ASSERT_TRUE(KW_Wnd::IsLive(w));
     valid = true;
-    askToClose();
+    AskToClose(w);
     EXPECT_FALSE(KW_Wnd::IsLive(w));
     const std::vector<std::string> expected = {"build",    "transfer out", "validate",
                                                "validate", "transfer in",  "finished -1006"};

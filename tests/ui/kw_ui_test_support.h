@@ -130,6 +130,17 @@ inline Rgb ScreenPixel(int x, int y)
     return c;
 }
 
+// Asks the window to close as its close box does (a delete event), then
+// runs the loop briefly.
+inline void AskToClose(KW_Wnd* w)
+{
+    GdkEvent* event = gdk_event_new(GDK_DELETE);
+    event->any.window = GDK_WINDOW(g_object_ref(GTK_WIDGET(w->GtkWindow())->window));
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+    Pump(10);
+}
+
 // The window's drawing area origin on the screen.
 inline KW_Point ScreenOrigin(KW_Wnd* w)
 {
