@@ -22,7 +22,6 @@
 #define TAVU_APP_MAINLAYER_H
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 
 #include "foundation/kw_string.h"
@@ -270,10 +269,6 @@ public:
     void ResetBones(bool selectedOnly);
     // The point clipboard: one mesh block, not open before the first copy.
     KW_MemStream* PointClipboard() const { return fPointClipboard.get(); }
-    // Insert Text asks for its text with this: true on OK, with the font
-    // file chosen. Null: the Insert Text dialog.
-    using TextQuestion = std::function<bool(TavuDoc* document, KW_String* fontFile)>;
-    void SetTextQuestion(TextQuestion question) { fTextQuestion = std::move(question); }
 
 private:
     void CutOrCopy(bool cut);
@@ -299,7 +294,6 @@ private:
     void PostToToolWindow(int kind, int code);
 
     std::unique_ptr<KW_MemStream> fPointClipboard;
-    TextQuestion fTextQuestion;
     // --- end of the commands and keys ---
 
 protected:

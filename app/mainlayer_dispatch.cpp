@@ -11,9 +11,9 @@
 #include "app/app_strings.h"
 #include "app/dialogs/copyframedlog.h"
 #include "app/dialogs/genericprogress.h"
+#include "app/dialogs/inserttextdlog.h"
 #include "app/dialogs/randomthickness.h"
 #include "app/dialogs/scalekeysdlog.h"
-#include "app/dialogs/textshapebuilder.h"
 #include "app/mainlayer.h"
 #include "app/panels/layerwnd.h"
 #include "app/panels/statusbar.h"
@@ -680,11 +680,9 @@ void MainLayer::Paste()
 void MainLayer::InsertText()
 {
     const Target t = TargetOf(fDocument);
-    KW_String fontFile;
-    if (!fTextQuestion || !fTextQuestion(fDocument, &fontFile))
-        return;
-    TextShapeBuilder builder(t.mesh, fDocument->CurrentFrame());
     KW_Wnd* window = Window();
+    if ((new TextDlog(fDocument, window))->DoModal() != MSG_OK)
+        return;
     auto* progress = new GenericProgress(String(kInsertTextTitle), window);
     fDocument->PrepUndo(t.layer);
     fDocument->SetDirty();
@@ -697,8 +695,7 @@ void MainLayer::InsertText()
         delete progress;
     if (locked)
         window->Unlock();
-    builder.BuildText(fontFile.Text(), gPrefs.InsertTextText.Text(), fDocument->Height(), gPrefs.InsertTextOneFill,
-                      gPrefs.InsertText_CenterH, 0, GenericProgressCallback);
+    BuildInsertedText(t.mesh, fDocument->CurrentFrame(), fDocument->Height(), GenericProgressCallback);
     if (locked)
         window->Lock(-1);
     fDocument->UpdateCurFrame();

@@ -64,11 +64,7 @@ protected:
     }
     void SetView(float zoom, float panX, float panY, float rotation)
     {
-        XGraphics* g = view->Graphics();
-        g->SetZoom(zoom);
-        g->SetPan(panX, panY);
-        g->SetViewRotation(rotation);
-        view->DrawMe();
+        canvas_test::SetView(view, zoom, panX, panY, rotation);
     }
     MeshLayer* NewVectorLayer()
     {

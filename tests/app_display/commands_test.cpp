@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/dialogs/genericprogress.h"
 #include "app/mainlayer.h"
 #include "app/panels/defaultstyleshape.h"
 #include "app/panels/layerwnd.h"
@@ -29,6 +30,7 @@
 #include "scripting/scripthost.h"
 #include "tests/app_display/file_selection_typer.h"
 #include "tests/test_support/files.h"
+#include "tests/test_support/font_folder.h"
 #include "tests/test_support/temp_folder.h"
 #include "tests/ui/kw_ui_test_support.h"
 #include "tests/ui/kw_widget_test_support.h"
@@ -380,6 +382,37 @@ TEST_F(CommandsTest, WhileATextFieldHasTheFocusTheEditCommandsLeaveThePoints)
     field->SetFocused(false);
 }
 
+TEST_F(CommandsTest, InsertTextBuildsShapesWithTheWindowLockTakenAgain)
+{
+    test_support::UseFontFolder();
+    Open();
+    const int shapes = Mesh()->GetNumShapes();
+    // Cancelled: nothing changes.
+    {
+        ModalScript script({Key(KEY_ESCAPE)});
+        Post(3150);
+        EXPECT_TRUE(script.Done());
+    }
+    EXPECT_EQ(shapes, Mesh()->GetNumShapes());
+    EXPECT_FALSE(Doc()->CanUndo());
+
+    // OK with the default text: shapes in the layer, an undo step, and the
+    // lock the window held before is held again.
+    gPrefs.InsertTextText = "Ab";
+    ASSERT_TRUE(fWindow->Lock(-1));
+    {
+        ModalScript script({Key(KEY_RETURN)});
+        Post(3150);
+        EXPECT_TRUE(script.Done());
+    }
+    EXPECT_TRUE(fWindow->HoldsLock());
+    fWindow->Unlock();
+    EXPECT_GT(Mesh()->GetNumShapes(), shapes);
+    EXPECT_GT(Mesh()->GetNumPoints(), 0);
+    EXPECT_TRUE(Doc()->CanUndo());
+    EXPECT_EQ(nullptr, gGenericProgress); // the progress panel went at the end
+}
+
 // --- File ---------------------------------------------------------------------------------------
 
 TEST_F(CommandsTest, SaveAsAddsTheExtensionUnlessItIsThere)
@@ -526,6 +559,14 @@ TEST_F(CommandsTest, TheImportCommandsActOnTheRepliedPath)
     EXPECT_STREQ("cube.obj", added->Name());
     EXPECT_EQ(Doc()->LayerID(before) + 1, Doc()->LayerID(added));
     EXPECT_TRUE(Doc()->IsDirty());
+    // Dropped on the window, the same file goes the same way.
+    Pane()->FileDropped(obj.c_str(), KW_Point(100, 100), 0);
+    ASSERT_EQ(layers + 2, CountLayers());
+    EXPECT_EQ(LT_3D, Doc()->CurrentLayer()->LayerType());
+    EXPECT_EQ(Doc()->LayerID(added) + 1, Doc()->LayerID(Doc()->CurrentLayer()));
+    std::unique_ptr<TavuLayer> dropped(Doc()->CurrentLayer());
+    Doc()->SetCurrentLayer(added);
+    Doc()->RemoveLayer(dropped.get());
 
     // An image becomes an image layer through the layers panel; a file of
     // another kind is ignored.

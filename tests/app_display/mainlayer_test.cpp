@@ -659,7 +659,7 @@ TEST_F(MainPaneTest, AChosenItemAndACtrlShortcutPostTheirCodes)
     TavuDoc doc;
     T_Mesh* mesh = AddVectorLayer(&doc, 2, 0)->Mesh();
     fPane->SetDocument(&doc);
-    fWindow->got.clear(); // what taking the document posts
+    fWindow->got.clear(); // what a new document posts
     for (int i = 0; i < Bar()->CountMenus(); i++)
         Bar()->Menu(i)->SetBlinkMs(0);
 

@@ -4,15 +4,18 @@
 // unit = 150 pixels).
 #include <cmath>
 
+#include "app/scriptstartup.h"
 #include "app/tavuview.h"
 #include "app/tavuview_package.h"
 #include "lib_tavu/bonelayer.h"
 #include "lib_tavu/grouplayer.h"
 #include "lib_tavu/meshlayer.h"
 #include "lib_tavu/tavudoc.h"
+#include "scripting/scripthost.h"
 #include "tests/lib_tavu/render_test_support.h"
 #include "tests/lib_tavu/t_skeleton_test_support.h"
 #include "tests/scripting/script_fixture.h"
+#include "ui/core/kw_message.h"
 #include "ui/core/kw_settings_prefs.h"
 #include "ui/kw_layer.h"
 
@@ -87,6 +90,10 @@ TEST_F(TavuViewScriptTest, TheClassHasItsMethodsAndNoLifecycle)
     ASSERT_EQ(Run("g = view:Graphics()"), "");
     EXPECT_EQ(GlobalAddress("g"), view->Graphics());
     EXPECT_FALSE(IsScriptOwned(view->Graphics()));
+    // Its methods are those of KW_Graphics, acting on the canvas's own object.
+    ASSERT_EQ(Run("g:SetPenWidth(4)"), "");
+    EXPECT_EQ(view->Graphics()->PenWidth(), 4);
+    EXPECT_EQ(Number("g:Width()"), kWidth);
 
     ExpectErrors({
         {"view:DrawMe(1)", ArgError("DrawMe", 2, "number", "[no object]")},
@@ -232,6 +239,23 @@ TEST_F(TavuViewScriptTest, NavigationTakesAPointEvenToEnd)
     ASSERT_EQ(Run("view:OrbitDown(a) view:OrbitMoved(b) view:OrbitUp(a)"), "");
     EXPECT_TRUE(doc.IsOutsideViewEnabled());
     EXPECT_EQ(Run("view:Refresh() view:DrawMe() view:DrawPreviewShape()"), "");
+}
+
+} // namespace
+
+namespace {
+
+// The application's script session adds the class to its host's TAVU table.
+TEST(TavuViewAtStartUp, TheSessionsHostKnowsTheCanvas)
+{
+    KW_Message settings;
+    std::unique_ptr<ScriptSession> session = StartScripting(&settings);
+    lua_State* L = session->Host().State();
+    ASSERT_EQ(luaL_dostring(L, "return TAVU.TavuView ~= nil and TAVU.TavuView.PickBone ~= nil "
+                               "and TAVU.XGraphics ~= nil"),
+              0);
+    EXPECT_TRUE(lua_toboolean(L, -1));
+    lua_pop(L, 1);
 }
 
 } // namespace
