@@ -42,7 +42,8 @@ protected:
         gRunSettings = TavuRunSettings();
         doc = std::make_unique<TavuDoc>();
         doc->SetShape(320, 240);
-        window = new KW_Wnd("Canvas", KW_Rect(0, 0, kPaneWidth - 1, kPaneHeight - 1), false, WINDOW_PLAIN, nullptr);
+        window = new KW_Wnd("Canvas", KW_Rect(0, 0, kPaneWidth - 1, kPaneHeight - 1), false, WINDOW_PLAIN,
+                            nullptr);
         pane = new canvas_test::MessagePane();
         pane->ResizeTo(kPaneWidth, kPaneHeight);
         window->AddLayer(pane);

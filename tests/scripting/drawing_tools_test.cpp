@@ -231,12 +231,12 @@ TEST_F(DrawingToolsTest, TheListLoadsEveryToolWithItsShortcutAndGroup)
         const char* group;
     };
     const Entry entries[] = {
-        {"KW_AddPoint", 'a', "Draw"},        {"KW_Freehand", 'f', "Draw"},
-        {"KW_Rectangle", 'q', "Draw"},       {"KW_Oval", 'o', "Draw"},
-        {"KW_CreateShape", 'p', "Shapes"},   {"KW_SelectShape", 'h', "Shapes"},
-        {"KW_LineWidth", 'w', "Shapes"},     {"KW_Curvature", 'c', "Shapes"},
-        {"KW_SelectPoints", 's', "Points"},  {"KW_TranslatePoints", 't', "Points"},
-        {"KW_ScalePoints", 'e', "Points"},   {"KW_RotatePoints", 'r', "Points"},
+        {"KW_AddPoint", 'a', "Draw"},       {"KW_Freehand", 'f', "Draw"},
+        {"KW_Rectangle", 'q', "Draw"},      {"KW_Oval", 'o', "Draw"},
+        {"KW_CreateShape", 'p', "Shapes"},  {"KW_SelectShape", 'h', "Shapes"},
+        {"KW_LineWidth", 'w', "Shapes"},    {"KW_Curvature", 'c', "Shapes"},
+        {"KW_SelectPoints", 's', "Points"}, {"KW_TranslatePoints", 't', "Points"},
+        {"KW_ScalePoints", 'e', "Points"},  {"KW_RotatePoints", 'r', "Points"},
         {"KW_BindPoints", 'i', "Points"},
     };
     std::set<int> shortcuts;
@@ -260,8 +260,20 @@ TEST_F(DrawingToolsTest, TheListLoadsEveryToolWithItsShortcutAndGroup)
 }
 
 // What a tool is given and what it must refuse.
-enum class State { kNoLayer, kBoneLayer, kNothingSelected, kNoSkeleton, kOpenCurveSelected };
-enum class Action { kDragOnEmpty, kDragOnPoint, kSpace, kDelete, kFirstMessage };
+enum class State {
+    kNoLayer,
+    kBoneLayer,
+    kNothingSelected,
+    kNoSkeleton,
+    kOpenCurveSelected
+};
+enum class Action {
+    kDragOnEmpty,
+    kDragOnPoint,
+    kSpace,
+    kDelete,
+    kFirstMessage
+};
 
 TEST_F(DrawingToolsTest, AToolThatCannotWorkChangesNothingAndSaysWhy)
 {
@@ -273,22 +285,35 @@ TEST_F(DrawingToolsTest, AToolThatCannotWorkChangesNothingAndSaysWhy)
     };
     const Case cases[] = {
         {"KW_AddPoint", State::kNoLayer, Action::kDragOnEmpty, "Add Points: no layer is selected."},
-        {"KW_Freehand", State::kBoneLayer, Action::kDragOnEmpty, "Freehand: the current layer is not a vector layer."},
-        {"KW_Rectangle", State::kBoneLayer, Action::kDragOnEmpty, "Rectangle: the current layer is not a vector layer."},
+        {"KW_Freehand", State::kBoneLayer, Action::kDragOnEmpty,
+         "Freehand: the current layer is not a vector layer."},
+        {"KW_Rectangle", State::kBoneLayer, Action::kDragOnEmpty,
+         "Rectangle: the current layer is not a vector layer."},
         {"KW_Oval", State::kNoLayer, Action::kDragOnEmpty, "Oval: no layer is selected."},
-        {"KW_SelectPoints", State::kBoneLayer, Action::kDragOnEmpty, "Select Points: the current layer is not"},
-        {"KW_TranslatePoints", State::kNothingSelected, Action::kDragOnEmpty, "Translate Points: no points are selected."},
-        {"KW_TranslatePoints", State::kNothingSelected, Action::kDelete, "Translate Points: no points are selected."},
-        {"KW_ScalePoints", State::kNothingSelected, Action::kDragOnPoint, "Scale Points: no points are selected."},
-        {"KW_RotatePoints", State::kNothingSelected, Action::kDragOnPoint, "Rotate Points: no points are selected."},
-        {"KW_CreateShape", State::kNothingSelected, Action::kSpace, "Create Shape: no curve segments are selected."},
-        {"KW_CreateShape", State::kBoneLayer, Action::kSpace, "Create Shape: the current layer is not a vector layer."},
+        {"KW_SelectPoints", State::kBoneLayer, Action::kDragOnEmpty,
+         "Select Points: the current layer is not"},
+        {"KW_TranslatePoints", State::kNothingSelected, Action::kDragOnEmpty,
+         "Translate Points: no points are selected."},
+        {"KW_TranslatePoints", State::kNothingSelected, Action::kDelete,
+         "Translate Points: no points are selected."},
+        {"KW_ScalePoints", State::kNothingSelected, Action::kDragOnPoint,
+         "Scale Points: no points are selected."},
+        {"KW_RotatePoints", State::kNothingSelected, Action::kDragOnPoint,
+         "Rotate Points: no points are selected."},
+        {"KW_CreateShape", State::kNothingSelected, Action::kSpace,
+         "Create Shape: no curve segments are selected."},
+        {"KW_CreateShape", State::kBoneLayer, Action::kSpace,
+         "Create Shape: the current layer is not a vector layer."},
         {"KW_CreateShape", State::kOpenCurveSelected, Action::kSpace, "Create Shape: a filled shape needs"},
         {"KW_SelectShape", State::kNothingSelected, Action::kDelete, "Select Shape: no shape is selected."},
-        {"KW_LineWidth", State::kNothingSelected, Action::kDragOnEmpty, "Line Width: no points are selected."},
-        {"KW_Curvature", State::kNothingSelected, Action::kFirstMessage, "Curvature: no points are selected."},
-        {"KW_BindPoints", State::kNoSkeleton, Action::kSpace, "Bind Points: the current layer is not inside a bone layer."},
-        {"KW_BindPoints", State::kNothingSelected, Action::kDragOnEmpty, "Bind Points: the current layer is not inside"},
+        {"KW_LineWidth", State::kNothingSelected, Action::kDragOnEmpty,
+         "Line Width: no points are selected."},
+        {"KW_Curvature", State::kNothingSelected, Action::kFirstMessage,
+         "Curvature: no points are selected."},
+        {"KW_BindPoints", State::kNoSkeleton, Action::kSpace,
+         "Bind Points: the current layer is not inside a bone layer."},
+        {"KW_BindPoints", State::kNothingSelected, Action::kDragOnEmpty,
+         "Bind Points: the current layer is not inside"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.table);
@@ -428,9 +453,10 @@ TEST_F(DrawingToolsTest, TranslateMovesAndKeysTheSelectedPointsAtTheFrame)
     T_Mesh* mesh = Square(0);
     fDocument->SetCurrentFrame(12);
     ToolScript* tool = Tool("KW_TranslatePoints");
-    Click(tool, KW_Vector2(1, 0));                         // selects point 1
-    Drag(tool, {KW_Vector2(1, 1), KW_Vector2(1.05f, 1.1f), // Shift adds point 2 and drags both
-                KW_Vector2(1.1f, 1.2f)},
+    Click(tool, KW_Vector2(1, 0)); // selects point 1
+    Drag(tool,
+         {KW_Vector2(1, 1), KW_Vector2(1.05f, 1.1f), // Shift adds point 2 and drags both
+          KW_Vector2(1.1f, 1.2f)},
          Mods{true});
     EXPECT_EQ(fConsole, "");
     EXPECT_EQ(Selected(mesh), std::set<int>({1, 2}));
@@ -517,7 +543,8 @@ TEST_F(DrawingToolsTest, FreehandWidthsFollowThePenPressure)
     T_Mesh* mesh = AddVector()->Mesh();
     ToolScript* tool = Tool("KW_Freehand");
     // Samples 0.1 apart (24 pixels); the 0.01 step in between is too short.
-    Drag(tool, {{0, 0}, {0.01f, 0}, {0.1f, 0}, {0.2f, 0.05f}, {0.3f, 0}}, {}, {0.5f, 0.5f, 1.0f, 0.25f, 0.75f});
+    Drag(tool, {{0, 0}, {0.01f, 0}, {0.1f, 0}, {0.2f, 0.05f}, {0.3f, 0}}, {},
+         {0.5f, 0.5f, 1.0f, 0.25f, 0.75f});
     ASSERT_EQ(mesh->GetNumPoints(), 4);
     const float widths[] = {0.5f, 1.0f, 0.25f, 0.75f};
     for (int i = 0; i < 4; i++)
@@ -551,8 +578,18 @@ TEST_F(DrawingToolsTest, RectangleAndOvalMakeFilledClosedShapes)
     };
     const float round = 0.5523f / std::sqrt(2.0f);
     const Case cases[] = {
-        {"KW_Rectangle", {0, 0}, {0.5f, 0.25f}, false, {{0, 0}, {0.5f, 0}, {0.5f, 0.25f}, {0, 0.25f}}, 0.001f},
-        {"KW_Rectangle", {0, 0}, {-0.5f, 0.25f}, true, {{0, 0}, {-0.5f, 0}, {-0.5f, 0.5f}, {0, 0.5f}}, 0.001f},
+        {"KW_Rectangle",
+         {0, 0},
+         {0.5f, 0.25f},
+         false,
+         {{0, 0}, {0.5f, 0}, {0.5f, 0.25f}, {0, 0.25f}},
+         0.001f},
+        {"KW_Rectangle",
+         {0, 0},
+         {-0.5f, 0.25f},
+         true,
+         {{0, 0}, {-0.5f, 0}, {-0.5f, 0.5f}, {0, 0.5f}},
+         0.001f},
         {"KW_Oval", {-1, -0.5f}, {1, 0.5f}, false, {{1, 0}, {0, 0.5f}, {-1, 0}, {0, -0.5f}}, round},
         {"KW_Oval", {0, 0}, {0.002f, 0.002f}, false, {}, 0}, // too small: nothing
     };
