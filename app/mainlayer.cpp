@@ -9,6 +9,7 @@
 #include "app/tavu.h"
 #include "app/tavumessages.h"
 #include "app/tavuview.h"
+#include "foundation/kw_memstream.h"
 #include "graphics/kw_font.h"
 #include "graphics/kw_graphics.h"
 #include "graphics/kw_sound_player.h"
@@ -300,20 +301,5 @@ void MainLayer::EnableDocumentControls(bool enabled)
     for (KW_Button* button : fPlayButtons) {
         if (button != nullptr)
             button->Enable(enabled);
-    }
-}
-
-// --- Messages -------------------------------------------------------------------------------
-
-void MainLayer::HandleMessage(KW_Message* message)
-{
-    switch (message->fWhat) {
-    case kMsgUpdate:
-    case kMsgRedrawOthers:
-    case kMsgSetSoundtrack:
-        return;
-    default:
-        if (!HandleLayoutOrPlayback(message->fWhat))
-            KW_Layer::HandleMessage(message);
     }
 }
