@@ -4,6 +4,7 @@
 // into lines, and variable-width strokes filled as shapes.
 #include "graphics/kw_graphics.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
@@ -446,74 +447,28 @@ inline int SoftStepWeight(bool toward, int i, int n, int tA, int tB)
     return SoftCapWeight(toward, i < 2 ? i : 2, left < 2 ? left : 2, tA, tB);
 }
 
-// One pixel's share of a 32-bit soft line: its alpha, the colour already
-// multiplied by it (0x00BBGGRR) and the table row that scales the pixel by
-// the rest. The blend matches BlendPixel32.
-struct SoftInk {
-    uint32_t alpha;
-    uint32_t color;
-    const uint8_t* keep;
-};
-
-inline SoftInk MakeSoftInk(uint32_t a, const rgb_color& c)
+// Blends ink n of a cross-section into the pixel at p, as BlendPixel32.
+inline void BlendSoftInk(uint8_t* at, const KW_SoftSection& s, int n)
 {
-    const uint8_t* mc = AlphaMul[a];
-    return SoftInk{a, (uint32_t)mc[c.b] << 16 | (uint32_t)mc[c.g] << 8 | mc[c.r], AlphaMul[255 - a]};
-}
-
-inline void BlendSoftInk(uint8_t* at, const SoftInk& ink)
-{
-    if (ink.alpha == 0)
+    const uint32_t a = s.alpha[n];
+    if (a == 0)
         return;
     uint32_t* pixel = (uint32_t*)at;
     const uint32_t p = *pixel;
-    const uint8_t* mp = ink.keep;
+    const uint8_t* mp = AlphaMul[255 - a];
     const uint32_t rgb =
         ((uint32_t)mp[(p >> 16) & 0xFF] << 16 | (uint32_t)mp[(p >> 8) & 0xFF] << 8 | mp[p & 0xFF]) +
-        ink.color;
-    uint32_t al = ink.alpha + (p >> 24);
+        s.color[n];
+    uint32_t al = a + (p >> 24);
     if (al > 255)
         al = 255;
     *pixel = al << 24 | rgb;
 }
 
-// The three inks of one cross-section. Where SSE2 is there, also as lanes
-// of 16 bits for four pixels side by side in a row (the three and one after
-// them that is left as it is): the factor each channel of the pixel is
-// scaled by (out of 255) and what is added to it. The alpha lane keeps the
-// pixel's alpha whole and adds the ink's, saturated by the final pack,
-// which is BlendPixel32 exactly.
-struct SoftSection {
-    SoftInk ink[3];
-#if defined(__SSE2__)
-    __m128i keep[2];
-    __m128i add[2];
-#endif
-};
-
 #if defined(__SSE2__)
 
-void FillSoftLanes(SoftSection& s)
-{
-    alignas(16) uint16_t keep[16];
-    alignas(16) uint16_t add[16];
-    for (int n = 0; n < 4; n++) {
-        uint16_t* k = keep + n * 4;
-        uint16_t* a = add + n * 4;
-        const uint32_t alpha = n < 3 ? s.ink[n].alpha : 0;
-        const uint32_t color = n < 3 ? s.ink[n].color : 0;
-        k[0] = k[1] = k[2] = (uint16_t)(255 - alpha);
-        k[3] = 255;
-        a[0] = (uint16_t)(color & 0xFF);
-        a[1] = (uint16_t)((color >> 8) & 0xFF);
-        a[2] = (uint16_t)((color >> 16) & 0xFF);
-        a[3] = (uint16_t)alpha;
-    }
-    s.keep[0] = _mm_load_si128((const __m128i*)keep);
-    s.keep[1] = _mm_load_si128((const __m128i*)(keep + 8));
-    s.add[0] = _mm_load_si128((const __m128i*)add);
-    s.add[1] = _mm_load_si128((const __m128i*)(add + 8));
-}
+// How many steps ahead a soft line's walk asks for the pixels it will blend.
+const int kPrefetchSteps = 8;
 
 // floor(x / 255) for every lane x <= 255 * 255.
 inline __m128i DivideBy255(__m128i x)
@@ -523,14 +478,17 @@ inline __m128i DivideBy255(__m128i x)
 }
 
 // Blends the section into the four pixels from p on (the fourth unchanged).
-inline void BlendSoftLanes(uint8_t* p, const SoftSection& s)
+// The alpha lanes keep the pixel's alpha whole and add the ink's, saturated
+// by the final pack: BlendPixel32 for each pixel.
+inline void BlendSoftLanes(uint8_t* p, const KW_SoftSection& s)
 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i pixels = _mm_loadu_si128((const __m128i*)p);
-    __m128i lo = _mm_mullo_epi16(_mm_unpacklo_epi8(pixels, zero), s.keep[0]);
-    __m128i hi = _mm_mullo_epi16(_mm_unpackhi_epi8(pixels, zero), s.keep[1]);
-    lo = _mm_add_epi16(DivideBy255(lo), s.add[0]);
-    hi = _mm_add_epi16(DivideBy255(hi), s.add[1]);
+    __m128i lo = _mm_mullo_epi16(_mm_unpacklo_epi8(pixels, zero), _mm_load_si128((const __m128i*)s.keep));
+    __m128i hi =
+        _mm_mullo_epi16(_mm_unpackhi_epi8(pixels, zero), _mm_load_si128((const __m128i*)(s.keep + 8)));
+    lo = _mm_add_epi16(DivideBy255(lo), _mm_load_si128((const __m128i*)s.add));
+    hi = _mm_add_epi16(DivideBy255(hi), _mm_load_si128((const __m128i*)(s.add + 8)));
     _mm_storeu_si128((__m128i*)p, _mm_packus_epi16(lo, hi));
 }
 
@@ -582,13 +540,41 @@ void KW_Graphics::RunSmoothLine(const KW_SmoothLine& line)
     }
 }
 
-// SoftCrossSection's walk for 32-bit targets, the whole line at once: the
-// three inks of a cross-section depend only on the step's weight and the
-// five fraction bits of its minor position, so for the inner steps (weight
-// 256) they come from a palette of 32 filled once per line. The pixels are
-// addressed directly where the cross-section lies inside the clip rectangle
-// (a row's three side by side blended together where SSE2 is there) and
-// clamped to it, as SoftCrossSection does, elsewhere.
+void KW_Graphics::MakeSoftSection(int w, int m, int j, KW_SoftSection* out) const
+{
+    const uint32_t alpha = fColor.a;
+    const int wm = (w * m) & 0x1FF00;
+    const int d[3] = {j + 16, j >= 16 ? j - 16 : 15 - j, 47 - j};
+    for (int n = 0; n < 4; n++) {
+        uint32_t a = 0;
+        uint16_t* keep = out->keep + n * 4;
+        uint16_t* add = out->add + n * 4;
+        if (n < 3) {
+            const uint32_t cov = (uint32_t)(((wm * sGaussWeight[d[n]]) & 0xFF0000) >> 16);
+            a = alpha == 255 ? cov : AlphaMul[cov][alpha];
+            const uint8_t* mc = AlphaMul[a];
+            out->alpha[n] = a;
+            out->color[n] = (uint32_t)mc[fColor.b] << 16 | (uint32_t)mc[fColor.g] << 8 | mc[fColor.r];
+            add[0] = mc[fColor.r];
+            add[1] = mc[fColor.g];
+            add[2] = mc[fColor.b];
+        } else {
+            add[0] = add[1] = add[2] = 0;
+        }
+        keep[0] = keep[1] = keep[2] = (uint16_t)(255 - a);
+        keep[3] = 255;
+        add[3] = (uint16_t)a;
+    }
+}
+
+// SoftCrossSection's walk for 32-bit targets, the whole line at once. The
+// inks of a cross-section depend only on the step's weight, the slope
+// weight, the colour and the five fraction bits of the minor position, so
+// for the inner steps (weight 256) they come from a palette kept from line
+// to line. The pixels are addressed directly where the cross-section lies
+// inside the clip rectangle (a row's three side by side blended together
+// where SSE2 is there) and clamped to it, as SoftCrossSection does,
+// elsewhere.
 template <bool kColumn>
 void KW_Graphics::SoftWalk32(const KW_SmoothLine& line, int32_t u, int32_t v, int steps, int m, int tA,
                              int tB)
@@ -605,66 +591,100 @@ void KW_Graphics::SoftWalk32(const KW_SmoothLine& line, int32_t u, int32_t v, in
     const intptr_t alongBytes = kColumn ? 4 : (intptr_t)fBitmap.bytesPerRow;
     const intptr_t acrossBytes = kColumn ? (intptr_t)fBitmap.bytesPerRow : 4;
     const int32_t step = line.toward ? -kOne : kOne;
-    const uint32_t alpha = fColor.a;
 #if defined(__SSE2__)
-    // Rows whose four pixels from the walk's start lie inside the clip.
-    const bool lanes = !kColumn;
-    const int lanesHigh = acrossHigh - 3;
+    // A row's four pixels from the walk's start must lie inside the clip.
+    const int lanesHigh = kColumn ? acrossLow - 1 : acrossHigh - 3;
+    const intptr_t prefetchAhead = (line.toward ? -kPrefetchSteps : kPrefetchSteps) * alongBytes;
 #endif
 
-    // The inks of one cross-section of weight w with fraction index j: the
-    // pixels before, at and after the line, as SoftCrossSection walks them.
-    auto section = [&](int w, int j, SoftSection& out) {
-        const int wm = (w * m) & 0x1FF00;
-        const int d[3] = {j + 16, j >= 16 ? j - 16 : 15 - j, 47 - j};
-        for (int n = 0; n < 3; n++) {
-            const uint32_t cov = (uint32_t)(((wm * sGaussWeight[d[n]]) & 0xFF0000) >> 16);
-            out.ink[n] = MakeSoftInk(alpha == 255 ? cov : AlphaMul[cov][alpha], fColor);
+    const uint32_t color =
+        (uint32_t)fColor.a << 24 | (uint32_t)fColor.b << 16 | (uint32_t)fColor.g << 8 | fColor.r;
+    if (fSoftPaletteWeight != m || fSoftPaletteColor != color) {
+        fSoftPaletteWeight = m;
+        fSoftPaletteColor = color;
+        fSoftPaletteFilled = 0;
+    }
+
+    auto fullSection = [&](int j) -> const KW_SoftSection& {
+        if ((fSoftPaletteFilled & (1u << j)) == 0) {
+            MakeSoftSection(256, m, j, &fSoftPalette[j]);
+            fSoftPaletteFilled |= 1u << j;
         }
-#if defined(__SSE2__)
-        if (lanes)
-            FillSoftLanes(out);
-#endif
+        return fSoftPalette[j];
     };
-    // Filled as the walk first meets each fraction index.
-    SoftSection palette[32];
-    uint32_t inPalette = 0;
-
     uint8_t* const bits = fBitmap.bits;
-    for (int i = 0; i < steps; i++, u += step, v += line.slope) {
+    // One step anywhere: the cross-section clamped to the clip rectangle.
+    auto anyStep = [&](int i) {
         const int w = SoftStepWeight(line.toward, i, steps, tA, tB);
         const int j = (v >> 15) & 31;
-        SoftSection own;
-        const SoftSection* s = &own;
-        if (w == 256) {
-            if ((inPalette & (1u << j)) == 0) {
-                section(256, j, palette[j]);
-                inPalette |= 1u << j;
-            }
-            s = &palette[j];
-        } else {
-            section(w, j, own);
-        }
+        KW_SoftSection own;
+        const KW_SoftSection* s = &own;
+        if (w == 256)
+            s = &fullSection(j);
+        else
+            MakeSoftSection(w, m, j, &own);
         const int along = Clamp(alongOrigin + (u >> 20), alongLow, alongHigh);
         const int walk = acrossOrigin + ((v - kOne) >> 20);
         uint8_t* const base = bits + (intptr_t)along * alongBytes;
 #if defined(__SSE2__)
-        if (lanes && walk >= acrossLow && walk <= lanesHigh) {
+        if (walk >= acrossLow && walk <= lanesHigh) {
             BlendSoftLanes(base + (intptr_t)walk * 4, *s);
-            continue;
+            return;
         }
 #endif
         if (walk >= acrossLow && walk + 2 <= acrossHigh) {
             uint8_t* p = base + (intptr_t)walk * acrossBytes;
-            BlendSoftInk(p, s->ink[0]);
-            BlendSoftInk(p + acrossBytes, s->ink[1]);
-            BlendSoftInk(p + 2 * acrossBytes, s->ink[2]);
+            BlendSoftInk(p, *s, 0);
+            BlendSoftInk(p + acrossBytes, *s, 1);
+            BlendSoftInk(p + 2 * acrossBytes, *s, 2);
         } else {
             for (int n = 0; n < 3; n++)
-                BlendSoftInk(base + (intptr_t)Clamp(walk + n, acrossLow, acrossHigh) * acrossBytes,
-                             s->ink[n]);
+                BlendSoftInk(base + (intptr_t)Clamp(walk + n, acrossLow, acrossHigh) * acrossBytes, *s, n);
+        }
+    };
+
+    // The two steps at each end carry the caps' weights; those between weigh
+    // 256. Where all of those lie inside the clip (the walk's ends tell, as
+    // it moves one way along and across) they run without the checks.
+    const int innerEnd = steps - 2;
+    int i = 0;
+    for (; i < steps && i < 2; i++, u += step, v += line.slope)
+        anyStep(i);
+    if (i < innerEnd) {
+        const int32_t uLast = u + (innerEnd - 1 - i) * step;
+        const int32_t vLast = v + (innerEnd - 1 - i) * line.slope;
+        const int alongFirst = alongOrigin + (u >> 20), alongLast = alongOrigin + (uLast >> 20);
+        const int walkFirst = acrossOrigin + ((v - kOne) >> 20),
+                  walkLast = acrossOrigin + ((vLast - kOne) >> 20);
+#if defined(__SSE2__)
+        const int walkHigh = kColumn ? acrossHigh - 2 : lanesHigh;
+#else
+        const int walkHigh = acrossHigh - 2;
+#endif
+        const bool inside =
+            std::min(alongFirst, alongLast) >= alongLow && std::max(alongFirst, alongLast) <= alongHigh &&
+            std::min(walkFirst, walkLast) >= acrossLow && std::max(walkFirst, walkLast) <= walkHigh;
+        if (inside) {
+            uint8_t* row = bits + (intptr_t)alongFirst * alongBytes;
+            const intptr_t rowStep = line.toward ? -alongBytes : alongBytes;
+            for (; i < innerEnd; i++, u += step, v += line.slope, row += rowStep) {
+                const KW_SoftSection& s = fullSection((v >> 15) & 31);
+                uint8_t* p = row + (intptr_t)(acrossOrigin + ((v - kOne) >> 20)) * acrossBytes;
+#if defined(__SSE2__)
+                _mm_prefetch((const char*)(p + prefetchAhead), _MM_HINT_T0);
+                if (!kColumn) {
+                    BlendSoftLanes(p, s);
+                    continue;
+                }
+#endif
+                BlendSoftInk(p, s, 0);
+                BlendSoftInk(p + acrossBytes, s, 1);
+                BlendSoftInk(p + 2 * acrossBytes, s, 2);
+            }
         }
     }
+    for (; i < steps; i++, u += step, v += line.slope)
+        anyStep(i);
 }
 
 template <bool kColumn>
