@@ -17,6 +17,7 @@
 #include "app/tavu.h"
 #include "app/tavuview.h"
 #include "app/tavuview_package.h"
+#include "foundation/kw_memstream.h"
 #include "graphics/kw_image_codec.h"
 #include "lib_tavu/bonelayer.h"
 #include "lib_tavu/meshlayer.h"
@@ -118,9 +119,8 @@ protected:
         return KW_Point(origin.x + kCanvasFrame.left + static_cast<int>(std::lround(x)),
                         origin.y + kCanvasFrame.top + static_cast<int>(std::lround(y)));
     }
-    bool MoveTo(KW_Vector2 v)
+    bool MoveTo(KW_Point p)
     {
-        const KW_Point p = Screen(v);
         return RunWithLoop({"xdotool", "mousemove", "--sync", std::to_string(p.x), std::to_string(p.y)});
     }
     bool Xdo(const std::vector<std::string>& args)
@@ -129,16 +129,22 @@ protected:
         all.insert(all.end(), args.begin(), args.end());
         return RunWithLoop(all);
     }
+    // A left-button drag between two points of the document's plane, as
+    // the canvas shows them when the drag starts; from == to is a click.
     void Drag(KW_Vector2 from, KW_Vector2 to)
     {
+        const KW_Point aside = Screen(KW_Vector2(from.x - 0.1f, from.y - 0.1f));
+        const KW_Point start = Screen(from);
+        const KW_Point middle = Screen(KW_Vector2((from.x + to.x) / 2, (from.y + to.y) / 2));
+        const KW_Point end = Screen(to);
         // A synchronous move waits for the pointer to move: come from aside,
         // in case the last drag ended here.
-        ASSERT_TRUE(MoveTo(KW_Vector2(from.x - 0.1f, from.y - 0.1f)));
-        ASSERT_TRUE(MoveTo(from));
+        ASSERT_TRUE(MoveTo(aside));
+        ASSERT_TRUE(MoveTo(start));
         ASSERT_TRUE(Xdo({"mousedown", "1"}));
         if (from.x != to.x || from.y != to.y) {
-            ASSERT_TRUE(MoveTo(KW_Vector2((from.x + to.x) / 2, (from.y + to.y) / 2)));
-            ASSERT_TRUE(MoveTo(to));
+            ASSERT_TRUE(MoveTo(middle));
+            ASSERT_TRUE(MoveTo(end));
         }
         ASSERT_TRUE(Xdo({"mouseup", "1"}));
         Pump(10);
@@ -241,6 +247,49 @@ TEST_F(RigToolsOnCanvas, TwoBonesTheLayerBoundAndTheSecondTurnedAtFrame10)
     EXPECT_FALSE(IsRed(RenderedAt(first, turned)));
     EXPECT_TRUE(IsRed(RenderedAt(tenth, turned)));
     EXPECT_FALSE(IsRed(RenderedAt(tenth, rest)));
+}
+
+} // namespace
+
+namespace {
+
+// The view tools move the canvas's view and leave the document alone; the
+// bone picking of Select Bone is the canvas's.
+TEST_F(RigToolsOnCanvas, ViewToolsMoveTheViewAndSelectBonePicksOnTheCanvas)
+{
+    const std::string before = [&] {
+        KW_MemStream s;
+        s.OpenWrite(KW_MemStream::kDefaultCapacity);
+        doc->WriteDocument(&s, nullptr);
+        return std::string(s.Data(), s.Size());
+    }();
+    Use("KW_PanView");
+    const KW_Vector2 pan = view->Graphics()->Pan();
+    Drag(KW_Vector2(0, 0), KW_Vector2(0.4f, 0.2f));
+    EXPECT_NEAR(view->Graphics()->Pan().x - pan.x, 0.4f, 0.02f);
+    EXPECT_NEAR(view->Graphics()->Pan().y - pan.y, 0.2f, 0.02f);
+
+    Use("KW_ZoomView");
+    const float zoom = view->Graphics()->Zoom();
+    Drag(KW_Vector2(-0.2f, 0), KW_Vector2(0.2f, 0));
+    EXPECT_GT(view->Graphics()->Zoom(), zoom);
+    KW_MemStream after;
+    after.OpenWrite(KW_MemStream::kDefaultCapacity);
+    doc->WriteDocument(&after, nullptr);
+    EXPECT_TRUE(std::string(after.Data(), after.Size()) == before) << "the view tools changed the document";
+    EXPECT_FALSE(doc->IsDirty());
+
+    Use("KW_AddBone");
+    Drag(KW_Vector2(-0.5f, -0.3f), KW_Vector2(0.5f, -0.3f));
+    Drag(KW_Vector2(-0.5f, 0.3f), KW_Vector2(0.5f, 0.3f));
+    T_Skeleton* skeleton = bones->Skeleton();
+    ASSERT_EQ(skeleton->GetNumBones(), 2);
+    Use("KW_SelectBone");
+    Drag(KW_Vector2(0, -0.3f), KW_Vector2(0, -0.3f));
+    EXPECT_TRUE(skeleton->GetBone(0)->fSelected);
+    EXPECT_FALSE(skeleton->GetBone(1)->fSelected);
+    Drag(KW_Vector2(0, -0.9f), KW_Vector2(0, -0.9f)); // beside both bones
+    EXPECT_EQ(skeleton->SelectedBoneID(), -1);
 }
 
 } // namespace
