@@ -398,18 +398,35 @@ TEST_F(RigToolsTest, LayerToolsKeepTheGrabbedPointUnderTheMouse)
     }
 }
 
-TEST_F(RigToolsTest, TranslateLayerFollowsTheMouseUnderAZoomedAndRolledCamera)
+// What lies between a layer and the view turns and scales a drag: the
+// camera of a top-level layer, the bone a layer is bound to.
+TEST_F(RigToolsTest, TranslateLayerFollowsTheMouseThroughCameraAndBone)
 {
-    MeshLayer* layer = AddVector();
-    fDoc->fCameraZoom.SetValue(0, 2.0f);
-    fDoc->fCameraRoll.SetValue(0, 0.5f);
-    fDoc->SetCurrentLayer(layer);
-    GoTo(4);
-    const KW_Vector2 grabbed = LayerVec(V(0.25f, 0.25f));
-    Drag("KW_TranslateLayer", V(0.25f, 0.25f), V(-0.5f, 0.125f));
-    KW_Matrix m;
-    layer->GetFullTransform(4, m, fDoc.get());
-    EXPECT_VEC_NEAR(Through(m, grabbed), V(-0.5f, 0.125f), 1e-4);
+    for (bool bound : {false, true}) {
+        SCOPED_TRACE(bound ? "bound to a turned bone" : "zoomed and rolled camera");
+        NewDoc();
+        MeshLayer* layer = nullptr;
+        if (bound) {
+            BoneLayer* bones = AddArm();
+            layer = AddVector(bones);
+            layer->SetLayerParentBone(1);
+            GoTo(5);
+            bones->Skeleton()->GetBone(1)->fAnimAngle.SetValue(5, 1.2f * kPi);
+            bones->Skeleton()->GetBone(1)->fAnimScale.SetValue(5, 1.5f);
+        } else {
+            layer = AddVector();
+            fDoc->fCameraZoom.SetValue(0, 2.0f);
+            fDoc->fCameraRoll.SetValue(0, 0.5f);
+        }
+        fDoc->SetCurrentLayer(layer);
+        GoTo(5);
+        const KW_Vector2 grabbed = LayerVec(V(0.25f, 0.25f));
+        Drag("KW_TranslateLayer", V(0.25f, 0.25f), V(-0.5f, 0.125f));
+        EXPECT_EQ(fConsole, "");
+        KW_Matrix m;
+        layer->GetFullTransform(5, m, fDoc.get());
+        EXPECT_VEC_NEAR(Through(m, grabbed), V(-0.5f, 0.125f), 1e-4);
+    }
 }
 
 TEST_F(RigToolsTest, AddBoneGrowsAChainInTheRestPose)
