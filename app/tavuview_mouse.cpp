@@ -296,7 +296,8 @@ void TavuView::OrbitMoved(KW_Point pt)
     const float height = (float)std::max(1, fGraphics.Height());
     float rotX = fStartVector.x, rotY = fStartVector.y, distance = fStartValue;
     if ((fModifiers & MOD_ALT) != 0) {
-        distance = std::max(kMinOrbitDistance, fStartValue + fStartValue * (float)(fStartPoint.y - pt.y) / height);
+        distance =
+            std::max(kMinOrbitDistance, fStartValue + fStartValue * (float)(fStartPoint.y - pt.y) / height);
     } else {
         rotX = fStartVector.x - kPi * (float)(pt.y - fStartPoint.y) / height;
         rotX = std::min(kMaxOrbitTilt, std::max(-kMaxOrbitTilt, rotX));
@@ -421,13 +422,15 @@ int TavuView::PickShape(KW_Point pt, int start)
 
 int TavuView::PickBone(KW_Point pt, KW_Vector2 position, TavuLayer* layer, bool exactOnly)
 {
-    if (fDoc == nullptr || fGraphics.BitmapInfo()->bits == nullptr || layer == nullptr || !layer->IsBoneType())
+    if (fDoc == nullptr || fGraphics.BitmapInfo()->bits == nullptr || layer == nullptr ||
+        !layer->IsBoneType())
         return -1;
     BeginPick(pt, layer);
     fGraphics.SetCurveStep(kPickCurveStep);
     const int frame = fDoc->CurrentFrame();
     const char* tool = fDoc->CurrentToolName();
-    const bool moved = frame > 0 || std::strcmp(tool, kBoneToolName) == 0 || std::strcmp(tool, kOffsetBoneToolName) == 0;
+    const bool moved =
+        frame > 0 || std::strcmp(tool, kBoneToolName) == 0 || std::strcmp(tool, kOffsetBoneToolName) == 0;
     const bool hideControlled = gRunSettings.HideControlledBones && frame > 0;
     T_Skeleton* skeleton = static_cast<BoneLayer*>(layer)->Skeleton();
     int picked = -1, nearest = -1;
@@ -440,7 +443,8 @@ int TavuView::PickBone(KW_Point pt, KW_Vector2 position, TavuLayer* layer, bool 
         const KW_Matrix& m = moved ? bone->fMovedMatrix : bone->fRestMatrix;
         const float length = bone->fLength;
         KW_Vector2 a(0.0f, 0.0f), b(length, 0.0f);
-        KW_Vector2 c(kBoneShoulder * length, kBoneShoulder * length), d(kBoneShoulder * length, -kBoneShoulder * length);
+        KW_Vector2 c(kBoneShoulder * length, kBoneShoulder * length),
+            d(kBoneShoulder * length, -kBoneShoulder * length);
         m.Transform(a);
         m.Transform(b);
         m.Transform(c);

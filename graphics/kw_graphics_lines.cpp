@@ -468,9 +468,9 @@ inline void BlendSoftInk(uint8_t* at, const SoftInk& ink)
     uint32_t* pixel = (uint32_t*)at;
     const uint32_t p = *pixel;
     const uint8_t* mp = ink.keep;
-    const uint32_t rgb = ((uint32_t)mp[(p >> 16) & 0xFF] << 16 | (uint32_t)mp[(p >> 8) & 0xFF] << 8 |
-                          mp[p & 0xFF]) +
-                         ink.color;
+    const uint32_t rgb =
+        ((uint32_t)mp[(p >> 16) & 0xFF] << 16 | (uint32_t)mp[(p >> 8) & 0xFF] << 8 | mp[p & 0xFF]) +
+        ink.color;
     uint32_t al = ink.alpha + (p >> 24);
     if (al > 255)
         al = 255;
@@ -590,7 +590,8 @@ void KW_Graphics::RunSmoothLine(const KW_SmoothLine& line)
 // (a row's three side by side blended together where SSE2 is there) and
 // clamped to it, as SoftCrossSection does, elsewhere.
 template <bool kColumn>
-void KW_Graphics::SoftWalk32(const KW_SmoothLine& line, int32_t u, int32_t v, int steps, int m, int tA, int tB)
+void KW_Graphics::SoftWalk32(const KW_SmoothLine& line, int32_t u, int32_t v, int steps, int m, int tA,
+                             int tB)
 {
     const KW_Rect& c = fClipRect;
     if (fBitmap.bits == nullptr || c.right < c.left || c.bottom < c.top)
@@ -660,7 +661,8 @@ void KW_Graphics::SoftWalk32(const KW_SmoothLine& line, int32_t u, int32_t v, in
             BlendSoftInk(p + 2 * acrossBytes, s->ink[2]);
         } else {
             for (int n = 0; n < 3; n++)
-                BlendSoftInk(base + (intptr_t)Clamp(walk + n, acrossLow, acrossHigh) * acrossBytes, s->ink[n]);
+                BlendSoftInk(base + (intptr_t)Clamp(walk + n, acrossLow, acrossHigh) * acrossBytes,
+                             s->ink[n]);
         }
     }
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/tavuview.h"
 #include "app/tavuview_package.h"
 #include "scripting/scripthost.h"
 #include "scripting/scriptpackages.h"
@@ -25,6 +26,16 @@ extern "C" {
 }
 
 namespace canvas_test {
+
+// Gives the canvas a zoom, pan and view rotation and redraws it.
+inline void SetView(TavuView* view, float zoom, float panX, float panY, float rotation)
+{
+    XGraphics* g = view->Graphics();
+    g->SetZoom(zoom);
+    g->SetPan(panX, panY);
+    g->SetViewRotation(rotation);
+    view->DrawMe();
+}
 
 // Records each mouse callback in the global list "calls": its name, the
 // record's point, start point, position, start position, keys, pressure,

@@ -64,11 +64,7 @@ protected:
     }
     void SetView(float zoom, float panX, float panY, float rotation)
     {
-        XGraphics* g = view->Graphics();
-        g->SetZoom(zoom);
-        g->SetPan(panX, panY);
-        g->SetViewRotation(rotation);
-        view->DrawMe();
+        canvas_test::SetView(view, zoom, panX, panY, rotation);
     }
     MeshLayer* NewVectorLayer()
     {
@@ -340,14 +336,15 @@ TEST_F(CanvasMouseTest, PickPointFindsTheFirstMarkerTouchingTheWindow)
 {
     T_Mesh* mesh = NewVectorLayer()->Mesh();
     // Points 0 and 1 are 6 pixels apart; 2 is alone.
-    AddPolygon(*mesh, {KW_Vector2(0.0f, 0.0f), KW_Vector2(6.0f / kUnit, 0.0f), KW_Vector2(0.5f, 0.5f)}, false);
+    AddPolygon(*mesh, {KW_Vector2(0.0f, 0.0f), KW_Vector2(6.0f / kUnit, 0.0f), KW_Vector2(0.5f, 0.5f)},
+               false);
     struct Case {
         KW_Point at;
         int point;
     };
     const Case cases[] = {
         {Px(0.0f, 0.0f), 0},
-        {Px(3.0f / kUnit, 0.0f), 0},  // both touch: the first wins
+        {Px(3.0f / kUnit, 0.0f), 0}, // both touch: the first wins
         {Px(6.0f / kUnit, 0.0f), 1},
         {Px(11.0f / kUnit, 0.0f), 1}, // 5 pixels from point 1
         {Px(12.0f / kUnit, 0.0f), -1},
@@ -378,8 +375,14 @@ TEST_F(CanvasMouseTest, PickEdgeLeavesOutTheEdgeOrCurveGiven)
     };
     const KW_Point both = Px(0.25f, 0.0f);
     const Case cases[] = {
-        {both, -1, -1, 1, 1}, {both, 1, 1, 2, 0},  {both, 1, -1, 2, 0},       {both, 1, 0, 1, 1},
-        {both, 2, 0, 1, 1},   {both, 0, -1, 1, 1}, {Px(0.2f, 0.5f), -1, -1, 0, 0}, {Px(0.25f, -0.5f), -1, -1, -1, -1},
+        {both, -1, -1, 1, 1},
+        {both, 1, 1, 2, 0},
+        {both, 1, -1, 2, 0},
+        {both, 1, 0, 1, 1},
+        {both, 2, 0, 1, 1},
+        {both, 0, -1, 1, 1},
+        {Px(0.2f, 0.5f), -1, -1, 0, 0},
+        {Px(0.25f, -0.5f), -1, -1, -1, -1},
     };
     for (const Case& c : cases) {
         int curve = c.curveIn, segment = c.segmentIn;
@@ -403,7 +406,8 @@ TEST_F(CanvasMouseTest, PickShapeGivesTheTopmostShapeNotAboveStart)
     for (int i = 0; i < 4; i++)
         AddSquare(*mesh, 0.1f * i, 0.0f, 0.2f, Rgba(0, 0, 255, 255));
     // An outline only, far off; and a shape of no fill and no outline.
-    const int ring = AddPolygon(*mesh, {KW_Vector2(0.6f, 0.6f), KW_Vector2(0.9f, 0.6f), KW_Vector2(0.9f, 0.9f)});
+    const int ring =
+        AddPolygon(*mesh, {KW_Vector2(0.6f, 0.6f), KW_Vector2(0.9f, 0.6f), KW_Vector2(0.9f, 0.9f)});
     AddCurveShape(*mesh, ring, false, Rgba(0, 0, 0, 255), true, Rgba(10, 20, 30, 255), 0.01f);
     T_Shape* hidden = AddSquare(*mesh, -0.6f, -0.6f, 0.1f, Rgba(0, 0, 0, 255));
     hidden->fHasFill = false;
@@ -415,11 +419,15 @@ TEST_F(CanvasMouseTest, PickShapeGivesTheTopmostShapeNotAboveStart)
     };
     const KW_Point all = Px(0.15f, 0.0f); // inside shapes 0 to 3
     const Case cases[] = {
-        {all, -1, 3},   {all, 10, 3}, {all, 5, 3}, {all, 2, 2}, {all, 0, 0},
-        {Px(-0.15f, 0.0f), -1, 0},      // shape 0 alone
-        {Px(0.9f, 0.75f), -1, 4},       // on the outline
-        {Px(0.8f, 0.7f), -1, -1},       // inside, no fill
-        {Px(-0.6f, -0.6f), -1, -1},     // nothing drawn there
+        {all, -1, 3},
+        {all, 10, 3},
+        {all, 5, 3},
+        {all, 2, 2},
+        {all, 0, 0},
+        {Px(-0.15f, 0.0f), -1, 0},  // shape 0 alone
+        {Px(0.9f, 0.75f), -1, 4},   // on the outline
+        {Px(0.8f, 0.7f), -1, -1},   // inside, no fill
+        {Px(-0.6f, -0.6f), -1, -1}, // nothing drawn there
         {Px(0.0f, -0.9f), -1, -1},
     };
     // The picker's own colours and the selection are put back.
@@ -456,16 +464,16 @@ TEST_F(CanvasMouseTest, PickBoneHitsTheGlyphElseTheNearestBone)
     };
     const KW_Vector2 nearOne(0.7f, -0.2f);
     const Case cases[] = {
-        {"", Px(-0.3f, 0.0f), KW_Vector2(), true, 0},             // the rest pose at frame 0
+        {"", Px(-0.3f, 0.0f), KW_Vector2(), true, 0}, // the rest pose at frame 0
         {"", Px(-0.3f, 0.4f), KW_Vector2(), true, -1},
         {"KW_ManipulateBones", Px(-0.3f, 0.4f), KW_Vector2(), true, 0}, // posing tools: the moved pose
         {"KW_OffsetBone", Px(-0.3f, 0.4f), KW_Vector2(), true, 0},
         {"KW_OffsetBone", Px(-0.3f, 0.0f), KW_Vector2(), true, -1},
         {"", Px(0.4f, -0.3f), KW_Vector2(), true, 1},
-        {"", Px(0.0f, 0.8f), nearOne, true, -1},                  // a miss
-        {"", Px(0.0f, 0.8f), nearOne, false, 1},                  // beyond bone 1's tip
-        {"", Px(0.0f, 0.8f), KW_Vector2(-0.4f, 0.1f), false, 0},  // beside bone 0's shaft
-        {"", Px(0.0f, 0.8f), KW_Vector2(-0.6f, 0.0f), false, 0},  // behind its base
+        {"", Px(0.0f, 0.8f), nearOne, true, -1},                 // a miss
+        {"", Px(0.0f, 0.8f), nearOne, false, 1},                 // beyond bone 1's tip
+        {"", Px(0.0f, 0.8f), KW_Vector2(-0.4f, 0.1f), false, 0}, // beside bone 0's shaft
+        {"", Px(0.0f, 0.8f), KW_Vector2(-0.6f, 0.0f), false, 0}, // behind its base
     };
     for (const Case& c : cases) {
         doc->SetCurrentToolName(c.tool);
@@ -535,7 +543,10 @@ TEST_F(CanvasMouseTest, TheRadiusIsCountedInPixelsFromTheSegmentsMidpoint)
                        KW_Vector2(-0.3f, 0.3f)});
     // Short lines inside the square, k pixels above its bottom side.
     for (int k = 1; k <= 8; k++)
-        AddPolygon(*mesh, {KW_Vector2(-0.2f + 0.04f * k, -0.3f + k / kUnit), KW_Vector2(-0.18f + 0.04f * k, -0.3f + k / kUnit)}, false);
+        AddPolygon(*mesh,
+                   {KW_Vector2(-0.2f + 0.04f * k, -0.3f + k / kUnit),
+                    KW_Vector2(-0.18f + 0.04f * k, -0.3f + k / kUnit)},
+                   false);
     std::vector<int> lines;
     for (int radius = 1; radius <= 6; radius++) {
         view->FloodSelect(Px(0.8f, 0.8f), radius);

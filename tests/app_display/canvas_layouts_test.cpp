@@ -374,7 +374,9 @@ TEST_F(CanvasPaneTest, TheTimerRunsAtTwiceTheRateAbove11FpsAndSleepsOnlyThere)
         float period;
         bool sleeps;
     };
-    const Case cases[] = {{24.0f, 1.0f / 48.0f, true}, {10.0f, 0.1f, false}, {12.0f, 1.0f / 24.0f, true},
+    const Case cases[] = {{24.0f, 1.0f / 48.0f, true},
+                          {10.0f, 0.1f, false},
+                          {12.0f, 1.0f / 24.0f, true},
                           {11.0f, 1.0f / 11.0f, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fps);

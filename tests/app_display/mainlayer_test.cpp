@@ -659,6 +659,7 @@ TEST_F(MainPaneTest, AChosenItemAndACtrlShortcutPostTheirCodes)
     TavuDoc doc;
     AddVectorLayer(&doc, 2, 0);
     fPane->SetDocument(&doc);
+    fWindow->got.clear(); // what a new document posts
     for (int i = 0; i < Bar()->CountMenus(); i++)
         Bar()->Menu(i)->SetBlinkMs(0);
 

@@ -61,13 +61,7 @@ protected:
         gPrefs.SetDefaults();
         AnimTest::TearDown();
     }
-    void SetView(float zoom, float rotation)
-    {
-        view->Graphics()->SetZoom(zoom);
-        view->Graphics()->SetPan(0.0f, 0.0f);
-        view->Graphics()->SetViewRotation(rotation);
-        view->DrawMe();
-    }
+    void SetView(float zoom, float rotation) { canvas_test::SetView(view, zoom, 0.0f, 0.0f, rotation); }
     // Screen coordinates of a canvas pixel, as xdotool arguments.
     std::string X(int x) const { return std::to_string(origin.x + kCanvasFrame.left + x); }
     std::string Y(int y) const { return std::to_string(origin.y + kCanvasFrame.top + y); }

@@ -353,11 +353,14 @@ protected:
 TEST_F(MainWindow, OpensItsPartsInOrderOnANewDocumentWhereArrangePutsIt)
 {
     Open();
-    const Log expected = {"load scripts", "pane", "create Tools", "create Timeline", "create Style",
-                          "create Layers",
-                          // The new document first closes none, then is handed over.
-                          "Layers none", "Tools none", "Timeline none", "Style none", "forget export",
-                          "Layers document", "Tools document", "Timeline document", "Style document"};
+    const Log expected = {
+        "load scripts", "pane", "create Tools", "create Timeline", "create Style", "create Layers",
+        // The new document first closes none (the pane stops playback
+        // and updates), then is handed over; the pane then refreshes its
+        // controls and the timeline and reports the document and frame.
+        "Layers none", "Tools none", "Timeline none", "Style none", "pane got 1102", "pane got 1000",
+        "forget export", "Layers document", "Tools document", "Timeline document", "Style document",
+        "pane got 1000", "Timeline got 1006", "pane got 1006", "pane got 1004"};
     EXPECT_EQ(expected, fLog);
     ASSERT_NE(nullptr, fWindow->Document());
     EXPECT_EQ("Untitled.tavu - Tavu", Title());
@@ -688,7 +691,7 @@ TEST_F(MainWindow, ApplicationMessagesReachThePaneAndTheToolWindows)
          {"Layers got 1006", "Tools got 1006", "Timeline got 1006", "Style got 1006", "pane got 1000"}},
         {kMsgRedraw, nullptr, {}},
         {kMsgQualityChanged, nullptr, {}},
-        {kMsgLayersChanged, nullptr, {}},
+        {kMsgLayersChanged, nullptr, {"pane got 1000", "Timeline got 1006"}},
         {kMsgFocusCanvas, nullptr, {}},
         {4242, nullptr, {}},
     };
@@ -731,7 +734,9 @@ TEST_F(MainWindow, ClosingTheDocumentHandsOverNothingAndClearsTheDefaultStyleSha
     DefaultStyleShape = &shape;
     fLog.clear();
     fWindow->CloseDocument();
-    EXPECT_EQ((Log{"Layers none", "Tools none", "Timeline none", "Style none", "forget export"}), fLog);
+    EXPECT_EQ((Log{"Layers none", "Tools none", "Timeline none", "Style none", "pane got 1102",
+                   "pane got 1000", "forget export"}),
+              fLog);
     EXPECT_EQ(nullptr, fWindow->Document());
     EXPECT_EQ(nullptr, Pane()->Document());
     EXPECT_EQ(nullptr, Pane()->Tool());
@@ -822,8 +827,8 @@ TEST_F(MainWindow, TheCloseBoxAsksTheDocumentThenExportAndBatchWindows)
     EXPECT_TRUE(KW_Wnd::IsLive(exportA));
     EXPECT_EQ(1, fWindow->CountExportWindows());
     const Log refused = {"Layers none",     "Tools none",     "Timeline none",   "Style none",
-                         "forget export",   "export C asked", "export C closed", "export B asked",
-                         "export B closed", "export A asked"};
+                         "pane got 1102",   "pane got 1000",  "forget export",   "export C asked",
+                         "export C closed", "export B asked", "export B closed", "export A asked"};
     EXPECT_EQ(refused, fLog);
 
     // A agrees now; the batch window refuses.
@@ -841,10 +846,10 @@ TEST_F(MainWindow, TheCloseBoxAsksTheDocumentThenExportAndBatchWindows)
     fLog.clear();
     PressCloseBox(fWindow);
     EXPECT_FALSE(KW_Wnd::IsLive(fWindow));
-    const Log closed = {"Layers none",    "Tools none",      "Timeline none", "Style none",
-                        "forget export",  "batch asked",     "batch closed",  "Layers closed",
-                        "Tools closed",   "Timeline closed", "Style closed",  "render 2 closed",
-                        "render 1 closed"};
+    const Log closed = {"Layers none",   "Tools none",      "Timeline none",  "Style none",
+                        "pane got 1102", "pane got 1000",   "forget export",  "batch asked",
+                        "batch closed",  "Layers closed",   "Tools closed",   "Timeline closed",
+                        "Style closed",  "render 2 closed", "render 1 closed"};
     EXPECT_EQ(closed, fLog);
     EXPECT_EQ(nullptr, KW_LuaHost::MainWindow());
 }

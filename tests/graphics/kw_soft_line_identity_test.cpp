@@ -75,10 +75,14 @@ struct IdentityCase {
 TEST(GraphicsSoftLineIdentity, EveryCaseKeepsItsPixels)
 {
     const IdentityCase cases[] = {
-        {"steep down", 32, [](KW_Graphics& g) { g.DrawLine(20.3f, 3.6f, 27.8f, 75.2f); }, 0x3b213a4f06c4f8acull},
-        {"steep up", 32, [](KW_Graphics& g) { g.DrawLine(60.5f, 79.0f, 52.25f, 4.4f); }, 0xed4d80fc1813902bull},
-        {"shallow right", 32, [](KW_Graphics& g) { g.DrawLine(4.7f, 30.2f, 90.1f, 41.9f); }, 0x4d04ce156c891b07ull},
-        {"shallow left", 32, [](KW_Graphics& g) { g.DrawLine(91.0f, 60.6f, 3.3f, 52.0f); }, 0x5ca110f0ce7930eeull},
+        {"steep down", 32, [](KW_Graphics& g) { g.DrawLine(20.3f, 3.6f, 27.8f, 75.2f); },
+         0x3b213a4f06c4f8acull},
+        {"steep up", 32, [](KW_Graphics& g) { g.DrawLine(60.5f, 79.0f, 52.25f, 4.4f); },
+         0xed4d80fc1813902bull},
+        {"shallow right", 32, [](KW_Graphics& g) { g.DrawLine(4.7f, 30.2f, 90.1f, 41.9f); },
+         0x4d04ce156c891b07ull},
+        {"shallow left", 32, [](KW_Graphics& g) { g.DrawLine(91.0f, 60.6f, 3.3f, 52.0f); },
+         0x5ca110f0ce7930eeull},
         {"diagonal", 32, [](KW_Graphics& g) { g.DrawLine(5.5f, 5.5f, 75.5f, 75.5f); }, 0x93fc47462ff3962full},
         {"vertical and horizontal", 32,
          [](KW_Graphics& g) {
@@ -129,7 +133,8 @@ TEST(GraphicsSoftLineIdentity, EveryCaseKeepsItsPixels)
              g.DrawLine(80.0f, 5.0f, 70.0f, 78.0f);
          },
          0xc70e7f24defb1d77ull},
-        {"graph curve, one pixel per step", 32, [](KW_Graphics& g) { Zigzag(g, 1.0f, 78.0f, -30.0f); }, 0x04a75119bdf86f45ull},
+        {"graph curve, one pixel per step", 32, [](KW_Graphics& g) { Zigzag(g, 1.0f, 78.0f, -30.0f); },
+         0x04a75119bdf86f45ull},
         {"graph curve, eight pixels per step", 32, [](KW_Graphics& g) { Zigzag(g, 8.0f, 80.0f, 4.0f); },
          0x8ea3c828cc8d5042ull},
         {"graph curves over each other", 32,

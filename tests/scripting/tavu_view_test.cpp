@@ -4,15 +4,18 @@
 // unit = 150 pixels).
 #include <cmath>
 
+#include "app/scriptstartup.h"
 #include "app/tavuview.h"
 #include "app/tavuview_package.h"
 #include "lib_tavu/bonelayer.h"
 #include "lib_tavu/grouplayer.h"
 #include "lib_tavu/meshlayer.h"
 #include "lib_tavu/tavudoc.h"
+#include "scripting/scripthost.h"
 #include "tests/lib_tavu/render_test_support.h"
 #include "tests/lib_tavu/t_skeleton_test_support.h"
 #include "tests/scripting/script_fixture.h"
+#include "ui/core/kw_message.h"
 #include "ui/core/kw_settings_prefs.h"
 #include "ui/kw_layer.h"
 
@@ -73,10 +76,11 @@ protected:
 
 TEST_F(TavuViewScriptTest, TheClassHasItsMethodsAndNoLifecycle)
 {
-    EXPECT_EQ(Text(SortedFunctionNames("TAVU.TavuView")),
-              "DrawMe DrawPreviewShape FloodSelect Graphics OrbitDown OrbitMoved OrbitUp PanDown PanMoved PanUp "
-              "PickBone PickEdge PickPoint PickShape Point2Vec Refresh ResetView RotateDown RotateMoved RotateUp "
-              "ZoomDown ZoomMoved ZoomUp");
+    EXPECT_EQ(
+        Text(SortedFunctionNames("TAVU.TavuView")),
+        "DrawMe DrawPreviewShape FloodSelect Graphics OrbitDown OrbitMoved OrbitUp PanDown PanMoved PanUp "
+        "PickBone PickEdge PickPoint PickShape Point2Vec Refresh ResetView RotateDown RotateMoved RotateUp "
+        "ZoomDown ZoomMoved ZoomUp");
     // The record and the interface hand the same canvas value.
     EXPECT_EQ(Text("tolua.type(view)"), "TavuView");
     // The canvas's own graphics, a reference of the class registered under
@@ -87,6 +91,10 @@ TEST_F(TavuViewScriptTest, TheClassHasItsMethodsAndNoLifecycle)
     ASSERT_EQ(Run("g = view:Graphics()"), "");
     EXPECT_EQ(GlobalAddress("g"), view->Graphics());
     EXPECT_FALSE(IsScriptOwned(view->Graphics()));
+    // Its methods are those of KW_Graphics, acting on the canvas's own object.
+    ASSERT_EQ(Run("g:SetPenWidth(4)"), "");
+    EXPECT_EQ(view->Graphics()->PenWidth(), 4);
+    EXPECT_EQ(Number("g:Width()"), kWidth);
 
     ExpectErrors({
         {"view:DrawMe(1)", ArgError("DrawMe", 2, "number", "[no object]")},
@@ -103,8 +111,8 @@ TEST_F(TavuViewScriptTest, PointsBecomeLayerPositionsAsNewVectors)
     MeshLayer* layer = NewVectorLayer();
     layer->fTranslation.SetValue(0, KW_Vector3(0.5f, 0.0f, 0.0f));
     const std::string pt = PointAt(0.5f, 0.25f);
-    ASSERT_EQ(Run("v = view:Point2Vec(" + pt + ", nil) " + "m = KW.Matrix:new_local() w = view:Point2Vec(" + pt +
-                  ", m)"),
+    ASSERT_EQ(Run("v = view:Point2Vec(" + pt + ", nil) " + "m = KW.Matrix:new_local() w = view:Point2Vec(" +
+                  pt + ", m)"),
               "");
     EXPECT_NEAR(Number("v.x"), 0.0, 1e-2); // through the current layer's transform
     EXPECT_NEAR(Number("v.y"), 0.25, 1e-2);
@@ -139,13 +147,14 @@ TEST_F(TavuViewScriptTest, PickEdgeTakesTwoNumbersAndGivesTwoBack)
     };
     const Case cases[] = {
         {"-1, -1", "1 0"},
-        {"1.7, -1", "2 0"}, // curve 1 left out
+        {"1.7, -1", "2 0"},  // curve 1 left out
         {"-0.5, -1", "1 0"}, // curve 0 left out
         {"2, 0", "1 0"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Text("(function(a, b) return a .. ' ' .. b end)(view:PickEdge(" + pt + ", " + c.args + "))"),
-                  c.result)
+        EXPECT_EQ(
+            Text("(function(a, b) return a .. ' ' .. b end)(view:PickEdge(" + pt + ", " + c.args + "))"),
+            c.result)
             << c.args;
     EXPECT_EQ(Run("view:PickEdge(" + pt + ", 1)"), ArgError("PickEdge", 4, "[no object]", "number"));
 
@@ -163,8 +172,9 @@ TEST_F(TavuViewScriptTest, FloodSelectTruncatesTheRadius)
                        KW_Vector2(-0.3f, 0.3f)});
     // Short lines inside the square, k pixels above its bottom side.
     for (int k = 1; k <= 8; k++)
-        AddPolygon(*mesh, {KW_Vector2(-0.2f + 0.04f * k, -0.3f + k / kUnit),
-                           KW_Vector2(-0.18f + 0.04f * k, -0.3f + k / kUnit)},
+        AddPolygon(*mesh,
+                   {KW_Vector2(-0.2f + 0.04f * k, -0.3f + k / kUnit),
+                    KW_Vector2(-0.18f + 0.04f * k, -0.3f + k / kUnit)},
                    false);
     auto linesReached = [&] {
         int n = 0;
@@ -206,7 +216,8 @@ TEST_F(TavuViewScriptTest, PickBoneNeedsAllFourArguments)
     AddRestBone(*bones->Skeleton(), -1, KW_Vector2(0.2f, -0.3f), 0.0f, 0.4f);
     bones->Skeleton()->UpdateBoneMatrix();
     SetGlobalObject("bones", bones, "TavuLayer");
-    ASSERT_EQ(Run("miss = " + PointAt(0.0f, 0.8f) + " near = KW.Vector2:new_local() near:Set(0.7, -0.2)"), "");
+    ASSERT_EQ(Run("miss = " + PointAt(0.0f, 0.8f) + " near = KW.Vector2:new_local() near:Set(0.7, -0.2)"),
+              "");
 
     EXPECT_EQ(Run("view:PickBone(miss, near, bones)"), ArgError("PickBone", 5, "[no object]", "boolean"));
     EXPECT_EQ(Number("view:PickBone(miss, near, bones, nil)"), 1); // nil: not exact only
@@ -232,6 +243,24 @@ TEST_F(TavuViewScriptTest, NavigationTakesAPointEvenToEnd)
     ASSERT_EQ(Run("view:OrbitDown(a) view:OrbitMoved(b) view:OrbitUp(a)"), "");
     EXPECT_TRUE(doc.IsOutsideViewEnabled());
     EXPECT_EQ(Run("view:Refresh() view:DrawMe() view:DrawPreviewShape()"), "");
+}
+
+} // namespace
+
+namespace {
+
+// The application's script session adds the class to its host's TAVU table.
+TEST(TavuViewAtStartUp, TheSessionsHostKnowsTheCanvas)
+{
+    KW_Message settings;
+    std::unique_ptr<ScriptSession> session = StartScripting(&settings);
+    lua_State* L = session->Host().State();
+    ASSERT_EQ(luaL_dostring(L,
+                            "return TAVU.TavuView ~= nil and TAVU.TavuView.PickBone ~= nil "
+                            "and TAVU.XGraphics ~= nil"),
+              0);
+    EXPECT_TRUE(lua_toboolean(L, -1));
+    lua_pop(L, 1);
 }
 
 } // namespace
