@@ -217,13 +217,13 @@ protected:
 
     std::string fConsole;
     std::unique_ptr<TavuDoc> fDoc = std::make_unique<TavuDoc>();
+    KW_Message fSettings; // the host's user settings: outlives it
+    std::unique_ptr<ScriptHost> fHost;
 
 private:
     QuietServices fServices;
     KW_Services* fOldServices = nullptr;
     KW_ConsoleSink fOldSink;
-    KW_Message fSettings;
-    std::unique_ptr<ScriptHost> fHost;
 };
 
 TEST_F(RigToolsTest, EveryToolOfTheListLoadsWithItsShortcutIconAndCursor)
@@ -241,13 +241,19 @@ TEST_F(RigToolsTest, EveryToolOfTheListLoadsWithItsShortcutIconAndCursor)
         EXPECT_FALSE(tool->fDescription.IsEmpty()) << table;
         EXPECT_NE(tool->fGroup, "Other") << table << " is missing from the tool list";
         EXPECT_NE(tool->fShortcut, 0) << table;
-        for (int other : shortcuts)
-            EXPECT_NE(tool->fShortcut, other) << table << " shares its shortcut";
-        shortcuts.push_back(tool->fShortcut);
         // The icon fills one palette cell (drawn from its top-left); the cursor's pointer tip is its hot spot.
         EXPECT_EQ(tool->fIcon.Width(), int{ToolLayer::kCellWidth}) << table;
         EXPECT_EQ(tool->fIcon.Height(), int{ToolLayer::kCellHeight}) << table;
         EXPECT_TRUE(tool->fCursorImage.IsValid()) << table;
+    }
+    // A shortcut reaches only the first tool that has it: every tool of the
+    // palette has its own.
+    for (int i = 0; i < fHost->CountToolScripts(); i++) {
+        const ToolScript* tool = fHost->ToolScriptAt(i);
+        for (int other : shortcuts)
+            EXPECT_TRUE(tool->fShortcut == 0 || tool->fShortcut != other)
+                << tool->fTableName.Text() << " shares its shortcut " << static_cast<char>(other);
+        shortcuts.push_back(tool->fShortcut);
     }
     EXPECT_EQ(fConsole, "");
 }
