@@ -16,6 +16,7 @@
 #include "lib_tavu/meshlayer.h"
 #include "lib_tavu/tavudoc.h"
 #include "tests/app/canvas_test_support.h"
+#include "tests/app_display/canvas_window_support.h"
 #include "tests/lib_tavu/anim_test_support.h"
 #include "tests/ui/kw_ui_test_support.h"
 #include "ui/core/kw_settings_prefs.h"
@@ -43,23 +44,13 @@ protected:
         gRunSettings = TavuRunSettings();
         doc = std::make_unique<TavuDoc>();
         doc->SetShape(320, 240);
-        window = new KW_Wnd("Canvas", KW_Rect(0, 0, kPaneWidth - 1, kPaneHeight - 1), false, WINDOW_PLAIN,
-                            nullptr);
-        pane = new canvas_test::MessagePane();
-        pane->ResizeTo(kPaneWidth, kPaneHeight);
-        window->AddLayer(pane);
-        view = new TavuView(kCanvasFrame, doc.get(), 0, false);
-        pane->AddView(view);
-        window->MoveTo(60, 60);
-        window->Show();
-        ASSERT_TRUE(WaitMapped(window, kPaneWidth, kPaneHeight));
-        gdk_window_raise(GTK_WIDGET(window->GtkWindow())->window);
         // The first paint fits the document frame.
-        ASSERT_TRUE(PumpUntil([&] { return std::fabs(view->Graphics()->Zoom() - 0.9f) < 1e-6f; }));
-        origin = ScreenOrigin(window);
-        // A synchronous move waits for the pointer to move: start off the
-        // window, where an earlier run may not have left it.
-        ASSERT_TRUE(RunWithLoop({"xdotool", "mousemove", "0", "0"}));
+        canvas_test::CanvasWindow screen;
+        ASSERT_NO_FATAL_FAILURE(screen.Open(doc.get(), kPaneWidth, kPaneHeight, kCanvasFrame));
+        window = screen.window;
+        pane = screen.pane;
+        view = screen.view;
+        origin = screen.origin;
     }
     void TearDown() override
     {

@@ -217,13 +217,13 @@ protected:
 
     std::string fConsole;
     std::unique_ptr<TavuDoc> fDoc = std::make_unique<TavuDoc>();
+    KW_Message fSettings; // the host's user settings: outlives it
+    std::unique_ptr<ScriptHost> fHost;
 
 private:
     QuietServices fServices;
     KW_Services* fOldServices = nullptr;
     KW_ConsoleSink fOldSink;
-    KW_Message fSettings;
-    std::unique_ptr<ScriptHost> fHost;
 };
 
 TEST_F(RigToolsTest, EveryToolOfTheListLoadsWithItsShortcutIconAndCursor)
@@ -241,13 +241,19 @@ TEST_F(RigToolsTest, EveryToolOfTheListLoadsWithItsShortcutIconAndCursor)
         EXPECT_FALSE(tool->fDescription.IsEmpty()) << table;
         EXPECT_NE(tool->fGroup, "Other") << table << " is missing from the tool list";
         EXPECT_NE(tool->fShortcut, 0) << table;
-        for (int other : shortcuts)
-            EXPECT_NE(tool->fShortcut, other) << table << " shares its shortcut";
-        shortcuts.push_back(tool->fShortcut);
         // The icon fills one palette cell (drawn from its top-left); the cursor's pointer tip is its hot spot.
         EXPECT_EQ(tool->fIcon.Width(), int{ToolLayer::kCellWidth}) << table;
         EXPECT_EQ(tool->fIcon.Height(), int{ToolLayer::kCellHeight}) << table;
         EXPECT_TRUE(tool->fCursorImage.IsValid()) << table;
+    }
+    // A shortcut reaches only the first tool that has it: every tool of the
+    // palette has its own.
+    for (int i = 0; i < fHost->CountToolScripts(); i++) {
+        const ToolScript* tool = fHost->ToolScriptAt(i);
+        for (int other : shortcuts)
+            EXPECT_TRUE(tool->fShortcut == 0 || tool->fShortcut != other)
+                << tool->fTableName.Text() << " shares its shortcut " << static_cast<char>(other);
+        shortcuts.push_back(tool->fShortcut);
     }
     EXPECT_EQ(fConsole, "");
 }
@@ -398,18 +404,35 @@ TEST_F(RigToolsTest, LayerToolsKeepTheGrabbedPointUnderTheMouse)
     }
 }
 
-TEST_F(RigToolsTest, TranslateLayerFollowsTheMouseUnderAZoomedAndRolledCamera)
+// What lies between a layer and the view turns and scales a drag: the
+// camera of a top-level layer, the bone a layer is bound to.
+TEST_F(RigToolsTest, TranslateLayerFollowsTheMouseThroughCameraAndBone)
 {
-    MeshLayer* layer = AddVector();
-    fDoc->fCameraZoom.SetValue(0, 2.0f);
-    fDoc->fCameraRoll.SetValue(0, 0.5f);
-    fDoc->SetCurrentLayer(layer);
-    GoTo(4);
-    const KW_Vector2 grabbed = LayerVec(V(0.25f, 0.25f));
-    Drag("KW_TranslateLayer", V(0.25f, 0.25f), V(-0.5f, 0.125f));
-    KW_Matrix m;
-    layer->GetFullTransform(4, m, fDoc.get());
-    EXPECT_VEC_NEAR(Through(m, grabbed), V(-0.5f, 0.125f), 1e-4);
+    for (bool bound : {false, true}) {
+        SCOPED_TRACE(bound ? "bound to a turned bone" : "zoomed and rolled camera");
+        NewDoc();
+        MeshLayer* layer = nullptr;
+        if (bound) {
+            BoneLayer* bones = AddArm();
+            layer = AddVector(bones);
+            layer->SetLayerParentBone(1);
+            GoTo(5);
+            bones->Skeleton()->GetBone(1)->fAnimAngle.SetValue(5, 1.2f * kPi);
+            bones->Skeleton()->GetBone(1)->fAnimScale.SetValue(5, 1.5f);
+        } else {
+            layer = AddVector();
+            fDoc->fCameraZoom.SetValue(0, 2.0f);
+            fDoc->fCameraRoll.SetValue(0, 0.5f);
+        }
+        fDoc->SetCurrentLayer(layer);
+        GoTo(5);
+        const KW_Vector2 grabbed = LayerVec(V(0.25f, 0.25f));
+        Drag("KW_TranslateLayer", V(0.25f, 0.25f), V(-0.5f, 0.125f));
+        EXPECT_EQ(fConsole, "");
+        KW_Matrix m;
+        layer->GetFullTransform(5, m, fDoc.get());
+        EXPECT_VEC_NEAR(Through(m, grabbed), V(-0.5f, 0.125f), 1e-4);
+    }
 }
 
 TEST_F(RigToolsTest, AddBoneGrowsAChainInTheRestPose)

@@ -23,8 +23,8 @@ top-left. The pictogram is chosen from the words of the file name: a subject
 (points, shape, layer, bone, camera, view, ...) and an action (move, rotate,
 scale, add, ...). Cursors, NAME_cursor.png (32 x 32, hot spot at pixel 1, 1):
 the drawing tools "add_point" (a pen nib) and "freehand" (a pencil) have
-their own; the other tools of the data folder's list get the pointer with
-the icon beside it.
+their own; the tools listed below the line "# layer, bone, camera and view
+tools" get the pointer with the icon beside it; the others have none.
 """
 
 import math
@@ -486,11 +486,20 @@ OWN_CURSORS = {
 }
 
 
+RIG_MARKER = "# layer, bone, camera and view tools"
+
+
 def tool_files(listing):
-    """The file tokens of the tool and button entries of a tool list."""
+    """The file tokens of the tool and button entries of a tool list, and
+    those of them listed below the marker line."""
     if not os.path.exists(listing):
-        return []
-    tokens = open(listing, encoding="utf-8").read().split()
+        return [], []
+    text = open(listing, encoding="utf-8").read()
+    below = text.split(RIG_MARKER, 1)[1] if RIG_MARKER in text else ""
+    return entries(text.split()), entries(below.split())
+
+
+def entries(tokens):
     names, i = [], 0
     while i < len(tokens):
         word = tokens[i].lower()
@@ -685,17 +694,20 @@ def main():
         write_png(os.path.join(swatches, name), SWATCH_W, SWATCH_H, make())
 
     tools = os.path.join(data, "scripts", "tool")
-    own = tool_files(os.path.join(tools, "_tool_list.txt"))
-    others = [n for listing in extra_lists for n in tool_files(listing) if n not in own]
+    listed, rig = tool_files(os.path.join(tools, "_tool_list.txt"))
+    for listing in extra_lists:
+        more, more_rig = tool_files(listing)
+        listed += [n for n in more if n not in listed]
+        rig += [n for n in more_rig if n not in rig]
     unknown = []
-    for name in own + others:
+    for name in listed:
         icon, known = pictogram(name)
         if not known:
             unknown.append(name)
         icon.save(os.path.join(tools, name + ".png"))
         if name in OWN_CURSORS:
             OWN_CURSORS[name]().save(os.path.join(tools, name + "_cursor.png"))
-        elif name in own:
+        elif name in rig:
             cursor(icon).save(os.path.join(tools, name + "_cursor.png"))
     if unknown:
         print("no pictogram words in: " + ", ".join(unknown) + " (drawn as points)", file=sys.stderr)
