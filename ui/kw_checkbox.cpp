@@ -6,8 +6,7 @@
 
 KW_CheckBox::KW_CheckBox(const char* label, int message, int followFlags)
     : KW_LabelledMark(label, message, followFlags)
-{
-}
+{}
 
 KW_CheckBox::~KW_CheckBox() = default;
 

@@ -13,8 +13,7 @@ const int kDotInset = 3;
 
 KW_RadioButton::KW_RadioButton(const char* label, int message, int followFlags)
     : KW_LabelledMark(label, message, followFlags)
-{
-}
+{}
 
 KW_RadioButton::~KW_RadioButton() = default;
 

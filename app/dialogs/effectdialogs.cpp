@@ -381,9 +381,9 @@ void RadiusDlog<Effect, Radius>::BuildControls(KW_LayoutView* layout)
     layout->Pop();
 }
 
-template <class Effect, float Effect::*Radius> void RadiusDlog<Effect, Radius>::BuildMoreControls(KW_LayoutView*)
-{
-}
+template <class Effect, float Effect::*Radius>
+void RadiusDlog<Effect, Radius>::BuildMoreControls(KW_LayoutView*)
+{}
 
 template <class Effect, float Effect::*Radius> void RadiusDlog<Effect, Radius>::TransferValues(bool ok)
 {
@@ -406,8 +406,8 @@ template class RadiusDlog<SS_AngledPen, &SS_AngledPen::fPenRadius>;
 
 SS_SoftDlog::SS_SoftDlog(KW_Wnd* owner, TavuDoc* doc, rgb_color styleColor, rgb_color backColor,
                          float lineWidth, SS_Soft* style)
-    : RadiusDlog("Soft Edge", "Blur radius", kSoftRadiusMin, kSoftRadiusMax, owner, doc, styleColor, backColor,
-                 lineWidth, style)
+    : RadiusDlog("Soft Edge", "Blur radius", kSoftRadiusMin, kSoftRadiusMax, owner, doc, styleColor,
+                 backColor, lineWidth, style)
 {}
 
 // --- Spots -----------------------------------------------------------------------------
@@ -601,8 +601,8 @@ void SS_TextureDlog::HandleMessage(KW_Message* message)
 
 SS_SketchyDlog::SS_SketchyDlog(KW_Wnd* owner, TavuDoc* doc, rgb_color styleColor, rgb_color backColor,
                                float lineWidth, SS_Sketchy* style)
-    : RadiusDlog("Sketchy", "Radius", kPenRadiusMin, kPenRadiusMax, owner, doc, styleColor, backColor, lineWidth,
-                 style)
+    : RadiusDlog("Sketchy", "Radius", kPenRadiusMin, kPenRadiusMax, owner, doc, styleColor, backColor,
+                 lineWidth, style)
 {}
 
 // --- Angled pen ------------------------------------------------------------------------

@@ -90,7 +90,8 @@ TEST_F(CanvasScreenTest, TheDocumentGuidesAndFocusMarkReachTheScreen)
 {
     for (const bool fast : {false, true}) {
         SCOPED_TRACE(fast ? "fast buffer" : "pane image");
-        gPrefs.QualityFlags = fast ? (gPrefs.QualityFlags | kQualityFastBuffer) : (gPrefs.QualityFlags & ~kQualityFastBuffer);
+        gPrefs.QualityFlags =
+            fast ? (gPrefs.QualityFlags | kQualityFastBuffer) : (gPrefs.QualityFlags & ~kQualityFastBuffer);
         pane->SetFocus(nullptr);
         view->Draw();
         view->Refresh();
@@ -102,7 +103,8 @@ TEST_F(CanvasScreenTest, TheDocumentGuidesAndFocusMarkReachTheScreen)
         // 320 x 240 in 400 x 300: zoom 0.9, one unit = 135 pixels; the
         // frame's sides at x = 20 and 380, y = 15 and 285; grid lines every
         // 22.5 pixels from the centre.
-        ASSERT_TRUE(PumpUntil([&] { return Near(211, 139, shape, tolerance) && Near(200, 1, band, tolerance); }));
+        ASSERT_TRUE(
+            PumpUntil([&] { return Near(211, 139, shape, tolerance) && Near(200, 1, band, tolerance); }));
         EXPECT_FLOAT_EQ(view->Graphics()->Zoom(), 0.9f);
         EXPECT_EQ(view->DrawsToWindow(), fast);
         EXPECT_TRUE(Near(200, 230, grid, tolerance));
