@@ -9,6 +9,7 @@
 #include "app/tavu.h"
 #include "app/tavumessages.h"
 #include "app/tavuview.h"
+#include "foundation/kw_memstream.h"
 #include "graphics/kw_font.h"
 #include "graphics/kw_graphics.h"
 #include "graphics/kw_sound_player.h"
@@ -205,7 +206,12 @@ MainLayer::MainLayer(KW_Rect frame)
     ClearDocument();
 }
 
-MainLayer::~MainLayer() = default;
+MainLayer::~MainLayer()
+{
+    // The play timer must not post to a pane that is gone.
+    if (fPlaying)
+        fPlayTiming->RemoveTimer(Window(), fPlayTimer);
+}
 
 void MainLayer::BuildControlStrip()
 {
@@ -295,20 +301,5 @@ void MainLayer::EnableDocumentControls(bool enabled)
     for (KW_Button* button : fPlayButtons) {
         if (button != nullptr)
             button->Enable(enabled);
-    }
-}
-
-// --- Messages -------------------------------------------------------------------------------
-
-void MainLayer::HandleMessage(KW_Message* message)
-{
-    switch (message->fWhat) {
-    case kMsgUpdate:
-    case kMsgRedrawOthers:
-    case kMsgSetSoundtrack:
-        return;
-    default:
-        if (!HandleLayoutOrPlayback(message->fWhat))
-            KW_Layer::HandleMessage(message);
     }
 }

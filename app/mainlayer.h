@@ -32,6 +32,7 @@
 class KW_Button;
 class KW_CheckBox;
 class KW_Cursor;
+class KW_MemStream;
 class KW_SoundPlayer;
 class KW_Wnd;
 class KW_Menu;
@@ -132,8 +133,9 @@ public:
     // The document the canvases show (not owned), null for none.
     void SetDocument(TavuDoc* document);
     TavuDoc* Document() const { return fDocument; }
-    // The current tool script (not owned), null for none.
-    void SetTool(ToolScript* tool) { fTool = tool; }
+    // The current tool script (not owned), null for none; see the commands
+    // below.
+    void SetTool(ToolScript* tool);
     ToolScript* Tool() const { return fTool; }
     // Forgets the document; the document controls are disabled.
     void ClearDocument();
@@ -247,6 +249,52 @@ public:
     // Moves the dividers as a drag to the point does (dividers: 1, 2 or 3).
     void MoveDividers(int dividers, KW_Point point);
     // --- end of canvas layouts and playback ---
+
+    // --- Commands and keys (mainlayer_dispatch.cpp) ---
+    // Keys typed while no widget of the pane keeps them: playback stops,
+    // Alt+C/V/Delete reach the timeline's keys, a tool's shortcut selects
+    // it, the keys of their own meaning act (Space plays, Ctrl+F5 reloads
+    // the scripts, the arrows step, Home/Escape fit the view, Tab selects
+    // connected points, Return selects none), then the current tool and the
+    // menu bar get the key.
+    void KeyDown(int key, int modifiers) override;
+    // The first tool script of that table name, when its enable query
+    // agrees, selected as its shortcut key would select it.
+    void SelectToolByName(const char* name);
+    // The tool palette's states, the tool's widgets, the playback buttons
+    // and the current layer's flatness for the layers panel (message 1000).
+    void UpdateControls();
+    // Keys the current bone layer's bones (the selected ones only, or all)
+    // at the current frame with their frame-0 pose; nothing at frame 0.
+    void ResetBones(bool selectedOnly);
+    // The point clipboard: one mesh block, not open before the first copy.
+    KW_MemStream* PointClipboard() const { return fPointClipboard.get(); }
+
+private:
+    void CutOrCopy(bool cut);
+    void Paste();
+    void InsertText();
+    // Select All, None, Inverse or Connected on the mesh, then the skeleton.
+    void ApplySelection(int code);
+    void ClearLayerAnimation(bool reset);
+    void ClearDocumentAnimation();
+    void ReshapeSelection(int code);
+    void EditPoints(int code);
+    void BindSelection(int code);
+    void SetSoundtrackFile(KW_Message* message);
+    void RemoveSoundtrack();
+    void ToggleMute();
+    void ReloadScripts();
+    // Tool j chosen by its shortcut (or by name).
+    void ChooseTool(int index);
+    bool HandleKeyOfItsOwn(int key, int modifiers, bool* goesOn);
+    void KeyToTool(int key, int modifiers);
+    void BuildToolOptions(ToolScript* tool);
+    void TellTimeline();
+    void PostToToolWindow(int kind, int code);
+
+    std::unique_ptr<KW_MemStream> fPointClipboard;
+    // --- end of the commands and keys ---
 
 protected:
     // Views of this pane's tree, not owned here.

@@ -206,6 +206,9 @@ void MainLayer::SetViewLayout(int layout)
     const int y = a.top + a.Height() / 2 - 2;
     fLayout = layout;
     DeleteCanvases();
+    // Without a document the area stays empty: only the layout is kept.
+    if (fDocument == nullptr)
+        return;
 
     struct Placement {
         KW_Rect frame;
@@ -230,7 +233,8 @@ void MainLayer::SetViewLayout(int layout)
     case 4:
         placements[0] = {KW_Rect(a.left, a.top, x, y), FOLLOW_LEFT | FOLLOW_TOP};
         placements[1] = {KW_Rect(x + gapAfter, a.top, a.right, y), FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_RIGHT};
-        placements[2] = {KW_Rect(a.left, y + gapAfter, x, a.bottom), FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_BOTTOM};
+        placements[2] = {KW_Rect(a.left, y + gapAfter, x, a.bottom),
+                         FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_BOTTOM};
         placements[3] = {KW_Rect(x + gapAfter, y + gapAfter, a.right, a.bottom),
                          FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM};
         break;
@@ -513,15 +517,16 @@ void MainLayer::FileDropped(const char* path, KW_Point, int)
     if (main != nullptr && main->ToolWindowOf(ToolWindow::Layers) == nullptr)
         PostMessage(kMsgShowLayersPanel);
     auto layersPanel = [main]() -> LayerWnd* {
-        return main != nullptr ? static_cast<LayerWnd*>(main->ToolWindowOf(ToolWindow::Layers)) : nullptr;
+        return main != nullptr ? dynamic_cast<LayerWnd*>(main->ToolWindowOf(ToolWindow::Layers)) : nullptr;
     };
 
     const KW_Path file(path);
     const KW_String kind = file.MimeSupertype();
     if (kind == "image" && fCurrentCanvas != nullptr) {
-        const int answer = Alert(Window(), ALERT_QUESTION, AppString(3214, "How would you like to use this image?"),
-                                 nullptr, nullptr, AppString(3215, "Tracing Image"),
-                                 AppString(3216, "New Image Layer"), AppString(101, "Cancel"));
+        const int answer =
+            Alert(Window(), ALERT_QUESTION, AppString(3214, "How would you like to use this image?"), nullptr,
+                  nullptr, AppString(3215, "Tracing Image"), AppString(3216, "New Image Layer"),
+                  AppString(101, "Cancel"));
         if (answer == kUseAsTracingImage) {
             // The alert let the window go: the canvas may have gone with the document.
             if (fCurrentCanvas != nullptr)

@@ -152,9 +152,9 @@ void MainLayer::FrameChanged()
     RedrawCanvases();
 
     if (auto* main = dynamic_cast<TavuWnd*>(Window())) {
-        if (auto* timeline = static_cast<TimelineWnd*>(main->ToolWindowOf(ToolWindow::Timeline)))
+        if (auto* timeline = dynamic_cast<TimelineWnd*>(main->ToolWindowOf(ToolWindow::Timeline)))
             timeline->SetFrame(frame, fPlaying);
-        if (auto* style = static_cast<StyleWnd*>(main->ToolWindowOf(ToolWindow::Style)))
+        if (auto* style = dynamic_cast<StyleWnd*>(main->ToolWindowOf(ToolWindow::Style)))
             style->FrameChanged();
     }
 
@@ -171,7 +171,8 @@ void MainLayer::FrameChanged()
     if (fStatusBar != nullptr) {
         char info[64];
         if (fPlaying)
-            std::snprintf(info, sizeof info, "%d%s", KW_RoundHalfAway(fMeasuredRate), AppString(3223, " fps"));
+            std::snprintf(info, sizeof info, "%d%s", KW_RoundHalfAway(fMeasuredRate),
+                          AppString(3223, " fps"));
         else
             std::snprintf(info, sizeof info, "%s%d", AppString(3224, "Frame: "), frame);
         fStatusBar->SetInfo(info);

@@ -68,7 +68,8 @@ const char* String(const Text& text)
 // --- Display quality ------------------------------------------------------------------------
 
 DisplayPopup::DisplayPopup(MainLayer* pane)
-    : KW_Dialog(AppString(4000, "Display Quality"), nullptr, kFollowAll), fPane(pane)
+    : KW_Dialog(AppString(4000, "Display Quality"), nullptr, kFollowAll),
+      fPane(pane)
 {
     auto* layout = new KW_LayoutView(0, kSpacing, kInset, kFollowAll);
     layout->PushV2(ALIGN_TOP, kSpacing);
@@ -136,7 +137,8 @@ void DisplayPopup::HandleMessage(KW_Message* message)
 // --- Current layer --------------------------------------------------------------------------
 
 LayerPopup::LayerPopup(MainLayer* pane)
-    : KW_Dialog(AppString(4100, "Layer Settings"), nullptr, kFollowAll), fPane(pane)
+    : KW_Dialog(AppString(4100, "Layer Settings"), nullptr, kFollowAll),
+      fPane(pane)
 {
     auto* layout = new KW_LayoutView(1, DEFAULT_PADDING, kInset, kFollowAll);
     layout->AddChild(new KW_StaticText(AppString(4101, "Name:"), TEXT_LEFT, kFollowAll), ALIGN_LEFT, 0);

@@ -44,7 +44,10 @@ public:
 
     // The check boxes in their order: 0 "Fast buffer", 1 "Construction
     // curves" ... 8 "Brushes", 9 "Antialiasing"; BoxBit gives each one's bit.
-    KW_CheckBox* Box(int index) const { return index >= 0 && index < kQualityBoxes ? fBoxes[index] : nullptr; }
+    KW_CheckBox* Box(int index) const
+    {
+        return index >= 0 && index < kQualityBoxes ? fBoxes[index] : nullptr;
+    }
     static int BoxBit(int index);
     int Bits() const { return fBits; }
 

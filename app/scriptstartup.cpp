@@ -4,6 +4,7 @@
 
 #include "app/dialogs/aboutscripts.h"
 #include "app/tavu.h"
+#include "app/tavuview_package.h"
 #include "app/panels/toolwnd.h"
 #include "foundation/kw_services.h"
 #include "scripting/scripthost.h"
@@ -245,6 +246,7 @@ ScriptSession::ScriptSession(KW_Message* userSettings)
 {
     KW_InstallScriptPackages();
     fHost = std::make_unique<ScriptHost>(userSettings);
+    OpenTavuViewPackage(fHost->State()); // the canvas class joins the TAVU table
     fParts = std::make_unique<Parts>(*fHost);
     CurrentHost() = fHost.get();
 }

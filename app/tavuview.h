@@ -6,6 +6,15 @@
 // fits the view to the document (ResetView) and turns a view pixel into a
 // position in a layer's coordinates (Point2Vec).
 //
+// Mouse (tavuview_mouse.cpp): a right drag navigates (Shift zooms, else
+// Control rotates, else it pans); left and middle presses, the motion while
+// such a button is held and its release go to the current tool's
+// "OnMouseDown", "OnMouseMoved" and "OnMouseUp" with the canvas's mouse
+// record, and after "OnMouseUp" the canvas posts kMsgRedrawOthers, then
+// kMsgUpdate. The wheel zooms. The pickers and the flood selection draw
+// into the canvas's own picture and leave it spoiled: the caller redraws
+// with DrawMe.
+//
 // Drawing goes through the canvas's own XGraphics in view mode 2 (origin at
 // the centre, y up, one unit = half the view height) with its pan, zoom and
 // view rotation. While DrawMe runs, the global gPrefs.QualityFlags holds the
@@ -28,7 +37,10 @@
 #include "ui/kw_view.h"
 
 class ImageLayer;
+class KW_Message;
+class MeshLayer;
 class TavuDoc;
+class TavuLayer;
 class ToolScript;
 struct MouseEvent;
 
@@ -63,6 +75,10 @@ public:
 
     void Refresh() override;
     void Exposed() override;
+    void MouseDown(KW_Point point, int button, int modifiers, KW_Message* message) override;
+    void MouseMoved(KW_Point point, int modifiers, KW_Message* message) override;
+    void MouseWheel(float distance, KW_Point point, int modifiers, KW_Message* message) override;
+    void MouseUp(KW_Point point, int button, int modifiers, KW_Message* message) override;
     void Draw() override;
     bool TakesFocus() override { return true; }
     bool DrawsToWindow() override;
@@ -99,6 +115,51 @@ public:
     // Grid spacing in view units for the document's height.
     float GridSpacing() const;
 
+    // View navigation: the canvas's own right drags, and tools that pan,
+    // zoom, rotate or orbit use them. Points are view pixels; the forms of
+    // the ending operations that take a point ignore it (scripts pass one).
+    void PanDown(KW_Point pt);
+    void PanMoved(KW_Point pt);
+    void PanUp();
+    void PanUp(KW_Point) { PanUp(); }
+    // With the ZoomBox preference a dotted box from the press is dragged
+    // out and ZoomUp fits it; otherwise the drag zooms at once.
+    void ZoomDown(KW_Point pt);
+    void ZoomMoved(KW_Point pt);
+    void ZoomUp();
+    void ZoomUp(KW_Point) { ZoomUp(); }
+    // Turns the view about its centre; in 45-degree steps while the latest
+    // mouse event held Shift.
+    void RotateDown(KW_Point pt);
+    void RotateMoved(KW_Point pt);
+    void RotateUp();
+    void RotateUp(KW_Point) { RotateUp(); }
+    // Orbits the 3D outside view (switched on when off); with Alt held the
+    // drag moves the eye nearer or farther instead.
+    void OrbitDown(KW_Point pt);
+    void OrbitMoved(KW_Point pt);
+    void OrbitUp();
+    void OrbitUp(KW_Point) { OrbitUp(); }
+
+    // Picking on the current vector layer: the point, the curve segment
+    // (leaving out the segment given on entry, or the whole curve given
+    // with segment -1; both -1 on return for none, and both untouched
+    // without a document or vector current layer) and the topmost shape not
+    // above start (start -1 or past the last shape: every shape). -1 for
+    // none.
+    int PickPoint(KW_Point pt);
+    void PickEdge(KW_Point pt, int& curve, int& segment);
+    int PickShape(KW_Point pt, int start = -1);
+    // The bone of a bone or switch layer under the pixel; when none is hit,
+    // -1 with exactOnly, else the bone nearest position (layer coordinates).
+    int PickBone(KW_Point pt, KW_Vector2 position, TavuLayer* layer, bool exactOnly);
+    // Selects (alone) the points of the current vector layer's segments
+    // whose midpoints lie within radius pixels of the area flooded from pt.
+    void FloodSelect(KW_Point pt, int radius);
+    // Draws the shape the selected segments would make, with the graphics'
+    // current transform (a tool's DrawMe applies the layer's first).
+    void DrawPreviewShape();
+
 private:
     void DrawTracingImage();
     void DrawLayers();
@@ -110,6 +171,15 @@ private:
     void DrawCameraGlyph();
     void DrawOutlines();
     bool HasCurrentGroupLayer() const;
+    // The mouse record's point, position, keys and pressure for an event.
+    void FillMouseRecord(KW_Point point, int modifiers, KW_Message* message);
+    // The current layer when it is a vector layer and the canvas can draw;
+    // null otherwise.
+    MeshLayer* PickableMeshLayer() const;
+    // The pick drawing's start: target cleared, window armed at pt, the
+    // view and the layer's full transform applied, opaque white, no
+    // smoothing.
+    void BeginPick(KW_Point pt, TavuLayer* layer);
 
     TavuDoc* fDoc; // not owned
     ToolScript* fTool = nullptr;

@@ -287,7 +287,8 @@ void TavuWnd::HandleMessage(KW_Message* message)
         return;
     }
     default:
-        KW_Wnd::HandleMessage(message);
+        if (!HandleCommand(message))
+            KW_Wnd::HandleMessage(message);
     }
 }
 

@@ -137,7 +137,32 @@ public:
     // and a closing notice.
     static KW_String SaveComment();
 
+    // --- Commands (tavuwnd_commands.cpp) ---
+    // The File, Import, Export, Window and Help commands, the tool palette's
+    // buttons (3500 + j), the tool script's messages, the channel codes of
+    // new keys and the file dialogs' replies; false for any other code.
+    bool HandleCommand(KW_Message* message);
+    // The export window's frame for a document of the size on the usable
+    // screen: the document plus a margin, at most the screen less 96 pixels
+    // each way, centred.
+    static KW_Rect ExportWindowFrame(int documentWidth, int documentHeight, KW_Rect screen);
+    // The scripts are reloading: the remembered tool is gone with them.
+    void ForgetCurrentTool() { fCurrentTool = nullptr; }
+
 private:
+    void SelectTool(KW_Message* message);
+    void StopPlayback();
+    void ToggleToolWindow(ToolWindow kind);
+    void ArrangeAll();
+    void ExportAnimation();
+    void ShowBatchWindow();
+    void AskForImport(int code);
+    void ImportFile(int code, const char* path);
+    void ImportObject(const char* path);
+    void ImportVectorFile(const char* path);
+    void Import3DModel(const char* path);
+    // --- end of the commands ---
+
     KW_Wnd** ToolWindowSlot(ToolWindow kind);
     // Each open tool window, in the order of the hand-over, then the main
     // pane with the current tool.

@@ -82,6 +82,18 @@ struct KW_SmoothLine {
     int32_t slope;  // minor change per major step
 };
 
+// The inks of one cross-section of a soft line on a 32-bit target: for the
+// pixels before, at and after the line their alpha and their colour already
+// multiplied by it (0x00BBGGRR); and the same as 16-bit lanes of four pixels
+// side by side (the fourth left as it is): the factor each channel of the
+// pixel is scaled by, out of 255, and what is added to it.
+struct KW_SoftSection {
+    alignas(16) uint16_t keep[16];
+    alignas(16) uint16_t add[16];
+    uint32_t alpha[3];
+    uint32_t color[3];
+};
+
 class KW_Graphics {
 public:
     // Starting values of the drawing state (see ResetState).
@@ -366,6 +378,12 @@ protected:
     // SoftColumn (kColumn) and SoftRow: one cross-section of three pixels.
     template <bool kColumn>
     void SoftCrossSection(const KW_SmoothLine& line, int32_t x, int32_t y, int w, int m);
+    // The whole walk of a soft line on a 32-bit target, pixels as above.
+    template <bool kColumn>
+    void SoftWalk32(const KW_SmoothLine& line, int32_t u, int32_t v, int steps, int m, int tA, int tB);
+    // The inks of a cross-section of weight w (out of 256) with slope
+    // weight m and fraction index j (0 to 31), in the current colour.
+    void MakeSoftSection(int w, int m, int j, KW_SoftSection* out) const;
 
     // Smoothing tables (see kw_graphics_lines.cpp).
     static int32_t sSlopeWeight[32];
@@ -433,6 +451,13 @@ protected:
     KW_AggRenderBuffer* fRenderBuffer = nullptr;
     KW_AggPixelFormat* fRenderer = nullptr; // refers to fRenderBuffer
     KW_AggRasterizer* fRasterizer = nullptr;
+    // The cross-sections of full weight of the soft lines drawn last, by
+    // fraction index, made as the lines need them (bit j of
+    // fSoftPaletteFilled) for one slope weight and colour (0xAABBGGRR).
+    KW_SoftSection fSoftPalette[32];
+    uint32_t fSoftPaletteFilled = 0;
+    int32_t fSoftPaletteWeight = -1;
+    uint32_t fSoftPaletteColor = 0;
 
     // --- Additions requested for the lines, curves and primitives sources ----
     // (declarations added by their author go below this line)

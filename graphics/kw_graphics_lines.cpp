@@ -4,9 +4,14 @@
 // into lines, and variable-width strokes filled as shapes.
 #include "graphics/kw_graphics.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "foundation/kw_interp.h"
 #include "graphics/kw_blend.h"
@@ -383,6 +388,114 @@ void KW_Graphics::DrawSmoothLine(float x0, float y0, float x1, float y1)
     RunSmoothLine(line);
 }
 
+namespace {
+
+// The weight of a soft line's cross-section at the first two and last two
+// steps of its walk (r and q: steps from the start and from the end, each
+// at most 2); inner steps weigh 256. tA and tB are the sixteenths of the
+// first and second end's major coordinate, times 8.
+inline int SoftCapWeight(bool toward, int r, int q, int tA, int tB)
+{
+    if (toward) {
+        switch (r * 3 + q) {
+        case 0:
+            return 0; // 0, 0
+        case 1:
+        case 3:
+            return ((tB - tA) & 120) + 4; // 0, 1 and 1, 0
+        case 2:
+            return tB + 4; // 0, 2
+        case 4:
+            return tB - tA + 132; // 1, 1
+        case 5:
+            return tB + 132; // 1, 2
+        case 6:
+            return 124 - tA; // 2, 0
+        case 7:
+            return 252 - tA; // 2, 1
+        default:
+            return 256; // 2, 2
+        }
+    }
+    switch (r * 3 + q) {
+    case 0:
+        return 0;
+    case 1:
+    case 3:
+        return ((tA - tB) & 120) + 4;
+    case 2:
+        return 124 - tB;
+    case 4:
+        return tA - tB + 132;
+    case 5:
+        return 252 - tB;
+    case 6:
+        return tA + 4;
+    case 7:
+        return tA + 132;
+    default:
+        return 256;
+    }
+}
+
+// The weight of step i of a walk of n steps.
+inline int SoftStepWeight(bool toward, int i, int n, int tA, int tB)
+{
+    const int left = n - 1 - i;
+    if (i >= 2 && left >= 2)
+        return 256;
+    return SoftCapWeight(toward, i < 2 ? i : 2, left < 2 ? left : 2, tA, tB);
+}
+
+// Blends ink n of a cross-section into the pixel at p, as BlendPixel32.
+inline void BlendSoftInk(uint8_t* at, const KW_SoftSection& s, int n)
+{
+    const uint32_t a = s.alpha[n];
+    if (a == 0)
+        return;
+    uint32_t* pixel = (uint32_t*)at;
+    const uint32_t p = *pixel;
+    const uint8_t* mp = AlphaMul[255 - a];
+    const uint32_t rgb =
+        ((uint32_t)mp[(p >> 16) & 0xFF] << 16 | (uint32_t)mp[(p >> 8) & 0xFF] << 8 | mp[p & 0xFF]) +
+        s.color[n];
+    uint32_t al = a + (p >> 24);
+    if (al > 255)
+        al = 255;
+    *pixel = al << 24 | rgb;
+}
+
+#if defined(__SSE2__)
+
+// How many steps ahead a soft line's walk asks for the pixels it will blend.
+const int kPrefetchSteps = 8;
+
+// floor(x / 255) for every lane x <= 255 * 255.
+inline __m128i DivideBy255(__m128i x)
+{
+    const __m128i one = _mm_set1_epi16(1);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, one), _mm_srli_epi16(x, 8)), 8);
+}
+
+// Blends the section into the four pixels from p on (the fourth unchanged).
+// The alpha lanes keep the pixel's alpha whole and add the ink's, saturated
+// by the final pack: BlendPixel32 for each pixel.
+inline void BlendSoftLanes(uint8_t* p, const KW_SoftSection& s)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i pixels = _mm_loadu_si128((const __m128i*)p);
+    __m128i lo = _mm_mullo_epi16(_mm_unpacklo_epi8(pixels, zero), _mm_load_si128((const __m128i*)s.keep));
+    __m128i hi =
+        _mm_mullo_epi16(_mm_unpackhi_epi8(pixels, zero), _mm_load_si128((const __m128i*)(s.keep + 8)));
+    lo = _mm_add_epi16(DivideBy255(lo), _mm_load_si128((const __m128i*)s.add));
+    hi = _mm_add_epi16(DivideBy255(hi), _mm_load_si128((const __m128i*)(s.add + 8)));
+    _mm_storeu_si128((__m128i*)p, _mm_packus_epi16(lo, hi));
+}
+
+#endif
+
+} // namespace
+
 void KW_Graphics::RunSmoothLine(const KW_SmoothLine& line)
 {
     const int32_t step = line.toward ? -kOne : kOne;
@@ -409,68 +522,15 @@ void KW_Graphics::RunSmoothLine(const KW_SmoothLine& line)
     const int tB = ((line.majorB >> 16) & 15) * 8;
     const int tA = ((line.majorA >> 16) & 15) * 8;
 
+    if (fBitmap.bytesPerPixel == 4) {
+        if (line.xMajor)
+            SoftWalk32<true>(line, u, v, steps, m, tA, tB);
+        else
+            SoftWalk32<false>(line, u, v, steps, m, tA, tB);
+        return;
+    }
     for (int i = 0; i < steps; i++) {
-        const int r = i < 2 ? i : 2;
-        const int left = steps - 1 - i;
-        const int q = left < 2 ? left : 2;
-        int w;
-        if (line.toward) {
-            switch (r * 3 + q) {
-            case 0:
-                w = 0;
-                break; // 0, 0
-            case 1:
-            case 3:
-                w = ((tB - tA) & 120) + 4;
-                break; // 0, 1 and 1, 0
-            case 2:
-                w = tB + 4;
-                break; // 0, 2
-            case 4:
-                w = tB - tA + 132;
-                break; // 1, 1
-            case 5:
-                w = tB + 132;
-                break; // 1, 2
-            case 6:
-                w = 124 - tA;
-                break; // 2, 0
-            case 7:
-                w = 252 - tA;
-                break; // 2, 1
-            default:
-                w = 256;
-                break; // 2, 2
-            }
-        } else {
-            switch (r * 3 + q) {
-            case 0:
-                w = 0;
-                break;
-            case 1:
-            case 3:
-                w = ((tA - tB) & 120) + 4;
-                break;
-            case 2:
-                w = 124 - tB;
-                break;
-            case 4:
-                w = tA - tB + 132;
-                break;
-            case 5:
-                w = 252 - tB;
-                break;
-            case 6:
-                w = tA + 4;
-                break;
-            case 7:
-                w = tA + 132;
-                break;
-            default:
-                w = 256;
-                break;
-            }
-        }
+        const int w = SoftStepWeight(line.toward, i, steps, tA, tB);
         if (line.xMajor)
             SoftColumn(line, u, v, w, m);
         else
@@ -478,6 +538,153 @@ void KW_Graphics::RunSmoothLine(const KW_SmoothLine& line)
         u += step;
         v += line.slope;
     }
+}
+
+void KW_Graphics::MakeSoftSection(int w, int m, int j, KW_SoftSection* out) const
+{
+    const uint32_t alpha = fColor.a;
+    const int wm = (w * m) & 0x1FF00;
+    const int d[3] = {j + 16, j >= 16 ? j - 16 : 15 - j, 47 - j};
+    for (int n = 0; n < 4; n++) {
+        uint32_t a = 0;
+        uint16_t* keep = out->keep + n * 4;
+        uint16_t* add = out->add + n * 4;
+        if (n < 3) {
+            const uint32_t cov = (uint32_t)(((wm * sGaussWeight[d[n]]) & 0xFF0000) >> 16);
+            a = alpha == 255 ? cov : AlphaMul[cov][alpha];
+            const uint8_t* mc = AlphaMul[a];
+            out->alpha[n] = a;
+            out->color[n] = (uint32_t)mc[fColor.b] << 16 | (uint32_t)mc[fColor.g] << 8 | mc[fColor.r];
+            add[0] = mc[fColor.r];
+            add[1] = mc[fColor.g];
+            add[2] = mc[fColor.b];
+        } else {
+            add[0] = add[1] = add[2] = 0;
+        }
+        keep[0] = keep[1] = keep[2] = (uint16_t)(255 - a);
+        keep[3] = 255;
+        add[3] = (uint16_t)a;
+    }
+}
+
+// SoftCrossSection's walk for 32-bit targets, the whole line at once. The
+// inks of a cross-section depend only on the step's weight, the slope
+// weight, the colour and the five fraction bits of the minor position, so
+// for the inner steps (weight 256) they come from a palette kept from line
+// to line. The pixels are addressed directly where the cross-section lies
+// inside the clip rectangle (a row's three side by side blended together
+// where SSE2 is there) and clamped to it, as SoftCrossSection does,
+// elsewhere.
+template <bool kColumn>
+void KW_Graphics::SoftWalk32(const KW_SmoothLine& line, int32_t u, int32_t v, int steps, int m, int tA,
+                             int tB)
+{
+    const KW_Rect& c = fClipRect;
+    if (fBitmap.bits == nullptr || c.right < c.left || c.bottom < c.top)
+        return;
+    const int alongLow = kColumn ? c.left : c.top;
+    const int alongHigh = kColumn ? c.right : c.bottom;
+    const int acrossLow = kColumn ? c.top : c.left;
+    const int acrossHigh = kColumn ? c.bottom : c.right;
+    const int alongOrigin = kColumn ? line.originX : line.originY;
+    const int acrossOrigin = kColumn ? line.originY : line.originX;
+    const intptr_t alongBytes = kColumn ? 4 : (intptr_t)fBitmap.bytesPerRow;
+    const intptr_t acrossBytes = kColumn ? (intptr_t)fBitmap.bytesPerRow : 4;
+    const int32_t step = line.toward ? -kOne : kOne;
+#if defined(__SSE2__)
+    // A row's four pixels from the walk's start must lie inside the clip.
+    const int lanesHigh = kColumn ? acrossLow - 1 : acrossHigh - 3;
+    const intptr_t prefetchAhead = (line.toward ? -kPrefetchSteps : kPrefetchSteps) * alongBytes;
+#endif
+
+    const uint32_t color =
+        (uint32_t)fColor.a << 24 | (uint32_t)fColor.b << 16 | (uint32_t)fColor.g << 8 | fColor.r;
+    if (fSoftPaletteWeight != m || fSoftPaletteColor != color) {
+        fSoftPaletteWeight = m;
+        fSoftPaletteColor = color;
+        fSoftPaletteFilled = 0;
+    }
+
+    auto fullSection = [&](int j) -> const KW_SoftSection& {
+        if ((fSoftPaletteFilled & (1u << j)) == 0) {
+            MakeSoftSection(256, m, j, &fSoftPalette[j]);
+            fSoftPaletteFilled |= 1u << j;
+        }
+        return fSoftPalette[j];
+    };
+    uint8_t* const bits = fBitmap.bits;
+    // One step anywhere: the cross-section clamped to the clip rectangle.
+    auto anyStep = [&](int i) {
+        const int w = SoftStepWeight(line.toward, i, steps, tA, tB);
+        const int j = (v >> 15) & 31;
+        KW_SoftSection own;
+        const KW_SoftSection* s = &own;
+        if (w == 256)
+            s = &fullSection(j);
+        else
+            MakeSoftSection(w, m, j, &own);
+        const int along = Clamp(alongOrigin + (u >> 20), alongLow, alongHigh);
+        const int walk = acrossOrigin + ((v - kOne) >> 20);
+        uint8_t* const base = bits + (intptr_t)along * alongBytes;
+#if defined(__SSE2__)
+        if (walk >= acrossLow && walk <= lanesHigh) {
+            BlendSoftLanes(base + (intptr_t)walk * 4, *s);
+            return;
+        }
+#endif
+        if (walk >= acrossLow && walk + 2 <= acrossHigh) {
+            uint8_t* p = base + (intptr_t)walk * acrossBytes;
+            BlendSoftInk(p, *s, 0);
+            BlendSoftInk(p + acrossBytes, *s, 1);
+            BlendSoftInk(p + 2 * acrossBytes, *s, 2);
+        } else {
+            for (int n = 0; n < 3; n++)
+                BlendSoftInk(base + (intptr_t)Clamp(walk + n, acrossLow, acrossHigh) * acrossBytes, *s, n);
+        }
+    };
+
+    // The two steps at each end carry the caps' weights; those between weigh
+    // 256. Where all of those lie inside the clip (the walk's ends tell, as
+    // it moves one way along and across) they run without the checks.
+    const int innerEnd = steps - 2;
+    int i = 0;
+    for (; i < steps && i < 2; i++, u += step, v += line.slope)
+        anyStep(i);
+    if (i < innerEnd) {
+        const int32_t uLast = u + (innerEnd - 1 - i) * step;
+        const int32_t vLast = v + (innerEnd - 1 - i) * line.slope;
+        const int alongFirst = alongOrigin + (u >> 20), alongLast = alongOrigin + (uLast >> 20);
+        const int walkFirst = acrossOrigin + ((v - kOne) >> 20),
+                  walkLast = acrossOrigin + ((vLast - kOne) >> 20);
+#if defined(__SSE2__)
+        const int walkHigh = kColumn ? acrossHigh - 2 : lanesHigh;
+#else
+        const int walkHigh = acrossHigh - 2;
+#endif
+        const bool inside =
+            std::min(alongFirst, alongLast) >= alongLow && std::max(alongFirst, alongLast) <= alongHigh &&
+            std::min(walkFirst, walkLast) >= acrossLow && std::max(walkFirst, walkLast) <= walkHigh;
+        if (inside) {
+            uint8_t* row = bits + (intptr_t)alongFirst * alongBytes;
+            const intptr_t rowStep = line.toward ? -alongBytes : alongBytes;
+            for (; i < innerEnd; i++, u += step, v += line.slope, row += rowStep) {
+                const KW_SoftSection& s = fullSection((v >> 15) & 31);
+                uint8_t* p = row + (intptr_t)(acrossOrigin + ((v - kOne) >> 20)) * acrossBytes;
+#if defined(__SSE2__)
+                _mm_prefetch((const char*)(p + prefetchAhead), _MM_HINT_T0);
+                if (!kColumn) {
+                    BlendSoftLanes(p, s);
+                    continue;
+                }
+#endif
+                BlendSoftInk(p, s, 0);
+                BlendSoftInk(p + acrossBytes, s, 1);
+                BlendSoftInk(p + 2 * acrossBytes, s, 2);
+            }
+        }
+    }
+    for (; i < steps; i++, u += step, v += line.slope)
+        anyStep(i);
 }
 
 template <bool kColumn>

@@ -9,6 +9,7 @@
 #include "ui/kw_alert.h"
 #include "foundation/kw_numeric.h"
 #include "lib_tavu/bonelayer.h"
+#include "lib_tavu/defaultstyleshape.h"
 #include "lib_tavu/grouplayer.h"
 #include "lib_tavu/imagelayer.h"
 #include "lib_tavu/mesh3dlayer.h"
@@ -23,9 +24,12 @@
 #include "lib_tavu/t_skeleton.h"
 #include "lib_tavu/tavudoc.h"
 #include "lib_tavu/tavulayer.h"
+#include "scripting/textshapebuilder.h"
 #include "ui/core/kw_message.h"
 #include "ui/core/kw_settings_prefs.h"
+#include "ui/kw_fontlist.h"
 #include "ui/kw_luahost.h"
+#include "ui/kw_textlist.h"
 #include "ui/kw_wnd.h"
 
 #include <cmath>
@@ -161,6 +165,8 @@ int CreateShapeFromSelection(bool fill, T_Mesh* mesh, int frame, float height)
     shape->fMyStyle.fFillCol.SetValue(0, gPrefs.TavuColFill);
     shape->fMyStyle.fLineWidth = height > 0.0f ? 1.0f / height : 0.0f;
     shape->fMyStyle.fLineCol.SetValue(0, gPrefs.TavuColLine);
+    if (DefaultStyleShape != nullptr)
+        shape->CopyStyleProperties(DefaultStyleShape);
     shape->SetCurFrame(frame);
     shape->fHasFill = fill;
     shape->fFillAllowed = closed > kMinClosedEdgesOfFill;
@@ -506,10 +512,19 @@ int ScriptInterface::CreateShape(bool fill, int frame, bool redraw)
 
 float ScriptInterface::NewShapeLineWidth()
 {
-    // The style palette's style for new shapes is not reachable from here
-    // yet: the default width, one pixel.
-    const float h = DocHeight();
-    return h > 0.0f ? 1.0f / h : 0.0f;
+    const T_Shape* defaults = DefaultStyleShape;
+    if (defaults == nullptr) {
+        const float h = DocHeight();
+        return h > 0.0f ? 1.0f / h : 0.0f;
+    }
+    // The own width unless an applied style defines one the own style does
+    // not; the second applied style wins over the first.
+    float width = defaults->fMyStyle.fLineWidth;
+    for (const T_Style* applied : {defaults->fFillStyle, defaults->fLineStyle}) {
+        if (applied != nullptr && applied->fDefineLineWidth && !defaults->fMyStyle.fDefineLineWidth)
+            width = applied->fLineWidth;
+    }
+    return width;
 }
 
 T_Skeleton* ScriptInterface::Skeleton()
@@ -663,6 +678,24 @@ int ScriptInterface::ComputeCount(Count which)
 KW_Vector3 ScriptInterface::NoiseVector(const KW_Vector3& v, float amplitude, float frequency)
 {
     return NoiseVector3D(v, amplitude, frequency);
+}
+
+void ScriptInterface::InsertText(const char* text, const char* font, bool oneShape, bool centred, int line)
+{
+    T_Mesh* mesh = Mesh();
+    if (mesh == nullptr || text == nullptr || font == nullptr)
+        return;
+    TextShapeBuilder builder(mesh, fFrame);
+    builder.BuildText(font, text, static_cast<int>(DocHeight()), oneShape, centred, line, nullptr);
+}
+
+void ScriptInterface::FillInFontList(KW_TextList* list)
+{
+    if (list == nullptr)
+        return;
+    const int count = CountFonts();
+    for (int i = 0; i < count; i++)
+        list->AddItemAlphabetically(FontDisplayName(i));
 }
 
 void ScriptInterface::ImportEPS(const char* path)

@@ -122,7 +122,14 @@ public:
     // shape's index or -1. With redraw the main window redraws first, so
     // that the fill pass can flag an outline that does not close.
     int CreateShape(bool fill, int frame = -1, bool redraw = true);
+    // The line width a new shape gets: the style palette's shape for new
+    // shapes decides (its own width, else that of an applied style which
+    // defines one), else one pixel.
     float NewShapeLineWidth();
+    // Builds the text's glyph outlines into the current vector layer's mesh
+    // at fFrame with the font of that display name; nothing for another
+    // layer kind or a missing text or font name.
+    void InsertText(const char* text, const char* font, bool oneShape, bool centred, int line);
     T_Skeleton* Skeleton();
     T_Skeleton* ParentSkeleton();
     void UpdateBonePointSelection();
@@ -144,6 +151,8 @@ public:
     int CountSelectedShapes() { return Counted(kSelectedShapes); }
     int CountBones() { return Counted(kBones); }
     int CountSelectedBones() { return Counted(kSelectedBones); }
+    // Adds every display name of the font list in its alphabetical place.
+    void FillInFontList(KW_TextList* list);
     KW_Vector3 NoiseVector(const KW_Vector3& v, float amplitude, float frequency);
     void ImportEPS(const char* path);
 

@@ -1,29 +1,12 @@
 #include "ui/kw_checkbox.h"
 
 #include "foundation/kw_geometry.h"
-#include "graphics/kw_font.h"
 #include "graphics/kw_graphics.h"
 #include "ui/core/kw_settings_colors.h"
 
-namespace {
-
-// Space between the box and the label, and after the label.
-const int kLabelGap = 4;
-const int kLabelMargin = 8;
-// The alpha of a disabled check mark.
-const uint8_t kDisabledMarkAlpha = 128;
-
-} // namespace
-
 KW_CheckBox::KW_CheckBox(const char* label, int message, int followFlags)
-    : KW_BaseWidget(true, followFlags),
-      fLabel(label),
-      fMessage(message)
+    : KW_LabelledMark(label, message, followFlags)
 {
-    const int h = StandardHeight();
-    fBoxSide = h / 2 + h / 6;
-    const int labelWidth = Font() != nullptr ? Font()->StringWidth(fLabel.Text()) : 0;
-    ResizeTo(fBoxSide + labelWidth + kLabelMargin, h);
 }
 
 KW_CheckBox::~KW_CheckBox() = default;
@@ -34,46 +17,18 @@ void KW_CheckBox::SetValue(bool value)
     Redraw(true);
 }
 
-void KW_CheckBox::MouseDown(KW_Point point, int button, int modifiers, KW_Message* message)
+void KW_CheckBox::Released()
 {
-    KW_BaseWidget::MouseDown(point, button, modifiers, message);
-    if (!IsEnabled())
-        return;
-    fPressed = true;
+    fValue = !fValue;
     Redraw(true);
-}
-
-void KW_CheckBox::MouseMoved(KW_Point point, int modifiers, KW_Message* message)
-{
-    KW_BaseWidget::MouseMoved(point, modifiers, message);
-    if (!IsEnabled())
-        return;
-    fPressed = Bounds().Contains(point);
-    if (IsMouseDown(0))
-        Redraw(true);
-}
-
-void KW_CheckBox::MouseUp(KW_Point point, int button, int modifiers, KW_Message* message)
-{
-    KW_BaseWidget::MouseUp(point, button, modifiers, message);
-    if (!IsEnabled())
-        return;
-    fPressed = false;
-    if (Bounds().Contains(point)) {
-        fValue = !fValue;
-        Redraw(true);
-        PostMessage(fMessage);
-    } else {
-        Redraw(true);
-    }
 }
 
 void KW_CheckBox::DrawWidget(KW_Graphics* graphics)
 {
     if (graphics == nullptr)
         return;
-    const bool held = fPressed && IsMouseDown(0);
-    const int s = fBoxSide;
+    const bool held = IsHeld();
+    const int s = fMarkSide;
     const KW_Rect b = Bounds();
     const int m = b.top + b.Height() / 2;
     const KW_Rect box(b.left, m - s / 2, b.left + s - 1, m - s / 2 + s - 1);
@@ -117,7 +72,5 @@ void KW_CheckBox::DrawWidget(KW_Graphics* graphics)
         graphics->SetSmoothing(false);
     }
 
-    graphics->SetColor(IsEnabled() ? gColors.Text : gColors.DisabledText);
-    const KW_Rect label(b.left + s + kLabelGap, b.top, b.right, b.bottom);
-    graphics->DrawText(fLabel.Text(), label, TEXT_LEFT, TEXT_CENTER);
+    DrawLabel(graphics);
 }

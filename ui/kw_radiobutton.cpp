@@ -1,30 +1,19 @@
 #include "ui/kw_radiobutton.h"
 
-#include "graphics/kw_font.h"
 #include "graphics/kw_graphics.h"
 #include "ui/core/kw_message.h"
 #include "ui/core/kw_settings_colors.h"
 
 namespace {
 
-// Space between the mark and the label, and after the label.
-const int kLabelGap = 4;
-const int kLabelMargin = 8;
-// The inset of the set mark's dot, and its alpha when disabled.
+// The inset of the set mark's dot.
 const int kDotInset = 3;
-const uint8_t kDisabledDotAlpha = 128;
 
 } // namespace
 
 KW_RadioButton::KW_RadioButton(const char* label, int message, int followFlags)
-    : KW_BaseWidget(true, followFlags),
-      fLabel(label),
-      fMessage(message)
+    : KW_LabelledMark(label, message, followFlags)
 {
-    const int h = StandardHeight();
-    fMarkSize = h / 2 + h / 6;
-    const int labelWidth = Font() != nullptr ? Font()->StringWidth(fLabel.Text()) : 0;
-    ResizeTo(fMarkSize + labelWidth + kLabelMargin, h);
 }
 
 KW_RadioButton::~KW_RadioButton() = default;
@@ -67,39 +56,11 @@ void KW_RadioButton::HandleMessage(KW_Message* message)
     KW_BaseWidget::HandleMessage(message);
 }
 
-void KW_RadioButton::MouseDown(KW_Point point, int button, int modifiers, KW_Message* message)
+void KW_RadioButton::Released()
 {
-    KW_BaseWidget::MouseDown(point, button, modifiers, message);
-    if (!IsEnabled())
-        return;
-    fPressed = true;
-    Redraw(true);
-}
-
-void KW_RadioButton::MouseMoved(KW_Point point, int modifiers, KW_Message* message)
-{
-    KW_BaseWidget::MouseMoved(point, modifiers, message);
-    if (!IsEnabled())
-        return;
-    fPressed = Bounds().Contains(point);
-    if (IsMouseDown(0))
-        Redraw(true);
-}
-
-void KW_RadioButton::MouseUp(KW_Point point, int button, int modifiers, KW_Message* message)
-{
-    KW_BaseWidget::MouseUp(point, button, modifiers, message);
-    if (!IsEnabled())
-        return;
-    fPressed = false;
-    if (!Bounds().Contains(point)) {
-        Redraw(true);
-        return;
-    }
     fValue = true;
     Redraw(true);
     ClearOthers();
-    PostMessage(fMessage);
 }
 
 void KW_RadioButton::DrawWidget(KW_Graphics* graphics)
@@ -107,10 +68,10 @@ void KW_RadioButton::DrawWidget(KW_Graphics* graphics)
     if (graphics == nullptr)
         return;
     KW_Graphics* g = graphics;
-    const bool held = fPressed && IsMouseDown(0);
+    const bool held = IsHeld();
     const KW_Rect b = Bounds();
     const int cy = b.top + b.Height() / 2;
-    const int m = fMarkSize;
+    const int m = fMarkSide;
     const KW_Rect mark(b.left, cy - m / 2, b.left + m - 1, cy - m / 2 + m - 1);
 
     g->SetSmoothing(true);
@@ -128,14 +89,12 @@ void KW_RadioButton::DrawWidget(KW_Graphics* graphics)
     if (fValue) {
         rgb_color dot = gColors.WidgetOutline;
         if (!IsEnabled())
-            dot.a = kDisabledDotAlpha;
+            dot.a = kDisabledMarkAlpha;
         g->SetColor(dot);
         g->FillEllipse(KW_Rect(mark.left + kDotInset, mark.top + kDotInset, mark.right - kDotInset,
                                mark.bottom - kDotInset));
     }
     g->SetSmoothing(false);
 
-    g->SetColor(IsEnabled() ? gColors.Text : gColors.DisabledText);
-    const KW_Rect label(b.left + m + kLabelGap, b.top, b.right, b.bottom);
-    g->DrawText(fLabel.Text(), label, TEXT_LEFT, TEXT_CENTER);
+    DrawLabel(g);
 }

@@ -1,5 +1,5 @@
-// KW_RadioButton: a round mark with a label beside it, in the regular
-// interface font; one button of a group is set. A group is the radio
+// KW_RadioButton: a round mark with a label beside it (sizes and mouse in
+// KW_LabelledMark); one button of a group is set. A group is the radio
 // buttons that share a parent view: setting one posts kClearMessage to every
 // other child of that parent, on which radio buttons clear themselves (other
 // children pass it up like any message they do not take). Sibling radio
@@ -13,10 +13,9 @@
 
 #include <cstdint>
 
-#include "foundation/kw_string.h"
-#include "ui/kw_basewidget.h"
+#include "ui/kw_labelledmark.h"
 
-class KW_RadioButton : public KW_BaseWidget {
+class KW_RadioButton : public KW_LabelledMark {
 public:
     static constexpr int32_t kClearMessage = -1012;
 
@@ -25,27 +24,18 @@ public:
 
     // kClearMessage clears the value and stops; others go up the tree.
     void HandleMessage(KW_Message* message) override;
-    void MouseDown(KW_Point point, int button, int modifiers, KW_Message* message) override;
-    void MouseMoved(KW_Point point, int modifiers, KW_Message* message) override;
-    void MouseUp(KW_Point point, int button, int modifiers, KW_Message* message) override;
     void DrawWidget(KW_Graphics* graphics) override;
 
     // Redraws; when set, clears the rest of the group.
     void SetValue(bool value);
-    bool Value() const { return fValue; }
-    const char* Label() const { return fLabel.Text(); }
-    int Message() const { return fMessage; }
-    int MarkSize() const { return fMarkSize; }
-    bool IsPressed() const { return fPressed; }
+    int MarkSize() const { return fMarkSide; }
+
+protected:
+    // Sets the button and clears the rest of the group.
+    void Released() override;
 
 private:
     void ClearOthers();
-
-    bool fValue = false;
-    KW_String fLabel;
-    int32_t fMessage;
-    int32_t fMarkSize;
-    bool fPressed = false;
 };
 
 #endif

@@ -360,32 +360,55 @@ bool SS_SplotchyDlog::OnValidate()
     return ValidateAll(this, ranges);
 }
 
+// --- Radius dialogs ------------------------------------------------------------------
+
+template <class Effect, float Effect::*Radius>
+RadiusDlog<Effect, Radius>::RadiusDlog(const char* title, const char* label, int minimum, int maximum,
+                                       KW_Wnd* owner, TavuDoc* doc, rgb_color styleColor, rgb_color backColor,
+                                       float lineWidth, Effect* style)
+    : EffectDlog<Effect>(title, owner, doc, styleColor, backColor, lineWidth, style),
+      fLabel(label),
+      fMinimum(minimum),
+      fMaximum(maximum)
+{}
+
+template <class Effect, float Effect::*Radius>
+void RadiusDlog<Effect, Radius>::BuildControls(KW_LayoutView* layout)
+{
+    layout->PushV(ALIGN_LEFT, kControlPadding, KW_Point(0, 0), 3);
+    fRadius = this->AddNumberField(layout, fLabel);
+    BuildMoreControls(layout);
+    layout->Pop();
+}
+
+template <class Effect, float Effect::*Radius> void RadiusDlog<Effect, Radius>::BuildMoreControls(KW_LayoutView*)
+{
+}
+
+template <class Effect, float Effect::*Radius> void RadiusDlog<Effect, Radius>::TransferValues(bool ok)
+{
+    if (ok)
+        this->fWork.*Radius = this->StoredLength(fRadius);
+    else
+        fRadius->SetValue(this->ShownLength(this->fWork.*Radius, true));
+}
+
+template <class Effect, float Effect::*Radius> bool RadiusDlog<Effect, Radius>::OnValidate()
+{
+    return this->ValidateInt(fRadius, fMinimum, fMaximum);
+}
+
+template class RadiusDlog<SS_Soft, &SS_Soft::fBlurRadius>;
+template class RadiusDlog<SS_Sketchy, &SS_Sketchy::fRoughness>;
+template class RadiusDlog<SS_AngledPen, &SS_AngledPen::fPenRadius>;
+
 // --- Soft edge -------------------------------------------------------------------------
 
 SS_SoftDlog::SS_SoftDlog(KW_Wnd* owner, TavuDoc* doc, rgb_color styleColor, rgb_color backColor,
                          float lineWidth, SS_Soft* style)
-    : EffectDlog("Soft Edge", owner, doc, styleColor, backColor, lineWidth, style)
+    : RadiusDlog("Soft Edge", "Blur radius", kSoftRadiusMin, kSoftRadiusMax, owner, doc, styleColor, backColor,
+                 lineWidth, style)
 {}
-
-void SS_SoftDlog::BuildControls(KW_LayoutView* layout)
-{
-    layout->PushV(ALIGN_LEFT, kControlPadding, KW_Point(0, 0), 3);
-    fRadius = AddNumberField(layout, "Blur radius");
-    layout->Pop();
-}
-
-void SS_SoftDlog::TransferValues(bool ok)
-{
-    if (ok)
-        fWork.fBlurRadius = StoredLength(fRadius);
-    else
-        fRadius->SetValue(ShownLength(fWork.fBlurRadius, true));
-}
-
-bool SS_SoftDlog::OnValidate()
-{
-    return ValidateInt(fRadius, kSoftRadiusMin, kSoftRadiusMax);
-}
 
 // --- Spots -----------------------------------------------------------------------------
 
@@ -578,58 +601,30 @@ void SS_TextureDlog::HandleMessage(KW_Message* message)
 
 SS_SketchyDlog::SS_SketchyDlog(KW_Wnd* owner, TavuDoc* doc, rgb_color styleColor, rgb_color backColor,
                                float lineWidth, SS_Sketchy* style)
-    : EffectDlog("Sketchy", owner, doc, styleColor, backColor, lineWidth, style)
+    : RadiusDlog("Sketchy", "Radius", kPenRadiusMin, kPenRadiusMax, owner, doc, styleColor, backColor, lineWidth,
+                 style)
 {}
-
-void SS_SketchyDlog::BuildControls(KW_LayoutView* layout)
-{
-    layout->PushV(ALIGN_LEFT, kControlPadding, KW_Point(0, 0), 3);
-    fRadius = AddNumberField(layout, "Radius");
-    layout->Pop();
-}
-
-void SS_SketchyDlog::TransferValues(bool ok)
-{
-    if (ok)
-        fWork.fRoughness = StoredLength(fRadius);
-    else
-        fRadius->SetValue(ShownLength(fWork.fRoughness, true));
-}
-
-bool SS_SketchyDlog::OnValidate()
-{
-    return ValidateInt(fRadius, kPenRadiusMin, kPenRadiusMax);
-}
 
 // --- Angled pen ------------------------------------------------------------------------
 
 SS_AngledPenDlog::SS_AngledPenDlog(KW_Wnd* owner, TavuDoc* doc, rgb_color styleColor, rgb_color backColor,
                                    float lineWidth, SS_AngledPen* style)
-    : EffectDlog("Angled Pen", owner, doc, styleColor, backColor, lineWidth, style)
+    : RadiusDlog("Angled Pen", "Radius", kPenRadiusMin, kPenRadiusMax, owner, doc, styleColor, backColor,
+                 lineWidth, style)
 {}
 
-void SS_AngledPenDlog::BuildControls(KW_LayoutView* layout)
+void SS_AngledPenDlog::BuildMoreControls(KW_LayoutView* layout)
 {
-    layout->PushV(ALIGN_LEFT, kControlPadding, KW_Point(0, 0), 3);
-    fRadius = AddNumberField(layout, "Radius");
     fAngle = AddAngle(layout, "Angle");
-    layout->Pop();
 }
 
 void SS_AngledPenDlog::TransferValues(bool ok)
 {
-    if (ok) {
-        fWork.fPenRadius = StoredLength(fRadius);
+    RadiusDlog::TransferValues(ok);
+    if (ok)
         fWork.fPenAngle = fAngle->Value();
-    } else {
-        fRadius->SetValue(ShownLength(fWork.fPenRadius, true));
+    else
         fAngle->SetValue(fWork.fPenAngle);
-    }
-}
-
-bool SS_AngledPenDlog::OnValidate()
-{
-    return ValidateInt(fRadius, kPenRadiusMin, kPenRadiusMax);
 }
 
 // --- Running ---------------------------------------------------------------------------

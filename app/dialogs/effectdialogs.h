@@ -144,6 +144,33 @@ protected:
     Effect fWork;   // the working copy
 };
 
+// The dialog of an effect whose setting is a radius: a length (shown at
+// least 1 pixel) kept in member Radius, in a number field under the label,
+// checked against minimum .. maximum pixels. Made for the effects below.
+template <class Effect, float Effect::*Radius> class RadiusDlog : public EffectDlog<Effect> {
+public:
+    RadiusDlog(const char* title, const char* label, int minimum, int maximum, KW_Wnd* owner, TavuDoc* doc,
+               rgb_color styleColor, rgb_color backColor, float lineWidth, Effect* style);
+    void TransferValues(bool ok) override;
+    bool OnValidate() override;
+    // The radius field, then BuildMoreControls, in one column.
+    void BuildControls(KW_LayoutView* layout) override;
+
+protected:
+    // Controls below the radius field; none here.
+    virtual void BuildMoreControls(KW_LayoutView* layout);
+
+    KW_TextControl* fRadius = nullptr;
+
+private:
+    const char* fLabel;
+    int fMinimum;
+    int fMaximum;
+};
+extern template class RadiusDlog<SS_Soft, &SS_Soft::fBlurRadius>;
+extern template class RadiusDlog<SS_Sketchy, &SS_Sketchy::fRoughness>;
+extern template class RadiusDlog<SS_AngledPen, &SS_AngledPen::fPenRadius>;
+
 class SS_ShadedDlog : public EffectDlog<SS_Shaded> {
 public:
     SS_ShadedDlog(KW_Wnd* owner, TavuDoc* doc, rgb_color styleColor, rgb_color backColor, float lineWidth,
@@ -174,16 +201,10 @@ private:
     KW_CheckBox* fMonochrome = nullptr;
 };
 
-class SS_SoftDlog : public EffectDlog<SS_Soft> {
+class SS_SoftDlog : public RadiusDlog<SS_Soft, &SS_Soft::fBlurRadius> {
 public:
     SS_SoftDlog(KW_Wnd* owner, TavuDoc* doc, rgb_color styleColor, rgb_color backColor, float lineWidth,
                 SS_Soft* style);
-    void TransferValues(bool ok) override;
-    bool OnValidate() override;
-    void BuildControls(KW_LayoutView* layout) override;
-
-private:
-    KW_TextControl* fRadius = nullptr;
 };
 
 class SS_SpotsDlog : public EffectDlog<SS_Spots> {
@@ -256,28 +277,22 @@ private:
     KW_RadioButton* fStretch = nullptr;
 };
 
-class SS_SketchyDlog : public EffectDlog<SS_Sketchy> {
+class SS_SketchyDlog : public RadiusDlog<SS_Sketchy, &SS_Sketchy::fRoughness> {
 public:
     SS_SketchyDlog(KW_Wnd* owner, TavuDoc* doc, rgb_color styleColor, rgb_color backColor, float lineWidth,
                    SS_Sketchy* style);
-    void TransferValues(bool ok) override;
-    bool OnValidate() override;
-    void BuildControls(KW_LayoutView* layout) override;
-
-private:
-    KW_TextControl* fRadius = nullptr;
 };
 
-class SS_AngledPenDlog : public EffectDlog<SS_AngledPen> {
+class SS_AngledPenDlog : public RadiusDlog<SS_AngledPen, &SS_AngledPen::fPenRadius> {
 public:
     SS_AngledPenDlog(KW_Wnd* owner, TavuDoc* doc, rgb_color styleColor, rgb_color backColor, float lineWidth,
                      SS_AngledPen* style);
     void TransferValues(bool ok) override;
-    bool OnValidate() override;
-    void BuildControls(KW_LayoutView* layout) override;
+
+protected:
+    void BuildMoreControls(KW_LayoutView* layout) override;
 
 private:
-    KW_TextControl* fRadius = nullptr;
     KW_AngleWidget* fAngle = nullptr;
 };
 

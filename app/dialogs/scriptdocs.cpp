@@ -30,17 +30,6 @@ enum class Block {
     kDefine
 };
 
-// The text between the first and the last single quote of the line; empty
-// when there are not two.
-KW_String QuotedValue(const KW_String& line)
-{
-    const int32_t first = line.FindChar('\'');
-    const int32_t last = line.FindLastChar('\'');
-    if (first < 0 || last == first)
-        return KW_String();
-    return line.Mid(first + 1, last);
-}
-
 // Whether the name, as a file name, stays in its folder.
 bool IsPlainFileName(const KW_String& name)
 {
@@ -138,13 +127,13 @@ void DocsWriter::Line(KW_String line)
     }
     const KW_String key = line.BeforeFirst(' ');
     if (key == "type")
-        Type(QuotedValue(line));
+        Type(QuotedText(line));
     else if (key == "name")
-        Name(QuotedValue(line));
+        Name(QuotedText(line));
     else if (key == "lname")
-        ScriptName(QuotedValue(line));
+        ScriptName(QuotedText(line));
     else if (key == "btype" && fBlock == Block::kClass)
-        OpenPage(QuotedValue(line));
+        OpenPage(QuotedText(line));
 }
 
 void DocsWriter::Type(const KW_String& value)
@@ -258,6 +247,15 @@ void DocsWriter::WriteArgumentLine()
 }
 
 } // namespace
+
+KW_String QuotedText(const KW_String& text)
+{
+    const int32_t first = text.FindChar('\'');
+    const int32_t last = text.FindLastChar('\'');
+    if (first < 0 || last == first)
+        return KW_String();
+    return text.Mid(first + 1, last);
+}
 
 void WriteClassPageHead(KW_IoStream* page, const char* className, const char* parentName)
 {

@@ -14,7 +14,14 @@
 #ifndef TAVU_APP_SCRIPTDOCS_H
 #define TAVU_APP_SCRIPTDOCS_H
 
+#include "foundation/kw_string.h"
+
 class KW_IoStream;
+
+// The text strictly between the first and the last single quote of the
+// text (a structure line's value); empty with fewer than two quotes or
+// nothing between them.
+KW_String QuotedText(const KW_String& text);
 
 // Writes the pages; nothing when the file cannot be opened.
 void GenerateScriptDocs(const char* structurePath);

@@ -5,45 +5,41 @@
 // click on the selected row within half a second is a double click (5205
 // on release, no menu). The messages go up to the Actions window.
 //
-// The list owns its texts (a KW_ArrayList of KW_String), its scroll bar (a
-// child view) and its click timer; the document is not owned.
+// The texts, the scroll bar, scrolling and drawing are KW_ScrolledList's; the
+// list owns its click timer; the document is not owned.
 // Main thread, under the window lock.
 #ifndef TAVU_APP_ACTIONLIST_H
 #define TAVU_APP_ACTIONLIST_H
 
-#include "foundation/kw_arraylist.h"
 #include "foundation/kw_geometry.h"
-#include "foundation/kw_string.h"
 #include "foundation/kw_timer.h"
-#include "ui/kw_basewidget.h"
+#include "ui/kw_scrolledlist.h"
 
-class KW_ScrollBar;
 class TavuDoc;
 
-class ActionList : public KW_BaseWidget {
+class ActionList : public KW_ScrolledList {
 public:
     // Messages posted to itself (they travel up to the window).
     static const int kMsgMakeActive = 5205;
     static const int kMsgSelectionChanged = 5206;
     static const int kMsgOptionsMenu = 5207;
     // What the scroll bar posts to the list.
-    static const int kMsgScrollBar = -1010;
+    static const int kMsgScrollBar = kBarMessage;
     // Seconds within which a second click on the selected row is a double click.
     static constexpr float kDoubleClickTime = 0.5f;
 
     ActionList();
     ~ActionList() override;
 
-    void AddItem(const char* text, bool redraw);
+    void AddItem(const char* text, bool redraw) { InsertLine(text, CountItems(), redraw); }
     // Deletes every item; selection and scroll offset stay.
-    void Clear();
-    int CountItems() const { return fItems.CountItems(); }
+    void Clear() { RemoveAllLines(); }
     // Null outside the items.
-    const char* ItemText(int i) const;
-    int SelectedIndex() const { return fSelected; }
-    const char* SelectedText() const { return ItemText(fSelected); }
-    void SetItemText(int i, const char* text);
-    void RemoveItem(int i);
+    const char* ItemText(int i) const { return LineText(i); }
+    int SelectedIndex() const { return fSelection; }
+    const char* SelectedText() const { return ItemText(fSelection); }
+    void SetItemText(int i, const char* text) { SetLineText(i, text); }
+    void RemoveItem(int i) { RemoveLine(i); }
     // Clamped to the items (-1 when there are none) and scrolled into view.
     void SelectItem(int i);
     bool SelectItemByText(const char* text);
@@ -52,37 +48,21 @@ public:
     // The rows of the document's current layer, the active one selected.
     void Rebuild();
 
-    int RowHeight() const;
-    int ScrollOffset() const { return fScrollOffset; }
-    int MaximumScroll() const;
-    KW_ScrollBar* ScrollBar() const { return fScrollBar; }
-    // The list area: the bounds without the scroll bar's strip.
-    KW_Rect ListArea() const;
+    int RowHeight() const { return LineHeight(); }
 
-    void DrawWidget(KW_Graphics* graphics) override;
     void MouseDown(KW_Point point, int button, int modifiers, KW_Message* message) override;
     void MouseUp(KW_Point point, int button, int modifiers, KW_Message* message) override;
-    void MouseWheel(float distance, KW_Point point, int modifiers, KW_Message* message) override;
-    void HandleMessage(KW_Message* message) override;
-    // The size, then FrameResized, so that the scroll bar follows.
-    void ResizeTo(int width, int height) override;
-    // As ResizeTo.
-    void SetSize(int width, int height) override;
-    void FrameResized(KW_Point oldSize, KW_Point newSize) override;
-    void SizeToPreferred() override;
+
+protected:
+    // The active row in bold with its badge before the text, row 0 in italics.
+    void DrawLine(KW_Graphics* graphics, int index, const KW_Rect& row) override;
 
 private:
-    KW_String* Item(int i) const { return static_cast<KW_String*>(fItems.GetItem(i)); }
     // Whether row i is the active one of the current layer.
     bool IsActiveRow(int i) const;
-    void SetScroll(int offset);
 
-    KW_ArrayList fItems;          // of KW_String*, owned
     TavuDoc* fDocument = nullptr; // not owned
-    int fScrollOffset = 0;
-    int fSelected = -1;
     bool fDoubleClickPending = false;
-    KW_ScrollBar* fScrollBar = nullptr; // a child view
     KW_Timer fClickTimer;
 };
 

@@ -1,14 +1,9 @@
-// DefaultStyleShape: the style palette's shape whose style new shapes copy.
-//
-// Process-wide and main-thread only. Null until the style palette is built
-// (the application clears it at start-up); the palette owns the shape. When
-// a document closes the main window clears both of its style references,
-// which may name styles of that document.
+// The style palette's shape for new shapes lives with the document model
+// (lib_tavu/defaultstyleshape.h), where the script interface and the
+// preview widgets read it too; the palette and the shell include it here.
 #ifndef TAVU_APP_PANELS_DEFAULTSTYLESHAPE_H
 #define TAVU_APP_PANELS_DEFAULTSTYLESHAPE_H
 
-class T_Shape;
-
-extern T_Shape* DefaultStyleShape;
+#include "lib_tavu/defaultstyleshape.h"
 
 #endif

@@ -222,3 +222,21 @@ TEST(ScriptDocs, PageNamesStayInTheFolderAndNeverReplaceTheStructureFile)
 }
 
 } // namespace
+
+TEST(ScriptDocs, QuotedTextIsWhatLiesBetweenTheFirstAndTheLastQuote)
+{
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"a'b'c", "b"},
+        {"name = 'KW_Vector2'", "KW_Vector2"},
+        {"type = 'const char*' mod = 'x'", "const char*' mod = 'x"},
+        {"''", ""},
+        {"only 'one", ""},
+        {"none", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_STREQ(c.expected, QuotedText(KW_String(c.text)).Text()) << c.text;
+}

@@ -11,6 +11,7 @@
 #include "app/panels/timelinestate.h"
 #include "app/tavu.h"
 #include "app/tavuview.h"
+#include "tests/app/canvas_test_support.h"
 #include "lib_tavu/grouplayer.h"
 #include "tests/lib_tavu/render_test_support.h"
 #include "ui/core/kw_settings_prefs.h"
@@ -84,11 +85,7 @@ protected:
     void Paint() { view->Draw(); }
     void SetView(float zoom, float panX, float panY, float rotation)
     {
-        XGraphics* g = view->Graphics();
-        g->SetZoom(zoom);
-        g->SetPan(panX, panY);
-        g->SetViewRotation(rotation);
-        view->DrawMe();
+        canvas_test::SetView(view, zoom, panX, panY, rotation);
     }
 
     std::unique_ptr<TavuDoc> doc;

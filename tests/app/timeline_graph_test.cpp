@@ -125,6 +125,46 @@ TEST_F(TimelineGraphTest, TheCurvesAndScaleLinesArePainted)
         EXPECT_FALSE(Tinted(Pixel(p.x, p.y + dy), curve));
 }
 
+// The graph's pixels at three zooms compared, as digests of the key rows,
+// with those drawn when these figures were taken: a Z rotation that swings
+// past the top and bottom of the scale, a three-component translation
+// (drawn with pens of one to three pixels) and the visibility steps, every
+// row graphed. Speed work on the graph must leave every byte as it is.
+TEST_F(TimelineGraphTest, TheGraphKeepsItsPixelsAtEveryZoom)
+{
+    UseLayer();
+    for (int f = 0; f < 400; f += 1 + f % 3) {
+        layer->fRotationZ.SetValue(f, static_cast<float>((f * 5) % 11) - 4.0f);
+        layer->fTranslation.SetValue(f, KW_Vector3(0.1f * (f % 13), -0.5f * (f % 5), 1.5f - 0.25f * (f % 4)));
+        layer->fVisibility.SetValue(f, f % 4 != 0);
+    }
+    Attach();
+    view->SetGraphMode(true);
+    for (int id = 10000; id < 10064; id++)
+        view->SetChannelGraphed(id, true);
+    view->SetFrame(150, false);
+    const uint64_t expected[] = {0xdb2cdb55b22847c5ull, 0x92e74711ee77ca25ull, 0xdb2c2e382872cfceull};
+    // Right of the value labels, whose glyphs depend on the installed fonts.
+    const int kLabelsWidth = 64;
+    const KW_Rect keys = view->KeyRowsRect();
+    for (int z = 0; z < 3; z++) {
+        while (view->PixelsPerFrame() > (z == 0 ? 8 : z == 1 ? 2 : 1))
+            view->ZoomOut();
+        view->DrawTimeline(false);
+        uint64_t h = 14695981039346656037ull; // FNV-1a
+        for (int y = keys.top; y <= keys.bottom; y++) {
+            for (int x = keys.left + kLabelsWidth; x <= keys.right; x++) {
+                const rgb_color c = Pixel(x, y);
+                for (uint8_t byte : {c.r, c.g, c.b, c.a}) {
+                    h ^= byte;
+                    h *= 1099511628211ull;
+                }
+            }
+        }
+        EXPECT_EQ(h, expected[z]) << view->PixelsPerFrame() << " pixels per frame, now 0x" << std::hex << h;
+    }
+}
+
 TEST_F(TimelineGraphTest, DegreesPutAQuarterTurnAtNinety)
 {
     gPrefs.DegreesInTimeline = true;

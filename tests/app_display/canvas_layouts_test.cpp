@@ -239,8 +239,12 @@ TEST_F(CanvasPaneTest, DividersDrawTheirFiveLinesBetweenTheCanvases)
     EXPECT_EQ(rgb(gColors.WidgetShadow), at(252));
     EXPECT_EQ(rgb(gColors.WidgetOutline), at(253));
 
-    // Without a document the area is plain grey.
+    // Without a document the area is plain grey, also after a layout
+    // button, which only keeps the layout.
     fPane->ClearDocument();
+    EXPECT_EQ((Rgb{119, 119, 119}), at(251));
+    fPane->PostMessage(3004);
+    EXPECT_EQ(4, fPane->ViewLayout());
     EXPECT_EQ((Rgb{119, 119, 119}), at(251));
     EXPECT_EQ(nullptr, fPane->Canvas(0));
     EXPECT_EQ(nullptr, fPane->CurrentCanvas());
@@ -374,7 +378,9 @@ TEST_F(CanvasPaneTest, TheTimerRunsAtTwiceTheRateAbove11FpsAndSleepsOnlyThere)
         float period;
         bool sleeps;
     };
-    const Case cases[] = {{24.0f, 1.0f / 48.0f, true}, {10.0f, 0.1f, false}, {12.0f, 1.0f / 24.0f, true},
+    const Case cases[] = {{24.0f, 1.0f / 48.0f, true},
+                          {10.0f, 0.1f, false},
+                          {12.0f, 1.0f / 24.0f, true},
                           {11.0f, 1.0f / 11.0f, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fps);
@@ -609,6 +615,11 @@ TEST_F(DroppedFilesTest, ADroppedImageIsAskedAboutAndUsedAsChosen)
 
     Drop(png, {Key('n')}); // New Image Layer
     EXPECT_EQ(layers + 1, document->CountLayers());
+    EXPECT_EQ(document, fWindow->Document());
+
+    // A movie becomes an image layer without a question.
+    Drop(fFolder.Path() + "/walk.mov", {});
+    EXPECT_EQ(layers + 2, document->CountLayers());
     EXPECT_EQ(document, fWindow->Document());
 }
 

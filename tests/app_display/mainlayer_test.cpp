@@ -657,8 +657,9 @@ TEST_F(MainPaneTest, AChosenItemAndACtrlShortcutPostTheirCodes)
 {
     Open(true);
     TavuDoc doc;
-    AddVectorLayer(&doc, 2, 0);
+    T_Mesh* mesh = AddVectorLayer(&doc, 2, 0)->Mesh();
     fPane->SetDocument(&doc);
+    fWindow->got.clear(); // what a new document posts
     for (int i = 0; i < Bar()->CountMenus(); i++)
         Bar()->Menu(i)->SetBlinkMs(0);
 
@@ -677,12 +678,13 @@ TEST_F(MainPaneTest, AChosenItemAndACtrlShortcutPostTheirCodes)
     Pump(10);
     EXPECT_EQ(nullptr, file->Window());
 
-    // Ctrl+[ for the timeline, Ctrl+A for Select All; Ctrl+Z gives nothing
-    // without an undo step.
+    // Ctrl+[ for the timeline; Ctrl+A for Select All, which the pane
+    // carries out itself; Ctrl+Z gives nothing without an undo step.
     fPane->KeyDown('[', MOD_CONTROL);
     fPane->KeyDown('a', MOD_CONTROL);
     fPane->KeyDown('z', MOD_CONTROL);
-    EXPECT_EQ((std::vector<int32_t>{3113, 3253, 3136}), fWindow->got);
+    EXPECT_EQ((std::vector<int32_t>{3113, 3253}), fWindow->got);
+    EXPECT_TRUE(mesh->GetPoint(0)->fSelected && mesh->GetPoint(1)->fSelected);
     fPane->ClearDocument();
 }
 
@@ -691,6 +693,13 @@ class PlainToolWindow : public KW_Wnd {
 public:
     explicit PlainToolWindow(KW_Wnd* owner) : KW_Wnd("Tool", KW_Rect(0, 0, 99, 59), true, WINDOW_TOOL, owner)
     {}
+    // Like the real tool windows, it takes the document-changed message
+    // itself rather than passing it back to the main window.
+    void HandleMessage(KW_Message* message) override
+    {
+        if (message->fWhat != 1006)
+            KW_Wnd::HandleMessage(message);
+    }
     void WindowClosed() override { ForgetToolWindow(Owner(), this); }
 };
 

@@ -24,6 +24,7 @@
 #include "lib_tavu/t_shape.h"
 #include "lib_tavu/t_style.h"
 #include "lib_tavu/tavudoc.h"
+#include "tests/app_display/file_selection_typer.h"
 #include "tests/test_support/files.h"
 #include "tests/test_support/temp_folder.h"
 #include "tests/ui/kw_ui_test_support.h"
@@ -218,79 +219,6 @@ void PressCloseBox(KW_Wnd* w)
     gdk_event_free(event);
 }
 
-// Waits (from the file dialog's own loop) for the file selection to be on
-// screen, gives it the keyboard focus and starts xdotool with keys only:
-// other test programs may put windows under the pointer meanwhile. A
-// selection still open long after is closed, so that a failure cannot hang.
-class SelectionTyper {
-public:
-    // With an empty text, Escape (cancel); else the text replaces the
-    // proposed name and Return confirms.
-    explicit SelectionTyper(std::string text) : fText(std::move(text))
-    {
-        fSource = gdk_threads_add_timeout(20, &SelectionTyper::Tick, this);
-    }
-    ~SelectionTyper()
-    {
-        for (guint source : {fSource, fWatchdog}) {
-            if (source != 0)
-                g_source_remove(source);
-        }
-    }
-    SelectionTyper(const SelectionTyper&) = delete;
-    SelectionTyper& operator=(const SelectionTyper&) = delete;
-
-    bool started = false;
-    bool stuck = false;   // the watchdog had to close the selection
-    std::string proposed; // the entry's text when it appeared
-    std::string title;
-
-private:
-    static gboolean Tick(gpointer data)
-    {
-        auto* self = static_cast<SelectionTyper*>(data);
-        GtkFileSelection* chooser = ShownFileSelection();
-        if (chooser == nullptr || chooser->selection_entry->allocation.width <= 1)
-            return TRUE;
-        self->fSource = 0;
-        self->proposed = gtk_entry_get_text(GTK_ENTRY(chooser->selection_entry));
-        self->title = gtk_window_get_title(GTK_WINDOW(chooser));
-        gtk_widget_grab_focus(chooser->selection_entry);
-        gdk_window_raise(GTK_WIDGET(chooser)->window);
-        gdk_window_focus(GTK_WIDGET(chooser)->window, GDK_CURRENT_TIME);
-        gdk_flush();
-        std::vector<std::string> args = {"xdotool", "key", "Escape"};
-        if (!self->fText.empty())
-            args = {"xdotool", "key", "ctrl+a",    "type", "--delay", "5",
-                    "--args",  "1",   self->fText, "key",  "Return"};
-        std::vector<gchar*> argv;
-        for (std::string& a : args)
-            argv.push_back(&a[0]);
-        argv.push_back(nullptr);
-        self->started = g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
-                                      nullptr, nullptr);
-        self->fChooser = GTK_WIDGET(chooser);
-        self->fWatchdog = gdk_threads_add_timeout(kWatchdogMs, &SelectionTyper::Watchdog, self);
-        return FALSE;
-    }
-    static gboolean Watchdog(gpointer data)
-    {
-        auto* self = static_cast<SelectionTyper*>(data);
-        self->fWatchdog = 0;
-        if (reinterpret_cast<GtkWidget*>(ShownFileSelection()) == self->fChooser) {
-            self->stuck = true;
-            gtk_widget_destroy(self->fChooser);
-        }
-        return FALSE;
-    }
-
-    static const int kWatchdogMs = 10000;
-    std::string fText;
-    GtkWidget* fChooser = nullptr;
-    guint fSource = 0;
-    guint fWatchdog = 0;
-};
-
 std::string Line(const std::string& text, int n)
 {
     std::istringstream in(text);
@@ -353,11 +281,14 @@ protected:
 TEST_F(MainWindow, OpensItsPartsInOrderOnANewDocumentWhereArrangePutsIt)
 {
     Open();
-    const Log expected = {"load scripts", "pane", "create Tools", "create Timeline", "create Style",
-                          "create Layers",
-                          // The new document first closes none, then is handed over.
-                          "Layers none", "Tools none", "Timeline none", "Style none", "forget export",
-                          "Layers document", "Tools document", "Timeline document", "Style document"};
+    const Log expected = {
+        "load scripts", "pane", "create Tools", "create Timeline", "create Style", "create Layers",
+        // The new document first closes none (the pane stops playback
+        // and updates), then is handed over; the pane then refreshes its
+        // controls and the timeline and reports the document and frame.
+        "Layers none", "Tools none", "Timeline none", "Style none", "pane got 1102", "pane got 1000",
+        "forget export", "Layers document", "Tools document", "Timeline document", "Style document",
+        "pane got 1000", "Timeline got 1006", "pane got 1006", "pane got 1004"};
     EXPECT_EQ(expected, fLog);
     ASSERT_NE(nullptr, fWindow->Document());
     EXPECT_EQ("Untitled.tavu - Tavu", Title());
@@ -688,7 +619,7 @@ TEST_F(MainWindow, ApplicationMessagesReachThePaneAndTheToolWindows)
          {"Layers got 1006", "Tools got 1006", "Timeline got 1006", "Style got 1006", "pane got 1000"}},
         {kMsgRedraw, nullptr, {}},
         {kMsgQualityChanged, nullptr, {}},
-        {kMsgLayersChanged, nullptr, {}},
+        {kMsgLayersChanged, nullptr, {"pane got 1000", "Timeline got 1006"}},
         {kMsgFocusCanvas, nullptr, {}},
         {4242, nullptr, {}},
     };
@@ -731,7 +662,9 @@ TEST_F(MainWindow, ClosingTheDocumentHandsOverNothingAndClearsTheDefaultStyleSha
     DefaultStyleShape = &shape;
     fLog.clear();
     fWindow->CloseDocument();
-    EXPECT_EQ((Log{"Layers none", "Tools none", "Timeline none", "Style none", "forget export"}), fLog);
+    EXPECT_EQ((Log{"Layers none", "Tools none", "Timeline none", "Style none", "pane got 1102",
+                   "pane got 1000", "forget export"}),
+              fLog);
     EXPECT_EQ(nullptr, fWindow->Document());
     EXPECT_EQ(nullptr, Pane()->Document());
     EXPECT_EQ(nullptr, Pane()->Tool());
@@ -822,8 +755,8 @@ TEST_F(MainWindow, TheCloseBoxAsksTheDocumentThenExportAndBatchWindows)
     EXPECT_TRUE(KW_Wnd::IsLive(exportA));
     EXPECT_EQ(1, fWindow->CountExportWindows());
     const Log refused = {"Layers none",     "Tools none",     "Timeline none",   "Style none",
-                         "forget export",   "export C asked", "export C closed", "export B asked",
-                         "export B closed", "export A asked"};
+                         "pane got 1102",   "pane got 1000",  "forget export",   "export C asked",
+                         "export C closed", "export B asked", "export B closed", "export A asked"};
     EXPECT_EQ(refused, fLog);
 
     // A agrees now; the batch window refuses.
@@ -841,10 +774,10 @@ TEST_F(MainWindow, TheCloseBoxAsksTheDocumentThenExportAndBatchWindows)
     fLog.clear();
     PressCloseBox(fWindow);
     EXPECT_FALSE(KW_Wnd::IsLive(fWindow));
-    const Log closed = {"Layers none",    "Tools none",      "Timeline none", "Style none",
-                        "forget export",  "batch asked",     "batch closed",  "Layers closed",
-                        "Tools closed",   "Timeline closed", "Style closed",  "render 2 closed",
-                        "render 1 closed"};
+    const Log closed = {"Layers none",   "Tools none",      "Timeline none",  "Style none",
+                        "pane got 1102", "pane got 1000",   "forget export",  "batch asked",
+                        "batch closed",  "Layers closed",   "Tools closed",   "Timeline closed",
+                        "Style closed",  "render 2 closed", "render 1 closed"};
     EXPECT_EQ(closed, fLog);
     EXPECT_EQ(nullptr, KW_LuaHost::MainWindow());
 }

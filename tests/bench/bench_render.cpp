@@ -54,6 +54,7 @@
 #include "lib_tavu/t_shape.h"
 #include "lib_tavu/tavudoc.h"
 #include "lib_tavu/xgraphics.h"
+#include "tests/bench/bench_shapes_document.h"
 #include "ui/core/kw_settings_prefs.h"
 
 namespace {
@@ -68,51 +69,7 @@ const int kAnchorFrames = 48;
 // The fixed document: the same shapes on every run.
 TavuDoc* BuildDocument(int shapesPerLayer = kShapesPerLayer)
 {
-    TavuDoc* doc = new TavuDoc();
-    doc->SetShape(kWidth, kHeight);
-    doc->SetBackColor(MakeColor(230, 235, 240, 255));
-    std::mt19937 rng(20240612);
-    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-    const float aspect = (float)kWidth / (float)kHeight;
-    for (int l = 0; l < kLayers; l++) {
-        MeshLayer* layer = new MeshLayer();
-        T_Mesh* mesh = layer->Mesh();
-        for (int s = 0; s < shapesPerLayer; s++) {
-            const float cx = (unit(rng) * 2.0f - 1.0f) * aspect * 0.9f;
-            const float cy = (unit(rng) * 2.0f - 1.0f) * 0.9f;
-            const float radius = 0.04f + 0.12f * unit(rng);
-            const int points = 5 + (int)(unit(rng) * 4.0f);
-            for (int p = 0; p < points; p++) {
-                const float a = 6.2831853f * (float)p / (float)points;
-                const float r = radius * (0.7f + 0.3f * unit(rng));
-                const KW_Vector2 pos(cx + r * std::cos(a), cy + r * std::sin(a));
-                if (p == 0)
-                    mesh->AddLonePoint(pos, 0);
-                else
-                    mesh->AppendPoint(pos, 0);
-            }
-            const int curve = mesh->GetNumCurves() - 1;
-            mesh->GetCurve(curve)->fClosed = true;
-            T_Shape* shape = new T_Shape(0);
-            shape->fHasFill = true;
-            shape->fHasOutline = true;
-            for (int e = 0; e < points; e++)
-                shape->AddEdge(curve, e);
-            const rgb_color fill =
-                MakeColor((int)(unit(rng) * 255), (int)(unit(rng) * 255), (int)(unit(rng) * 255), 255);
-            shape->fMyStyle.fFillCol.SetValue(0, fill);
-            shape->fMyStyle.fLineCol.SetValue(0, MakeColor(20, 20, 20, 255));
-            shape->fMyStyle.fLineWidth = 0.004f;
-            mesh->AddShape(shape);
-        }
-        layer->fTranslation.SetValue(0, KW_Vector3(0, 0, 0));
-        layer->fTranslation.SetValue(kFrames, KW_Vector3(0.1f * (float)(l + 1), 0.05f, 0));
-        if (l == 2)
-            layer->fAlpha.SetValue(0, 0.8f);
-        doc->AddLayer(layer);
-    }
-    doc->SetCurrentFrame(0);
-    return doc;
+    return BuildShapesDocument(kWidth, kHeight, kLayers, shapesPerLayer, kFrames);
 }
 
 int WriterIndex(int format)

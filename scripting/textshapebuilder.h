@@ -1,12 +1,11 @@
 // TextShapeBuilder: turns a line of text into points, curves and filled
 // shapes of a vector layer's mesh, from the unscaled glyph outlines of a
-// font of the fonts folder (one font unit = 1/4096 document unit).
-//
-// The font list is process-wide: the display names ("<family> <style>")
-// and file names of the fonts folder's font files, read once per run on
-// first use. Main thread only.
-#ifndef TAVU_APP_TEXTSHAPEBUILDER_H
-#define TAVU_APP_TEXTSHAPEBUILDER_H
+// font of the font list (ui/kw_fontlist.h; one font unit = 1/4096 document
+// unit). The shapes are made as the script interface's CreateShape makes
+// them. Used by the Insert Text command and ScriptInterface::InsertText.
+// Main thread only.
+#ifndef TAVU_SCRIPTING_TEXTSHAPEBUILDER_H
+#define TAVU_SCRIPTING_TEXTSHAPEBUILDER_H
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -14,19 +13,7 @@
 
 #include "foundation/kw_geometry.h"
 
-class KW_Font;
 class T_Mesh;
-
-// Fills the font list on the first call of the run; later calls return.
-void ScanFontFolder();
-int CountFonts();
-// The display name of font i; null outside the list.
-const char* FontDisplayName(int i);
-// A new font (the caller deletes it) from file i of the list, or from the
-// first font whose display name equals name byte for byte; null when there
-// is none or it does not open.
-KW_Font* OpenFontByIndex(int i);
-KW_Font* OpenFontByFamily(const char* name);
 
 using TextProgress = void (*)(bool done, float fraction);
 

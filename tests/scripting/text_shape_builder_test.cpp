@@ -3,32 +3,26 @@
 // font, and, with the system's DejaVu fonts as the fonts folder, a letter
 // with a hole, one fill, lines and the selection afterwards.
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "app/dialogs/textshapebuilder.h"
 #include "graphics/kw_font.h"
 #include "lib_tavu/t_curve.h"
 #include "lib_tavu/t_mesh.h"
 #include "lib_tavu/t_point.h"
+#include "scripting/textshapebuilder.h"
+#include "tests/test_support/font_folder.h"
+#include "ui/kw_fontlist.h"
 
 namespace {
 
-const char* const kFontFolder = "/usr/share/fonts/truetype/dejavu";
-const char* const kFontName = "DejaVu Sans Book";
-const float kUnit = TextShapeBuilder::kFontUnit;
+using test_support::UseFontFolder;
 
-// The font list is read once per run: every test names the same folder
-// before its first use.
-void UseFontFolder()
-{
-    KW_InitFreeType();
-    setenv("TAVU_FONTS", kFontFolder, 0);
-}
+const char* const kFontName = test_support::kSansFontName;
+const float kUnit = TextShapeBuilder::kFontUnit;
 
 struct Outline {
     std::vector<FT_Vector> points;

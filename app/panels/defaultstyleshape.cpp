@@ -1,3 +1,0 @@
-#include "app/panels/defaultstyleshape.h"
-
-T_Shape* DefaultStyleShape = nullptr;

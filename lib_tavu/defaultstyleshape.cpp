@@ -1,0 +1,3 @@
+#include "lib_tavu/defaultstyleshape.h"
+
+T_Shape* DefaultStyleShape = nullptr;
