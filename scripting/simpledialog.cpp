@@ -62,29 +62,35 @@ KW_SimpleDialog::KW_SimpleDialog(const char* title)
 KW_SimpleDialog::~KW_SimpleDialog()
 {
     if (fState != nullptr && KW_LuaHost::FromState(fState) != nullptr) {
-        lua_State* L = fState;
-        bool globalHoldsThis = false;
-        if (LiveHost() != nullptr) {
-            lua_getglobal(L, fKeyName.Text());
-            // This dialog's value; "delete" has already made it forget the
-            // address (no other dialog has this key name).
-            if (lua_isuserdata(L, -1) && !lua_islightuserdata(L, -1)) {
-                void* held = *static_cast<void**>(lua_touserdata(L, -1));
-                globalHoldsThis = held == this || held == nullptr;
-            }
-            lua_pop(L, 1);
-        }
-        KW_ScriptForgetAddress(L, this, kTypeName);
-        if (globalHoldsThis) {
-            lua_pushnil(L);
-            lua_setglobal(L, fKeyName.Text());
-        }
+        Unbind();
+        KW_ScriptForgetAddress(fState, this, kTypeName);
     }
     // Deleted by the script while a pop-up button holds it: the button lets
     // go (it deletes its dialog itself only after letting go of it).
     if (PopupButton() != nullptr)
         PopupButton()->DetachDialog();
     LiveNumbers().erase(fNumber);
+}
+
+void KW_SimpleDialog::Unbind()
+{
+    if (LiveHost() != nullptr) {
+        lua_State* L = fState;
+        lua_getglobal(L, fKeyName.Text());
+        // This dialog's value, or one that "delete" made forget this dialog
+        // (no other dialog has this key name).
+        bool holdsThis = false;
+        if (lua_isuserdata(L, -1) && !lua_islightuserdata(L, -1)) {
+            void* held = *static_cast<void**>(lua_touserdata(L, -1));
+            holdsThis = held == this || held == nullptr;
+        }
+        lua_pop(L, 1);
+        if (holdsThis) {
+            lua_pushnil(L);
+            lua_setglobal(L, fKeyName.Text());
+        }
+    }
+    fHost = nullptr;
 }
 
 int32_t KW_SimpleDialog::LiveCount()

@@ -63,6 +63,9 @@ public:
     // Binds the dialog to the interpreter of L, whose value at index is the
     // dialog's script value. Unbound when no host owns L.
     void Register(lua_State* L, int index);
+    // Clears the global (when it holds this dialog) and forgets the host:
+    // no more callbacks.
+    void Unbind();
     // The interpreter that holds the dialog's script value (set when a
     // script creates it); the destructor makes that value forget it.
     void SetScriptState(lua_State* L) { fState = L; }

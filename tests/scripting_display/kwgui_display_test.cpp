@@ -168,6 +168,23 @@ TEST_F(ScriptDialogTest, ScriptCodesStopAtTheScriptOthersGoOnToTheWindow)
     EXPECT_EQ(fMain->received, std::vector<int>{5});
 }
 
+TEST_F(ScriptDialogTest, DeletedWhileShownTheWindowStillEndsIt)
+{
+    ASSERT_EQ(Run("d = KW.GUI.SimpleDialog('Gone', Kind) quit = KW.GUI.Button('Quit', -9001) "
+                  "d:GetLayout():AddChild(quit) "
+                  "d.HandleMessage = function(self, what) note('H' .. what) if what == -9001 then "
+                  "self:delete() end end"),
+              "");
+    KW_View* quit = Widget("quit");
+    ModalScript script({[&](KW_Wnd*) { KW_PressFromKeyboard(quit); }, Key(KEY_ESCAPE)});
+    ASSERT_EQ(Run("result = d:DoModal()"), "");
+    EXPECT_TRUE(script.Done());
+    EXPECT_EQ(Number("result"), MSG_CANCEL);
+    EXPECT_EQ(Log(), "U H-9001"); // unbound from then on
+    EXPECT_EQ(Text("KW_SimpleDialog1"), "nil");
+    EXPECT_EQ(KW_SimpleDialog::LiveCount(), 0);
+}
+
 TEST_F(ScriptDialogTest, ModelessDialogConfirmsWhenItsWindowCloses)
 {
     ASSERT_EQ(Run("d = KW.GUI.SimpleDialog('Tool', Kind) d:GetLayout():AddChild(KW.GUI.CheckBox('On')) "
