@@ -142,7 +142,8 @@ const int kOptionsFollow = FOLLOW_LEFT | FOLLOW_TOP;
 
 // The tools with which Space at frame 0 does not play: they work on the
 // points of frame 0.
-const char* const kFrameZeroTools[] = {"KW_AddPoint", "KW_TranslatePoints", "KW_CreateShape", "KW_BindPoints"};
+const char* const kFrameZeroTools[] = {"KW_AddPoint", "KW_TranslatePoints", "KW_CreateShape",
+                                       "KW_BindPoints"};
 const char* const kTranslateTool = "KW_TranslatePoints";
 
 // The fixed directions of the outside view: rotation about x, about y.
@@ -151,13 +152,12 @@ struct Direction {
     float rotY;
 };
 const float kPi = 3.14159265358979f;
-const Direction kDirections[] = {
-    {0.0f, 0.0f},         // Front
-    {-kPi / 2.0f, kPi},   // Top
-    {0.0f, kPi / 2.0f},   // Right
-    {0.0f, kPi},          // Back
-    {kPi / 2.0f, kPi},    // Bottom
-    {0.0f, -kPi / 2.0f}}; // Left
+const Direction kDirections[] = {{0.0f, 0.0f},         // Front
+                                 {-kPi / 2.0f, kPi},   // Top
+                                 {0.0f, kPi / 2.0f},   // Right
+                                 {0.0f, kPi},          // Back
+                                 {kPi / 2.0f, kPi},    // Bottom
+                                 {0.0f, -kPi / 2.0f}}; // Left
 
 struct Text {
     int id;
@@ -222,7 +222,8 @@ TavuWnd* MainWindowOf(KW_Layer* pane)
 TimelineWnd* TimelineOf(KW_Layer* pane)
 {
     TavuWnd* window = MainWindowOf(pane);
-    return window != nullptr ? dynamic_cast<TimelineWnd*>(window->ToolWindowOf(ToolWindow::Timeline)) : nullptr;
+    return window != nullptr ? dynamic_cast<TimelineWnd*>(window->ToolWindowOf(ToolWindow::Timeline))
+                             : nullptr;
 }
 
 KW_Wnd* ToolWindowOf(KW_Layer* pane, ToolWindow kind)
@@ -317,7 +318,8 @@ void MainLayer::HandleMessage(KW_Message* message)
     }
     if (code >= kFirstTool && code <= kLastTool) {
         ScriptHost* host = GetScriptHost();
-        ToolScript* tool = host != nullptr && fDocument != nullptr ? host->ToolScriptAt(code - kFirstTool) : nullptr;
+        ToolScript* tool =
+            host != nullptr && fDocument != nullptr ? host->ToolScriptAt(code - kFirstTool) : nullptr;
         if (tool != nullptr && tool->fButton) {
             {
                 ScriptInterface si(fDocument, canvas);
@@ -526,8 +528,9 @@ void MainLayer::HandleMessage(KW_Message* message)
     case kCmdCopyCurrentFrame: {
         if (fDocument == nullptr)
             return;
-        KW_Dialog* dialog = code == kCmdRescaleKeys ? static_cast<KW_Dialog*>(new ScaleKeysDlog(fDocument, Window()))
-                                                    : new CopyFrameDlog(fDocument, Window());
+        KW_Dialog* dialog = code == kCmdRescaleKeys
+                                ? static_cast<KW_Dialog*>(new ScaleKeysDlog(fDocument, Window()))
+                                : new CopyFrameDlog(fDocument, Window());
         if (dialog->DoModal() != MSG_OK)
             return;
         fDocument->SetCurrentFrame(0);
@@ -965,8 +968,8 @@ void MainLayer::UpdateControls()
         return;
     }
     const int frame = fDocument->CurrentFrame();
-    const bool enabled[kPlaybackButtons] = {frame > 0,    frame > 0 && !fPlaying, fPlaying,
-                                            !fPlaying,    !fPlaying,              frame < fEndFrame};
+    const bool enabled[kPlaybackButtons] = {frame > 0, frame > 0 && !fPlaying, fPlaying, !fPlaying,
+                                            !fPlaying, frame < fEndFrame};
     for (int i = 0; i < kPlaybackButtons; i++) {
         if (fPlayButtons[i] != nullptr)
             fPlayButtons[i]->Enable(enabled[i]);

@@ -336,8 +336,9 @@ void TavuWnd::ExportAnimation()
         delete settings;
         return;
     }
-    AddExportWindow(new AnimWnd(ExportWindowFrame(fDocument->Width(), fDocument->Height(), UsableScreenRect()),
-                                fDocument.get(), settings, this));
+    AddExportWindow(
+        new AnimWnd(ExportWindowFrame(fDocument->Width(), fDocument->Height(), UsableScreenRect()),
+                    fDocument.get(), settings, this));
 }
 
 KW_Rect TavuWnd::ExportWindowFrame(int documentWidth, int documentHeight, KW_Rect screen)
@@ -361,7 +362,8 @@ void TavuWnd::ShowBatchWindow()
     }
     const KW_Rect screen = UsableScreenRect();
     KW_Rect frame = kBatchFrame;
-    frame.Offset(screen.Width() / 2 - kBatchFrame.Width() / 2, screen.Height() / 2 - kBatchFrame.Height() / 2);
+    frame.Offset(screen.Width() / 2 - kBatchFrame.Width() / 2,
+                 screen.Height() / 2 - kBatchFrame.Height() / 2);
     SetBatchWindow(new BatchWnd(frame, this));
 }
 

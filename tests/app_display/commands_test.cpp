@@ -120,7 +120,8 @@ protected:
     void Open()
     {
         fWindow = new TavuWnd(nullptr);
-        ASSERT_TRUE(PumpUntil([&] { return fWindow->MainPane() != nullptr && fWindow->Document() != nullptr; }));
+        ASSERT_TRUE(
+            PumpUntil([&] { return fWindow->MainPane() != nullptr && fWindow->Document() != nullptr; }));
         Pump(50);
     }
     MainLayer* Pane() const { return fWindow->MainPane(); }
@@ -587,8 +588,9 @@ TEST_F(CommandsTest, TheImportCommandsActOnTheRepliedPath)
 
     // The EPS import's dialog replies with the Illustrator code.
     const std::string eps = fFolder.Path("shape.eps");
-    WriteWholeFile(eps, "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\n%%EndComments\n"
-                        "0 0 m\n10 0 l\n10 10 l\nf\n%%EOF\n");
+    WriteWholeFile(eps,
+                   "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\n%%EndComments\n"
+                   "0 0 m\n10 0 l\n10 10 l\nf\n%%EOF\n");
     {
         SelectionTyper typer(eps);
         Post(3124);
@@ -642,8 +644,8 @@ TEST_F(CommandsTest, TheWindowCommandsCloseAndReopenTheirWindows)
         int code;
         ToolWindow kind;
     } cases[] = {
-        {3251, ToolWindow::Tools},    {3252, ToolWindow::Layers}, {3253, ToolWindow::Timeline},
-        {3254, ToolWindow::Style},    {3255, ToolWindow::Actions},
+        {3251, ToolWindow::Tools}, {3252, ToolWindow::Layers},  {3253, ToolWindow::Timeline},
+        {3254, ToolWindow::Style}, {3255, ToolWindow::Actions},
     };
     for (const auto& c : cases) {
         const bool open = fWindow->ToolWindowOf(c.kind) != nullptr;
@@ -683,8 +685,9 @@ TEST_F(CommandsTest, TheHelpCommands)
         EXPECT_TRUE(script.Done()) << code;
     }
     const std::string structure = fFolder.Path("structure.txt");
-    WriteWholeFile(structure, "Package{\n  Class{\n    name = 'Sample',\n    lname = 'Sample',\n"
-                              "    type = 'class',\n    btype = '',\n  }\n}\n");
+    WriteWholeFile(structure,
+                   "Package{\n  Class{\n    name = 'Sample',\n    lname = 'Sample',\n"
+                   "    type = 'class',\n    btype = '',\n  }\n}\n");
     PostWithPath(3299, structure);
     EXPECT_NE("", ReadWholeFile(fFolder.Path("sample.html")));
     if (HaveProgram("xdotool")) {
