@@ -22,6 +22,7 @@
 #include "app/tavuwnd.h"
 #include "foundation/kw_memstream.h"
 #include "graphics/kw_image_codec.h"
+#include "lib_tavu/grouplayer.h"
 #include "lib_tavu/meshlayer.h"
 #include "lib_tavu/t_curve.h"
 #include "lib_tavu/t_mesh.h"
@@ -412,6 +413,44 @@ TEST_F(CommandsTest, InsertTextBuildsShapesWithTheWindowLockTakenAgain)
     EXPECT_GT(Mesh()->GetNumPoints(), 0);
     EXPECT_TRUE(Doc()->CanUndo());
     EXPECT_EQ(nullptr, gGenericProgress); // the progress panel went at the end
+}
+
+TEST_F(CommandsTest, ClearingAnimationAsksAboutSubLayersAndTheDocumentsHistory)
+{
+    Open();
+    MeshLayer* layer = Layer();
+    layer->fTranslation.SetValue(5, KW_Vector3(1.0f, 0.0f, 0.0f));
+    auto* group = new GroupLayer();
+    Doc()->AddLayer(group);
+    group->fTranslation.SetValue(5, KW_Vector3(2.0f, 0.0f, 0.0f));
+    Doc()->SetCurrentLayer(group);
+    ASSERT_FALSE(Doc()->CanUndo());
+
+    // On a group, No clears the group's own channels; the undo step is
+    // there either way.
+    {
+        ModalScript script({Key(KEY_ESCAPE)});
+        Post(3201);
+        EXPECT_TRUE(script.Done());
+    }
+    EXPECT_EQ(1, group->fTranslation.CountKeys());
+    EXPECT_TRUE(Doc()->CanUndo());
+
+    // The whole document: No keeps everything; Yes clears it and the undo
+    // history.
+    {
+        ModalScript script({Key(KEY_ESCAPE)});
+        Post(3202);
+    }
+    EXPECT_EQ(2, layer->fTranslation.CountKeys());
+    {
+        ModalScript script({Key(KEY_RETURN)});
+        Post(3202);
+        EXPECT_TRUE(script.Done());
+    }
+    EXPECT_EQ(1, layer->fTranslation.CountKeys());
+    EXPECT_FALSE(Doc()->CanUndo());
+    EXPECT_TRUE(Doc()->IsDirty());
 }
 
 // --- File ---------------------------------------------------------------------------------------
