@@ -29,38 +29,10 @@ using namespace kwtest;
 
 namespace {
 
+using test_support::CommandOutput;
 using test_support::ProgramPath;
-
-// Runs a command (no shell) and gives its standard output; empty on failure.
-std::string Output(const std::vector<std::string>& args)
-{
-    std::vector<gchar*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<gchar*>(a.c_str()));
-    argv.push_back(nullptr);
-    gchar* out = nullptr;
-    gint status = -1;
-    if (!g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, &out, nullptr,
-                      &status, nullptr))
-        return "";
-    std::string text = out != nullptr ? out : "";
-    g_free(out);
-    return status == 0 ? text : "";
-}
-
-// The "KEY=value" lines of xdotool's --shell output.
-std::map<std::string, int> ShellValues(const std::string& text)
-{
-    std::map<std::string, int> values;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        const size_t eq = line.find('=');
-        if (eq != std::string::npos)
-            values[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 1);
-    }
-    return values;
-}
+using test_support::ShellValues;
+using test_support::StartProgram;
 
 // Asks the window to close, as a window manager's close button does.
 void SendDeleteWindow(unsigned long window)
@@ -75,35 +47,13 @@ void SendDeleteWindow(unsigned long window)
     gdk_event_free(event);
 }
 
-// Starts the program as a user would, in the home folder (its settings go
-// there) with the data folder of the sources.
-bool StartProgram(const test_support::TempFolder& home, GPid* pid)
-{
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; e++) {
-        const std::string kv(*e);
-        if (kv.rfind("HOME=", 0) != 0 && kv.rfind("TAVU_LOCATION=", 0) != 0)
-            env.push_back(kv);
-    }
-    env.push_back("HOME=" + home.Path());
-    env.push_back(std::string("TAVU_LOCATION=") + TAVU_SOURCE_DIR + "/data/");
-    std::vector<gchar*> envp;
-    for (std::string& kv : env)
-        envp.push_back(&kv[0]);
-    envp.push_back(nullptr);
-    std::string program = ProgramPath();
-    gchar* argv[] = {&program[0], nullptr};
-    return g_spawn_async(home.Path().c_str(), argv, envp.data(), G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr,
-                         pid, nullptr);
-}
-
 // Waits for the main window of the new document; 0 when none shows.
 unsigned long WaitForMainWindow()
 {
     std::string found;
     PumpUntil(
         [&] {
-            found = Output({"xdotool", "search", "--onlyvisible", "--name", "^Untitled\\.tavu - Tavu$"});
+            found = CommandOutput({"xdotool", "search", "--onlyvisible", "--name", "^Untitled\\.tavu - Tavu$"});
             return !found.empty();
         },
         15000);
@@ -120,13 +70,13 @@ TEST(ProgramWindow, OpensOnANewDocumentAndWritesThePreferencesWhenClosed)
     test_support::TempFolder home;
 
     GPid pid = 0;
-    ASSERT_TRUE(StartProgram(home, &pid));
+    ASSERT_TRUE(StartProgram(home.Path(), &pid));
 
     const unsigned long window = WaitForMainWindow();
     ASSERT_NE(0u, window) << "no main window";
 
     const auto geometry =
-        ShellValues(Output({"xdotool", "getwindowgeometry", "--shell", std::to_string(window)}));
+        ShellValues(CommandOutput({"xdotool", "getwindowgeometry", "--shell", std::to_string(window)}));
     const KW_Rect screen = UsableScreenRect();
     EXPECT_EQ(114, geometry.at("X"));
     EXPECT_EQ(3, geometry.at("Y"));
@@ -172,7 +122,7 @@ TEST(ProgramWindow, TheLayoutButtonsSplitTheCanvasAreaAndTheDividerDrags)
     DisplayLock displayLock;
     test_support::TempFolder home;
     GPid pid = 0;
-    ASSERT_TRUE(StartProgram(home, &pid));
+    ASSERT_TRUE(StartProgram(home.Path(), &pid));
     const unsigned long window = WaitForMainWindow();
     auto end = [&] {
         SendDeleteWindow(window);
@@ -187,7 +137,7 @@ TEST(ProgramWindow, TheLayoutButtonsSplitTheCanvasAreaAndTheDividerDrags)
         FAIL() << "no main window";
     }
     const auto geometry =
-        ShellValues(Output({"xdotool", "getwindowgeometry", "--shell", std::to_string(window)}));
+        ShellValues(CommandOutput({"xdotool", "getwindowgeometry", "--shell", std::to_string(window)}));
     const int left = geometry.at("X");
     const int top = geometry.at("Y");
     const int width = geometry.at("WIDTH");
