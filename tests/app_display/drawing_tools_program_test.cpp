@@ -118,7 +118,8 @@ protected:
         std::string found;
         PumpUntil(
             [&] {
-                found = CommandOutput({"xdotool", "search", "--onlyvisible", "--name", "^Untitled\\.tavu - Tavu$"});
+                found = CommandOutput(
+                    {"xdotool", "search", "--onlyvisible", "--name", "^Untitled\\.tavu - Tavu$"});
                 return !found.empty();
             },
             15000);

@@ -53,7 +53,8 @@ unsigned long WaitForMainWindow()
     std::string found;
     PumpUntil(
         [&] {
-            found = CommandOutput({"xdotool", "search", "--onlyvisible", "--name", "^Untitled\\.tavu - Tavu$"});
+            found =
+                CommandOutput({"xdotool", "search", "--onlyvisible", "--name", "^Untitled\\.tavu - Tavu$"});
             return !found.empty();
         },
         15000);
