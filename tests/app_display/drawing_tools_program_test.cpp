@@ -33,149 +33,11 @@ using namespace kwtest;
 namespace {
 
 using test_support::CommandOutput;
+using test_support::DifferingPixels;
+using test_support::Program;
 using test_support::ProgramPath;
-using test_support::ShellValues;
-using test_support::StartProgram;
 
-bool Exists(const std::string& path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && st.st_size > 0;
-}
-
-// The program under test, started with its own home folder and the data
-// folder of the sources; killed when the test ends without closing it.
-class Program {
-public:
-    explicit Program(const std::string& home) : fStarted(StartProgram(home, &fPid)) {}
-    ~Program()
-    {
-        if (fStarted) {
-            kill(fPid, SIGKILL);
-            waitpid(fPid, nullptr, 0);
-            g_spawn_close_pid(fPid);
-        }
-    }
-    bool Started() const { return fStarted; }
-
-private:
-    GPid fPid = 0;
-    bool fStarted = false;
-};
-
-class DrawingToolsProgramTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        KW_REQUIRE_DISPLAY();
-        if (!HaveProgram("xdotool"))
-            GTEST_SKIP() << "xdotool not installed";
-        ASSERT_EQ(0, access(ProgramPath().c_str(), X_OK)) << "build the program first: " << ProgramPath();
-        if (CountImageWriters() == 0)
-            InitImageCodecs();
-    }
-
-    bool Do(const std::vector<std::string>& args)
-    {
-        std::vector<std::string> full = {"xdotool"};
-        full.insert(full.end(), args.begin(), args.end());
-        return RunWithLoop(full);
-    }
-    // A key (xdotool's key names) to the focused window, then a pause for
-    // the program to take it.
-    void Key(const std::string& key)
-    {
-        ASSERT_TRUE(Do({"key", key}));
-        Pump(80);
-    }
-    // A left drag through screen points given relative to the centre.
-    void Drag(const std::vector<std::pair<int, int>>& path, const std::string& modifier = "")
-    {
-        if (!modifier.empty()) {
-            ASSERT_TRUE(Do({"keydown", modifier}));
-        }
-        for (size_t i = 0; i < path.size(); i++) {
-            ASSERT_TRUE(Do({"mousemove", std::to_string(fCentreX + path[i].first),
-                            std::to_string(fCentreY + path[i].second)}));
-            Pump(40);
-            if (i == 0) {
-                ASSERT_TRUE(Do({"mousedown", "1"}));
-                Pump(40);
-            }
-        }
-        ASSERT_TRUE(Do({"mouseup", "1"}));
-        Pump(80);
-        if (!modifier.empty()) {
-            ASSERT_TRUE(Do({"keyup", modifier}));
-        }
-    }
-    void Click(int dx, int dy) { Drag({{dx, dy}}); }
-
-    // Waits for the main window of a new document, takes its centre and
-    // gives it the keyboard.
-    void FindMainWindow()
-    {
-        std::string found;
-        PumpUntil(
-            [&] {
-                found = CommandOutput(
-                    {"xdotool", "search", "--onlyvisible", "--name", "^Untitled\\.tavu - Tavu$"});
-                return !found.empty();
-            },
-            15000);
-        ASSERT_FALSE(found.empty()) << "no main window";
-        const std::string window = found.substr(0, found.find('\n'));
-        const auto geometry = ShellValues(CommandOutput({"xdotool", "getwindowgeometry", "--shell", window}));
-        fCentreX = geometry.at("X") + geometry.at("WIDTH") / 2;
-        fCentreY = geometry.at("Y") + geometry.at("HEIGHT") / 2;
-        ASSERT_TRUE(Do({"windowraise", window}));
-        ASSERT_TRUE(Do({"windowfocus", window}));
-        Pump(300);
-        // A click on the canvas gives it the keyboard.
-        Click(-200, 150);
-    }
-
-    // Saves under the path through Save As and reads the file back.
-    void SaveAndRead(const std::string& path, std::unique_ptr<TavuDoc>& doc)
-    {
-        Key("ctrl+s");
-        Pump(800);
-        Key("ctrl+a"); // the proposed name goes
-        ASSERT_TRUE(Do({"type", "--delay", "20", path}));
-        Key("Return");
-        ASSERT_TRUE(PumpUntil([&] { return Exists(path); }, 10000)) << "the document was not saved";
-        Pump(300);
-        KW_FileStream in;
-        ASSERT_EQ(in.Open(path.c_str(), true), 0);
-        doc = std::make_unique<TavuDoc>(&in);
-        ASSERT_FALSE(doc->HasReadError());
-        ASSERT_GE(doc->CountLayers(), 1);
-        ASSERT_EQ(doc->Layer(0)->LayerType(), 1);
-    }
-
-    int fCentreX = 0;
-    int fCentreY = 0;
-};
-
-// Pixels that differ by more than a little between two frames.
-int DifferingPixels(const KW_BaseImage& a, const KW_BaseImage& b)
-{
-    if (a.Width() != b.Width() || a.Height() != b.Height())
-        return -1;
-    int n = 0;
-    const int bytes = a.Depth() / 8;
-    for (int y = 0; y < a.Height(); y++) {
-        const uint8_t* p = a.Bits() + y * a.BytesPerRow();
-        const uint8_t* q = b.Bits() + y * b.BytesPerRow();
-        for (int x = 0; x < a.Width(); x++) {
-            int d = 0;
-            for (int c = 0; c < 3; c++)
-                d += std::abs(p[x * bytes + c] - q[x * bytes + c]);
-            n += d > 48 ? 1 : 0;
-        }
-    }
-    return n;
-}
+class DrawingToolsProgramTest : public test_support::ProgramDriver {};
 
 TEST_F(DrawingToolsProgramTest, DrawFillMoveSaveAndRenderASquare)
 {
@@ -186,17 +48,8 @@ TEST_F(DrawingToolsProgramTest, DrawFillMoveSaveAndRenderASquare)
 
     ASSERT_NO_FATAL_FAILURE(FindMainWindow());
 
-    // The square: four drags, the last released on the first corner.
     const int s = 60;
-    Key("a");
-    Drag({{-s, s}, {0, s}, {s, s}});
-    Drag({{s, s}, {s, 0}, {s, -s}});
-    Drag({{s, -s}, {0, -s}, {-s, -s}});
-    Drag({{-s, -s}, {-s, 0}, {-s, s - 1}});
-    // Fill it: a click inside, then Space.
-    Key("p");
-    Click(0, 0);
-    Key("space");
+    ASSERT_NO_FATAL_FAILURE(DrawFilledSquare(0, 0, s));
     // Frame 12, then the two right corners moved to the right.
     for (int i = 0; i < 12; i++)
         Key("Right");
