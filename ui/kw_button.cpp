@@ -21,11 +21,10 @@ const int kKeyboardPressMs = 200;
 } // namespace
 
 KW_Button::KW_Button(const char* label, int message, int minimumWidth, bool isDefault, int followFlags)
-    : KW_BaseWidget(true, followFlags),
+    : KW_PressControl(message, followFlags),
       fDefault(isDefault),
       fText(label),
-      fPicture(nullptr),
-      fMessage(message)
+      fPicture(nullptr)
 {
     SetFont(KW_BoldFont());
     int width = (Font() != nullptr ? Font()->StringWidth(fText.Text()) : 0) + kLabelMargin;
@@ -36,11 +35,10 @@ KW_Button::KW_Button(const char* label, int message, int minimumWidth, bool isDe
 
 KW_Button::KW_Button(KW_BitmapInfo* picture, const char* toolTipText, int message, bool isDefault,
                      int followFlags)
-    : KW_BaseWidget(true, followFlags),
+    : KW_PressControl(message, followFlags),
       fDefault(isDefault),
       fText(toolTipText),
-      fPicture(picture),
-      fMessage(message)
+      fPicture(picture)
 {
     SetFont(KW_BoldFont());
     if (fPicture != nullptr)
@@ -59,41 +57,17 @@ int KW_Button::StandardHeight()
     return KW_Graphics::RoundF(kHeightFactor * (float)KW_BaseWidget::StandardHeight());
 }
 
-void KW_Button::MouseDown(KW_Point point, int button, int modifiers, KW_Message* message)
-{
-    KW_BaseWidget::MouseDown(point, button, modifiers, message);
-    if (!IsEnabled())
-        return;
-    fPressed = true;
-    Redraw(true);
-}
-
 void KW_Button::MouseMoved(KW_Point point, int modifiers, KW_Message* message)
 {
-    KW_BaseWidget::MouseMoved(point, modifiers, message);
+    // The press redraws only while a mouse button is down and the tip shows
+    // only while none is, so the order of the two does not matter.
+    KW_PressControl::MouseMoved(point, modifiers, message);
     KW_Wnd* window = Window();
     if (fPicture != nullptr && !fText.IsEmpty() && window != nullptr && !IsMouseDown(0)) {
         KW_Point inWindow = point;
         ConvertToWindow(inWindow);
         fToolTip.Show(window, inWindow, fText.Text());
     }
-    if (!IsEnabled())
-        return;
-    fPressed = Bounds().Contains(point);
-    if (IsMouseDown(0))
-        Redraw(true);
-}
-
-void KW_Button::MouseUp(KW_Point point, int button, int modifiers, KW_Message* message)
-{
-    KW_BaseWidget::MouseUp(point, button, modifiers, message);
-    if (!IsEnabled())
-        return;
-    const bool inside = Bounds().Contains(point);
-    fPressed = false;
-    Redraw(true);
-    if (inside)
-        PostMessage(fMessage);
 }
 
 void KW_Button::DrawWidget(KW_Graphics* graphics)

@@ -12,45 +12,35 @@
 #ifndef TAVU_UI_KW_BUTTON_H
 #define TAVU_UI_KW_BUTTON_H
 
-#include <cstdint>
-
 #include "foundation/kw_bitmap.h"
 #include "foundation/kw_string.h"
-#include "ui/kw_basewidget.h"
+#include "ui/kw_presscontrol.h"
 #include "ui/kw_tooltip.h"
 
-class KW_Button : public KW_BaseWidget {
+class KW_Button : public KW_PressControl {
 public:
     KW_Button(const char* label, int message, int minimumWidth, bool isDefault, int followFlags);
     KW_Button(KW_BitmapInfo* picture, const char* toolTipText, int message, bool isDefault, int followFlags);
     ~KW_Button() override;
 
-    void MouseDown(KW_Point point, int button, int modifiers, KW_Message* message) override;
+    // Shows the tool tip of a picture button while no mouse button is down.
     void MouseMoved(KW_Point point, int modifiers, KW_Message* message) override;
-    void MouseUp(KW_Point point, int button, int modifiers, KW_Message* message) override;
     void DrawWidget(KW_Graphics* graphics) override;
 
     // Replaces the text; no resize, no redraw.
     void SetLabel(const char* text) { fText = text; }
     const char* Label() const { return fText.Text(); }
-    int Message() const { return fMessage; }
     bool IsDefault() const { return fDefault; }
-    bool IsPressed() const { return fPressed; }
     const KW_BitmapInfo* Picture() const { return fPicture; }
     KW_ToolTip& ToolTip() { return fToolTip; }
 
     static int StandardHeight();
 
 private:
-    // Pressed and a mouse button still down.
-    bool IsHeld() const { return fPressed && IsMouseDown(0); }
-
     bool fDefault;
     KW_String fText;
     KW_BitmapInfo* fPicture;
     KW_ToolTip fToolTip;
-    int32_t fMessage;
-    bool fPressed = false;
 };
 
 // Clicks a control from the keyboard: a left press at (1, 1) in its own

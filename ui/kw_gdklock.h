@@ -8,7 +8,7 @@
 #ifndef TAVU_UI_KW_GDKLOCK_H
 #define TAVU_UI_KW_GDKLOCK_H
 
-// Installs the lock functions; calling it again does no harm.
+// Installs the lock functions once; later calls do nothing.
 void KW_InstallGdkLock();
 
 // Takes the GDK lock: below 0 waits, 0 tries once, above 0 keeps trying

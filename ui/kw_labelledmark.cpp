@@ -13,9 +13,8 @@ const int kLabelMargin = 8;
 } // namespace
 
 KW_LabelledMark::KW_LabelledMark(const char* label, int message, int followFlags)
-    : KW_BaseWidget(true, followFlags),
-      fLabel(label),
-      fMessage(message)
+    : KW_PressControl(message, followFlags),
+      fLabel(label)
 {
     const int h = StandardHeight();
     fMarkSide = h / 2 + h / 6;
@@ -24,44 +23,6 @@ KW_LabelledMark::KW_LabelledMark(const char* label, int message, int followFlags
 }
 
 KW_LabelledMark::~KW_LabelledMark() = default;
-
-void KW_LabelledMark::MouseDown(KW_Point point, int button, int modifiers, KW_Message* message)
-{
-    KW_BaseWidget::MouseDown(point, button, modifiers, message);
-    if (!IsEnabled())
-        return;
-    fPressed = true;
-    Redraw(true);
-}
-
-void KW_LabelledMark::MouseMoved(KW_Point point, int modifiers, KW_Message* message)
-{
-    KW_BaseWidget::MouseMoved(point, modifiers, message);
-    if (!IsEnabled())
-        return;
-    fPressed = Bounds().Contains(point);
-    if (IsMouseDown(0))
-        Redraw(true);
-}
-
-void KW_LabelledMark::MouseUp(KW_Point point, int button, int modifiers, KW_Message* message)
-{
-    KW_BaseWidget::MouseUp(point, button, modifiers, message);
-    if (!IsEnabled())
-        return;
-    fPressed = false;
-    if (!Bounds().Contains(point)) {
-        Redraw(true);
-        return;
-    }
-    Released();
-    PostMessage(fMessage);
-}
-
-bool KW_LabelledMark::IsHeld() const
-{
-    return fPressed && IsMouseDown(0);
-}
 
 void KW_LabelledMark::DrawLabel(KW_Graphics* graphics) const
 {

@@ -3,31 +3,23 @@
 // height, and a label beside it in the regular interface font; the control
 // is mark side + label width + 8 wide and h high.
 //
-// The control is pressed while the mouse, held down on it, is over it. A
-// release over it calls Released, which sets the value the control's way
-// and redraws, and then posts the control's message; a release elsewhere
-// only redraws. Disabled controls ignore the mouse. Main thread, under the
-// window lock.
+// The mouse is handled as by every pressed control (kw_presscontrol.h);
+// Released sets the value the control's way and redraws. Main thread, under
+// the window lock.
 #ifndef TAVU_UI_KW_LABELLEDMARK_H
 #define TAVU_UI_KW_LABELLEDMARK_H
 
 #include <cstdint>
 
 #include "foundation/kw_string.h"
-#include "ui/kw_basewidget.h"
+#include "ui/kw_presscontrol.h"
 
-class KW_LabelledMark : public KW_BaseWidget {
+class KW_LabelledMark : public KW_PressControl {
 public:
     ~KW_LabelledMark() override;
 
-    void MouseDown(KW_Point point, int button, int modifiers, KW_Message* message) override;
-    void MouseMoved(KW_Point point, int modifiers, KW_Message* message) override;
-    void MouseUp(KW_Point point, int button, int modifiers, KW_Message* message) override;
-
     bool Value() const { return fValue; }
     const char* Label() const { return fLabel.Text(); }
-    int Message() const { return fMessage; }
-    bool IsPressed() const { return fPressed; }
 
 protected:
     // The alpha of a set mark drawn disabled.
@@ -36,9 +28,7 @@ protected:
     KW_LabelledMark(const char* label, int message, int followFlags);
 
     // A release over the control: sets fValue and redraws.
-    virtual void Released() = 0;
-    // Pressed, with the mouse still down: the mark is drawn held.
-    bool IsHeld() const;
+    void Released() override = 0;
     // The label right of the mark, in the text colour (disabled or not).
     void DrawLabel(KW_Graphics* graphics) const;
 
@@ -47,8 +37,6 @@ protected:
 
 private:
     KW_String fLabel;
-    int32_t fMessage;
-    bool fPressed = false;
 };
 
 #endif

@@ -6,9 +6,8 @@
 #include "ui/kw_app.h"
 
 KW_ShortButton::KW_ShortButton(const char* label, int message, int minimumWidth, int followFlags)
-    : KW_BaseWidget(true, followFlags),
-      fLabel(label),
-      fMessage(message)
+    : KW_PressControl(message, followFlags),
+      fLabel(label)
 {
     SetFont(KW_BoldFont());
     int width = (Font() != nullptr ? Font()->StringWidth(fLabel.Text()) : 0) + StandardHeight();
@@ -19,42 +18,12 @@ KW_ShortButton::KW_ShortButton(const char* label, int message, int minimumWidth,
 
 KW_ShortButton::~KW_ShortButton() = default;
 
-void KW_ShortButton::MouseDown(KW_Point point, int button, int modifiers, KW_Message* message)
-{
-    KW_BaseWidget::MouseDown(point, button, modifiers, message);
-    if (!IsEnabled())
-        return;
-    fPressedInside = true;
-    Redraw(true);
-}
-
-void KW_ShortButton::MouseMoved(KW_Point point, int modifiers, KW_Message* message)
-{
-    KW_BaseWidget::MouseMoved(point, modifiers, message);
-    if (!IsEnabled())
-        return;
-    fPressedInside = Bounds().Contains(point);
-    if (IsMouseDown(0))
-        Redraw(true);
-}
-
-void KW_ShortButton::MouseUp(KW_Point point, int button, int modifiers, KW_Message* message)
-{
-    KW_BaseWidget::MouseUp(point, button, modifiers, message);
-    if (!IsEnabled())
-        return;
-    fPressedInside = false;
-    Redraw(true);
-    if (Bounds().Contains(point))
-        PostMessage(fMessage);
-}
-
 void KW_ShortButton::DrawWidget(KW_Graphics* graphics)
 {
     if (graphics == nullptr)
         return;
     const int radius = SmallCornerRadius();
-    const bool pressed = ShowsPressed();
+    const bool pressed = IsHeld();
     const KW_Rect b = Bounds();
     graphics->SetSmoothing(true);
 

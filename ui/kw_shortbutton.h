@@ -6,35 +6,25 @@
 #ifndef TAVU_UI_KW_SHORTBUTTON_H
 #define TAVU_UI_KW_SHORTBUTTON_H
 
-#include <cstdint>
-
 #include "foundation/kw_string.h"
-#include "ui/kw_basewidget.h"
+#include "ui/kw_presscontrol.h"
 
-class KW_ShortButton : public KW_BaseWidget {
+class KW_ShortButton : public KW_PressControl {
 public:
     KW_ShortButton(const char* label, int message, int minimumWidth, int followFlags);
     ~KW_ShortButton() override;
 
-    void MouseDown(KW_Point point, int button, int modifiers, KW_Message* message) override;
-    void MouseMoved(KW_Point point, int modifiers, KW_Message* message) override;
-    void MouseUp(KW_Point point, int button, int modifiers, KW_Message* message) override;
     void DrawWidget(KW_Graphics* graphics) override;
 
     // Replaces the label; no resize, no redraw.
     void SetLabel(const char* label) { fLabel = label; }
     const char* Label() const { return fLabel.Text(); }
-    int Message() const { return fMessage; }
     // The mouse went down on the button and the pointer is over it.
-    bool IsPressedInside() const { return fPressedInside; }
+    bool IsPressedInside() const { return IsPressed(); }
     static int StandardHeight() { return KW_BaseWidget::StandardHeight(); }
 
 private:
-    bool ShowsPressed() const { return fPressedInside && IsMouseDown(0); }
-
     KW_String fLabel;
-    int32_t fMessage;
-    bool fPressedInside = false;
 };
 
 #endif

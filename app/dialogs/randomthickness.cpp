@@ -120,7 +120,9 @@ void RandomThickness::TransferValues(bool ok)
         fMinimum->SetValue(kDefaultMinimum);
         fMaximum->SetValue(kDefaultMaximum);
         fMinimum->SelectAll();
+        // The window attached the pane before this fill: focus the field now.
         SetInitialFocus(fMinimum);
+        fMinimum->SetFocused(true);
         return;
     }
     if (RandomizeLineWidths(fDocument, fMinimum->FloatValue(), fMaximum->FloatValue()))

@@ -551,10 +551,10 @@ void TimelineView::DrawRowsBackground(KW_Graphics* g, int first, int last)
         g->FrameRect(KW_Rect(rows.left + 1, rows.top + 1, rows.right - 1, rows.bottom - 1));
     }
 
-    AnimChannel* channel = layer != nullptr ? layer->Channel(8, 0, fDocument) : nullptr;
-    AnimBool* visibility = channel != nullptr && channel->ChannelType() == CHANNEL_BOOL
-                               ? static_cast<AnimBool*>(channel)
-                               : nullptr;
+    // The layer's own visibility channel: kinds with groups of their own put
+    // them in front of the base ones, so a fixed group number would reach
+    // into those (a point of a vector layer's mesh, for example).
+    AnimBool* visibility = layer != nullptr ? &layer->fVisibility : nullptr;
     const rgb_color hidden = Mix(kRed, 1.0f, gColors.DialogBackground, 4.0f);
     const rgb_color level = Mix(gColors.WidgetShadow, 1.0f, gColors.DialogBackground, 1.0f);
     const int middle = rows.top + rows.Height() / 2;

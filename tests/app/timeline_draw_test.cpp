@@ -121,16 +121,23 @@ TEST_F(TimelineDrawTest, AnActiveActionTintsTheRowsWithADoubleOutline)
 
 TEST_F(TimelineDrawTest, InvisibleFramesArePinkColumns)
 {
-    UseLayer();
-    layer->fVisibility.SetValue(0, true);
-    layer->fVisibility.SetValue(20, false);
-    HideAllRows();
-    Attach();
-    const KW_Rect rows = view->RowsArea();
-    const rgb_color pink = Mix(kRed, 1.0f, gColors.DialogBackground, 4.0f);
-    for (int y : {rows.top + 1, rows.bottom - 1}) {
-        EXPECT_TRUE(SameRgb(Pixel(ColumnLeft(25) + 2, y), pink)) << Str(Pixel(ColumnLeft(25) + 2, y));
-        EXPECT_TRUE(SameRgb(Pixel(ColumnLeft(10) + 2, y), gColors.DialogBackground));
+    // A vector layer's own groups come first; its empty mesh must not be
+    // asked for points while the visibility columns are drawn.
+    for (int kind : {kGroupLayer, kVectorLayer}) {
+        SCOPED_TRACE(kind);
+        UseLayer(kind);
+        layer->fVisibility.SetValue(0, true);
+        layer->fVisibility.SetValue(20, false);
+        HideAllRows();
+        services.lines.clear();
+        Attach();
+        const KW_Rect rows = view->RowsArea();
+        const rgb_color pink = Mix(kRed, 1.0f, gColors.DialogBackground, 4.0f);
+        for (int y : {rows.top + 1, rows.bottom - 1}) {
+            EXPECT_TRUE(SameRgb(Pixel(ColumnLeft(25) + 2, y), pink)) << Str(Pixel(ColumnLeft(25) + 2, y));
+            EXPECT_TRUE(SameRgb(Pixel(ColumnLeft(10) + 2, y), gColors.DialogBackground));
+        }
+        EXPECT_TRUE(services.lines.empty()) << services.lines.front();
     }
 }
 

@@ -77,6 +77,22 @@ TEST_F(InsertDialogs, RandomWidthOkKeysWholePixelsAsOneStep)
     EXPECT_FLOAT_EQ(restored->Mesh()->GetPoint(0)->fWidth.GetValue(0), -1.0f);
 }
 
+TEST_F(InsertDialogs, RandomWidthTypingGoesIntoTheMinimumAtOnce)
+{
+    std::string minimum;
+    ModalScript script({
+        [&](KW_Wnd* w) {
+            w->KeyDown('2', 0); // the default was selected: replaced
+            minimum = DialogOf<RandomThickness>(w)->MinimumField()->Value();
+            w->KeyDown(KEY_ESCAPE, 0);
+        },
+    });
+    auto* dialog = new RandomThickness(doc.get(), nullptr);
+    EXPECT_EQ(dialog->DoModal(), MSG_CANCEL);
+    EXPECT_TRUE(script.Done());
+    EXPECT_EQ(minimum, "2");
+}
+
 TEST_F(InsertDialogs, RandomWidthRefusesAMaximumBelowTheMinimumThenCancels)
 {
     std::string maximumAfter;

@@ -54,6 +54,9 @@ protected:
     }
     void TearDown() override
     {
+        // A skipped test built nothing and saved nothing.
+        if (fPane == nullptr)
+            return;
         fPane->ClearDocument();
         fWindow->Close();
         Pump(10);

@@ -42,7 +42,6 @@ inline bool EnsureToolkit()
         if (display == nullptr || *display == 0) {
             state = -1;
         } else {
-            KW_InstallGdkLock();
             state = KW_InitToolkit(nullptr, nullptr, true) > 0 ? 1 : -1;
             if (state > 0) {
                 // Test code runs like an event handler: with the GDK lock,

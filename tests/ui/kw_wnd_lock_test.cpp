@@ -19,6 +19,34 @@ void OnWorker(const std::function<void()>& fn)
     t.join();
 }
 
+// Counts GDK's complaints while it lives.
+class GdkComplaints {
+public:
+    GdkComplaints()
+    {
+        fHandler = g_log_set_handler("Gdk", GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING),
+                                     &GdkComplaints::Count, this);
+    }
+    ~GdkComplaints() { g_log_remove_handler("Gdk", fHandler); }
+    int count = 0;
+
+private:
+    static void Count(const gchar*, GLogLevelFlags, const gchar*, gpointer self)
+    {
+        static_cast<GdkComplaints*>(self)->count++;
+    }
+    guint fHandler = 0;
+};
+
+TEST(WndLock, InstallingTheGdkLockAgainIsQuiet)
+{
+    KW_REQUIRE_DISPLAY(); // the toolkit has installed it already
+    GdkComplaints complaints;
+    KW_InstallGdkLock();
+    KW_InstallGdkLock();
+    EXPECT_EQ(complaints.count, 0);
+}
+
 TEST(WndLock, TimeOutsOfAWindowHeldByTheMainThread)
 {
     KW_REQUIRE_DISPLAY();
