@@ -10,7 +10,8 @@ void KW_InstallGdkLock()
 {
     // GDK accepts its lock functions once and complains of every later try.
     static std::once_flag installed;
-    std::call_once(installed, [] { gdk_threads_set_lock_functions(KW_ProcessLockEnter, KW_ProcessLockLeave); });
+    std::call_once(installed,
+                   [] { gdk_threads_set_lock_functions(KW_ProcessLockEnter, KW_ProcessLockLeave); });
 }
 
 bool KW_GdkLock(int ms)

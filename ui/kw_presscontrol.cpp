@@ -3,8 +3,7 @@
 KW_PressControl::KW_PressControl(int message, int followFlags)
     : KW_BaseWidget(true, followFlags),
       fMessage(message)
-{
-}
+{}
 
 KW_PressControl::~KW_PressControl() = default;
 

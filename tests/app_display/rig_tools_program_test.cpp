@@ -185,7 +185,8 @@ TEST_F(RigToolsProgramTest, TwoBonesTheLayerBoundAndTheSecondTurnedAtFrame10)
     auto* bones = static_cast<BoneLayer*>(doc->Layer(0));
     T_Skeleton* skeleton = bones->Skeleton();
     EXPECT_EQ(skeleton->GetBone(1)->fParent, 0);
-    const float turn = skeleton->GetBone(1)->fAnimAngle.GetValue(10) - skeleton->GetBone(1)->fAnimAngle.GetValue(0);
+    const float turn =
+        skeleton->GetBone(1)->fAnimAngle.GetValue(10) - skeleton->GetBone(1)->fAnimAngle.GetValue(0);
     EXPECT_NEAR(std::fabs(turn), 3.14159265f / 2, 0.1f);
     EXPECT_FALSE(skeleton->GetBone(0)->fAnimAngle.HasKey(10)) << "the first bone moved";
     ASSERT_EQ(bones->CountLayers(), 1);

@@ -222,7 +222,8 @@ protected:
     {
         fMainWindow = WaitForWindow(titlePattern);
         ASSERT_FALSE(fMainWindow.empty()) << "no main window";
-        const auto geometry = ShellValues(CommandOutput({"xdotool", "getwindowgeometry", "--shell", fMainWindow}));
+        const auto geometry =
+            ShellValues(CommandOutput({"xdotool", "getwindowgeometry", "--shell", fMainWindow}));
         fCentreX = geometry.at("X") + geometry.at("WIDTH") / 2;
         fCentreY = geometry.at("Y") + geometry.at("HEIGHT") / 2;
         ASSERT_NO_FATAL_FAILURE(FocusMainWindow());
@@ -280,7 +281,8 @@ protected:
         Key("ctrl+a"); // the proposed name goes
         ASSERT_TRUE(Do({"type", "--delay", "20", path}));
         Key("Return");
-        ASSERT_TRUE(kwtest::PumpUntil([&] { return FileExists(path); }, 10000)) << "the document was not saved";
+        ASSERT_TRUE(kwtest::PumpUntil([&] { return FileExists(path); }, 10000))
+            << "the document was not saved";
         kwtest::Pump(300);
         doc = ReadDocument(path);
         ASSERT_NE(doc, nullptr);
