@@ -59,29 +59,26 @@ private:
     KW_ScriptHostService* fHost; // not owned
 };
 
-// The host's tool list as the palette reads it; rebuilt when the host
-// reloaded.
-class HostToolList : public ToolScriptList {
+// Entries made from the host's plug-ins, remade when the host has reloaded
+// since they were made (its generation changed).
+template <typename Entry> class HostEntries {
 public:
-    explicit HostToolList(ScriptHost& host) : fHost(host) {}
+    HostEntries(const ScriptHost& host, Entry (*make)(const ScriptHost&, int),
+                int (ScriptHost::*count)() const)
+        : fHost(host),
+          fMake(make),
+          fCount(count)
+    {}
 
-    int CountTools() const override
+    int Count() const
     {
         Refresh();
         return static_cast<int>(fEntries.size());
     }
-    const ToolScriptEntry* Tool(int index) const override
+    const Entry* At(int index) const
     {
         Refresh();
         return index >= 0 && index < static_cast<int>(fEntries.size()) ? &fEntries[index] : nullptr;
-    }
-    bool IsEnabled(int index, TavuDoc* doc) override
-    {
-        ToolScript* script = fHost.ToolScriptAt(index);
-        if (script == nullptr || doc == nullptr)
-            return true;
-        ScriptInterface si(doc, nullptr);
-        return script->IsEnabled(&si);
     }
 
 private:
@@ -91,69 +88,85 @@ private:
             return;
         fGeneration = fHost.Generation();
         fEntries.clear();
-        for (int i = 0; i < fHost.CountToolScripts(); i++) {
-            const ToolScript* script = fHost.ToolScriptAt(i);
-            ToolScriptEntry entry;
-            entry.label = script->fUILabel;
-            entry.group = script->fGroup;
-            entry.shortcut = static_cast<char>(script->fShortcut);
-            entry.color = script->fColor;
-            entry.icon = &script->fIcon;
-            entry.spacer = script->fSpacer;
-            entry.button = script->fButton;
-            fEntries.push_back(entry);
-        }
+        const int n = (fHost.*fCount)();
+        for (int i = 0; i < n; i++)
+            fEntries.push_back(fMake(fHost, i));
     }
 
-    ScriptHost& fHost;
+    const ScriptHost& fHost;
+    Entry (*fMake)(const ScriptHost&, int);
+    int (ScriptHost::*fCount)() const;
     mutable int fGeneration = -1;
-    mutable std::vector<ToolScriptEntry> fEntries;
+    mutable std::vector<Entry> fEntries;
 };
 
-// The host's menu scripts as the main pane's Scripts menu reads them;
-// rebuilt when the host reloaded.
+// Whether a plug-in can run on the document (every plug-in can without one).
+template <typename PlugIn> bool PlugInEnabled(PlugIn* script, TavuDoc* doc)
+{
+    if (script == nullptr || doc == nullptr)
+        return true;
+    ScriptInterface si(doc, nullptr);
+    return script->IsEnabled(&si);
+}
+
+ToolScriptEntry MakeToolEntry(const ScriptHost& host, int index)
+{
+    const ToolScript* script = host.ToolScriptAt(index);
+    ToolScriptEntry entry;
+    entry.label = script->fUILabel;
+    entry.group = script->fGroup;
+    entry.shortcut = static_cast<char>(script->fShortcut);
+    entry.color = script->fColor;
+    entry.icon = &script->fIcon;
+    entry.spacer = script->fSpacer;
+    entry.button = script->fButton;
+    return entry;
+}
+
+MenuScriptEntry MakeMenuEntry(const ScriptHost& host, int index)
+{
+    const MenuScript* script = host.MenuScriptAt(index);
+    MenuScriptEntry entry;
+    entry.label = script->fUILabel;
+    entry.submenu = script->fSubMenu;
+    return entry;
+}
+
+// The host's tool list as the palette reads it.
+class HostToolList : public ToolScriptList {
+public:
+    explicit HostToolList(ScriptHost& host)
+        : fHost(host),
+          fEntries(host, MakeToolEntry, &ScriptHost::CountToolScripts)
+    {}
+
+    int CountTools() const override { return fEntries.Count(); }
+    const ToolScriptEntry* Tool(int index) const override { return fEntries.At(index); }
+    bool IsEnabled(int index, TavuDoc* doc) override { return PlugInEnabled(fHost.ToolScriptAt(index), doc); }
+
+private:
+    ScriptHost& fHost;
+    HostEntries<ToolScriptEntry> fEntries;
+};
+
+// The host's menu scripts as the main pane's Scripts menu reads them.
 class HostMenuList : public MenuScriptList {
 public:
-    explicit HostMenuList(ScriptHost& host) : fHost(host) {}
+    explicit HostMenuList(ScriptHost& host)
+        : fHost(host),
+          fEntries(host, MakeMenuEntry, &ScriptHost::CountMenuScripts)
+    {}
 
-    int CountScripts() const override
-    {
-        Refresh();
-        return static_cast<int>(fEntries.size());
-    }
-    const MenuScriptEntry* Script(int index) const override
-    {
-        Refresh();
-        return index >= 0 && index < static_cast<int>(fEntries.size()) ? &fEntries[index] : nullptr;
-    }
+    int CountScripts() const override { return fEntries.Count(); }
+    const MenuScriptEntry* Script(int index) const override { return fEntries.At(index); }
     bool IsEnabled(int index, TavuDoc* doc, KW_View*) override
     {
-        MenuScript* script = fHost.MenuScriptAt(index);
-        if (script == nullptr || doc == nullptr)
-            return true;
-        ScriptInterface si(doc, nullptr);
-        return script->IsEnabled(&si);
+        return PlugInEnabled(fHost.MenuScriptAt(index), doc);
     }
 
 private:
-    void Refresh() const
-    {
-        if (fGeneration == fHost.Generation())
-            return;
-        fGeneration = fHost.Generation();
-        fEntries.clear();
-        for (int i = 0; i < fHost.CountMenuScripts(); i++) {
-            const MenuScript* script = fHost.MenuScriptAt(i);
-            MenuScriptEntry entry;
-            entry.label = script->fUILabel;
-            entry.submenu = script->fSubMenu;
-            fEntries.push_back(entry);
-        }
-    }
-
     ScriptHost& fHost;
-    mutable int fGeneration = -1;
-    mutable std::vector<MenuScriptEntry> fEntries;
+    HostEntries<MenuScriptEntry> fEntries;
 };
 
 ScriptListing Listing(const Script& script, const KW_String& group)

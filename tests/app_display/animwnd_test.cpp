@@ -212,8 +212,10 @@ TEST_F(AnimWndTest, SwfWindowIsTheBarAloneAndAStoppedMovieIsSaved)
     size_t rendered = 0;
     for (size_t i = 0; i < lastContent; i++)
         rendered += movie.tags[i].code == kShowFrameTag ? 1 : 0;
+    // Stopped part-way: how far it got in the 300 ms depends on the
+    // machine's speed and load, only that it did not get to the end.
     EXPECT_GE(rendered, 1u);
-    EXPECT_LT(rendered, 1000u);
+    EXPECT_LT(rendered, 60000u);
     EXPECT_EQ(60000u, swftest::TagsWithCode(movie.tags, kShowFrameTag).size());
     EXPECT_FALSE(movie.trailingBytes);
     EXPECT_EQ(std::vector<std::string>({"movie.swf"}), FolderEntries(folder.Path()));
