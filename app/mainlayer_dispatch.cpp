@@ -22,6 +22,7 @@
 #include "app/panels/toolwnd.h"
 #include "app/scriptstartup.h"
 #include "app/tavu.h"
+#include "app/commandcodes.h"
 #include "app/tavumessages.h"
 #include "app/tavuview.h"
 #include "app/tavuwnd.h"
@@ -59,58 +60,6 @@
 #include "ui/kw_wnd.h"
 
 namespace {
-
-// Codes the pane carries out.
-enum {
-    kCmdUndo = 3130,
-    kCmdRedo = 3131,
-    kCmdCut = 3132,
-    kCmdCopy = 3133,
-    kCmdPaste = 3134,
-    kCmdClear = 3135,
-    kCmdSelectAll = 3136,
-    kCmdSelectNone = 3137,
-    kCmdSelectInverse = 3138,
-    kCmdSelectConnected = 3139,
-    kCmdInsertText = 3150,
-    kCmdSnapToGrid = 3151,
-    kCmdResetLineWidth = 3152,
-    kCmdRandomLineWidth = 3153,
-    kCmdRaiseShape = 3154,
-    kCmdLowerShape = 3155,
-    kCmdRaiseToFront = 3156,
-    kCmdLowerToBack = 3157,
-    kCmdResetPoints = 3158,
-    kCmdResetAllPoints = 3159,
-    kCmdReleasePoints = 3160,
-    kCmdFlexiBindPoints = 3162,
-    kCmdReleaseLayer = 3163,
-    kCmdFlexiBindLayer = 3164,
-    kCmdHideControlledBones = 3165,
-    kCmdResetBone = 3166,
-    kCmdResetAllBones = 3167,
-    kCmdResetView = 3180,
-    kCmdCameraView = 3181,
-    kCmdFrontView = 3182,
-    kCmdLeftView = 3187,
-    kCmdGridSnapping = 3188,
-    kCmdSafeZones = 3189,
-    kCmdOutputOnly = 3190,
-    kCmdSelectTracingImage = 3191,
-    kCmdShowTracingImage = 3192,
-    kCmdFrameSkipping = 3200,
-    kCmdClearLayerAnimation = 3201,
-    kCmdClearDocumentAnimation = 3202,
-    kCmdResetLayerChannels = 3203,
-    kCmdSelectAllKeys = 3204,
-    kCmdRescaleKeys = 3205,
-    kCmdCopyCurrentFrame = 3206,
-    kCmdRemoveSoundtrack = 3208,
-    kCmdMuteSoundtrack = 3209,
-    kCmdUnused = 3128,
-    kCmdImportTracing = 3125,
-    kCmdWindowTools = 3251,
-};
 
 // Playback and layouts.
 const int kMsgStepBack = kMsgRewind + 1;

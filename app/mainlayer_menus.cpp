@@ -1,6 +1,8 @@
 // The main pane's menus: the command table, the Scripts menu and the menu
 // state.
 #include <cstring>
+
+#include "app/commandcodes.h"
 #include <string>
 
 #include "app/app_strings.h"
@@ -184,36 +186,6 @@ const CommandRow kCommandTable[] = {
     {kSeparator, 0, nullptr, 0},
     {kItem, 3162, "About Tavu... ", kMsgAbout},
     {kItem, 3163, "About Scripts... ", 3291},
-};
-
-// Command codes of the menu state.
-enum : int32_t {
-    kCmdUndo = 3130,
-    kCmdRedo = 3131,
-    kCmdSelectAll = 3136,
-    kCmdSelectNone = 3137,
-    kCmdSelectInverse = 3138,
-    kCmdSelectConnected = 3139,
-    kCmdInsertText = 3150,
-    kCmdSnapToGrid = 3151,
-    kCmdResetPoints = 3158,
-    kCmdResetAllPoints = 3159,
-    kCmdReleasePoints = 3160,
-    kCmdFlexiBindPoints = 3162,
-    kCmdReleaseLayer = 3163,
-    kCmdFlexiBindLayer = 3164,
-    kCmdHideControlledBones = 3165,
-    kCmdResetBone = 3166,
-    kCmdResetAllBones = 3167,
-    kCmdGridSnapping = 3188,
-    kCmdSafeZones = 3189,
-    kCmdOutputOnly = 3190,
-    kCmdSelectTracingImage = 3191,
-    kCmdShowTracingImage = 3192,
-    kCmdFrameSkipping = 3200,
-    kCmdResetLayerChannels = 3203,
-    kCmdRemoveSoundtrack = 3208,
-    kCmdMuteSoundtrack = 3209,
 };
 
 // The command ranges that need a document (inclusive).

@@ -27,6 +27,7 @@
 #include "app/panels/timelinewnd.h"
 #include "app/panels/toolwnd.h"
 #include "app/scriptstartup.h"
+#include "app/commandcodes.h"
 #include "app/tavumessages.h"
 #include "app/tavuview.h"
 #include "app/tavuwnd.h"
@@ -46,39 +47,6 @@
 #include "ui/kw_platformimage.h"
 
 namespace {
-
-// Codes of the commands (the menu items' messages and the dialogs' replies).
-enum {
-    kCmdNew = 3110,
-    kCmdOpen = 3111,
-    kCmdClose = 3112,
-    kCmdSave = 3113,
-    kCmdProjectSettings = 3115,
-    kCmdPreview = 3116,
-    kCmdRender = 3117,
-    kCmdExport = 3118,
-    kCmdBatchExport = 3119,
-    kCmdImportObject = 3120,
-    kCmdImportImage = 3121,
-    kCmdImportMovie = 3122,
-    kCmdImportIllustrator = 3123,
-    kCmdImportEps = 3124,
-    kCmdImportTracing = 3125,
-    kCmdImportSoundtrack = 3126,
-    kCmdImport3D = 3127,
-    kCmdPreferences = 3140,
-    kCmdArrange = 3250,
-    kCmdWindowTools = 3251,
-    kCmdWindowLayers = 3252,
-    kCmdWindowTimeline = 3253,
-    kCmdWindowStyle = 3254,
-    kCmdWindowActions = 3255,
-    kCmdHelp = 3290,
-    kCmdAboutScripts = 3291,
-    kCmdScriptDocs = 3299,
-    kCmdQuit = -1008,
-    kCmdAbout = -1009,
-};
 
 // The ranges the window passes on or forwards.
 const int kFirstChannelKey = 10000;
