@@ -218,18 +218,39 @@ PixelBox WholeBitmap(const KW_BitmapInfo& bitmap)
     return box;
 }
 
-// Sets the pixels of the bounds widened by the margin (clamped to the
-// bitmap and the limit) to opaque black.
+// The pixels of the bounds widened by margin + pad on every side, clamped
+// to the bitmap and then to the limit (pad widens beyond the clamped
+// margin: a pixel more of anti-aliasing). Empty (x0 > x1 or y0 > y1) when
+// the widened bounds miss the limit: clamping alone would leave a corner
+// past the other one.
+PixelBox ClampedBox(const float bounds[4], int margin, int pad, const KW_BitmapInfo& bitmap,
+                    const PixelBox& limit)
+{
+    PixelBox box;
+    box.x0 = std::max(limit.x0, PixelInside(bounds[0] - margin, -pad, bitmap.width));
+    box.y0 = std::max(limit.y0, PixelInside(bounds[1] - margin, -pad, bitmap.height));
+    box.x1 = std::min(limit.x1, PixelInside(bounds[2] + margin, pad, bitmap.width));
+    box.y1 = std::min(limit.y1, PixelInside(bounds[3] + margin, pad, bitmap.height));
+    return box;
+}
+
+bool IsEmpty(const PixelBox& box)
+{
+    return box.x0 > box.x1 || box.y0 > box.y1;
+}
+
+// Sets the pixels of the bounds widened by the margin and a pixel (clamped
+// to the bitmap and the limit) to opaque black; nothing when they miss the
+// limit.
 void ClearOpaqueBlack(KW_BitmapInfo* bitmap, const float bounds[4], int margin, const PixelBox& limit)
 {
-    const int x0 = std::max(limit.x0, PixelInside(bounds[0] - margin, -1, bitmap->width));
-    const int y0 = std::max(limit.y0, PixelInside(bounds[1] - margin, -1, bitmap->height));
-    const int x1 = std::min(limit.x1, PixelInside(bounds[2] + margin, 1, bitmap->width));
-    const int y1 = std::min(limit.y1, PixelInside(bounds[3] + margin, 1, bitmap->height));
+    const PixelBox box = ClampedBox(bounds, margin, 1, *bitmap, limit);
+    if (IsEmpty(box))
+        return;
     const uint32_t black = 0xFF000000u;
-    for (int y = y0; y <= y1; y++) {
-        uint32_t* p = (uint32_t*)(bitmap->bits + (intptr_t)y * bitmap->bytesPerRow) + x0;
-        std::fill(p, p + (x1 - x0 + 1), black);
+    for (int y = box.y0; y <= box.y1; y++) {
+        uint32_t* p = (uint32_t*)(bitmap->bits + (intptr_t)y * bitmap->bytesPerRow) + box.x0;
+        std::fill(p, p + (box.x1 - box.x0 + 1), black);
     }
 }
 
@@ -469,14 +490,14 @@ bool DrawCoverage(const ItemContext& c, const ItemPass& pass, KW_BitmapInfo* can
 KW_BitmapInfo ColourCoverage(const KW_BitmapInfo& canvas, const float bounds[4], int m, rgb_color colour,
                              int* x0, int* y0)
 {
-    *x0 = PixelInside(bounds[0] - m, 0, canvas.width);
-    *y0 = PixelInside(bounds[1] - m, 0, canvas.height);
-    const int x1 = PixelInside(bounds[2] + m, 0, canvas.width);
-    const int y1 = PixelInside(bounds[3] + m, 0, canvas.height);
+    // Clamped corner by corner, the rectangle is never empty.
+    const PixelBox box = ClampedBox(bounds, m, 0, canvas, WholeBitmap(canvas));
+    *x0 = box.x0;
+    *y0 = box.y0;
     KW_BitmapInfo sub = canvas;
-    sub.bits = canvas.bits + (intptr_t)*y0 * canvas.bytesPerRow + (intptr_t)*x0 * 4;
-    sub.width = x1 - *x0 + 1;
-    sub.height = y1 - *y0 + 1;
+    sub.bits = canvas.bits + (intptr_t)box.y0 * canvas.bytesPerRow + (intptr_t)box.x0 * 4;
+    sub.width = box.x1 - box.x0 + 1;
+    sub.height = box.y1 - box.y0 + 1;
     for (int y = 0; y < sub.height; y++) {
         uint8_t* p = sub.bits + (intptr_t)y * sub.bytesPerRow;
         for (int x = 0; x < sub.width; x++, p += 4) {
@@ -569,16 +590,13 @@ void CompositeCoverage(const ItemPass& pass, const KW_BitmapInfo& canvas, KW_Bit
 {
     if (bounds[0] > bounds[2] || bounds[1] > bounds[3])
         return;
-    const int x0 = std::max(landing.x0, PixelInside(bounds[0] - kCoverageMargin, 0, canvas.width));
-    const int y0 = std::max(landing.y0, PixelInside(bounds[1] - kCoverageMargin, 0, canvas.height));
-    const int x1 = std::min(landing.x1, PixelInside(bounds[2] + kCoverageMargin, 0, canvas.width));
-    const int y1 = std::min(landing.y1, PixelInside(bounds[3] + kCoverageMargin, 0, canvas.height));
-    if (x0 > x1 || y0 > y1)
+    const PixelBox box = ClampedBox(bounds, kCoverageMargin, 0, canvas, landing);
+    if (IsEmpty(box))
         return;
     KW_BitmapInfo sub = canvas;
-    sub.bits = canvas.bits + (intptr_t)y0 * canvas.bytesPerRow + (intptr_t)x0 * 4;
-    sub.width = x1 - x0 + 1;
-    sub.height = y1 - y0 + 1;
+    sub.bits = canvas.bits + (intptr_t)box.y0 * canvas.bytesPerRow + (intptr_t)box.x0 * 4;
+    sub.width = box.x1 - box.x0 + 1;
+    sub.height = box.y1 - box.y0 + 1;
     uint8_t alpha[256];
     if (pass.colour.a < 255) {
         AlphaRemapTable(0, 255, pass.colour.a, alpha);
@@ -586,8 +604,8 @@ void CompositeCoverage(const ItemPass& pass, const KW_BitmapInfo& canvas, KW_Bit
         for (int i = 0; i < 256; i++)
             alpha[i] = (uint8_t)i;
     }
-    BitmapBlendCoverage(&sub, dest, x0 - offset, y0 - offset, pass.colour.r, pass.colour.g, pass.colour.b,
-                        alpha);
+    BitmapBlendCoverage(&sub, dest, box.x0 - offset, box.y0 - offset, pass.colour.r, pass.colour.g,
+                        pass.colour.b, alpha);
 }
 
 // The off-screen steps of a pass: coverage, colour, effects, translucency,

@@ -89,6 +89,55 @@ std::unique_ptr<TavuDoc> TranslucentAnchorScene()
     return doc;
 }
 
+// The anchor scene with a layer of shapes outside the frame on every side:
+// squares three pixels off each edge and far away, opaque (drawn directly
+// on the premultiplied path) and translucent (off-screen on every path),
+// filled and outlined. They add no pixel: the frames keep the anchor
+// scene's bytes.
+std::unique_ptr<TavuDoc> AnchorSceneWithShapesOutside()
+{
+    auto doc = AnchorScene();
+    MeshLayer* layer = new MeshLayer();
+    layer->SetName("outside");
+    // The frame spans x -4/3 .. 4/3, y -1 .. 1; a pixel is 1/240.
+    const float h = 0.1f, off = 3.0f / 240.0f;
+    const float right = 4.0f / 3.0f + h + off + 0.01f, top = 1.0f + h + off + 0.01f;
+    const struct {
+        float cx, cy;
+        int fillAlpha;
+        bool outline;
+    } squares[] = {
+        {-right, 0.2f, 255, false}, {right, -0.3f, 128, false}, {0.4f, top, 255, true},
+        {-0.6f, -top, 128, true},   {-right, top, 200, true},   {-3.0f, 0.0f, 128, false},
+        {3.5f, 0.5f, 255, true},    {0.0f, 6.0f, 128, true},    {0.1f, -40.0f, 128, false},
+    };
+    for (const auto& q : squares) {
+        T_Mesh& mesh = *layer->Mesh();
+        mesh.AddLonePoint(KW_Vector2(q.cx - h, q.cy - h), 0);
+        mesh.AppendPoint(KW_Vector2(q.cx + h, q.cy - h), 0);
+        mesh.AppendPoint(KW_Vector2(q.cx + h, q.cy + h), 0);
+        mesh.AppendPoint(KW_Vector2(q.cx - h, q.cy + h), 0);
+        const int id = mesh.GetNumCurves() - 1;
+        T_Curve* curve = mesh.GetCurve(id);
+        curve->fClosed = true;
+        T_Shape* shape = new T_Shape(0);
+        shape->fHasFill = true;
+        shape->fHasOutline = q.outline;
+        for (int i = 0; i < 4; i++) {
+            curve->SetCurvature(i, 0.0f, 0);
+            shape->AddEdge(id, i);
+        }
+        const rgb_color fill = MakeColor(30, 140, 200, q.fillAlpha);
+        shape->fMyStyle.fFillCol.SetValue(0, fill);
+        shape->fMyStyle.fFillCol.value = fill;
+        shape->fMyStyle.fLineWidth = 0.004f;
+        mesh.AddShape(shape);
+    }
+    doc->AddLayer(layer);
+    doc->SetCurrentFrame(0);
+    return doc;
+}
+
 // Renders the frames in one job without output files and collects the
 // digest of each finished frame: the frame image holds a frame from the
 // step that finishes it until the next frame starts.
@@ -237,6 +286,9 @@ TEST_F(RenderPixelIdentityTest, AnchorSceneFramesKeepTheirBytes)
         {"anchor Targa translucent", TranslucentAnchorScene, 640, 480, TargaWriterIndex, 1, 6, nullptr, kAnchorTargaTranslucent},
         {"anchor PNG 1440x1080", AnchorScene, 1440, 1080, PngWriterIndex, 20, 23, nullptr, kAnchorPNG1440x1080},
         {"anchor PNG 200x150", AnchorScene, 200, 150, PngWriterIndex, 30, 33, nullptr, kAnchorPNG200x150},
+        {"anchor PNG, shapes outside", AnchorSceneWithShapesOutside, 640, 480, PngWriterIndex, 1, 48, nullptr, kAnchorPNG},
+        {"anchor Targa, shapes outside", AnchorSceneWithShapesOutside, 640, 480, TargaWriterIndex, 1, 48, nullptr, kAnchorTarga},
+        {"anchor PNG 200x150, shapes outside", AnchorSceneWithShapesOutside, 200, 150, PngWriterIndex, 30, 33, nullptr, kAnchorPNG200x150},
     };
     // clang-format on
     for (const IdentityCase& c : cases)
