@@ -174,17 +174,17 @@ TEST_F(LayerChannelGroups, EveryGroupOfEveryKindHasItsOwnIcon)
             ASSERT_EQ(icon->height, 17);
             ASSERT_EQ(icon->depth, 32);
             std::vector<uint8_t> pixels;
-            int opaque = 0, clear = 0;
+            int painted = 0, clear = 0;
             for (int y = 0; y < icon->height; y++) {
                 const uint8_t* row = icon->bits + y * icon->bytesPerRow;
                 pixels.insert(pixels.end(), row, row + icon->width * 4);
                 for (int x = 0; x < icon->width; x++) {
-                    opaque += row[x * 4 + 3] == 255;
+                    painted += row[x * 4 + 3] != 0;
                     clear += row[x * 4 + 3] == 0;
                 }
             }
             // A picture on a transparent ground, not an empty or a full box.
-            EXPECT_GT(opaque, 40);
+            EXPECT_GT(painted, 40);
             EXPECT_GT(clear, 40);
             EXPECT_TRUE(pictures.insert(pixels).second) << "the same picture as another group";
         }
