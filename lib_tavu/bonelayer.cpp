@@ -6,6 +6,7 @@
 #include "lib_tavu/block_lines.h"
 #include "foundation/kw_iostream.h"
 #include "foundation/kw_services.h"
+#include "lib_tavu/channelgroupicons.h"
 #include "lib_tavu/tavudoc.h"
 #include "ui/core/kw_settings_prefs.h"
 
@@ -377,6 +378,7 @@ void BoneLayer::DescribeChannelGroup(int group, ChannelGroupInfo* out)
     }
     out->id = row.id;
     out->name.Set(KW_GetServices().GetString(row.id, row.name));
+    out->icon = ChannelGroupIcon(row.id);
     out->channelCount = group == kLockGroup || group == kSelectedLockGroup ? bones * kChannelsPerLock : bones;
     out->followsSelection = row.selectedOnly;
     out->showsOnSpans = row.showsOnSpans;

@@ -5,6 +5,7 @@
 #include "lib_tavu/block_lines.h"
 #include "foundation/kw_iostream.h"
 #include "foundation/kw_services.h"
+#include "lib_tavu/channelgroupicons.h"
 #include "lib_tavu/grouplayer.h"
 #include "lib_tavu/switchlayer.h"
 #include "lib_tavu/t_skeleton.h"
@@ -421,6 +422,7 @@ void MeshLayer::DescribeChannelGroup(int group, ChannelGroupInfo* out)
     const MeshGroupRow& row = kMeshGroups[group];
     out->id = row.id;
     out->name.Set(KW_GetServices().GetString(row.id, row.name));
+    out->icon = ChannelGroupIcon(row.id);
     out->followsSelection = row.followsSelection;
     out->graphable = row.graphable;
     out->gapAfter = row.gapAfter;

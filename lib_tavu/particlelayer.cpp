@@ -6,6 +6,7 @@
 
 #include "foundation/kw_iostream.h"
 #include "foundation/kw_services.h"
+#include "lib_tavu/channelgroupicons.h"
 #include "lib_tavu/block_lines.h"
 
 namespace {
@@ -354,6 +355,7 @@ void ParticleLayer::DescribeChannelGroup(int group, ChannelGroupInfo* out)
         return;
     out->id = kActivationGroupId;
     out->name.Set(KW_GetServices().GetString(kActivationGroupId, kActivationGroupName));
+    out->icon = ChannelGroupIcon(kActivationGroupId);
     out->channelCount = 1;
     out->gapAfter = true;
     out->showsOnSpans = true;

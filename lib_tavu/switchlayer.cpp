@@ -10,6 +10,7 @@
 
 #include "foundation/kw_iostream.h"
 #include "foundation/kw_services.h"
+#include "lib_tavu/channelgroupicons.h"
 #include "lib_tavu/block_lines.h"
 #include "lib_tavu/meshlayer.h"
 #include "lib_tavu/t_mesh.h"
@@ -307,6 +308,7 @@ void SwitchLayer::DescribeChannelGroup(int group, ChannelGroupInfo* out)
         return;
     out->id = kSwitchGroupId;
     out->name.Set(KW_GetServices().GetString(kSwitchGroupId, kSwitchGroupName));
+    out->icon = ChannelGroupIcon(kSwitchGroupId);
     out->channelCount = 1;
     out->graphable = false;
     out->gapAfter = true;

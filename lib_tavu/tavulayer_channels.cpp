@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "foundation/kw_services.h"
+#include "lib_tavu/channelgroupicons.h"
 #include "lib_tavu/grouplayer.h"
 #include "lib_tavu/tavudoc.h"
 #include "lib_tavu/tavulayer.h"
@@ -69,6 +70,7 @@ void TavuLayer::DescribeChannelGroup(int group, ChannelGroupInfo* out)
     const GroupRow& row = kGroups[group];
     out->id = row.id;
     out->name.Set(KW_GetServices().GetString(row.id, row.name));
+    out->icon = ChannelGroupIcon(row.id);
     out->gapAfter = row.gapAfter;
     out->channelCount = row.channels;
     out->showsOnSpans = row.showsOnSpans;

@@ -4,7 +4,8 @@
 #        tools/format.sh --check    changes nothing; lists the files that are
 #                                   not formatted and exits 1 when there are any
 # The sources are the C/C++ files git knows about, without the generated
-# graphics/kw_builtin_fonts.cpp and anything under build/ or a build-*/ folder.
+# graphics/kw_builtin_fonts.cpp and lib_tavu/channelgroupicons_data.cpp and anything
+# under build/ or a build-*/ folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,7 +25,7 @@ fi
 sources=()
 while IFS= read -r -d '' f; do
   case "$f" in
-    graphics/kw_builtin_fonts.cpp | build/* | build-*/* | */build/*) continue ;;
+    graphics/kw_builtin_fonts.cpp | lib_tavu/channelgroupicons_data.cpp | build/* | build-*/* | */build/*) continue ;;
   esac
   [ -f "$f" ] && sources+=("$f")
 done < <(git ls-files -z -- '*.cpp' '*.cc' '*.c' '*.h' '*.hpp')

@@ -124,6 +124,37 @@ inline bool SameRgb(const rgb_color& a, const rgb_color& b)
     return a.r == b.r && a.g == b.g && a.b == b.b;
 }
 
+// How many pixels of a 32-bit picture shown on the screen with its top-left
+// at root coordinates (x, y) do not show it over the background: a fully
+// opaque pixel must show the picture's colour, a fully clear one the
+// background when one is given (the edges between are not judged). -1 when
+// the screen cannot be read there.
+inline int PictureMismatches(const KW_BitmapInfo* picture, int x, int y, const rgb_color* background)
+{
+    gdk_flush();
+    GdkPixbuf* shot = gdk_pixbuf_get_from_drawable(nullptr, gdk_get_default_root_window(), nullptr, x, y, 0,
+                                                   0, picture->width, picture->height);
+    if (shot == nullptr)
+        return -1;
+    const guchar* pixels = gdk_pixbuf_get_pixels(shot);
+    const int stride = gdk_pixbuf_get_rowstride(shot);
+    const int step = gdk_pixbuf_get_n_channels(shot);
+    int mismatches = 0;
+    for (int py = 0; py < picture->height; py++) {
+        const uint8_t* src = picture->bits + py * picture->bytesPerRow;
+        for (int px = 0; px < picture->width; px++, src += 4) {
+            const guchar* seen = pixels + py * stride + px * step;
+            if (src[3] == 255)
+                mismatches += seen[0] != src[0] || seen[1] != src[1] || seen[2] != src[2];
+            else if (src[3] == 0 && background != nullptr)
+                mismatches +=
+                    seen[0] != background->r || seen[1] != background->g || seen[2] != background->b;
+        }
+    }
+    g_object_unref(shot);
+    return mismatches;
+}
+
 inline std::string Str(const rgb_color& c)
 {
     return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";

@@ -8,10 +8,12 @@
 #include "app/dialogs/timelinedialogs.h"
 #include "app/panels/timelinewnd.h"
 #include "lib_tavu/animval.h"
+#include "lib_tavu/meshlayer.h"
 #include "tests/app/timeline_test_support.h"
 #include "ui/kw_menu.h"
 #include "ui/kw_platformimage.h"
 #include "ui/kw_popupdialog.h"
+#include "ui/core/kw_settings_colors.h"
 #include "ui/kw_tooltip.h"
 
 using namespace timeline_test;
@@ -284,6 +286,47 @@ TEST_F(TimelineWindowTest, TheToolStripMenuPopUpsAndToolTipShowInTheWindow)
     View()->ConvertToWindow(icon);
     window->DispatchMouseMoved(icon, 0, nullptr);
     EXPECT_STREQ(View()->ToolTip()->Text(), View()->Row(row).name.Text());
+}
+
+// The icon column shows each row's picture on the screen: a vector layer's
+// own groups and the base groups after them, slot by slot, the gaps kept.
+TEST_F(TimelineWindowTest, EachRowShowsItsGroupsIconOnTheScreen)
+{
+    struct AllShown {
+        AllShown() : saved(std::begin(gChannelShown), std::end(gChannelShown))
+        {
+            std::fill(std::begin(gChannelShown), std::end(gChannelShown), true);
+        }
+        ~AllShown() { std::copy(saved.begin(), saved.end(), gChannelShown); }
+        std::vector<bool> saved;
+    } allShown;
+    auto* vector = new MeshLayer();
+    doc->AddLayer(vector);
+    doc->SetCurrentLayer(vector);
+    Open(doc.get());
+    kwtest::Pump(100);
+
+    const KW_Rect column = View()->IconColumnRect();
+    KW_Point top(column.left, column.top);
+    View()->ConvertToWindow(top);
+    const KW_Point origin = kwtest::ScreenOrigin(window);
+    int slot = 0;
+    std::vector<int> shown;
+    for (int i = 0; i < View()->RowCount(); i++) {
+        const ChannelGroupInfo& row = View()->Row(i);
+        const int y = slot * TimelineView::kSlotHeight - View()->VerticalOffset();
+        slot += row.gapAfter ? 2 : 1;
+        if (y < 0 || y + TimelineView::kSlotHeight > column.Height())
+            continue;
+        ASSERT_NE(row.icon, nullptr) << row.name.Text();
+        EXPECT_EQ(PictureMismatches(row.icon, origin.x + top.x, origin.y + top.y + y, &gColors.TabBackground),
+                  0)
+            << row.name.Text();
+        shown.push_back(row.id);
+    }
+    // The window is high enough for the first rows at least.
+    ASSERT_GE(shown.size(), 3u);
+    EXPECT_EQ(shown[0], 10020); // "Point Motion"
 }
 
 TEST_F(TimelineWindowTest, TheTitleNamesTheActiveAction)

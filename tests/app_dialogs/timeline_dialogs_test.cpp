@@ -16,6 +16,7 @@
 #include "ui/kw_menu.h"
 #include "ui/kw_popupmenu.h"
 #include "ui/kw_radiobutton.h"
+#include "ui/kw_staticpicture.h"
 #include "ui/kw_textfield.h"
 
 using dialog_test::Click;
@@ -26,6 +27,26 @@ using namespace timeline_test;
 namespace {
 
 const int kRotationZ = 10002;
+
+// The pictures among the view's descendants, in the order of the tree.
+void CollectPictures(KW_View* view, std::vector<KW_StaticPicture*>* out)
+{
+    for (int i = 0; i < view->CountChildren(); i++) {
+        KW_View* child = view->ChildAt(i);
+        if (auto* picture = dynamic_cast<KW_StaticPicture*>(child))
+            out->push_back(picture);
+        CollectPictures(child, out);
+    }
+}
+
+void CollectPictures(KW_Layer* layer, std::vector<KW_StaticPicture*>* out)
+{
+    for (int i = 0; i < layer->CountViews(); i++) {
+        if (auto* picture = dynamic_cast<KW_StaticPicture*>(layer->ViewAt(i)))
+            out->push_back(picture);
+        CollectPictures(layer->ViewAt(i), out);
+    }
+}
 
 class TimelineDialogsTest : public TimelineTest {
 protected:
@@ -265,6 +286,46 @@ TEST_F(TimelineDialogsTest, SettingsPickTheInterpolationAndTheShownGroups)
     EXPECT_TRUE(cancel.Done());
     EXPECT_FALSE(ChannelIdShown(10000));
     EXPECT_EQ(gPrefs.DefaultInterp, INTERP_STEP);
+}
+
+// Each channel group of the layer shows its picture beside its box, on the
+// screen, and resting the pointer on the picture names the group.
+TEST_F(TimelineDialogsTest, SettingsShowEachGroupsPictureWithItsNameAsToolTip)
+{
+    UseLayer(kVectorLayer);
+    Attach();
+    std::vector<std::string> names, tips;
+    for (int i = 0; i < view->RowCount(); i++)
+        names.push_back(view->Row(i).name.Text());
+    std::vector<const KW_BitmapInfo*> icons;
+    std::vector<int> mismatches;
+    std::vector<ModalScript::Step> steps(10, [](KW_Wnd*) {}); // the window shows itself meanwhile
+    steps.push_back([&](KW_Wnd* w) {
+        std::vector<KW_StaticPicture*> pictures;
+        CollectPictures(static_cast<KW_Layer*>(DialogOf<HideChannelsDlog>(w)), &pictures);
+        const KW_Point origin = kwtest::ScreenOrigin(w);
+        for (KW_StaticPicture* picture : pictures) {
+            const KW_Rect b = picture->Bounds();
+            KW_Point at(b.left, b.top);
+            picture->ConvertToWindow(at);
+            icons.push_back(picture->Picture());
+            mismatches.push_back(
+                PictureMismatches(picture->Picture(), origin.x + at.x, origin.y + at.y, nullptr));
+            KW_Point middle(at.x + b.Width() / 2, at.y + b.Height() / 2);
+            w->DispatchMouseMoved(middle, 0, nullptr);
+            tips.push_back(picture->ToolTip().Text() != nullptr ? picture->ToolTip().Text() : "");
+        }
+        w->KeyDown(KEY_ESCAPE, 0);
+    });
+    ModalScript script(steps);
+    Send(MSG_TL_SETTINGS);
+    EXPECT_TRUE(script.Done());
+    ASSERT_EQ(icons.size(), names.size());
+    EXPECT_EQ(tips, names);
+    for (size_t i = 0; i < icons.size(); i++) {
+        EXPECT_EQ(icons[i], view->Row(static_cast<int>(i)).icon) << names[i];
+        EXPECT_EQ(mismatches[i], 0) << names[i];
+    }
 }
 
 } // namespace

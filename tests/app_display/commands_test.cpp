@@ -38,6 +38,8 @@
 #include "ui/core/kw_message.h"
 #include "ui/core/kw_settings.h"
 #include "ui/core/kw_settings_prefs.h"
+#include "ui/kw_menu.h"
+#include "ui/kw_menubar.h"
 #include "ui/kw_textfield.h"
 
 using namespace kwtest;
@@ -191,6 +193,36 @@ std::unique_ptr<T_Mesh> ClipboardMesh(MainLayer* pane)
     clipboard->Rewind();
     mesh->Read(clipboard);
     return mesh;
+}
+
+// The first text field among the view's descendants.
+KW_TextControl* FirstTextField(KW_View* view)
+{
+    for (int i = 0; i < view->CountChildren(); i++) {
+        if (auto* field = dynamic_cast<KW_TextControl*>(view->ChildAt(i)))
+            return field;
+        if (KW_TextControl* field = FirstTextField(view->ChildAt(i)))
+            return field;
+    }
+    return nullptr;
+}
+
+KW_TextControl* FirstTextField(KW_Layer* layer)
+{
+    for (int i = 0; i < layer->CountViews(); i++) {
+        if (KW_TextControl* field = FirstTextField(layer->ViewAt(i)))
+            return field;
+    }
+    return nullptr;
+}
+
+// The labels of a menu's items, in order; submenus by their titles.
+std::vector<std::string> ItemLabels(KW_Menu* menu)
+{
+    std::vector<std::string> labels;
+    for (int i = 0; menu != nullptr && i < menu->CountItems(); i++)
+        labels.push_back(menu->ItemLabelAt(i));
+    return labels;
 }
 
 } // namespace
@@ -451,6 +483,50 @@ TEST_F(CommandsTest, ClearingAnimationAsksAboutSubLayersAndTheDocumentsHistory)
     EXPECT_EQ(1, layer->fTranslation.CountKeys());
     EXPECT_FALSE(Doc()->CanUndo());
     EXPECT_TRUE(Doc()->IsDirty());
+}
+
+// --- Scripts --------------------------------------------------------------------------------------
+
+// The menu scripts that come with the program fill the Scripts menu, one
+// submenu per folder, and an item runs its script on the document: Offset
+// Keys... asks for the number of frames in its dialog and moves the keys.
+TEST_F(CommandsTest, TheShippedMenuScriptsFillTheScriptsMenuAndRun)
+{
+    Host().SetScriptRoot(KW_Path(TAVU_SOURCE_DIR "/data/scripts"));
+    Open();
+    KW_MenuBar* bar = Pane()->MenuBar();
+    KW_Menu* scripts = nullptr;
+    for (int i = 0; i < bar->CountMenus(); i++) {
+        if (std::string(bar->Menu(i)->Title()) == "Scripts")
+            scripts = bar->Menu(i);
+    }
+    ASSERT_NE(scripts, nullptr);
+    ASSERT_EQ(ItemLabels(scripts), (std::vector<std::string>{"Keys", "Layers"}));
+    KW_Menu* keys = scripts->ItemSubmenu(0);
+    EXPECT_EQ(ItemLabels(keys),
+              (std::vector<std::string>{"Bake Layer Script", "Offset Keys...", "Reverse Keys"}));
+    EXPECT_EQ(ItemLabels(scripts->ItemSubmenu(1)),
+              (std::vector<std::string>{"Center Layer in Frame", "Distribute Layers"}));
+
+    MeshLayer* layer = Layer();
+    layer->fTranslation.SetValue(10, KW_Vector3(1.0f, 0.0f, 0.0f));
+    layer->fTranslation.SetValue(20, KW_Vector3(2.0f, 0.0f, 0.0f));
+    Doc()->SetCurrentFrame(15);
+    Pane()->UpdateMenus();
+    const int offset = keys->ItemMessage(1);
+    EXPECT_TRUE(keys->IsEnabled(offset));
+    ModalScript script({[](KW_Wnd* w) {
+        KW_TextControl* frames = FirstTextField(w->LayerAt(0));
+        ASSERT_NE(frames, nullptr);
+        frames->SetValue("4");
+        w->KeyDown(KEY_RETURN, 0);
+    }});
+    Post(offset);
+    EXPECT_TRUE(script.Done());
+    EXPECT_TRUE(layer->fTranslation.HasKey(10));
+    EXPECT_TRUE(layer->fTranslation.HasKey(24));
+    EXPECT_FLOAT_EQ(layer->fTranslation.GetValue(24).x, 2.0f);
+    EXPECT_TRUE(Doc()->CanUndo());
 }
 
 // --- File ---------------------------------------------------------------------------------------

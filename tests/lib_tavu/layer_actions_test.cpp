@@ -3,12 +3,14 @@
 // script through the script host seam.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "foundation/kw_services.h"
+#include "lib_tavu/channelgroupicons.h"
 #include "lib_tavu/grouplayer.h"
 #include "lib_tavu/tavudoc.h"
 #include "lib_tavu/tavulayer.h"
@@ -146,6 +148,52 @@ TEST_F(LayerChannelGroups, EachGroupIsDescribedByItsChannels)
         EXPECT_TRUE(info.graphable);
         EXPECT_STREQ("", info.name.Text());
     }
+}
+
+// Every group of every kind has a picture of its own, the same one wherever
+// the group appears (a bone layer's base groups are the plain layer's), and
+// an id without a group has none.
+TEST_F(LayerChannelGroups, EveryGroupOfEveryKindHasItsOwnIcon)
+{
+    std::map<int, const KW_BitmapInfo*> iconOf;
+    std::set<std::vector<uint8_t>> pictures;
+    for (int type = LT_VECTOR; type <= LT_3D; type++) {
+        std::unique_ptr<TavuLayer> layer(TavuLayer::CreateLayer(type));
+        ChannelGroupInfo info;
+        for (int g = 0; g < layer->CountChannelGroups(); g++) {
+            layer->DescribeChannelGroup(g, &info);
+            SCOPED_TRACE(std::to_string(type) + " " + info.name.Text());
+            const KW_BitmapInfo* icon = info.icon;
+            ASSERT_NE(icon, nullptr);
+            EXPECT_EQ(icon, ChannelGroupIcon(info.id));
+            auto known = iconOf.emplace(info.id, icon);
+            EXPECT_EQ(known.first->second, icon);
+            if (!known.second)
+                continue;
+            ASSERT_EQ(icon->width, 24);
+            ASSERT_EQ(icon->height, 17);
+            ASSERT_EQ(icon->depth, 32);
+            std::vector<uint8_t> pixels;
+            int painted = 0, clear = 0;
+            for (int y = 0; y < icon->height; y++) {
+                const uint8_t* row = icon->bits + y * icon->bytesPerRow;
+                pixels.insert(pixels.end(), row, row + icon->width * 4);
+                for (int x = 0; x < icon->width; x++) {
+                    painted += row[x * 4 + 3] != 0;
+                    clear += row[x * 4 + 3] == 0;
+                }
+            }
+            // A picture on a transparent ground, not an empty or a full box.
+            EXPECT_GT(painted, 40);
+            EXPECT_GT(clear, 40);
+            EXPECT_TRUE(pictures.insert(pixels).second) << "the same picture as another group";
+        }
+    }
+    // 18 base groups, 10 of the vector layer, 10 of the bone layer, the
+    // switch and the particle groups.
+    EXPECT_EQ(iconOf.size(), 40u);
+    for (int id : {0, 9999, 10014, 10041, 10064})
+        EXPECT_EQ(ChannelGroupIcon(id), nullptr) << id;
 }
 
 TEST_F(LayerChannelGroups, NamesComeFromTheStringTable)

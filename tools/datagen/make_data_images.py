@@ -1,8 +1,13 @@
 #!/usr/bin/env python3
 """Makes the images the program ships in its data folder: the brushes, the
-colour swatches, and an icon and a cursor for every tool of the tool list.
+colour swatches, and an icon and a cursor for every tool of the tool list;
+and the pictures built into the program: the channel-group icons of the
+timeline, written as a C++ source.
 
-    tools/datagen/make_data_images.py [--list FILE]... [DATA_FOLDER]   (default: data/)
+    tools/datagen/make_data_images.py [--list FILE]... [--source FILE] [DATA_FOLDER]
+        (defaults: data/ and lib_tavu/channelgroupicons_data.cpp)
+    tools/datagen/make_data_images.py --check-source FILE
+        (writes nothing; fails when FILE is not the icon table it would write)
 
 Everything is drawn here from simple shapes and written as PNG with the
 standard library alone, so the images can be remade at any time and carry no
@@ -25,6 +30,12 @@ scale, add, ...). Cursors, NAME_cursor.png (32 x 32, hot spot at pixel 1, 1):
 the drawing tools "add_point" (a pen nib) and "freehand" (a pencil) have
 their own; the tools listed below the line "# layer, bone, camera and view
 tools" get the pointer with the icon beside it; the others have none.
+
+Channel-group icons (--source, default lib_tavu/channelgroupicons_data.cpp):
+one 24 x 17 picture per channel group of the layer kinds, keyed by the
+group's channel id, as 32-bit words alpha, red, green, blue from the top
+byte down, rows top to bottom. A group of the selection ("Selected ...")
+shows its group's picture with a small pointer at the bottom right.
 """
 
 import math
@@ -673,15 +684,351 @@ SWATCHES = [
 
 
 # ---------------------------------------------------------------------------
+# Channel-group icons: 24 x 17 pictures built into the program, one per
+# channel id. Each is a subject (the layer sheet, the camera, points, a
+# shape, a bone, ...) and what the group animates about it.
+
+GROUP_W, GROUP_H = 24, 17
+
+SHEET = (150, 200, 190)
+SHADOW = (60, 60, 70)
+GREEN = (90, 170, 70)
+SPARK = (250, 190, 40)
+FILL_SWATCH = (235, 120, 60)
+LINE_SWATCH = (60, 110, 210)
+
+
+def g_sheet(c, x0=2, y0=3, x1=15, y1=14, fill=LAYER):
+    """The layer: a flat sheet seen slightly from above."""
+    sheet = [(x0 + 3, y0), (x1, y0), (x1 - 3, y1), (x0, y1)]
+    c.paint(polygon(grown(sheet, 1.0)), INK)
+    c.paint(polygon(sheet), fill)
+
+
+def g_camera(c):
+    c.paint(rect(1, 6, 11, 15), INK)
+    c.paint(rect(2, 7, 10, 14), CAMERA)
+    c.paint(polygon([(11, 8.5), (15, 6), (15, 15), (11, 12.5)]), INK)
+    c.paint(disc(4, 3.6, 2.3), INK)
+    c.paint(disc(9, 3.6, 2.3), INK)
+    c.paint(disc(6, 10.5, 1.8), VIEW)
+
+
+def g_move(c, cx=18.5, cy=8.5, reach=5.3):
+    for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1)):
+        c.paint(arrow(cx, cy, cx + dx * reach, cy + dy * reach, 1.0, 3.6), ACTION)
+
+
+def g_scale(c, x0=14, y0=7, x1=23, y1=16):
+    c.paint(frame(x0, y0, x1, y1, 1.1), ACTION)
+    c.paint(arrow(x0 + 1, y1 - 1, x1 - 1, y0 + 1, 1.3, 3.2), ACTION)
+
+
+def g_turn(c, cx=18, cy=8.5, r=4.3):
+    c.paint(arc(cx, cy, r, 1.4, math.radians(-50), math.radians(200)), ACTION)
+    tip = (cx + r * math.cos(math.radians(50)), cy + r * math.sin(math.radians(50)))
+    c.paint(arrow_head(tip[0], tip[1], math.radians(140), 3.4), ACTION)
+
+
+def g_turn_about(c, axis):
+    """A turn about the sheet's y (a squashed ring across) or x axis (a
+    squashed ring up and down), with the axis drawn through it."""
+    if axis == "y":
+        c.paint(segment(18, 1, 18, 16, 1.0), INK)
+        c.paint(lambda x, y: 0.55 <= ((x - 18) / 4.8) ** 2 + ((y - 9) / 2.2) ** 2 <= 1.0 and y > 8, ACTION)
+        c.paint(arrow_head(22.8, 9.2, math.radians(-80), 3.2), ACTION)
+    else:
+        c.paint(segment(11, 8.5, 23.5, 8.5, 1.0), INK)
+        c.paint(lambda x, y: 0.55 <= ((x - 18) / 2.2) ** 2 + ((y - 8.5) / 6.2) ** 2 <= 1.0 and x > 17.5, ACTION)
+        c.paint(arrow_head(18.4, 2.3, math.radians(190), 3.2), ACTION)
+
+
+def g_flip(c, horizontal):
+    if horizontal:
+        c.paint(polygon([(2, 3), (10, 8.5), (2, 14)]), LAYER)
+        c.paint(polygon([(22, 3), (14, 8.5), (22, 14)]), SHEET)
+        c.paint(lambda x, y: 11.4 <= x <= 12.6 and int(y) % 3 != 2, INK)
+    else:
+        c.paint(polygon([(5, 1), (12, 7), (19, 1)]), LAYER)
+        c.paint(polygon([(5, 16), (12, 10), (19, 16)]), SHEET)
+        c.paint(lambda x, y: 7.9 <= y <= 9.1 and int(x) % 3 != 2, INK)
+
+
+def g_shear(c):
+    c.paint(frame(4, 3, 14, 14, 1.0), (150, 150, 155))
+    sheared = [(9, 3), (20, 3), (15, 14), (4, 14)]
+    c.paint(polygon(grown(sheared, 1.0)), INK)
+    c.paint(polygon(sheared), LAYER)
+    c.paint(arrow(13, 1.5, 21, 1.5, 1.2, 2.6), ACTION)
+
+
+def g_eye(c):
+    c.paint(lambda x, y: ((x - 12) / 10) ** 2 + ((y - 8.5) / 5.5) ** 2 <= 1 and
+            abs(y - 8.5) <= 5.5 * (1 - ((x - 12) / 10.5) ** 2), INK)
+    c.paint(lambda x, y: ((x - 12) / 8.6) ** 2 + ((y - 8.5) / 4.3) ** 2 <= 1 and
+            abs(y - 8.5) <= 4.3 * (1 - ((x - 12) / 9.2) ** 2), WHITE)
+    c.paint(disc(12, 8.5, 3.3), LINE_SWATCH)
+    c.paint(disc(12, 8.5, 1.5), INK)
+
+
+def g_blur(c):
+    for r, o in ((7.5, 0.18), (6.5, 0.25), (5.5, 0.35), (4.5, 0.5), (3.5, 0.8)):
+        c.paint(disc(12, 8.5, r), LAYER, o)
+
+
+def g_opacity(c):
+    c.paint(lambda x, y: 2 <= x <= 22 and 1 <= y <= 16 and (int(x / 3) + int(y / 3)) % 2 == 0, (190, 190, 195))
+    c.paint(lambda x, y: 2 <= x <= 22 and 1 <= y <= 16 and (int(x / 3) + int(y / 3)) % 2 == 1, WHITE)
+    c.paint(rect(6, 4, 18, 13), LAYER, 0.55)
+    c.paint(frame(6, 4, 18, 13, 1.0), INK)
+
+
+def g_shadow(c):
+    c.paint(disc(13.5, 10, 5.5), SHADOW, 0.7)
+    c.paint(disc(10.5, 7, 5.5), INK)
+    c.paint(disc(10.5, 7, 4.5), SHAPE)
+
+
+def g_shading(c):
+    c.paint(disc(12, 8.5, 7), INK)
+    c.paint(disc(12, 8.5, 6), SHAPE)
+    c.paint(lambda x, y: disc(12, 8.5, 6)(x, y) and not disc(10, 6.5, 6)(x, y), SHADOW, 0.75)
+
+
+def g_motion_blur(c):
+    for i, y in enumerate((5, 8.5, 12)):
+        c.paint(segment(1.5 + i % 2 * 2, y, 12, y, 1.4), LAYER, 0.5)
+    c.paint(disc(16, 8.5, 5.5), INK)
+    c.paint(disc(16, 8.5, 4.5), LAYER)
+
+
+def g_zoom(c):
+    c.paint(ring(18.5, 7, 3.8, 1.5), ACTION)
+    c.paint(segment(21.2, 9.8, 23.3, 12.5, 2.2), ACTION)
+    c.paint(rect(16.6, 6.3, 20.4, 7.7), ACTION)
+    c.paint(rect(17.8, 5.1, 19.2, 8.9), ACTION)
+
+
+def g_pan_tilt(c):
+    c.paint(arc(19, 13, 6, 1.3, math.radians(40), math.radians(140)), ACTION)
+    c.paint(arrow_head(19 + 6 * math.cos(math.radians(40)), 13 - 6 * math.sin(math.radians(40)),
+                       math.radians(60), 3.0), ACTION)
+    c.paint(arc(13, 9, 6, 1.3, math.radians(-40), math.radians(40)), ACTION)
+    c.paint(arrow_head(13 + 6 * math.cos(math.radians(-40)), 9 - 6 * math.sin(math.radians(-40)),
+                       math.radians(130), 3.0), ACTION)
+
+
+POINTS_AT = [(2, 13), (7, 4), (12, 10), (17, 3)]
+
+
+def g_points(c, colour=POINT):
+    c.paint(polyline(POINTS_AT, 1.1), INK)
+    for x, y in POINTS_AT:
+        c.paint(rect(x - 1.7, y - 1.7, x + 1.7, y + 1.7), INK)
+        c.paint(rect(x - 0.9, y - 0.9, x + 0.9, y + 0.9), colour)
+
+
+def g_point_motion(c):
+    g_points(c)
+    c.paint(arrow(13, 13, 22, 13, 1.3, 3.0), ACTION)
+
+
+def g_curvature(c):
+    c.paint(polyline([(2, 14), (6, 3), (10, 14)], 1.4), INK)
+    pts = [(12 + t * 10, 14 - 11 * math.sin(t * math.pi)) for t in (i / 10 for i in range(11))]
+    c.paint(polyline(pts, 1.4), INK)
+    for x, y in ((6, 3), pts[5]):
+        c.paint(rect(x - 1.6, y - 1.6, x + 1.6, y + 1.6), POINT)
+
+
+def g_fill(c):
+    blob = [(3, 10), (5, 4), (11, 2), (17, 4), (19, 10), (14, 15), (7, 15)]
+    c.paint(polygon(grown(blob, 1.0)), INK)
+    c.paint(polygon(blob), FILL_SWATCH)
+
+
+def g_line_colour(c):
+    pts = [(2 + t * 19, 13 - 9 * math.sin(t * math.pi)) for t in (i / 14 for i in range(15))]
+    c.paint(polyline(pts, 3.2), INK)
+    c.paint(polyline(pts, 1.6), LINE_SWATCH)
+
+
+def g_line_width(c):
+    for i, w in enumerate((1, 2, 3.4)):
+        c.paint(segment(3, 3.5 + i * 5, 21, 3.5 + i * 5, w), INK)
+
+
+def g_bone(c):
+    draw_bone(c, 2, 14, 15, 4)
+
+
+def g_bone_angle(c):
+    g_bone(c)
+    c.paint(arc(3, 14, 9, 1.3, math.radians(0), math.radians(38)), ACTION)
+    c.paint(arrow_head(3 + 9 * math.cos(math.radians(38)), 14 - 9 * math.sin(math.radians(38)),
+                       math.radians(-140), 3.0), ACTION)
+
+
+def g_lock(c):
+    c.paint(arc(19, 8, 3, 1.3, 0, math.pi), INK)
+    c.paint(rect(15, 8, 23, 15), INK)
+    c.paint(rect(16, 9, 22, 14), SPARK)
+    c.paint(rect(18.5, 10, 19.5, 12.5), INK)
+
+
+def g_spring(c):
+    pts = [(14 + 4 * math.sin(t * math.pi * 5) * (t > 0.05 and t < 0.95), 1 + t * 15) for t in
+           (i / 40 for i in range(41))]
+    c.paint(polyline([(x + 4, y) for x, y in pts], 1.2), ACTION)
+
+
+def g_switch(c):
+    for k, fill in ((2, SHEET), (0, LAYER)):
+        g_sheet(c, 2 + k * 2, 2 + k, 13 + k * 2, 11 + k, fill)
+    c.paint(rect(14, 9, 23, 15), INK)
+    c.paint(rect(15, 10, 22, 14), WHITE)
+    c.paint(rect(18.5, 10, 22, 14), GREEN)
+
+
+def g_particles(c):
+    for x, y, r in ((4, 12, 1.6), (8, 6, 1.3), (11, 13, 1.2), (6, 2.5, 1.0), (13, 8, 1.5), (2, 6, 1.1)):
+        c.paint(disc(x, y, r), SPARK)
+        c.paint(ring(x, y, r, 0.5), INK, 0.6)
+    c.paint(arc(19, 9, 4, 1.5, math.radians(120), math.radians(420)), GREEN)
+    c.paint(segment(19, 3.5, 19, 9, 1.5), GREEN)
+
+
+def combined(*parts):
+    def draw(c):
+        for part in parts:
+            part(c)
+    return draw
+
+
+# Channel id, name (only to read the table by), picture. The layer kinds'
+# groups: the base groups of every layer, the vector layer's, the bone
+# layer's, the switch layer's and the particle layer's.
+CHANNEL_GROUPS = [
+    (10000, "Layer Translation", combined(g_sheet, g_move)),
+    (10001, "Layer Scale", combined(g_sheet, g_scale)),
+    (10002, "Layer Z Rotation", combined(g_sheet, g_turn)),
+    (10003, "Layer Y Rotation", combined(g_sheet, lambda c: g_turn_about(c, "y"))),
+    (10004, "Layer X Rotation", combined(g_sheet, lambda c: g_turn_about(c, "x"))),
+    (10005, "Layer Horizontal Flip", lambda c: g_flip(c, True)),
+    (10006, "Layer Vertical Flip", lambda c: g_flip(c, False)),
+    (10007, "Layer Shear", g_shear),
+    (10008, "Layer Visibility", g_eye),
+    (10009, "Layer Blur", g_blur),
+    (10010, "Layer Opacity", g_opacity),
+    (10011, "Layer Shadow", g_shadow),
+    (10012, "Layer Shading", g_shading),
+    (10013, "Layer Motion Blur", g_motion_blur),
+    (10020, "Point Motion", g_point_motion),
+    (10022, "Point Curvature", g_curvature),
+    (10024, "Fill Color", g_fill),
+    (10026, "Line Color", g_line_colour),
+    (10028, "Line Width", g_line_width),
+    (10030, "Bone Angle", g_bone_angle),
+    (10032, "Bone Translation", combined(g_bone, g_move)),
+    (10034, "Bone Scale", combined(g_bone, g_scale)),
+    (10036, "Bone Lock", combined(g_bone, g_lock)),
+    (10038, "Bone Dynamics", combined(g_bone, g_spring)),
+    (10040, "Switch Layer", g_switch),
+    (10050, "Particles On/Off", g_particles),
+    (10060, "Camera Tracking", combined(g_camera, g_move)),
+    (10061, "Camera Zoom", combined(g_camera, g_zoom)),
+    (10062, "Camera Roll", combined(g_camera, g_turn)),
+    (10063, "Camera Pan/Tilt", combined(g_camera, g_pan_tilt)),
+]
+
+# The groups of the selection: the group one id below with the pointer.
+SELECTED_GROUPS = [
+    (10021, "Selected Point Motion"), (10023, "Selected Point Curvature"), (10025, "Selected Fill Color"),
+    (10027, "Selected Line Color"), (10029, "Selected Line Width"), (10031, "Selected Bone Angle"),
+    (10033, "Selected Bone Translation"), (10035, "Selected Bone Scale"), (10037, "Selected Bone Lock"),
+    (10039, "Selected Bone Dynamics"),
+]
+
+SMALL_POINTER = [(0, 0), (0, 8.5), (2.2, 6.4), (3.9, 9.6), (5.3, 8.9), (3.7, 5.9), (6.6, 5.9)]
+
+
+def with_pointer(draw):
+    def selected(c):
+        draw(c)
+        tip = [(x + 16.5, y + 7) for x, y in SMALL_POINTER]
+        c.paint(polygon(grown(tip, 1.0)), WHITE)
+        c.paint(polygon(tip), (0, 0, 0))
+    return selected
+
+
+def channel_group_icons():
+    """(id, name, canvas) for every channel group, in id order."""
+    pictures = {cid: (name, draw) for cid, name, draw in CHANNEL_GROUPS}
+    for cid, name in SELECTED_GROUPS:
+        pictures[cid] = (name, with_pointer(pictures[cid - 1][1]))
+    out = []
+    for cid in sorted(pictures):
+        name, draw = pictures[cid]
+        c = Canvas(GROUP_W, GROUP_H)
+        draw(c)
+        out.append((cid, name, c))
+    return out
+
+
+def icon_source(icons):
+    """The C++ source of the icon table."""
+    lines = [
+        "// Generated by tools/datagen/make_data_images.py: the channel-group icons of",
+        "// the timeline. Do not edit; run the generator again to change them.",
+        "// clang-format off",
+        '#include "lib_tavu/channelgroupicons.h"',
+        "",
+        "namespace {",
+        "",
+    ]
+    for cid, name, c in icons:
+        lines.append("// %d %s" % (cid, name))
+        lines.append("const uint32_t kIcon%d[%d * %d] = {" % (cid, GROUP_W, GROUP_H))
+        for row in c.rows():
+            words = ["0x%02x%02x%02x%02x" % (a, r, g, b) if a else "0" for r, g, b, a in row]
+            lines.append("\t" + ",".join(words) + ",")
+        lines.append("};")
+        lines.append("")
+    lines.append("} // namespace")
+    lines.append("")
+    lines.append("const ChannelGroupIconData kChannelGroupIconData[] = {")
+    for cid, name, c in icons:
+        lines.append("\t{%d, kIcon%d}," % (cid, cid))
+    lines.append("};")
+    lines.append("const int kChannelGroupIconCount = %d;" % len(icons))
+    return "\n".join(lines) + "\n"
+
+
+# ---------------------------------------------------------------------------
 
 def main():
     args = sys.argv[1:]
     extra_lists = []
-    while len(args) >= 2 and args[0] == "--list":
-        extra_lists.append(args[1])
+    root = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+    source = os.path.join(root, "lib_tavu", "channelgroupicons_data.cpp")
+    while len(args) >= 2 and args[0] in ("--list", "--source", "--check-source"):
+        if args[0] == "--check-source":
+            # Only compares: exit status 1 when the file is not what this
+            # generator writes (the drawing changed without a new run).
+            with open(args[1], encoding="utf-8") as committed:
+                current = committed.read() == icon_source(channel_group_icons())
+            if not current:
+                print(args[1] + " is out of date: run tools/datagen/make_data_images.py", file=sys.stderr)
+            sys.exit(0 if current else 1)
+        if args[0] == "--list":
+            extra_lists.append(args[1])
+        else:
+            source = args[1]
         args = args[2:]
-    data = args[0] if args else os.path.join(os.path.dirname(__file__), "..", "..", "data")
-    data = os.path.normpath(data)
+    data = os.path.normpath(args[0] if args else os.path.join(root, "data"))
+
+    with open(source, "w", encoding="utf-8") as out:
+        out.write(icon_source(channel_group_icons()))
 
     brushes = os.path.join(data, "brushes")
     os.makedirs(brushes, exist_ok=True)
