@@ -178,6 +178,8 @@ TEST_F(EditorFeedbackTest, ATranslateStrokeShowsItsKeyOnTheTimelineAtOnce)
     EXPECT_EQ(2, rows);
     // And the window shows it: the key icon's fill in the column of frame
     // 24, none in the column of frame 23.
+    gdk_window_raise(GTK_WIDGET(Timeline()->GtkWindow())->window);
+    Pump(100);
     auto keyPixels = [&](int frame) {
         const KW_Rect r = view->KeyRowsRect();
         int n = 0;
@@ -203,7 +205,8 @@ TEST_F(EditorFeedbackTest, AnOvalDrawnAtALaterFrameIsRoundAtOnce)
     // Inside the circle but outside the diamond through the same four
     // points (|x| + |y| > r), on all four diagonals: the fill of the centre.
     // Beyond the circle: not.
-    const KW_Point c = CanvasPoint(0, 0);
+    // (The layer's origin marker sits at the centre itself.)
+    const KW_Point c = CanvasPoint(12, 7);
     const Rgb fill = ScreenPixel(c.x, c.y);
     for (const auto& d : std::vector<std::pair<int, int>>{{1, 1}, {1, -1}, {-1, 1}, {-1, -1}}) {
         const KW_Point round = CanvasPoint(d.first * 36, d.second * 36);
@@ -280,7 +283,8 @@ TEST(PlusCursorPicture, FourOutlinedBarsAroundAnEmptyHotSpot)
     const int c = kPlusCursorHot;
     EXPECT_EQ(0, bit(shape, c, c)) << "the hot spot is empty";
     for (int d = 2; d <= 6; d++) {
-        for (const auto& p : std::vector<std::pair<int, int>>{{c, c - d}, {c, c + d}, {c - d, c}, {c + d, c}}) {
+        for (const auto& p :
+             std::vector<std::pair<int, int>>{{c, c - d}, {c, c + d}, {c - d, c}, {c + d, c}}) {
             EXPECT_EQ(1, bit(shape, p.first, p.second)) << p.first << ", " << p.second;
             EXPECT_EQ(1, bit(colour, p.first, p.second)) << "black at " << p.first << ", " << p.second;
         }
