@@ -157,16 +157,29 @@ TEST_F(EditorFeedbackTest, ATranslateStrokeShowsItsKeyOnTheTimelineAtOnce)
 {
     ASSERT_NO_FATAL_FAILURE(DrawRectangle(60));
     ASSERT_NO_FATAL_FAILURE(StepFrames(24));
-    // Every point boxed with the select tool, then moved with translate.
+    // The row of the selected points' motion follows the selection at
+    // once: a click beside the rectangle empties it, a box round it fills
+    // it with every point.
+    TimelineView* view = Timeline()->View();
+    auto selectedPoints = [&] {
+        for (int row = 0; row < view->RowCount(); row++) {
+            if (view->Row(row).id == 10021)
+                return view->Row(row).channelCount;
+        }
+        return -1;
+    };
     ASSERT_NO_FATAL_FAILURE(Type({"s"}));
+    Click(150, 150);
+    EXPECT_EQ(0, selectedPoints());
     Drag({{-90, -90}, {0, 0}, {90, 90}});
+    EXPECT_EQ(4, selectedPoints());
+    // Then moved with translate.
     ASSERT_NO_FATAL_FAILURE(Type({"t"}));
     Drag({{0, 0}, {20, 5}, {40, 10}});
     ASSERT_TRUE(Mesh()->GetPoint(0)->fAnimPos.HasKey(24));
 
     // The rows of every point's motion and of the selected points' hold the
     // key: no frame change, play or undo came in between.
-    TimelineView* view = Timeline()->View();
     int rows = 0;
     for (int row = 0; row < view->RowCount(); row++) {
         const int id = view->Row(row).id;

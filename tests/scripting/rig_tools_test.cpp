@@ -705,11 +705,14 @@ TEST_F(RigToolsTest, DragsTellTheTimelineWhatTheyKeyed)
     // A press that the tool refuses after a drag that keyed: nothing, not
     // the last drag's news again.
     NewDoc();
-    fDoc->SetCurrentLayer(AddVector());
-    Drag("KW_TranslateLayer", V(0, 0), V(0.5f, 0));
-    EXPECT_EQ("key 10000", Told());
-    fDoc->SetCurrentLayer(nullptr);
-    Drag("KW_TranslateLayer", V(0, 0), V(0.5f, 0));
+    MeshLayer* drawing = AddVector();
+    AddArm();
+    GoTo(10);
+    Told();
+    Drag("KW_RotateBone", V(0.5f, 0.5f), V(0, 0.5f));
+    EXPECT_EQ("selection, key 10030", Told());
+    fDoc->SetCurrentLayer(drawing);
+    Drag("KW_RotateBone", V(0.5f, 0.5f), V(0, 0.5f));
     EXPECT_EQ("", Told());
 }
 
