@@ -19,6 +19,7 @@
 #include "app/panels/timelinestate.h"
 #include "app/panels/timelineview.h"
 #include "app/panels/timelinewnd.h"
+#include "app/scriptstartup.h"
 #include "app/tavu.h"
 #include "app/tavuview.h"
 #include "app/tavuwnd.h"
