@@ -105,6 +105,8 @@ public:
     void SetCurFrame(int frame);
     void UpdateUI();
     void NewKeyframe(int id);
+    // Posts kScriptMsgSelectedChannels to the main window, which has its
+    // timeline (when open) show the rows of the selected channels again.
     void UpdateSelectedChannels();
     void SetSelLayer(TavuLayer* layer);
     TavuLayer* CreateNewLayer(int type);
