@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/app_drawing.h"
 #include "app/cmdline_render.h"
 #include "app/dialogs/effectdialogs.h"
 #include "app/panels/defaultstyleshape.h"
@@ -13,6 +14,7 @@
 #include "ui/core/kw_cmdline.h"
 #include "ui/core/kw_settings.h"
 #include "ui/core/kw_settings_prefs.h"
+#include "ui/kw_cursor.h"
 
 TavuRunSettings gRunSettings;
 
@@ -47,6 +49,7 @@ Tavu::Tavu()
     // Older documents open through the converter, in the editor and in
     // command-line renders alike.
     InstallLegacyConverter();
+    fPlusCursor = std::make_unique<KW_Cursor>(DrawPlusCursor()->Info(), kPlusCursorHot, kPlusCursorHot);
     fScripting = StartScripting(&UserSettings());
 }
 
@@ -59,6 +62,32 @@ Tavu::~Tavu()
 Tavu* GetApp()
 {
     return dynamic_cast<Tavu*>(KW_Application());
+}
+
+std::unique_ptr<PixelCanvas> DrawPlusCursor()
+{
+    const int side = 16;
+    const int c = kPlusCursorHot;
+    const int gap = 2;   // the bars start this far from the hot spot
+    const int reach = 6; // and end this far
+    auto image = std::make_unique<PixelCanvas>(side, side);
+    const PixelRgba white = {255, 255, 255, 255};
+    const PixelRgba black = {0, 0, 0, 255};
+    // The outline (each bar grown by one pixel), then the bars.
+    for (int grow = 1; grow >= 0; grow--) {
+        const PixelRgba ink = grow != 0 ? white : black;
+        image->Fill(c - grow, c - reach - grow, c + grow, c - gap + grow, ink); // up
+        image->Fill(c - grow, c + gap - grow, c + grow, c + reach + grow, ink); // down
+        image->Fill(c - reach - grow, c - grow, c - gap + grow, c + grow, ink); // left
+        image->Fill(c + gap - grow, c - grow, c + reach + grow, c + grow, ink); // right
+    }
+    return image;
+}
+
+KW_Cursor* DefaultCanvasCursor()
+{
+    Tavu* app = GetApp();
+    return app != nullptr ? app->PlusCursor() : nullptr;
 }
 
 void Tavu::PostRedraw()

@@ -16,6 +16,8 @@
 #include "ui/core/kw_settings_services.h"
 #include "ui/kw_app.h"
 
+class KW_Cursor;
+class PixelCanvas;
 class ScriptSession;
 class TavuWnd;
 
@@ -68,6 +70,11 @@ public:
     // The process's exit status: 0, or 1 when a command-line render failed.
     int ExitStatus() const { return fExitStatus; }
 
+    // The canvas's cursor for a tool without a cursor of its own. Built
+    // with the application; without a display it shows as the default
+    // pointer.
+    KW_Cursor* PlusCursor() const { return fPlusCursor.get(); }
+
 private:
     TavuWnd* fMainWindow;
     TavuServices fServices;
@@ -77,6 +84,7 @@ private:
     // command-line renders run layer scripts too) and ended before the
     // settings are written (the scripts store their preferences then).
     std::unique_ptr<ScriptSession> fScripting;
+    std::unique_ptr<KW_Cursor> fPlusCursor;
 };
 
 // The application object, null when there is none (or when the framework's
@@ -86,6 +94,16 @@ Tavu* GetApp();
 // Builds the application object, runs it and destroys it; returns the
 // process's exit status.
 int RunApplication();
+
+// The picture of the plus cursor: 16 x 16 pixels, four short black bars
+// pointing away from the hot spot at (7, 7), with a one-pixel white outline
+// and an empty gap at the centre.
+const int kPlusCursorHot = 7;
+std::unique_ptr<PixelCanvas> DrawPlusCursor();
+
+// The canvas's cursor for a tool without a cursor of its own: the
+// application's plus cursor, null without an application.
+KW_Cursor* DefaultCanvasCursor();
 
 // Fills the brush list from the "brushes" folder of the program: every entry
 // whose file type is an image, in directory order; images that cannot be

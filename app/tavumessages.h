@@ -23,6 +23,10 @@ enum {
     kMsgDocumentChanged = 1006,
     // The current canvas takes the keyboard focus.
     kMsgFocusCanvas = 1007,
+    // The current layer's selection changed (a script's
+    // UpdateSelectedChannels): the timeline, when open, shows the rows of the
+    // selected channels again.
+    kMsgSelectedChannels = 1008,
     // Playback stops.
     kMsgStopPlayback = 1102,
     // File: Save As; the save dialog answers with the same code and "path".

@@ -507,9 +507,10 @@ KW_Vector2 TavuView::Point2Vec(KW_Point pt, const KW_Matrix* layerMatrix)
 void TavuView::SetTool(ToolScript* tool)
 {
     fTool = tool;
-    // No default canvas cursor exists yet: without a tool cursor the
-    // pointer is the window's own.
-    SetCursor(tool != nullptr ? tool->fCursor.get() : nullptr);
+    KW_Cursor* cursor = nullptr;
+    if (tool != nullptr)
+        cursor = tool->fCursor != nullptr ? tool->fCursor.get() : DefaultCanvasCursor();
+    SetCursor(cursor);
 }
 
 void TavuView::SetTracingImage(const char* path)

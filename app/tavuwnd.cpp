@@ -4,6 +4,7 @@
 
 #include "app/mainlayer.h"
 #include "app/panels/defaultstyleshape.h"
+#include "app/panels/timelinewnd.h"
 #include "app/tavu.h"
 #include "app/tavumessages.h"
 #include "app/tavuview.h"
@@ -270,6 +271,10 @@ void TavuWnd::HandleMessage(KW_Message* message)
             fMainPane->PostMessage(kMsgUpdate);
         return;
     }
+    case kMsgSelectedChannels:
+        if (auto* timeline = dynamic_cast<TimelineWnd*>(fTimeline))
+            timeline->UpdateSelectedChannels();
+        return;
     case kMsgFocusCanvas:
         if (fMainPane != nullptr) {
             if (KW_View* canvas = fMainPane->CurrentCanvas())

@@ -236,6 +236,10 @@ void T_Curve::ResetCurvature(int pos, float value, int frame)
     c->SetValue(frame, value);
     if (frame > 0)
         c->DeleteKey(0);
+    // The slot may come from a point that was evaluated at another frame:
+    // the new point is drawn with this value at once, before its layer
+    // evaluates a frame again.
+    c->SetCurFrame(frame);
 }
 
 void T_Curve::AddPoint(T_Point* p, int pos, int frame)

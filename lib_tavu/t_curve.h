@@ -85,7 +85,8 @@ private:
     KW_Vector2 PosAt(int k) const;
     T_Point* PointAt(int k) const; // position k mod n; null when missing
     int Wrap(int k) const;
-    // Makes slot pos hold exactly one curvature key: value at the frame.
+    // Makes slot pos hold exactly one curvature key: value at the frame,
+    // which becomes the channel's current frame.
     void ResetCurvature(int pos, float value, int frame);
     // Replaces the arrays by arrays of the capacity, keeping the first keep
     // slots' entries; every other slot gets a fresh channel and flag on.

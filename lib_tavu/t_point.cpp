@@ -36,8 +36,11 @@ T_Point::T_Point(int frame)
       fCurveIDs(nullptr),
       fCurvePositions(nullptr)
 {
+    // Both channels start at the creation frame, so that the new point shows
+    // its values at once.
     fAnimPos.SetCurFrame(frame);
     fAnimPos.SetValue(frame, KW_Vector2(0.0f, 0.0f));
+    fWidth.SetCurFrame(frame);
     fWidth.SetValue(frame, -1.0f);
 }
 

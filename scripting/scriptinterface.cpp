@@ -284,8 +284,7 @@ void ScriptInterface::NewKeyframe(int id)
 
 void ScriptInterface::UpdateSelectedChannels()
 {
-    // The main window's timeline shows the selected channels when it is told
-    // the document changed; it has no message of its own for this yet.
+    ScriptPostToMainWindow(kScriptMsgSelectedChannels);
 }
 
 void ScriptInterface::SetSelLayer(TavuLayer* layer)

@@ -38,6 +38,9 @@ class TavuView;
 // Messages scripts send to the main window.
 const int32_t kScriptMsgRedraw = 1001;
 const int32_t kScriptMsgDocumentChanged = 1006;
+// The selection of the current layer changed: the timeline shows the rows of
+// the selected channels again.
+const int32_t kScriptMsgSelectedChannels = 1008;
 const int32_t kScriptMsgSoundtrack = 3207;
 const int32_t kScriptMsgFirstNewKey = 10000;
 const int32_t kScriptMsgLastNewKey = 10063;
@@ -102,6 +105,8 @@ public:
     void SetCurFrame(int frame);
     void UpdateUI();
     void NewKeyframe(int id);
+    // Posts kScriptMsgSelectedChannels to the main window, which has its
+    // timeline (when open) show the rows of the selected channels again.
     void UpdateSelectedChannels();
     void SetSelLayer(TavuLayer* layer);
     TavuLayer* CreateNewLayer(int type);

@@ -1050,6 +1050,17 @@ void StyleWnd::HandleMessage(KW_Message* message)
 
 void StyleWnd::WindowCreated() {}
 
+void StyleWnd::KeyDown(int key, int modifiers)
+{
+    KW_Layer* pane = TopLayer();
+    if (key == KEY_RETURN && pane != nullptr && pane->FocusView() != nullptr) {
+        // The pane posts 1007: the field loses the focus and sends its value.
+        pane->KeyDown(key, modifiers);
+        return;
+    }
+    KW_Wnd::KeyDown(key, modifiers);
+}
+
 void StyleWnd::WindowClosed()
 {
     Hide();

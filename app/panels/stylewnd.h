@@ -149,6 +149,10 @@ public:
     void HandleMessage(KW_Message* message) override;
     void WindowCreated() override;
     void WindowClosed() override;
+    // Return in one of the palette's fields commits it and gives the canvas
+    // the keyboard back; it is used up here and never reaches the main
+    // window, where it would deselect everything.
+    void KeyDown(int key, int modifiers) override;
 
     // What the palette shows, and its controls (for the main window's
     // refresh and the tests).

@@ -211,6 +211,48 @@ TEST_F(VectorCurveTest, InsertedPointHasOneCurvatureKey)
     EXPECT_EQ(CheckMesh(mesh, true), "");
 }
 
+// A curve drawn at a later frame, the way the figure tools draw one (its
+// curvature keyed at that frame), has its handles at once: every new slot's
+// channel shows the creation frame, also a slot whose channel was last
+// evaluated at another frame for a point deleted since.
+TEST_F(VectorCurveTest, ACurveDrawnAtALaterFrameIsRoundAtOnce)
+{
+    const int frame = 10;
+    T_Mesh mesh;
+    mesh.AddLonePoint(KW_Vector2(0, 1), frame);
+    mesh.AppendPoint(KW_Vector2(1, 0), frame);
+    mesh.AppendPoint(KW_Vector2(0, -1), frame);
+    mesh.AppendPoint(KW_Vector2(-1, 0), frame);
+    T_Curve* c = mesh.GetCurve(mesh.GetNumCurves() - 1);
+    c->fClosed = true;
+    ASSERT_EQ(c->GetNumPoints(), 4);
+    for (int i = 0; i < 4; i++) {
+        c->SetCurvature(i, SMOOTH, frame);
+        EXPECT_EQ(c->CurvatureChannel(i)->CurFrame(), frame) << "point " << i;
+        EXPECT_FLOAT_EQ(c->CurvatureChannel(i)->value, SMOOTH) << "point " << i;
+    }
+    // Segment 0 runs from (0, 1) to (1, 0); round, its handles leave the
+    // chord's ends (a diamond's lie on them).
+    KW_Vector2 out[4];
+    c->GetControlPoints(0, out);
+    const float l = std::sqrt(2.0f) * SMOOTH;
+    ExpectNear(out[1], l, 1.0f, "start handle");
+    ExpectNear(out[2], 1.0f, l, "end handle");
+
+    // The last point made a corner at frame 4 and shown there, then deleted:
+    // the next point inserted at frame 10 reuses its channel.
+    AnimVal* used = c->CurvatureChannel(3);
+    c->SetCurvature(3, 0.0f, 4);
+    used->SetCurFrame(4);
+    ASSERT_FLOAT_EQ(used->value, 0.0f);
+    mesh.DeletePoint(mesh.GetPointID(c->GetPoint(3)));
+    mesh.AddPoint(KW_Vector2(-0.5f, 0.5f), mesh.GetCurveID(c), 2, frame);
+    ASSERT_EQ(c->GetNumPoints(), 4);
+    EXPECT_EQ(c->CurvatureChannel(3), used);
+    EXPECT_FLOAT_EQ(used->value, SMOOTH);
+    EXPECT_EQ(CheckMesh(mesh, true), "");
+}
+
 TEST_F(VectorCurveTest, InsertShiftsTheReferencesBehind)
 {
     T_Mesh mesh;

@@ -33,6 +33,9 @@ TEST_F(VectorPointTest, NewPointKeysItsChannelsAtTheFrame)
     EXPECT_EQ(at7.fWidth.CountKeys(), 2);
     EXPECT_FLOAT_EQ(at7.fWidth.GetValue(7), -1.0f);
     EXPECT_FLOAT_EQ(at7.fWidth.GetValue(0), 0.0f);
+    // The width shows the creation frame's value at once.
+    EXPECT_EQ(at7.fWidth.CurFrame(), 7);
+    EXPECT_FLOAT_EQ(at7.fWidth.value, -1.0f);
 }
 
 TEST_F(VectorPointTest, SetPosUpdatesThePositionOnlyAtTheCurrentFrame)

@@ -30,6 +30,7 @@ extern "C" {
 }
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -169,6 +170,30 @@ protected:
         ASSERT_EQ(fHost->BeginGlobalCall("__Body"), 0);
         fHost->PushObject(&si, "ScriptInterface");
         fHost->Call();
+    }
+
+    // Records what the tools tell the timeline: the script interface's
+    // NewKeyframe, UpdateSelectedChannels and UpdateUI note their calls.
+    void RecordTimelineCalls()
+    {
+        RunLua(
+            "told = {}\n"
+            "TAVU.ScriptInterface.NewKeyframe = function(self, id) told[#told + 1] = 'key ' .. id end\n"
+            "TAVU.ScriptInterface.UpdateSelectedChannels = function(self) told[#told + 1] = 'selection' end\n"
+            "TAVU.ScriptInterface.UpdateUI = function(self) told[#told + 1] = 'rows' end\n");
+    }
+    // The calls recorded since the last time, in order.
+    std::string Told()
+    {
+        RunLua("toldText = table.concat(told, ', ')\ntold = {}\n");
+        KW_String text;
+        return fHost->GetGlobalString("toldText", text) == 0 ? text.Text() : "?";
+    }
+    void RunLua(const std::string& chunk)
+    {
+        lua_State* L = fHost->State();
+        ASSERT_EQ(0, luaL_loadbuffer(L, chunk.data(), chunk.size(), "test") || lua_pcall(L, 0, 0, 0))
+            << lua_tostring(L, -1);
     }
 
     // The current layer as the document file keeps it.
@@ -750,4 +775,94 @@ TEST_F(DrawingToolsTest, OptionStripsSetWhatTheToolsDo)
     EXPECT_EQ(fConsole, "");
 }
 
+// After a stroke or a command the timeline hears what changed: the rows
+// that got a key at the frame, that the selection changed (the rows of the
+// selected points follow it), or, when points or shapes came or went, that
+// every row is to be built again. A click that changes nothing says nothing.
+TEST_F(DrawingToolsTest, StrokesTellTheTimelineWhatChanged)
+{
+    struct Case {
+        const char* what;
+        int selected; // points of the square selected before
+        std::function<void()> act;
+        const char* told;
+    };
+    const KW_Vector2 inside(0.5f, 0.5f);
+    const Case cases[] = {
+        {"translate the selection", 4,
+         [&] {
+             Drag(Tool("KW_TranslatePoints"), {inside, {0.7f, 0.5f}});
+         },
+         "key 10020"},
+        {"translate a grabbed point", 0,
+         [&] {
+             Drag(Tool("KW_TranslatePoints"), {{1, 1}, {1.2f, 1}});
+         },
+         "selection, key 10020"},
+        {"rotate the selection", 4,
+         [&] {
+             Drag(Tool("KW_RotatePoints"), {{1, 0.5f}, {0.5f, 1}});
+         },
+         "key 10020"},
+        {"click without a move", 4, [&] { Click(Tool("KW_TranslatePoints"), inside); }, ""},
+        {"box selection", 0,
+         [&] {
+             Drag(Tool("KW_SelectPoints"), {{-0.1f, -0.1f}, {0.5f, 0.5f}});
+         },
+         "selection"},
+        {"click on a point", 0,
+         [&] {
+             Click(Tool("KW_SelectPoints"), {1, 0});
+         },
+         "selection"},
+        {"curvature drag", 0,
+         [&] {
+             Drag(Tool("KW_Curvature"), {{1, 1}, {0.8f, 1}});
+         },
+         "selection, selection, key 10022"},
+        {"line width drag", 0,
+         [&] {
+             Drag(Tool("KW_LineWidth"), {{1, 0}, {1.2f, 0}});
+         },
+         "selection, selection, key 10028"},
+        {"Smooth button", 4, [&] { Message(Tool("KW_Curvature"), 2); }, "selection, key 10022"},
+        {"rectangle", 0,
+         [&] {
+             Drag(Tool("KW_Rectangle"), {{2, 2}, {3, 3}});
+         },
+         "rows"},
+        {"new curve", 0,
+         [&] {
+             Drag(Tool("KW_AddPoint"), {{2, 2}, {2.5f, 2}});
+         },
+         "rows"},
+        {"freehand", 0,
+         [&] {
+             Drag(Tool("KW_Freehand"), {{2, 2}, {2.2f, 2.1f}, {2.4f, 2}});
+         },
+         "rows"},
+        {"shape made", 4, [&] { Key(Tool("KW_CreateShape"), 32); }, "rows"},
+        {"shape picked", 4,
+         [&] {
+             ScriptInterface si(fDocument.get(), nullptr);
+             ASSERT_EQ(0, si.CreateShape(true, 5, false));
+             Told();
+             Click(Tool("KW_SelectShape"), inside);
+         },
+         "selection"},
+        {"points deleted", 2, [&] { Key(Tool("KW_SelectPoints"), -5); }, "rows"},
+    };
+    RecordTimelineCalls();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NewDocument();
+        Square(c.selected);
+        fDocument->SetCurrentFrame(5);
+        Told();
+        c.act();
+        EXPECT_EQ(c.told, Told());
+    }
+    EXPECT_EQ(fConsole, "");
 }
+
+} // namespace

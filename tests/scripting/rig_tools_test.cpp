@@ -23,6 +23,11 @@
 #include "ui/core/kw_message.h"
 #include "ui/kw_luaconsole.h"
 
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+
 #include <cmath>
 #include <memory>
 #include <string>
@@ -81,6 +86,30 @@ protected:
         fHost->SetScriptRoot(KW_Path(TAVU_SOURCE_DIR "/data/scripts"));
         fHost->LoadAllScripts();
         NewDoc();
+    }
+
+    // Records what the tools tell the timeline: the script interface's
+    // NewKeyframe, UpdateSelectedChannels and UpdateUI note their calls.
+    void RecordTimelineCalls()
+    {
+        RunLua(
+            "told = {}\n"
+            "TAVU.ScriptInterface.NewKeyframe = function(self, id) told[#told + 1] = 'key ' .. id end\n"
+            "TAVU.ScriptInterface.UpdateSelectedChannels = function(self) told[#told + 1] = 'selection' end\n"
+            "TAVU.ScriptInterface.UpdateUI = function(self) told[#told + 1] = 'rows' end\n");
+    }
+    // The calls recorded since the last time, in order.
+    std::string Told()
+    {
+        RunLua("toldText = table.concat(told, ', ')\ntold = {}\n");
+        KW_String text;
+        return fHost->GetGlobalString("toldText", text) == 0 ? text.Text() : "?";
+    }
+    void RunLua(const std::string& chunk)
+    {
+        lua_State* L = fHost->State();
+        ASSERT_EQ(0, luaL_loadbuffer(L, chunk.data(), chunk.size(), "test") || lua_pcall(L, 0, 0, 0))
+            << lua_tostring(L, -1);
     }
     void TearDown() override
     {
@@ -626,6 +655,65 @@ TEST_F(RigToolsTest, CameraToolsKeyTheCameraAtTheFrameInOneUndoStep)
         EXPECT_FALSE(fDoc->CanUndo());
         EXPECT_TRUE(Saved() == before) << "the document changed";
     }
+}
+
+// After a drag that changed something, the timeline hears which rows got a
+// key at the frame; bone tools first say that the bone selection changed;
+// a new bone rebuilds the rows. Drags that key nothing say nothing more.
+TEST_F(RigToolsTest, DragsTellTheTimelineWhatTheyKeyed)
+{
+    struct Case {
+        const char* tool;
+        bool onBones; // the arm's bone layer, else a vector layer
+        int frame;
+        KW_Vector2 from, to;
+        const char* told;
+    };
+    const float px = 1.0f / kPixelsPerUnit;
+    const Case cases[] = {
+        {"KW_TranslateLayer", false, 12, V(0.25f, 0.25f), V(-0.5f, 0.125f), "key 10000"},
+        {"KW_ScaleLayer", false, 12, V(0.5f, 0.5f), V(1, 1), "key 10001"},
+        {"KW_RotateLayer", false, 12, V(0.5f, 0), V(0, 0.5f), "key 10002"},
+        {"KW_TrackCamera", false, 12, V(0, 0), V(0.25f, -0.5f), "key 10060"},
+        {"KW_ZoomCamera", false, 12, V(0, 0), V(0, 100 * px), "key 10061"},
+        {"KW_RollCamera", false, 12, V(0, 0), V(90 * px, 0), "key 10062"},
+        {"KW_TranslateLayer", false, 12, V(0.25f, 0.25f), V(0.25f, 0.25f), ""},
+        {"KW_PanView", false, 12, V(0, 0), V(0.5f, 0), ""},
+        {"KW_AddBone", true, 0, V(0, -0.5f), V(0.5f, -0.5f), "rows"},
+        {"KW_SelectBone", true, 0, V(0.25f, 0.01f), V(0.25f, 0.01f), "selection"},
+        {"KW_RotateBone", true, 10, V(0.5f, 0.5f), V(0, 0.5f), "selection, key 10030"},
+        {"KW_TranslateBone", true, 10, V(0.5f, 0.25f), V(0.75f, 0.25f), "selection, key 10032"},
+        {"KW_ManipulateBones", true, 10, V(0.5f, 0.45f), V(0.2f, 0.6f), "selection, key 10030"},
+        {"KW_ManipulateBones", true, 10, V(0.1f, 0), V(0.1f, 0.25f), "selection, key 10032"},
+        {"KW_OffsetBone", true, 10, V(0.5f, 0.25f), V(0.5f, 0.5f), "selection"},
+        {"KW_BoneStrength", true, 0, V(0.25f, 0), V(0.5f, 0), "selection"},
+    };
+    RecordTimelineCalls();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tool) + " at frame " + std::to_string(c.frame));
+        NewDoc();
+        if (c.onBones)
+            AddArm();
+        else
+            fDoc->SetCurrentLayer(AddVector());
+        GoTo(c.frame);
+        Told();
+        Drag(c.tool, c.from, c.to);
+        EXPECT_EQ(c.told, Told());
+    }
+
+    // A press that the tool refuses after a drag that keyed: nothing, not
+    // the last drag's news again.
+    NewDoc();
+    MeshLayer* drawing = AddVector();
+    AddArm();
+    GoTo(10);
+    Told();
+    Drag("KW_RotateBone", V(0.5f, 0.5f), V(0, 0.5f));
+    EXPECT_EQ("selection, key 10030", Told());
+    fDoc->SetCurrentLayer(drawing);
+    Drag("KW_RotateBone", V(0.5f, 0.5f), V(0, 0.5f));
+    EXPECT_EQ("", Told());
 }
 
 } // namespace

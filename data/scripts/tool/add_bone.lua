@@ -7,7 +7,7 @@ KW_AddBone = {}
 
 local kLabel = "Add Bone"
 RigTools.Define(KW_AddBone, kLabel,
-    "Drag to add a bone to the selected bone (hold Shift for a new root bone)")
+    "Drag to add a bone to the selected bone (hold Shift for a new root bone)", ToolKit.ShowRows)
 -- A drag shorter than this many pixels keeps the new bone's default length.
 local kMinDragPixels = 3
 

@@ -102,6 +102,11 @@ function tool:OnMouseUp(si, event)
         end
     end
     K.Redraw(si, event.view)
+    if drag.id >= 0 then
+        K.ShowRows(si)
+    elseif drag.from >= 0 then
+        K.ShowSelection(si)
+    end
 end
 
 function tool:OnKeyDown(si, event)

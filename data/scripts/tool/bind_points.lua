@@ -65,6 +65,7 @@ function tool:OnMouseDown(si, event)
         end
     end
     K.Redraw(si, event.view)
+    if self.drag == nil then K.ShowSelection(si) end
 end
 
 -- The rest of a selection drag started by the press (self.drag).

@@ -37,6 +37,7 @@ function tool:Create(si, view, fill)
         K.Say(kLabel, "the selected segments do not enclose an area; no shape was made.")
     end
     K.Redraw(si, view)
+    K.ShowRows(si)
 end
 
 function tool:OnMouseDown(si, event)
@@ -49,6 +50,7 @@ function tool:OnMouseUp(si, event)
     if event.view ~= nil and K.IsClick(event) then
         event.view:FloodSelect(event.pt, kFloodRadius)
         K.Redraw(si, event.view)
+        K.ShowSelection(si)
     end
 end
 

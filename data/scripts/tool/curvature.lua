@@ -28,7 +28,7 @@ local function SetCurvature(si)
 end
 
 K.MakeValueDragTool(tool, kLabel, "Drag left or right on points to sharpen or round the curve through them",
-    kPerPixel, Curvature, SetCurvature)
+    K.kPointCurvature, kPerPixel, Curvature, SetCurvature)
 
 function tool:DoLayout(si, layout)
     if not K.HasWidgets(layout) then return end
@@ -38,8 +38,8 @@ end
 
 function tool:HandleMessage(si, view, msg)
     if msg == kMsgPeaked then
-        K.SetSelectedValues(si, view, kLabel, TAVU.PEAKED, SetCurvature(si))
+        K.SetSelectedValues(si, view, kLabel, K.kPointCurvature, TAVU.PEAKED, SetCurvature(si))
     elseif msg == kMsgSmooth then
-        K.SetSelectedValues(si, view, kLabel, TAVU.SMOOTH, SetCurvature(si))
+        K.SetSelectedValues(si, view, kLabel, K.kPointCurvature, TAVU.SMOOTH, SetCurvature(si))
     end
 end

@@ -79,6 +79,7 @@ function tool:OnMouseUp(si, event)
     K.SelectCurve(mesh:Curve(mesh:CountCurves() - 1))
     si:CreateShape(false, si.frame, false)
     K.Redraw(si, event.view)
+    K.ShowRows(si)
 end
 
 function tool:DoLayout(si, layout)

@@ -28,8 +28,8 @@ local function SetWidth(si)
     end
 end
 
-K.MakeValueDragTool(tool, kLabel, "Drag left or right on points to change their line width", kPerPixel, Width,
-    SetWidth)
+K.MakeValueDragTool(tool, kLabel, "Drag left or right on points to change their line width", K.kLineWidth,
+    kPerPixel, Width, SetWidth)
 
 function tool:DoLayout(si, layout)
     self.widthField = nil
@@ -41,7 +41,7 @@ end
 function tool:HandleMessage(si, view, msg)
     if msg == kMsgSet then
         if self.widthField ~= nil then self.width = KW.Clamp(self.widthField:FloatValue(), 0, kMaxWidth) end
-        K.SetSelectedValues(si, view, kLabel, self.width, SetWidth(si))
+        K.SetSelectedValues(si, view, kLabel, K.kLineWidth, self.width, SetWidth(si))
     end
 end
 

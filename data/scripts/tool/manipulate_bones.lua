@@ -8,7 +8,11 @@ KW_ManipulateBones = {}
 
 local kLabel = "Manipulate Bones"
 RigTools.Define(KW_ManipulateBones, kLabel,
-    "Drag bones to pose the skeleton at the current frame (hold Alt to turn only one bone)")
+    "Drag bones to pose the skeleton at the current frame (hold Alt to turn only one bone)",
+    function(si)
+        -- A root bone moves; the others turn.
+        ToolKit.ShowKeys(si, KW_ManipulateBones.root and ToolKit.kBoneTranslation or ToolKit.kBoneAngle)
+    end)
 -- Passes of the chain solver per mouse event (times ten).
 local kSolverIterations = 1
 -- Angle changes below this (radians) are not keyed.

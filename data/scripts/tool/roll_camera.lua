@@ -5,7 +5,8 @@ KW_RollCamera = {}
 
 local kLabel = "Roll Camera"
 RigTools.Define(KW_RollCamera, kLabel,
-    "Drag left or right to roll the camera (hold Shift for 15 degree steps)")
+    "Drag left or right to roll the camera (hold Shift for 15 degree steps)",
+    RigTools.Keyed(ToolKit.kCameraRoll))
 -- Radians of roll per pixel of horizontal drag (half a degree).
 local kRollPerPixel = math.pi / 360
 

@@ -6,7 +6,8 @@ KW_RotateBone = {}
 
 local kLabel = "Rotate Bone"
 RigTools.Define(KW_RotateBone, kLabel,
-    "Drag around a bone's base to rotate it (hold Shift for 15 degree steps)")
+    "Drag around a bone's base to rotate it (hold Shift for 15 degree steps)",
+    RigTools.Keyed(ToolKit.kBoneAngle))
 
 function KW_RotateBone:OnMouseDown(si, event)
     local bone, skeleton = RigTools.BeginBoneDrag(self, kLabel, si, event, false)

@@ -5,7 +5,8 @@ KW_RotateLayer = {}
 
 local kLabel = "Rotate Layer"
 RigTools.Define(KW_RotateLayer, kLabel,
-    "Drag around the layer's origin to rotate the current layer (hold Shift for 15 degree steps)")
+    "Drag around the layer's origin to rotate the current layer (hold Shift for 15 degree steps)",
+    RigTools.Keyed(ToolKit.kLayerRotation))
 
 function KW_RotateLayer:OnMouseDown(si, event)
     self.layer = RigTools.Layer(kLabel, si)

@@ -5,7 +5,8 @@ KW_ScaleLayer = {}
 
 local kLabel = "Scale Layer"
 RigTools.Define(KW_ScaleLayer, kLabel,
-    "Drag away from or toward the layer's origin to scale the current layer")
+    "Drag away from or toward the layer's origin to scale the current layer",
+    RigTools.Keyed(ToolKit.kLayerScale))
 -- Closer than this to the origin (document units) a drag cannot scale.
 local kMinRadius = 1e-4
 

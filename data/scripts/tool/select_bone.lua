@@ -21,4 +21,5 @@ function KW_SelectBone:OnMouseDown(si, event)
         if id >= 0 then skeleton:Bone(id).fSelected = true end
     end
     RigTools.Redraw(event.view)
+    ToolKit.ShowSelection(si)
 end

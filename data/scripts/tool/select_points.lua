@@ -25,6 +25,7 @@ function tool:OnMouseDown(si, event)
         self.drag = K.BeginSelectDrag(event, self.lasso ~= event.altKey)
     end
     K.Redraw(si, event.view)
+    if i >= 0 then K.ShowSelection(si) end
 end
 
 -- The rest of a selection drag started by the press (self.drag).

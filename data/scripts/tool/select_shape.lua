@@ -38,6 +38,7 @@ function tool:OnMouseDown(si, event)
     end
     K.Redraw(si, event.view)
     self:UpdateWidgets(si)
+    K.ShowSelection(si)
 end
 
 -- Changes every selected shape with change(shape): one undo step; nothing
@@ -62,6 +63,7 @@ end
 function tool:OnKeyDown(si, event)
     if event.keyCode == K.kKeyDelete or event.keyCode == K.kKeyBackspace then
         self:ChangeSelected(si, event.view, function(mesh, i) mesh:DeleteShape(i) end)
+        K.ShowRows(si)
     end
 end
 

@@ -6,7 +6,8 @@ KW_TrackCamera = {}
 
 local kLabel = "Track Camera"
 RigTools.Define(KW_TrackCamera, kLabel,
-    "Drag to move the camera (hold Shift to move it nearer or farther)")
+    "Drag to move the camera (hold Shift to move it nearer or farther)",
+    RigTools.Keyed(ToolKit.kCameraTracking))
 
 function KW_TrackCamera:OnMouseDown(si, event)
     self.doc = RigTools.Document(kLabel, si)

@@ -6,7 +6,8 @@ KW_TranslateBone = {}
 
 local kLabel = "Translate Bone"
 RigTools.Define(KW_TranslateBone, kLabel,
-    "Drag a bone to move it (at frame 0 the rest pose, later a key at the current frame)")
+    "Drag a bone to move it (at frame 0 the rest pose, later a key at the current frame)",
+    RigTools.Keyed(ToolKit.kBoneTranslation))
 
 function KW_TranslateBone:OnMouseDown(si, event)
     local bone, skeleton = RigTools.BeginBoneDrag(self, kLabel, si, event, false)

@@ -7,7 +7,8 @@ local kLabel = "Translate Layer"
 -- Below this the layer's plane is seen edge-on: a drag cannot move it.
 local kMinDeterminant = 1e-8
 RigTools.Define(KW_TranslateLayer, kLabel,
-    "Drag to move the current layer (hold Shift to move along one axis)")
+    "Drag to move the current layer (hold Shift to move along one axis)",
+    RigTools.Keyed(ToolKit.kLayerTranslation))
 
 -- How the layer's translation moves its points in the parent's space: the
 -- images of a unit step in x and in y. The camera (top-level layers) and a

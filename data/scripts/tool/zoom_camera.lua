@@ -5,7 +5,8 @@ KW_ZoomCamera = {}
 
 local kLabel = "Zoom Camera"
 RigTools.Define(KW_ZoomCamera, kLabel,
-    "Drag up to zoom the camera in, down to zoom it out")
+    "Drag up to zoom the camera in, down to zoom it out",
+    RigTools.Keyed(ToolKit.kCameraZoom))
 local kMinZoom = 0.01
 
 function KW_ZoomCamera:OnMouseDown(si, event)

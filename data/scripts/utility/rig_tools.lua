@@ -211,6 +211,7 @@ function RigTools.BoneToWork(tool, si, event, layer, skeleton, posed)
     skeleton:SelectNone()
     local bone = skeleton:Bone(id)
     bone.fSelected = true
+    ToolKit.ShowSelection(si)
     return bone, id
 end
 
@@ -248,8 +249,10 @@ end
 
 -- Gives a tool table its info functions ("Name", "UILabel", "Version",
 -- "Creator", "Description") and the release that ends a drag: the last
--- motion, then the drag's state forgotten.
-function RigTools.Define(tool, label, description)
+-- motion; then, when the drag changed something, the timeline is told
+-- through shown(si) (RigTools.Keyed, or nil when the tool keys nothing);
+-- then the drag's state is forgotten.
+function RigTools.Define(tool, label, description, shown)
     tool.Name = function() return label end
     tool.UILabel = function() return label end
     tool.Version = function() return "1.0" end
@@ -257,9 +260,18 @@ function RigTools.Define(tool, label, description)
     tool.Description = function() return description end
     tool.OnMouseUp = function(self, si, event)
         if self.OnMouseMoved ~= nil then self:OnMouseMoved(si, event) end
+        if self.editing and shown ~= nil then shown(si) end
+        self.editing = false
         self.id, self.layer, self.doc, self.view = nil, nil, nil, nil
     end
     return tool
+end
+
+-- What a drag keyed, for RigTools.Define: the timeline's rows of the channel
+-- groups (the row ids of ToolKit) show the new keys.
+function RigTools.Keyed(...)
+    local rows = { ... }
+    return function(si) ToolKit.ShowKeys(si, unpack(rows)) end
 end
 
 -- The press of a bone drag: the current bone layer, its skeleton and the

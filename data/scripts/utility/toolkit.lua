@@ -193,6 +193,51 @@ function K.Redraw(si, view)
 end
 
 -- ---------------------------------------------------------------------------
+-- Telling the timeline
+--
+-- The timeline shows the keys of the current layer's channel groups, one row
+-- per group. Once a stroke or a command has changed something, the tool
+-- tells it what: ShowKeys for the groups it keyed at the callback's frame,
+-- ShowSelection when the selection changed (the rows of the selected points,
+-- shapes or bones follow it), ShowRows when points, curves, shapes or bones
+-- came or went (every row is built again, the keys with it).
+
+-- Row ids of the channel groups the tools key.
+K.kLayerTranslation = 10000
+K.kLayerScale = 10001
+K.kLayerRotation = 10002
+K.kPointMotion = 10020
+K.kPointCurvature = 10022
+K.kLineWidth = 10028
+K.kBoneAngle = 10030
+K.kBoneTranslation = 10032
+K.kCameraTracking = 10060
+K.kCameraZoom = 10061
+K.kCameraRoll = 10062
+
+function K.ShowKeys(si, ...)
+    for _, row in ipairs({ ... }) do
+        si:NewKeyframe(row)
+    end
+end
+
+function K.ShowSelection(si)
+    si:UpdateSelectedChannels()
+end
+
+function K.ShowRows(si)
+    si:UpdateUI()
+end
+
+-- After a stroke that keyed the selected points in a group: the rows of the
+-- selected points are read again (a group such as the line width has no
+-- paired row that the key would reach), then the key is shown.
+function K.ShowPointKeys(si, row)
+    K.ShowSelection(si)
+    K.ShowKeys(si, row)
+end
+
+-- ---------------------------------------------------------------------------
 -- Picking (pickers draw into the canvas: the caller redraws afterwards)
 
 -- Distance from p to the segment a-b.
@@ -414,6 +459,7 @@ function K.AddSelectDrag(tool)
         if drag == nil or mesh == nil then return end
         K.SelectDragUp(mesh, drag, event)
         K.Redraw(si, event.view)
+        K.ShowSelection(si)
     end
 
     function tool:DrawMe(si, view)
@@ -446,6 +492,7 @@ function K.DeleteKey(si, event, label)
     K.Change(state, si)
     K.DeleteSelectedPoints(mesh)
     K.Redraw(si, event.view)
+    K.ShowRows(si)
     return true
 end
 
@@ -537,6 +584,7 @@ function K.PointDragDown(tool, si, event, label, pick)
         K.BeginStroke(tool.drag)
     end
     K.Redraw(si, event.view)
+    if grabbed >= 0 then K.ShowSelection(si) end
 end
 
 -- A motion of a point drag: apply(mesh, drag) sets the selected points'
@@ -556,6 +604,7 @@ end
 
 function K.PointDragUp(tool, si, event, apply)
     K.PointDragMoved(tool, si, event, apply)
+    if tool.drag ~= nil and tool.drag.recorded then K.ShowKeys(si, K.kPointMotion) end
     tool.drag = nil
 end
 
@@ -652,6 +701,7 @@ function K.MakeFigureTool(tool, label, description, curvature, outline)
         K.AddClosedCurve(mesh, outline(a, b), curvature, si.frame)
         si:CreateShape(true, si.frame, false)
         K.Redraw(si, event.view)
+        K.ShowRows(si)
     end
 
     function tool:DrawMe(si, view)
@@ -682,6 +732,7 @@ function K.ValueDragDown(tool, si, event, label, read)
         K.BeginStroke(tool.drag)
     end
     K.Redraw(si, event.view)
+    if i >= 0 then K.ShowSelection(si) end
 end
 
 -- A motion: each selected point gets its start value plus perPixel times the
@@ -700,10 +751,10 @@ function K.ValueDragMoved(tool, si, event, perPixel, write)
     K.Redraw(si, event.view)
 end
 
--- A tool that drags a number of the selected points: read(si, mesh, id)
--- gives a point's value, writeFor(si) the write function of ValueDragMoved.
--- Delete removes the selected points.
-function K.MakeValueDragTool(tool, label, description, perPixel, read, writeFor)
+-- A tool that drags a number of the selected points, keyed in the channel
+-- group row: read(si, mesh, id) gives a point's value, writeFor(si) the
+-- write function of ValueDragMoved. Delete removes the selected points.
+function K.MakeValueDragTool(tool, label, description, row, perPixel, read, writeFor)
     K.Describe(tool, label, description)
 
     function tool:OnMouseDown(si, event)
@@ -716,6 +767,7 @@ function K.MakeValueDragTool(tool, label, description, perPixel, read, writeFor)
 
     function tool:OnMouseUp(si, event)
         self:OnMouseMoved(si, event)
+        if self.drag ~= nil and self.drag.recorded then K.ShowPointKeys(si, row) end
         self.drag = nil
     end
 
@@ -724,9 +776,10 @@ function K.MakeValueDragTool(tool, label, description, perPixel, read, writeFor)
     end
 end
 
--- Gives every selected point the value through write(mesh, id, value): one
--- undo step; nothing and a message without a selection.
-function K.SetSelectedValues(si, view, label, value, write)
+-- Gives every selected point the value through write(mesh, id, value), keyed
+-- in the channel group row: one undo step; nothing and a message without a
+-- selection.
+function K.SetSelectedValues(si, view, label, row, value, write)
     local mesh = K.Mesh(si, label)
     if mesh == nil or not K.HasSelection(mesh, label) then return end
     local state = {}
@@ -736,4 +789,5 @@ function K.SetSelectedValues(si, view, label, value, write)
         if mesh:Point(id).fSelected then write(mesh, id, value) end
     end
     K.Redraw(si, view)
+    K.ShowPointKeys(si, row)
 end
