@@ -407,10 +407,10 @@ void MainLayer::UpdateMenusWithDocument(int scriptItems)
     bar->SetEnabled(kCmdOutputOnly, true);
     bar->SetChecked(kCmdOutputOnly, run.OutputOnly);
     bar->SetEnabled(kCmdSelectTracingImage, true);
-    // The canvases come with the editing view; until then there is no
-    // current canvas and so no tracing image to show.
-    bar->SetEnabled(kCmdShowTracingImage, false);
-    bar->SetChecked(kCmdShowTracingImage, false);
+    // Show Tracing Image hides and shows the current canvas's tracing image.
+    const bool tracing = fCurrentCanvas != nullptr && fCurrentCanvas->HasTracingImage();
+    bar->SetEnabled(kCmdShowTracingImage, tracing);
+    bar->SetChecked(kCmdShowTracingImage, fCurrentCanvas != nullptr && fCurrentCanvas->IsTracingImageShown());
 
     // Animation.
     bar->SetEnabled(kCmdFrameSkipping, true);

@@ -493,8 +493,7 @@ void ImageLayer::Draw(TavuDoc* doc, XGraphics* graphics, int* drawMode, TavuLaye
         DrawSwf(doc, graphics);
     } else {
         bool clearsMask = false;
-        const int parentMode = fParent ? MaskingFillMode(fParent, 4, &clearsMask) : 1;
-        const int fill = MaskingFillMode(this, parentMode, &clearsMask);
+        const int fill = ViewMaskingFillMode(this, &clearsMask);
         if (clearsMask)
             graphics->ClearMask();
         graphics->SetFillMode(fill);

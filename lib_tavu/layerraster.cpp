@@ -73,6 +73,17 @@ int MaskingFillMode(TavuLayer* layer, int parentMode, bool* clearsMask)
     return MaskingModeFillMode(layer->MaskingMode(), clearsMask);
 }
 
+int ViewMaskingFillMode(TavuLayer* layer, bool* clearsMask)
+{
+    *clearsMask = false;
+    if (!((gPrefs.QualityFlags & kQualityMasking) && (layer->QualityFlags() & kQualityMasking)))
+        return FILL_COLOR;
+    GroupLayer* parent = layer->Parent();
+    const int masking =
+        parent && parent->GetGroupMask() == GROUP_MASK_NONE ? parent->MaskingMode() : layer->MaskingMode();
+    return MaskingModeFillMode(masking, clearsMask);
+}
+
 int ConvertImageToDepth(const KW_BitmapInfo* source, KW_BaseImage* out, int depth)
 {
     if (depth != 8 && depth != 15 && depth != 16)

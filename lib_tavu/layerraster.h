@@ -30,6 +30,11 @@ void WarpInParentSpace(KW_Vector3& point, T_Skeleton* skeleton, const KW_Matrix&
 // which is why it is told apart: clearsMask is set for it.
 // parentMode: the mode taken when the layer's parent group does not mask.
 int MaskingFillMode(TavuLayer* layer, int parentMode, bool* clearsMask);
+// The editing view's fill mode of a vector or image layer: 1 without layer
+// masking in both flag sets, else that of the masking mode that counts: the
+// parent group's when the group does not mask, else the layer's own.
+// clearsMask as above.
+int ViewMaskingFillMode(TavuLayer* layer, bool* clearsMask);
 // The fill mode of a masking mode (MM_*); clearsMask is set for MM_CLEAR_ADD_MASK.
 int MaskingModeFillMode(int maskingMode, bool* clearsMask);
 

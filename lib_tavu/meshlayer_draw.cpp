@@ -122,17 +122,10 @@ void MeshLayer::DrawOverlays(TavuDoc* doc, XGraphics* graphics, int mode, TavuLa
 
 void MeshLayer::DrawShapes(TavuDoc* doc, XGraphics* graphics, int mode, RenderSettings* settings)
 {
-    const int quality = gPrefs.QualityFlags & fQualityFlags;
-    int fillMode = FILL_COLOR;
-    if (quality & kQualityMasking) {
-        int masking = fMaskingMode;
-        if (fParent && fParent->GetGroupMask() == GROUP_MASK_NONE)
-            masking = fParent->MaskingMode();
-        bool clearFirst = false;
-        fillMode = MaskingModeFillMode(masking, &clearFirst);
-        if (clearFirst)
-            graphics->ClearMask();
-    }
+    bool clearFirst = false;
+    const int fillMode = ViewMaskingFillMode(this, &clearFirst);
+    if (clearFirst)
+        graphics->ClearMask();
     fShapeFillMode = fillMode;
     graphics->SetFillMode(fillMode);
     for (int i = 0; i < fLayerMesh.GetNumShapes(); i++)

@@ -12,6 +12,8 @@
 
 #include "foundation/kw_iostream.h"
 #include "foundation/kw_services.h"
+#include "lib_tavu/defaultstyleshape.h"
+#include "lib_tavu/t_shape.h"
 #include "ui/core/kw_settings_prefs.h"
 
 namespace {
@@ -242,9 +244,16 @@ void T_Material3D::Write(KW_IoStream* s)
 
 T_Mesh3D::T_Mesh3D()
 {
-    fDefaultColor = gPrefs.TavuColFill;
+    // The colours new shapes get: those of the style palette's defaults
+    // once it exists, else the preferences.
+    if (DefaultStyleShape != nullptr) {
+        fDefaultColor = DefaultStyleShape->fMyStyle.fFillCol.value;
+        fEdgeColor = DefaultStyleShape->fMyStyle.fLineCol.value;
+    } else {
+        fDefaultColor = gPrefs.TavuColFill;
+        fEdgeColor = gPrefs.TavuColLine;
+    }
     fDefaultColor.a = 255;
-    fEdgeColor = gPrefs.TavuColLine;
     fEdgeColor.a = 255;
 }
 

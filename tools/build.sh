@@ -2,30 +2,59 @@
 # Configures and builds into build/<type>.
 #   tools/build.sh [Release|RelWithDebInfo|Debug] [--target NAME]... [extra cmake args]
 # Without --target everything is built. Prints and does nothing when nothing
-# changed since the last successful build of the same targets with the same
-# arguments: a stamp in the build folder is compared with every file and
-# folder of the source tree (a new, changed or removed file changes one of
-# them). cmake is configured only when the folder has no cache yet or the
-# arguments changed; otherwise `cmake --build` re-configures by itself when a
-# CMakeLists.txt changed. ./run and ./test source this file and call
-# tavu_build in their own process.
+# the build reads changed since the last successful build of the same
+# targets with the same arguments: the files the build reads (CMake files,
+# C and C++ sources and headers, script binding packages) are listed in a
+# stamp in the build folder; a listed file newer than the stamp, or a file
+# added or removed, means a build. Other files in the checkout (a saved
+# document, a render) are not looked at. cmake is configured only when the
+# folder has no cache yet or the arguments changed; otherwise `cmake --build`
+# re-configures by itself when a CMakeLists.txt changed. ./run and ./test
+# source this file and call tavu_build in their own process.
 
-# Whether a file or folder below the folder is newer than the stamp (build
-# output, git data and node modules left out). Bash alone: no process.
-tavu_sources_newer() {
-  local f
-  for f in "$1"/* "$1"/.[!.]*; do
-    [ -e "$f" ] || continue
-    case "$f" in "$TAVU_BUILD_ROOT/build"|"$TAVU_BUILD_SKIP"|*/.git|*/node_modules) continue ;; esac
-    if [ "$f" -nt "$2" ]; then return 0; fi
-    if [ -d "$f" ] && [ ! -L "$f" ] && tavu_sources_newer "$f" "$2"; then return 0; fi
-  done
+# Whether the build reads the file: by its kind.
+tavu_build_reads() {
+  case "${1##*/}" in
+    CMakeLists.txt|*.cmake|*.c|*.cc|*.cpp|*.h|*.hpp|*.pkg) return 0 ;;
+  esac
   return 1
+}
+
+# Walks the folder for the files the build reads (build output, the skipped
+# folder, hidden entries and node modules left out): appends each to
+# TAVU_BUILD_INPUTS, one a line, and sets TAVU_BUILD_NEWER to 1 when one is
+# newer than the file given. Bash alone: no process.
+tavu_walk_inputs() {
+  local f
+  for f in "$1"/*; do
+    case "$f" in "$TAVU_BUILD_ROOT/build"|"${TAVU_BUILD_SKIP:-//}"|*/node_modules) continue ;; esac
+    if [ -d "$f" ]; then
+      [ -L "$f" ] || tavu_walk_inputs "$f" "$2"
+    elif tavu_build_reads "$f"; then
+      TAVU_BUILD_INPUTS+="$f"$'\n'
+      if [ "$f" -nt "$2" ]; then TAVU_BUILD_NEWER=1; fi
+    fi
+  done
+}
+
+# Whether the tree below the root needs a build since the stamp was written
+# (answers 0 when it does): a missing stamp, a file the build reads newer
+# than the stamp, or another list of such files than the stamp holds. Leaves
+# the current list in TAVU_BUILD_INPUTS for the next stamp.
+tavu_build_needed() {
+  local root="$1" stamp="$2" listed=""
+  TAVU_BUILD_ROOT="$root"
+  TAVU_BUILD_INPUTS=""
+  TAVU_BUILD_NEWER=0
+  tavu_walk_inputs "$root" "$stamp"
+  [ -f "$stamp" ] || return 0
+  [ "$TAVU_BUILD_NEWER" = 0 ] || return 0
+  IFS= read -r -d '' listed < "$stamp" || true
+  [ "$listed" != "$TAVU_BUILD_INPUTS" ]
 }
 
 tavu_build() {
   local root="$1"; shift
-  TAVU_BUILD_ROOT="$root"
   # Without the test suite the tests' folder is not part of the build.
   TAVU_BUILD_SKIP="//"
   case " $* " in *" -DTAVU_TESTS=OFF "*) TAVU_BUILD_SKIP="$root/tests" ;; esac
@@ -43,8 +72,7 @@ tavu_build() {
   local configured=""
   if [ -f "$dir/.configured" ]; then read -r configured < "$dir/.configured" || true; fi
 
-  if [ -f "$dir/CMakeCache.txt" ] && [ "$configured" = "$settings" ] && [ -f "$stamp" ] &&
-     ! tavu_sources_newer "$root" "$stamp"; then
+  if ! tavu_build_needed "$root" "$stamp" && [ -f "$dir/CMakeCache.txt" ] && [ "$configured" = "$settings" ]; then
     return 0
   fi
   if [ ! -f "$dir/CMakeCache.txt" ] || [ "$configured" != "$settings" ]; then
@@ -54,7 +82,9 @@ tavu_build() {
   # CMake's own variable for the number of jobs wins over one per core.
   local jobs="${CMAKE_BUILD_PARALLEL_LEVEL:-}"
   if [ -z "$jobs" ]; then jobs="$(nproc 2>/dev/null || echo 2)"; fi
-  touch "$stamp.new"
+  # The list as it was before the build: a file changed while it runs is
+  # newer than the stamp and is built the next time.
+  printf '%s' "$TAVU_BUILD_INPUTS" > "$stamp.new"
   cmake --build "$dir" -j "$jobs" "${targets[@]}"
   mv "$stamp.new" "$stamp"
 }

@@ -106,6 +106,11 @@ void AnimWnd::WindowCreated()
     const KW_Rect paneBounds = fPane->Bounds();
     const KW_Rect viewFrame(paneBounds.left, fProgressBar->Frame().bottom + 1, paneBounds.right,
                             paneBounds.bottom);
+    // The view centres a large frame on the image it is built over: the
+    // shown image has the frame's size (and its background) before. Once
+    // the worker runs, the frame image is its own.
+    if (!IsSwfFormat(fSettings->format) && !fWorker.IsStarted())
+        CopyShownFrame();
     fFrameView = new AnimView(viewFrame, &fShownImage);
     fPane->AddView(fFrameView);
     AddLayer(fPane);
@@ -238,15 +243,21 @@ bool AnimWnd::ShowProgress(int nextFrame)
     const double done = (double)nextFrame - s->startFrame;
     const double total = (double)s->endFrame - s->startFrame + 1.0;
     fProgressBar->SetValue(total > 0.0 ? (float)(done / total) : 0.0f);
-    if (!IsSwfFormat(s->format)) {
-        if (fShownImage.Width() != fFrameImage.Width() || fShownImage.Height() != fFrameImage.Height())
-            fShownImage.Allocate(fFrameImage.Width(), fFrameImage.Height(), 32);
-        if (fShownImage.IsValid())
-            BitmapBlit(fFrameImage.BitmapInfo(), fShownImage.BitmapInfo(), 0, 0);
-    }
+    if (!IsSwfFormat(s->format))
+        CopyShownFrame();
     Invalidate();
     Unlock();
     return true;
+}
+
+void AnimWnd::CopyShownFrame()
+{
+    if (!fFrameImage.IsValid())
+        return;
+    if (fShownImage.Width() != fFrameImage.Width() || fShownImage.Height() != fFrameImage.Height())
+        fShownImage.Allocate(fFrameImage.Width(), fFrameImage.Height(), 32);
+    if (fShownImage.IsValid())
+        BitmapBlit(fFrameImage.BitmapInfo(), fShownImage.BitmapInfo(), 0, 0);
 }
 
 void AnimWnd::NoteFailure(const char* line1, const KW_String& line2)

@@ -94,6 +94,9 @@ private:
     // Worker, once a frame is finished: progress and the shown frame, under
     // the window lock; false when the lock could not be had in time.
     bool ShowProgress(int nextFrame);
+    // The frame image copied into the shown image (sized to it first); under
+    // the window lock.
+    void CopyShownFrame();
     // Worker: notes the first failure of the export for the alert.
     void NoteFailure(const char* line1, const KW_String& line2);
     // Worker: hands the close to the main loop.

@@ -145,8 +145,10 @@ void BatchWnd::BuildControls()
         AppString(kStringDragHere, "Drag Tavu files into this window to add to batch export list.");
     auto* heading = new KW_StaticText(dragText, TEXT_LEFT, follow);
     if (KW_Font* bold = KW_BoldFont()) {
+        // The layout sizes the heading to its preferred size: that of the
+        // bold text.
         heading->SetFont(bold);
-        heading->ResizeTo(bold->StringWidth(dragText) + 4, heading->Size().y);
+        heading->ResetPreferredSize(bold->StringWidth(dragText) + 4, heading->Size().y);
     }
     layout->AddChild(heading, ALIGN_CENTER, 0);
     layout->AddChild(new KW_StaticText(AppString(kStringOutputBeside,

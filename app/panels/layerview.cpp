@@ -274,6 +274,21 @@ void LayerView::FitToRows()
     const int width = fContentWidth;
     const int height = (fRowCount + 1) * fRowHeight;
     ResizeTo(width, height);
+    if (width < old.x || height < old.y) {
+        // The rows no longer cover all they covered (fewer rows, or no
+        // document): once the list sits where the scroll bars put it, the
+        // whole list area is cleared, so that no row of before stays on the
+        // screen, and the rows are drawn again.
+        if (fScroller != nullptr)
+            fScroller->UpdateScrollBars();
+        KW_View* area = fScroller != nullptr ? fScroller->ClipView() : nullptr;
+        if (KW_Graphics* g = area != nullptr ? area->GetGraphics() : nullptr) {
+            g->Clear(gColors.DialogBackground);
+            RedrawRows();
+            area->Refresh();
+        }
+        return;
+    }
     if (width > old.x || height > old.y)
         RedrawRows();
     if (fScroller != nullptr)

@@ -186,6 +186,56 @@ TEST_F(AnimWndTest, StoppedImageExportLeavesOnlyWholeFiles)
     }
 }
 
+// A frame larger than the window starts centred in the view, before the
+// first frame is finished; dragged with the mouse it moves only as far as
+// it still covers the view.
+TEST_F(AnimWndTest, ALargeFrameStartsCentredAndIsDraggedWithinItsEdges)
+{
+    if (!kwtest::HaveProgram("xdotool"))
+        GTEST_SKIP() << "xdotool not installed";
+    kwtest::DisplayLock display;
+    TempFolder folder;
+    auto doc = MovingSquareDoc(1024, 768, 100000);
+    window = new TestAnimWnd(KW_Rect(0, 0, 399, 299), doc.get(),
+                             Settings(PngWriterIndex, 1, 100000, folder.Path("out.png")), nullptr);
+    AnimView* view = window->FrameView();
+    ASSERT_NE(nullptr, view);
+    const KW_Point size = view->Size();
+    EXPECT_EQ(400, size.x);
+    EXPECT_EQ(KW_Point((size.x - 1024 + 1) / 2, (size.y - 768 + 1) / 2), view->Offset());
+    EXPECT_EQ(1024, window->ShownImage().Width());
+    EXPECT_EQ(768, window->ShownImage().Height());
+
+    ASSERT_TRUE(kwtest::WaitMapped(window, 400, 300));
+    gdk_window_raise(GTK_WIDGET(window->GtkWindow())->window);
+    Pump(100);
+    const KW_Point origin = kwtest::ScreenOrigin(window);
+    const KW_Rect frame = view->FrameInLayer();
+    const int x = origin.x + (frame.left + frame.right) / 2;
+    const int y = origin.y + (frame.top + frame.bottom) / 2;
+    // A drag from (x + fromX, y + fromY) by (dx, dy).
+    auto drag = [&](int fromX, int fromY, int dx, int dy) {
+        const int x0 = x + fromX;
+        const int y0 = y + fromY;
+        ASSERT_TRUE(kwtest::RunWithLoop({"xdotool", "mousemove", std::to_string(x0), std::to_string(y0)}));
+        ASSERT_TRUE(kwtest::RunWithLoop({"xdotool", "mousedown", "1"}));
+        ASSERT_TRUE(
+            kwtest::RunWithLoop({"xdotool", "mousemove", std::to_string(x0 + dx), std::to_string(y0 + dy)}));
+        ASSERT_TRUE(kwtest::RunWithLoop({"xdotool", "mouseup", "1"}));
+        Pump(50);
+    };
+    // Right and down past the edges: the frame's top-left corner stops at
+    // the view's.
+    ASSERT_NO_FATAL_FAILURE(drag(-150, -100, 350, 260));
+    EXPECT_EQ(KW_Point(0, 0), view->Offset());
+    // Left and up past the other edges: its bottom-right corner stops at
+    // the view's.
+    ASSERT_NO_FATAL_FAILURE(drag(180, 120, -700, -500));
+    EXPECT_EQ(KW_Point(size.x - 1024 + 1, size.y - 768 + 1), view->Offset());
+    EXPECT_FALSE(view->IsDragging());
+    window->Close();
+}
+
 TEST_F(AnimWndTest, SwfWindowIsTheBarAloneAndAStoppedMovieIsSaved)
 {
     TempFolder folder;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/cmdline_render.h"
+#include "graphics/kw_font.h"
 #include "lib_tavu/renderjob.h"
 #include "lib_tavu/swfsetup.h"
 #include "tests/app_display/export_test_support.h"
@@ -19,6 +20,7 @@
 #include "ui/kw_checkbox.h"
 #include "ui/kw_menu.h"
 #include "ui/kw_popupmenu.h"
+#include "ui/kw_statictext.h"
 #include "ui/kw_textfield.h"
 #include "ui/kw_textlist.h"
 
@@ -141,6 +143,61 @@ TEST_F(BatchWndTest, DropsAddLinesAndFilesThatAreNotDocumentsAreIgnored)
     Post(MSG_BATCH_SELECTION);
     EXPECT_EQ(12, window->EndField()->IntValue());
     EXPECT_FALSE(window->SwitchBox(kHalfSizeSwitch)->Value());
+}
+
+// The static text with the text below the view, null when none.
+KW_StaticText* FindStaticText(KW_View* view, const char* text)
+{
+    if (auto* label = dynamic_cast<KW_StaticText*>(view)) {
+        if (std::string(label->Text()) == text)
+            return label;
+    }
+    for (int i = 0; i < view->CountChildren(); i++) {
+        if (KW_StaticText* found = FindStaticText(view->ChildAt(i), text))
+            return found;
+    }
+    return nullptr;
+}
+
+// The heading in the bold font gets the room its bold text needs, and the
+// screen shows it whole: the text's last column of ink lies inside the
+// heading, with the blank margin after it.
+TEST_F(BatchWndTest, TheHeadingHasTheRoomOfItsBoldText)
+{
+    const char* text = "Drag Tavu files into this window to add to batch export list.";
+    KW_Layer* pane = window->LayerAt(0);
+    ASSERT_NE(nullptr, pane);
+    KW_StaticText* heading = nullptr;
+    for (int i = 0; i < pane->CountViews() && heading == nullptr; i++)
+        heading = FindStaticText(pane->ViewAt(i), text);
+    ASSERT_NE(nullptr, heading);
+    KW_Font* bold = KW_BoldFont();
+    ASSERT_NE(nullptr, bold);
+    const int needed = bold->StringWidth(text) + 4;
+    EXPECT_EQ(needed, heading->Frame().Width());
+    EXPECT_GT(bold->StringWidth(text), KW_RegularFont()->StringWidth(text));
+    EXPECT_LE(heading->FrameInLayer().right, pane->Frame().right);
+
+    // On the screen: ink in the text's last columns, none in the margin
+    // after the text.
+    ASSERT_TRUE(kwtest::WaitMapped(window, window->Bounds().Width(), window->Bounds().Height()));
+    gdk_window_raise(GTK_WIDGET(window->GtkWindow())->window);
+    Pump(300);
+    const KW_Point origin = kwtest::ScreenOrigin(window);
+    const KW_Rect r = heading->FrameInLayer();
+    auto inkIn = [&](int left, int right) {
+        for (int x = left; x <= right; x++) {
+            for (int y = r.top; y <= r.bottom; y++) {
+                const kwtest::Rgb c = kwtest::ScreenPixel(origin.x + x, origin.y + y);
+                if (c.r + c.g + c.b < 3 * 96)
+                    return true;
+            }
+        }
+        return false;
+    };
+    const int textRight = r.left + bold->StringWidth(text);
+    EXPECT_TRUE(inkIn(textRight - 12, textRight)) << "the end of the heading is not drawn";
+    EXPECT_FALSE(inkIn(textRight + 2, r.right));
 }
 
 TEST_F(BatchWndTest, FieldValuesOutsideTheLimitsAreCorrected)

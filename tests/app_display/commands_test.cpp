@@ -6,6 +6,7 @@
 #include <gtk/gtk.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -14,11 +15,13 @@
 #include "app/dialogs/genericprogress.h"
 #include "app/mainlayer.h"
 #include "app/panels/defaultstyleshape.h"
+#include "app/panels/layerview.h"
 #include "app/panels/layerwnd.h"
 #include "app/panels/toolwnd.h"
 #include "app/scriptstartup.h"
 #include "app/tavu.h"
 #include "app/tavumessages.h"
+#include "app/tavuview.h"
 #include "app/tavuwnd.h"
 #include "foundation/kw_memstream.h"
 #include "graphics/kw_image_codec.h"
@@ -37,9 +40,12 @@
 #include "tests/ui/kw_widget_test_support.h"
 #include "ui/core/kw_message.h"
 #include "ui/core/kw_settings.h"
+#include "ui/core/kw_settings_colors.h"
 #include "ui/core/kw_settings_prefs.h"
 #include "ui/kw_menu.h"
 #include "ui/kw_menubar.h"
+#include "ui/kw_scrollbar.h"
+#include "ui/kw_scrollview.h"
 #include "ui/kw_textfield.h"
 
 using namespace kwtest;
@@ -750,7 +756,114 @@ TEST_F(CommandsTest, TheImportCommandsActOnTheRepliedPath)
     EXPECT_EQ(nullptr, Doc());
 }
 
+// --- View ---------------------------------------------------------------------------------------
+
+namespace {
+
+// Pixels of the screen rectangle (root coordinates) whose colour is not
+// the given one; -1 when the screen could not be read.
+int PixelsOtherThan(const KW_Rect& r, rgb_color colour)
+{
+    gdk_flush();
+    GdkPixbuf* pb = gdk_pixbuf_get_from_drawable(nullptr, gdk_get_default_root_window(), nullptr, r.left,
+                                                 r.top, 0, 0, r.Width(), r.Height());
+    if (pb == nullptr)
+        return -1;
+    const guchar* pixels = gdk_pixbuf_get_pixels(pb);
+    const int stride = gdk_pixbuf_get_rowstride(pb);
+    const int channels = gdk_pixbuf_get_n_channels(pb);
+    int n = 0;
+    for (int y = 0; y < r.Height(); y++) {
+        for (int x = 0; x < r.Width(); x++) {
+            const guchar* p = pixels + y * stride + x * channels;
+            n += p[0] != colour.r || p[1] != colour.g || p[2] != colour.b ? 1 : 0;
+        }
+    }
+    g_object_unref(pb);
+    return n;
+}
+
+} // namespace
+
+// Ctrl+U hides the current canvas's tracing image and shows it again.
+TEST_F(CommandsTest, CtrlUHidesAndShowsTheTracingImage)
+{
+    if (!HaveProgram("xdotool"))
+        GTEST_SKIP() << "xdotool not installed";
+    Open();
+    const std::string png = fFolder.Path("sketch.png");
+    {
+        KW_BaseImage sketch;
+        ASSERT_EQ(0, sketch.Allocate(16, 16, 32));
+        sketch.Fill(rgb_color{220, 0, 0, 255});
+        ASSERT_EQ(0, SaveImage(png.c_str(), &sketch, PngWriterIndex, 100));
+    }
+    PostWithPath(3125, png);
+    Pump(100);
+    TavuView* canvas = Pane()->CurrentCanvas();
+    ASSERT_NE(nullptr, canvas);
+    ASSERT_TRUE(canvas->HasTracingImage());
+
+    // Below the middle of the canvas on the screen (the origin marker sits
+    // in the middle): the tracing image, tinted toward the background,
+    // fills the document frame's height there.
+    const KW_Point origin = ScreenOrigin(fWindow);
+    const KW_Rect frame = canvas->FrameInLayer();
+    const int x = origin.x + (frame.left + frame.right) / 2;
+    const int y = origin.y + (frame.top + frame.bottom) / 2 + 40;
+    auto red = [&] {
+        const Rgb c = ScreenPixel(x, y);
+        return c.r > c.g + 30 && c.r > c.b + 30;
+    };
+    EXPECT_TRUE(PumpUntil(red));
+    for (bool shown : {false, true}) {
+        SCOPED_TRACE(shown ? "shown again" : "hidden");
+        Type({"ctrl+u"});
+        EXPECT_EQ(shown, canvas->IsTracingImageShown());
+        EXPECT_TRUE(PumpUntil([&] { return red() == shown; }));
+    }
+}
+
 // --- Window and Help ----------------------------------------------------------------------------
+
+// After File > Close the layers panel shows none of the closed document's
+// rows: the whole list area is cleared, not only what the shrunken list
+// still covers.
+TEST_F(CommandsTest, AfterCloseTheLayersPanelShowsNoRowOfTheClosedDocument)
+{
+    if (!HaveProgram("xdotool"))
+        GTEST_SKIP() << "xdotool not installed";
+    Open();
+    auto* panel = dynamic_cast<LayerWnd*>(fWindow->ToolWindowOf(ToolWindow::Layers));
+    ASSERT_NE(nullptr, panel);
+    for (int i = 0; i < 6; i++) {
+        auto* layer = new MeshLayer();
+        layer->SetName(("Layer with a long name " + std::to_string(i)).c_str());
+        Doc()->AddLayer(layer);
+    }
+    panel->PostMessage(LayerView::kMsgDocumentChanged);
+    Pump(100);
+    GtkWidget* top = GTK_WIDGET(panel->GtkWindow());
+    // The part of the list area that the scroll bars leave, on the screen.
+    KW_ScrollingView* scroller = panel->Content()->Scroller();
+    auto listOnScreen = [&] {
+        gdk_window_raise(top->window);
+        Pump(100);
+        const KW_Point origin = ScreenOrigin(panel);
+        KW_Rect area = scroller->ClipView()->FrameInLayer();
+        area.right = std::min(area.right, scroller->VerticalScrollBar()->FrameInLayer().left - 1);
+        area.bottom = std::min(area.bottom, scroller->HorizontalScrollBar()->FrameInLayer().top - 1);
+        area.Offset(origin.x, origin.y);
+        return area;
+    };
+    const int rowsDrawn = PixelsOtherThan(listOnScreen(), gColors.DialogBackground);
+    ASSERT_GT(rowsDrawn, 1000) << "the rows are not on the screen";
+
+    Type({"ctrl+w"});
+    ASSERT_TRUE(PumpUntil([&] { return Doc() == nullptr; }));
+    Pump(100);
+    EXPECT_EQ(0, PixelsOtherThan(listOnScreen(), gColors.DialogBackground));
+}
 
 TEST_F(CommandsTest, TheWindowCommandsCloseAndReopenTheirWindows)
 {

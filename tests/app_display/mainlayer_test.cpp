@@ -3,6 +3,7 @@
 // document's state, the geometry of the two strips and their controls, the
 // strips' pixels, and commands chosen from a menu or by a Ctrl shortcut
 // reaching the window.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,7 +12,9 @@
 #include "app/panels/defaultstyleshape.h"
 #include "app/panels/statusbar.h"
 #include "app/tavu.h"
+#include "app/tavuview.h"
 #include "app/tavuwnd.h"
+#include "graphics/kw_image_codec.h"
 #include "lib_tavu/bonelayer.h"
 #include "lib_tavu/imagelayer.h"
 #include "lib_tavu/meshlayer.h"
@@ -20,6 +23,8 @@
 #include "lib_tavu/t_point.h"
 #include "lib_tavu/t_skeleton.h"
 #include "lib_tavu/tavudoc.h"
+#include "tests/test_support/files.h"
+#include "tests/test_support/temp_folder.h"
 #include "tests/ui/kw_ui_test_support.h"
 #include "tests/ui/kw_widget_test_support.h"
 #include "ui/core/kw_message.h"
@@ -245,6 +250,29 @@ TEST_F(MainPaneTest, TheMenuBarHoldsTheCommandTable)
     EXPECT_EQ(8, MenuTitled("File")->FindSubmenu("Import")->CountItems());
     EXPECT_EQ(7, MenuTitled("View")->FindSubmenu("Direction")->CountItems());
     EXPECT_EQ(0, MenuTitled("Scripts")->CountItems());
+}
+
+// The help page that Help > Help opens lists every shortcut of the menu
+// bar with the menu and the item's label.
+TEST_F(MainPaneTest, TheHelpPageListsEveryMenuShortcut)
+{
+    Open();
+    const std::string page = test_support::ReadWholeFile(TAVU_SOURCE_DIR "/data/help.html");
+    ASSERT_NE("", page) << "no data/help.html";
+    int shortcuts = 0;
+    for (int m = 0; m < Bar()->CountMenus(); m++) {
+        KW_Menu* menu = Bar()->Menu(m);
+        for (int i = 0; i < menu->CountItems(); i++) {
+            if (menu->ItemShortcut(i) == 0)
+                continue;
+            shortcuts++;
+            const std::string row = std::string("<tr><td><kbd>Ctrl+") + menu->ItemShortcut(i) +
+                                    "</kbd></td><td>" + menu->Title() + " &gt; " + menu->ItemLabelAt(i) +
+                                    "</td></tr>";
+            EXPECT_NE(std::string::npos, page.find(row)) << row;
+        }
+    }
+    EXPECT_GT(shortcuts, 20);
 }
 
 TEST_F(MainPaneTest, AStoredLabelEndsInItsShortcutOrABlank)
@@ -530,7 +558,7 @@ TEST_F(MainPaneTest, TheViewAnimationAndScriptsItemsFollowSettingsSoundtrackAndS
     EXPECT_TRUE(Checked(3188));
     EXPECT_TRUE(Checked(3189));
     EXPECT_FALSE(Checked(3190));
-    EXPECT_FALSE(Enabled(3192)); // no canvas, no tracing image
+    EXPECT_FALSE(Enabled(3192)); // the canvas has no tracing image
     EXPECT_FALSE(Enabled(3208));
     EXPECT_FALSE(Enabled(3209));
     EXPECT_TRUE(Enabled(3300));
@@ -544,6 +572,49 @@ TEST_F(MainPaneTest, TheViewAnimationAndScriptsItemsFollowSettingsSoundtrackAndS
     EXPECT_TRUE(Checked(3209));
     EXPECT_FALSE(Checked(3188));
     fPane->ClearDocument();
+}
+
+// Show Tracing Image is there for the current canvas's tracing image:
+// enabled once the canvas holds one, checked while the canvas shows it.
+TEST_F(MainPaneTest, ShowTracingImageFollowsTheCurrentCanvasAndItsTracingImage)
+{
+    if (CountImageWriters() == 0)
+        InitImageCodecs();
+    test_support::TempFolder folder;
+    const std::string png = folder.Path("sketch.png");
+    {
+        KW_BaseImage sketch;
+        ASSERT_EQ(0, sketch.Allocate(8, 8, 32));
+        sketch.Fill(rgb_color{200, 0, 0, 255});
+        ASSERT_EQ(0, SaveImage(png.c_str(), &sketch, PngWriterIndex, 100));
+    }
+    Open(true);
+    TavuDoc doc;
+    AddVectorLayer(&doc, 1, 0);
+    fPane->SetDocument(&doc);
+    TavuView* canvas = fPane->CurrentCanvas();
+    ASSERT_NE(nullptr, canvas);
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        bool enabled, checked;
+    };
+    const Step steps[] = {
+        {"no tracing image", [] {}, false, false},
+        {"loaded", [&] { canvas->SetTracingImage(png.c_str()); }, true, true},
+        {"hidden", [&] { canvas->ShowTracingImage(false); }, true, false},
+        {"shown again", [&] { canvas->ShowTracingImage(true); }, true, true},
+        {"no document", [&] { fPane->ClearDocument(); }, false, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        Pump(20);
+        fPane->UpdateMenus();
+        EXPECT_EQ(step.enabled, Enabled(3192));
+        EXPECT_EQ(step.checked, Checked(3192));
+    }
 }
 
 // The tool options strip under the menu bar, the control strip above the

@@ -9,9 +9,12 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
+#include "graphics/kw_image_codec.h"
 #include "lib_tavu/bonelayer.h"
+#include "lib_tavu/imagelayer.h"
 #include "lib_tavu/switchlayer.h"
 #include "lib_tavu/t_brush.h"
 #include "lib_tavu/t_bone.h"
@@ -344,6 +347,61 @@ TEST_F(LayerDrawTest, MaskingModeChoosesTheFillMode)
         layer->DrawShapes(doc, &v.g, 0, nullptr);
         EXPECT_EQ(layer->ShapeFillMode(), 1);
         gPrefs.QualityFlags = kDefaultQuality;
+    }
+}
+
+// A vector layer and an image layer in a group without a group mask, itself
+// in such a group, take the inner group's masking mode alike. An empty mask
+// plane is pushed, so that the modes that draw only inside the mask leave
+// the view white.
+TEST_F(LayerDrawTest, ImageAndVectorLayersTakeTheMaskingModeOfAGroupWithoutMask)
+{
+    TempFolder folder;
+    ASSERT_TRUE(folder.Ok());
+    const std::string picture = folder.Path("red.png");
+    {
+        KW_BaseImage red;
+        ASSERT_EQ(0, red.Allocate(8, 8, 32));
+        red.Fill(kRed);
+        ASSERT_EQ(0, SaveImage(picture.c_str(), &red, PngWriterIndex, 100));
+    }
+    struct Case {
+        int groupMode;
+        bool drawn;
+    } cases[] = {
+        {MM_NOTMASKED, true},
+        {MM_ADD_MASK, true}, // drawn everywhere and added to the mask
+        {MM_MASKED, false},
+        {MM_ADD_MASK_INVIS, false},
+    };
+    for (const Case& c : cases) {
+        for (bool image : {false, true}) {
+            SCOPED_TRACE(std::string(image ? "image" : "vector") + " in a group of masking mode " +
+                         std::to_string(c.groupMode));
+            std::unique_ptr<TavuDoc> docOwner = NewDoc(40, 40);
+            TavuDoc* doc = docOwner.get();
+            GroupLayer* outer = new GroupLayer();
+            doc->AddLayer(outer);
+            GroupLayer* group = new GroupLayer();
+            outer->AddLayer(group);
+            group->SetMaskingMode(c.groupMode);
+            TavuLayer* layer = nullptr;
+            if (image) {
+                auto* imageLayer = new ImageLayer();
+                imageLayer->SetSourceImage(picture.c_str());
+                imageLayer->SetShape(1.0f, 1.0f);
+                group->AddLayer(imageLayer);
+                layer = imageLayer;
+            } else {
+                layer = AddSquareLayer(doc, group, 0.0f, 0.0f, 0.5f, kRed);
+            }
+            layer->SetMaskingMode(MM_NOTMASKED); // the group's mode counts, not this
+            View v;
+            v.g.PushMask(false);
+            v.Draw(layer, doc, 0);
+            EXPECT_EQ(c.drawn, Near(v.Pixel(20, 20), kRed, 8)) << Str(v.Pixel(20, 20));
+            EXPECT_EQ(1, v.g.FillMode());
+        }
     }
 }
 

@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
 
 #include "foundation/kw_memstream.h"
+#include "lib_tavu/defaultstyleshape.h"
 #include "lib_tavu/t_mesh3d.h"
+#include "lib_tavu/t_shape.h"
+#include "ui/core/kw_settings_prefs.h"
 #include "tests/lib_tavu/layer_test_support.h"
 
 using layer_test::LayerTest;
@@ -17,6 +21,13 @@ using layer_test::TempFolder;
 using layer_test::WriteWholeFile;
 
 namespace {
+
+std::string ColorStr(rgb_color c)
+{
+    char text[48];
+    std::snprintf(text, sizeof(text), "%d %d %d %d", c.r, c.g, c.b, c.a);
+    return text;
+}
 
 struct FaceSlots {
     int numP, p[4], t[4], mat;
@@ -218,6 +229,38 @@ TEST(T_Mesh3D, ScaleToRadius)
     same.AddPoint(KW_Vector3(3, 3, 3));
     same.ScaleToRadius(1.0f); // no extent: centred, finite
     EXPECT_VEC3_NEAR(same.Point(1), 0.0f, 0.0f, 0.0f, 0.0f);
+}
+
+// A new mesh takes the colours new shapes get: those of the style palette's
+// defaults shape while there is one (its current colours, made opaque),
+// else the preferences.
+TEST(T_Mesh3D, NewMeshTakesTheColoursOfNewShapes)
+{
+    const rgb_color savedFill = gPrefs.TavuColFill;
+    const rgb_color savedLine = gPrefs.TavuColLine;
+    T_Shape* const savedDefaults = DefaultStyleShape;
+    gPrefs.TavuColFill = rgb_color{10, 20, 30, 40};
+    gPrefs.TavuColLine = rgb_color{50, 60, 70, 80};
+
+    DefaultStyleShape = nullptr;
+    {
+        T_Mesh3D mesh;
+        EXPECT_EQ(ColorStr(rgb_color{10, 20, 30, 255}), ColorStr(mesh.DefaultColor()));
+        EXPECT_EQ(ColorStr(rgb_color{50, 60, 70, 255}), ColorStr(mesh.EdgeColor()));
+    }
+    T_Shape defaults(0);
+    defaults.fMyStyle.fFillCol.value = rgb_color{200, 100, 0, 128};
+    defaults.fMyStyle.fLineCol.value = rgb_color{0, 90, 180, 255};
+    DefaultStyleShape = &defaults;
+    {
+        T_Mesh3D mesh;
+        EXPECT_EQ(ColorStr(rgb_color{200, 100, 0, 255}), ColorStr(mesh.DefaultColor()));
+        EXPECT_EQ(ColorStr(rgb_color{0, 90, 180, 255}), ColorStr(mesh.EdgeColor()));
+    }
+
+    DefaultStyleShape = savedDefaults;
+    gPrefs.TavuColFill = savedFill;
+    gPrefs.TavuColLine = savedLine;
 }
 
 TEST_F(LayerTest, MeshBlockRoundTrip)

@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# The "nothing changed" check of tools/build.sh on a small tree of its own:
+# only the files the build reads count (a saved document, a render or a
+# file in the build folder do not), an added, removed or changed source
+# does, and a start with nothing to build prints nothing. cmake is a stand-in
+# that logs its calls and prints a build line.
+#   build_check_test.sh <tools/build.sh> <work folder>
+set -euo pipefail
+script="$1"
+work="$2"
+rm -rf "$work"
+mkdir -p "$work/tree/app" "$work/tree/cmake" "$work/tree/tests/data" "$work/bin"
+root="$work/tree"
+log="$work/cmake.log"
+cat > "$work/bin/cmake" <<EOF
+#!/bin/sh
+echo "\$*" >> "$log"
+case "\$1" in --build) echo "[100%] Built target tavu" ;; *) mkdir -p "\$4" && touch "\$4/CMakeCache.txt" ;; esac
+EOF
+chmod +x "$work/bin/cmake"
+export PATH="$work/bin:$PATH"
+# shellcheck source=/dev/null
+source "$script"
+
+failures=0
+fail() { echo "FAILED: $*" >&2; failures=$((failures + 1)); }
+
+# Every file a second older than the last: -nt needs no finer clock.
+clock=1000000000
+age() {
+  clock=$((clock + 1))
+  touch -d "@$clock" "$@"
+}
+
+echo 'project(t)' > "$root/CMakeLists.txt"
+echo 'int main() {}' > "$root/app/main.cpp"
+echo '#pragma once' > "$root/app/main.h"
+echo 'set(X 1)' > "$root/cmake/Deps.cmake"
+echo 'case' > "$root/tests/data/case.tavu"
+age "$root/CMakeLists.txt" "$root/app/main.cpp" "$root/app/main.h" "$root/cmake/Deps.cmake" \
+  "$root/tests/data/case.tavu"
+age "$root/app" "$root/cmake" "$root/tests/data" "$root/tests" "$root"
+
+# One start: configures and builds; written, the stamp is newer than the tree.
+build() { tavu_build "$root" Release --target tavu 2>&1; }
+out="$(build)"
+[ -n "$out" ] || fail "the first start built nothing"
+stamp="$root/build/release/.built-__target_tavu"
+[ -f "$stamp" ] || fail "no stamp after a build"
+age "$stamp"
+
+# What leaves the build alone, and what does not: each step is undone (or
+# built) before the next.
+expect() {
+  local what="$1" wanted="$2" got=quiet
+  : > "$log"
+  out="$(build)"
+  [ -s "$log" ] && got=built
+  if [ "$got" != "$wanted" ]; then fail "$what: $got, expected $wanted"; fi
+  if [ "$got" = quiet ] && [ -n "$out" ]; then fail "$what: a start with nothing to build printed: $out"; fi
+  if [ "$got" = built ]; then age "$stamp"; fi
+}
+expect "nothing changed" quiet
+echo doc > "$root/saved.tavu"
+expect "a saved document beside the sources" quiet
+mkdir -p "$root/renders" && echo png > "$root/renders/frame0001.png"
+expect "a render in a folder of its own" quiet
+echo png > "$root/app/render.png"
+expect "a render in a source folder" quiet
+echo data > "$root/tests/data/new.tavu"
+expect "a new test document" quiet
+echo o > "$root/build/release/extra.o"
+expect "a file in the build folder" quiet
+age "$root/app/main.cpp"
+expect "a changed source" built
+echo '#pragma once' > "$root/app/more.h"
+touch -d "@1" "$root/app/more.h"
+expect "an added header older than the stamp" built
+rm "$root/app/more.h"
+expect "a removed header" built
+age "$root/cmake/Deps.cmake"
+expect "a changed CMake file" built
+expect "nothing changed again" quiet
+
+# The check alone, with the skipped folder: a source there does not count.
+TAVU_BUILD_SKIP="$root/tests"
+echo 'int x;' > "$root/tests/skipped.cpp"
+age "$root/tests/skipped.cpp"
+if tavu_build_needed "$root" "$stamp"; then fail "a source in the skipped folder counted"; fi
+TAVU_BUILD_SKIP="//"
+if ! tavu_build_needed "$root" "$stamp"; then fail "a new test source did not count"; fi
+
+if [ "$failures" -gt 0 ]; then exit 1; fi
+echo "build check: all cases passed"
