@@ -1,10 +1,13 @@
 #include "scripting/scriptbinding.h"
 
 #include "foundation/kw_numeric.h"
+#include "ui/kw_luahost.h"
 
 extern "C" {
 #include <lauxlib.h>
 }
+
+#include <cstring>
 
 namespace {
 
@@ -92,6 +95,141 @@ const struct {
     {"__lt", LessEvent}, {"__le", LessEqualEvent}, {"__eq", EqualEvent},
 };
 
+// Registry entries of ours: the list of class tables that
+// KW_ScriptGuardClassInternals has seen, and the state of the layer scope.
+const char kClassTablesKey[] = "tavu.classTables";
+const char kLayerScopeKey[] = "tavu.layerScope";
+const char kClassIdentityKey[] = "tolua_ubox";
+
+// Whether the key at index names a part of the runtime rather than a bound
+// method or field.
+bool IsInternalName(lua_State* L, int index)
+{
+    if (lua_type(L, index) != LUA_TSTRING)
+        return false;
+    const char* name = lua_tostring(L, index);
+    return name[0] == '.' || std::strncmp(name, "__", 2) == 0 || std::strncmp(name, "tolua_", 6) == 0 ||
+           std::strcmp(name, "delete") == 0 || std::strcmp(name, "new") == 0 ||
+           std::strcmp(name, "new_local") == 0;
+}
+
+// Calls the original event (upvalue 1) with the event's arguments.
+int CallOriginalEvent(lua_State* L)
+{
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+int GuardedIndexEvent(lua_State* L)
+{
+    if (IsInternalName(L, 2) && KW_LuaHost::LayerScriptRunning(L))
+        return luaL_error(L, "a layer script cannot use '%s' of a script object", lua_tostring(L, 2));
+    return CallOriginalEvent(L);
+}
+
+int GuardedNewIndexEvent(lua_State* L)
+{
+    // A table here is a class table (or a package table under it).
+    if ((lua_istable(L, 1) || IsInternalName(L, 2)) && KW_LuaHost::LayerScriptRunning(L)) {
+        if (lua_istable(L, 1))
+            return luaL_error(L, "a layer script cannot change the script classes");
+        return luaL_error(L, "a layer script cannot set '%s' of a script object", lua_tostring(L, 2));
+    }
+    return CallOriginalEvent(L);
+}
+
+// Wraps the event of the class table at index in the guard, once.
+void GuardEvent(lua_State* L, int classTable, const char* event, lua_CFunction guard)
+{
+    lua_pushstring(L, event);
+    lua_rawget(L, classTable);
+    if (!lua_isfunction(L, -1) || lua_tocfunction(L, -1) == guard) {
+        lua_pop(L, 1);
+        return;
+    }
+    lua_pushcclosure(L, guard, 1);
+    lua_pushstring(L, event);
+    lua_insert(L, -2);
+    lua_rawset(L, classTable);
+}
+
+// Calls fn(L, classTableIndex) for every class table of the runtime (the
+// registry maps each type name to its class table and back).
+template <class Fn> void ForEachRegisteredClass(lua_State* L, Fn fn)
+{
+    lua_pushnil(L);
+    while (lua_next(L, LUA_REGISTRYINDEX) != 0) {
+        if (lua_type(L, -2) == LUA_TSTRING && lua_istable(L, -1)) {
+            lua_pushvalue(L, -1);
+            lua_rawget(L, LUA_REGISTRYINDEX);
+            const bool isClass = lua_type(L, -1) == LUA_TSTRING && lua_rawequal(L, -1, -3);
+            lua_pop(L, 1);
+            if (isClass)
+                fn(L, lua_gettop(L));
+        }
+        lua_pop(L, 1);
+    }
+}
+
+// Pushes our registry table under key, made empty when missing.
+void PushRegistryTable(lua_State* L, const char* key)
+{
+    lua_getfield(L, LUA_REGISTRYINDEX, key);
+    if (lua_istable(L, -1))
+        return;
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_pushvalue(L, -1);
+    lua_setfield(L, LUA_REGISTRYINDEX, key);
+}
+
+// Pushes field name of the table at index, made an empty table when missing.
+void PushSubTable(lua_State* L, int table, const char* name)
+{
+    lua_getfield(L, table, name);
+    if (lua_istable(L, -1))
+        return;
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_pushvalue(L, -1);
+    lua_setfield(L, table, name);
+}
+
+bool IsScriptOwned(lua_State* L, void* object)
+{
+    lua_getfield(L, LUA_REGISTRYINDEX, kOwnedObjectsTable);
+    bool owned = false;
+    if (lua_istable(L, -1)) {
+        lua_pushlightuserdata(L, object);
+        lua_rawget(L, -2);
+        owned = !lua_isnil(L, -1);
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    return owned;
+}
+
+// Every reference in the identity table at index forgets its object; the
+// table is emptied.
+void ForgetReferencesIn(lua_State* L, int box)
+{
+    lua_pushnil(L);
+    while (lua_next(L, box) != 0) {
+        if (lua_isuserdata(L, -1) && !lua_islightuserdata(L, -1)) {
+            void** slot = static_cast<void**>(lua_touserdata(L, -1));
+            if (*slot != nullptr && !IsScriptOwned(L, *slot))
+                *slot = nullptr;
+        }
+        lua_pop(L, 1);
+        // Clearing the field being visited keeps the traversal valid.
+        lua_pushvalue(L, -1);
+        lua_pushnil(L);
+        lua_rawset(L, box);
+    }
+}
+
 } // namespace
 
 void KW_ScriptError(lua_State* L, const char* msg, tolua_Error* err)
@@ -120,24 +258,14 @@ void KW_ScriptError(lua_State* L, const char* msg, tolua_Error* err)
 
 void KW_ScriptInstallOperators(lua_State* L)
 {
-    // The registry maps each type name to its class table and back.
-    lua_pushnil(L);
-    while (lua_next(L, LUA_REGISTRYINDEX) != 0) {
-        if (lua_type(L, -2) == LUA_TSTRING && lua_istable(L, -1)) {
-            lua_pushvalue(L, -1);
-            lua_rawget(L, LUA_REGISTRYINDEX);
-            const bool isClass = lua_type(L, -1) == LUA_TSTRING && lua_rawequal(L, -1, -3);
-            lua_pop(L, 1);
-            if (isClass) {
-                for (const auto& e : kOperatorEvents) {
-                    lua_pushstring(L, e.name);
-                    lua_pushcfunction(L, e.event);
-                    lua_rawset(L, -3);
-                }
-            }
+    ForEachRegisteredClass(L, [](lua_State* state, int classTable) {
+        for (const auto& e : kOperatorEvents) {
+            lua_pushstring(state, e.name);
+            lua_pushcfunction(state, e.event);
+            lua_rawset(state, classTable);
         }
-        lua_pop(L, 1);
-    }
+    });
+    KW_ScriptGuardClassInternals(L);
 }
 
 int KW_ScriptIntArg(lua_State* L, int index, lua_Number def)
@@ -242,4 +370,173 @@ void KW_ScriptDisown(lua_State* L, void* object)
         lua_rawset(L, -3);
     }
     lua_pop(L, 1);
+}
+
+void KW_ScriptGuardClassInternals(lua_State* L)
+{
+    lua_checkstack(L, 8);
+    const int top = lua_gettop(L);
+    lua_newtable(L);
+    const int list = lua_gettop(L);
+    int count = 0;
+    ForEachRegisteredClass(L, [&](lua_State* state, int classTable) {
+        GuardEvent(state, classTable, "__index", GuardedIndexEvent);
+        GuardEvent(state, classTable, "__newindex", GuardedNewIndexEvent);
+        lua_pushvalue(state, classTable);
+        lua_rawseti(state, list, ++count);
+    });
+    lua_setfield(L, LUA_REGISTRYINDEX, kClassTablesKey);
+    lua_settop(L, top);
+}
+
+void KW_ScriptBeginLayerScope(lua_State* L)
+{
+    lua_checkstack(L, 10);
+    const int top = lua_gettop(L);
+    PushRegistryTable(L, kLayerScopeKey);
+    const int scope = lua_gettop(L);
+    lua_getfield(L, scope, "depth");
+    const int depth = static_cast<int>(lua_tointeger(L, -1));
+    lua_pop(L, 1);
+    lua_pushinteger(L, depth + 1);
+    lua_setfield(L, scope, "depth");
+    if (depth > 0) {
+        lua_settop(L, top);
+        return;
+    }
+    // The layer scope's identity tables, one per family, kept for the next
+    // scope: trusted table -> layer table.
+    PushSubTable(L, scope, "boxes");
+    const int boxes = lua_gettop(L);
+    // The class tables whose identity table was swapped: class -> trusted.
+    lua_newtable(L);
+    lua_pushvalue(L, -1);
+    lua_setfield(L, scope, "swapped");
+    const int swapped = lua_gettop(L);
+    lua_getfield(L, LUA_REGISTRYINDEX, kClassTablesKey);
+    const int classes = lua_gettop(L);
+    const int n = lua_istable(L, classes) ? static_cast<int>(lua_objlen(L, classes)) : 0;
+    for (int i = 1; i <= n; ++i) {
+        lua_rawgeti(L, classes, i);
+        const int classTable = lua_gettop(L);
+        lua_pushstring(L, kClassIdentityKey);
+        lua_rawget(L, classTable);
+        const int trusted = lua_gettop(L);
+        if (lua_istable(L, trusted)) {
+            lua_pushvalue(L, trusted);
+            lua_rawget(L, boxes);
+            if (!lua_istable(L, -1)) {
+                lua_pop(L, 1);
+                // Weak values, as the runtime's own tables have.
+                lua_newtable(L);
+                lua_newtable(L);
+                lua_pushliteral(L, "v");
+                lua_setfield(L, -2, "__mode");
+                lua_setmetatable(L, -2);
+                lua_pushvalue(L, trusted);
+                lua_pushvalue(L, -2);
+                lua_rawset(L, boxes);
+            }
+            lua_pushstring(L, kClassIdentityKey);
+            lua_insert(L, -2);
+            lua_rawset(L, classTable);
+            lua_pushvalue(L, classTable);
+            lua_pushvalue(L, trusted);
+            lua_rawset(L, swapped);
+        }
+        lua_settop(L, classTable - 1);
+    }
+    lua_settop(L, top);
+}
+
+void KW_ScriptEndLayerScope(lua_State* L)
+{
+    lua_checkstack(L, 10);
+    const int top = lua_gettop(L);
+    PushRegistryTable(L, kLayerScopeKey);
+    const int scope = lua_gettop(L);
+    lua_getfield(L, scope, "depth");
+    const int depth = static_cast<int>(lua_tointeger(L, -1));
+    lua_pop(L, 1);
+    lua_pushinteger(L, depth > 0 ? depth - 1 : 0);
+    lua_setfield(L, scope, "depth");
+    if (depth != 1) {
+        lua_settop(L, top);
+        return;
+    }
+    lua_getfield(L, scope, "swapped");
+    const int swapped = lua_gettop(L);
+    if (lua_istable(L, swapped)) {
+        lua_pushnil(L);
+        while (lua_next(L, swapped) != 0) {
+            // class trusted
+            const int classTable = lua_gettop(L) - 1;
+            lua_pushstring(L, kClassIdentityKey);
+            lua_rawget(L, classTable);
+            if (lua_istable(L, -1))
+                ForgetReferencesIn(L, lua_gettop(L)); // a family's table is emptied once
+            lua_pop(L, 1);
+            lua_pushstring(L, kClassIdentityKey);
+            lua_insert(L, -2);
+            lua_rawset(L, classTable);
+        }
+    }
+    lua_pushnil(L);
+    lua_setfield(L, scope, "swapped");
+    lua_settop(L, top);
+}
+
+void KW_ScriptPartsDeleted(lua_State* L)
+{
+    // The families whose objects outlive the parts they hold.
+    static const char* const kContainers[] = {"ScriptInterface", "TavuDoc",    "TavuLayer",
+                                              "T_Mesh",          "T_Skeleton", "T_Mesh3D"};
+    lua_checkstack(L, 10);
+    const int top = lua_gettop(L);
+    lua_getfield(L, LUA_REGISTRYINDEX, kLayerScopeKey);
+    const int scope = lua_gettop(L);
+    if (!lua_istable(L, scope)) {
+        lua_settop(L, top);
+        return;
+    }
+    lua_getfield(L, scope, "depth");
+    const bool inScope = lua_tointeger(L, -1) > 0;
+    lua_pop(L, 1);
+    if (!inScope) {
+        lua_settop(L, top);
+        return;
+    }
+    // The identity tables in use now (the layer scope's) of the containers.
+    lua_newtable(L);
+    const int keep = lua_gettop(L);
+    for (const char* type : kContainers) {
+        luaL_getmetatable(L, type);
+        if (lua_istable(L, -1)) {
+            lua_pushstring(L, kClassIdentityKey);
+            lua_rawget(L, -2);
+            if (lua_istable(L, -1)) {
+                lua_pushboolean(L, 1);
+                lua_rawset(L, keep);
+            } else {
+                lua_pop(L, 1);
+            }
+        }
+        lua_pop(L, 1);
+    }
+    lua_getfield(L, scope, "boxes");
+    const int boxes = lua_gettop(L);
+    if (lua_istable(L, boxes)) {
+        lua_pushnil(L);
+        while (lua_next(L, boxes) != 0) {
+            // trusted layerBox
+            lua_pushvalue(L, -1);
+            lua_rawget(L, keep);
+            const bool kept = !lua_isnil(L, -1);
+            lua_pop(L, 1);
+            if (!kept && lua_istable(L, -1))
+                ForgetReferencesIn(L, lua_gettop(L));
+            lua_pop(L, 1);
+        }
+    }
+    lua_settop(L, top);
 }
