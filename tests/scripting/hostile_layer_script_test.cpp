@@ -4,8 +4,7 @@
 // its script in tests/data/docs/layer_scripts. The script is stopped (or
 // refused) with a line on the console and the document goes on evaluating;
 // run under the sanitizers these tests also show that no freed or foreign
-// memory is touched. The sanitizer stage of CI runs them by their suite name
-// (tests/CMakeLists.txt).
+// memory is touched.
 #include <gtest/gtest.h>
 
 #include "app/cmdline_render.h"
