@@ -95,9 +95,7 @@ const struct {
     {"__lt", LessEvent}, {"__le", LessEqualEvent}, {"__eq", EqualEvent},
 };
 
-// Registry entries of ours: the list of class tables that
-// KW_ScriptGuardClassInternals has seen, and the state of the layer scope.
-const char kClassTablesKey[] = "tavu.classTables";
+// Registry entry of ours: the state and the lists of the layer scope.
 const char kLayerScopeKey[] = "tavu.layerScope";
 const char kClassIdentityKey[] = "tolua_ubox";
 
@@ -374,78 +372,150 @@ void KW_ScriptDisown(lua_State* L, void* object)
 
 void KW_ScriptGuardClassInternals(lua_State* L)
 {
-    lua_checkstack(L, 8);
+    lua_checkstack(L, 12);
     const int top = lua_gettop(L);
+    // The scope's lists, rebuilt over every class registered so far: the
+    // class tables, their own identity tables and the layer scope's ones
+    // (one per family, kept in "boxes": own table -> layer table), and the
+    // distinct layer tables ("families").
+    PushRegistryTable(L, kLayerScopeKey);
+    const int scope = lua_gettop(L);
+    lua_getfield(L, scope, "depth");
+    // Inside a layer scope the classes hold the scope's tables: no rebuild.
+    const bool inScope = lua_tointeger(L, -1) > 0;
+    lua_pop(L, 1);
+    PushSubTable(L, scope, "boxes");
+    const int boxes = lua_gettop(L);
     lua_newtable(L);
-    const int list = lua_gettop(L);
+    const int classes = lua_gettop(L);
+    lua_newtable(L);
+    const int trusted = lua_gettop(L);
+    lua_newtable(L);
+    const int layer = lua_gettop(L);
+    lua_newtable(L);
+    const int families = lua_gettop(L);
     int count = 0;
+    int familyCount = 0;
     ForEachRegisteredClass(L, [&](lua_State* state, int classTable) {
         GuardEvent(state, classTable, "__index", GuardedIndexEvent);
         GuardEvent(state, classTable, "__newindex", GuardedNewIndexEvent);
+        if (inScope)
+            return;
+        lua_pushstring(state, kClassIdentityKey);
+        lua_rawget(state, classTable);
+        if (!lua_istable(state, -1)) {
+            lua_pop(state, 1);
+            return;
+        }
+        lua_pushvalue(state, -1);
+        lua_rawget(state, boxes);
+        if (!lua_istable(state, -1)) {
+            lua_pop(state, 1);
+            // Weak values, as the runtime's own tables have.
+            lua_newtable(state);
+            lua_newtable(state);
+            lua_pushliteral(state, "v");
+            lua_setfield(state, -2, "__mode");
+            lua_setmetatable(state, -2);
+            lua_pushvalue(state, -2);
+            lua_pushvalue(state, -2);
+            lua_rawset(state, boxes);
+        }
+        ++count;
         lua_pushvalue(state, classTable);
-        lua_rawseti(state, list, ++count);
+        lua_rawseti(state, classes, count);
+        lua_rawseti(state, layer, count);   // the layer table
+        lua_rawseti(state, trusted, count); // the class's own table
     });
-    lua_setfield(L, LUA_REGISTRYINDEX, kClassTablesKey);
+    if (inScope) {
+        lua_settop(L, top);
+        return;
+    }
+    // Every layer table once.
+    lua_pushnil(L);
+    while (lua_next(L, boxes) != 0)
+        lua_rawseti(L, families, ++familyCount);
+    lua_setfield(L, scope, "families");
+    lua_setfield(L, scope, "layer");
+    lua_setfield(L, scope, "trusted");
+    lua_setfield(L, scope, "classes");
     lua_settop(L, top);
 }
+
+namespace {
+
+// Sets the identity table of every class to the entry of list ("layer" or
+// "trusted") of the scope table at index.
+void SetIdentityTables(lua_State* L, int scope, const char* list)
+{
+    lua_getfield(L, scope, "classes");
+    const int classes = lua_gettop(L);
+    lua_getfield(L, scope, list);
+    const int tables = lua_gettop(L);
+    if (lua_istable(L, classes) && lua_istable(L, tables)) {
+        lua_pushstring(L, kClassIdentityKey);
+        const int key = lua_gettop(L);
+        const int n = static_cast<int>(lua_objlen(L, classes));
+        for (int i = 1; i <= n; ++i) {
+            lua_rawgeti(L, classes, i);
+            lua_pushvalue(L, key);
+            lua_rawgeti(L, tables, i);
+            lua_rawset(L, -3);
+            lua_pop(L, 1);
+        }
+    }
+    lua_settop(L, classes - 1);
+}
+
+// The depth of nested layer scopes; the scope table is pushed.
+int PushScope(lua_State* L)
+{
+    PushRegistryTable(L, kLayerScopeKey);
+    lua_getfield(L, -1, "depth");
+    const int depth = static_cast<int>(lua_tointeger(L, -1));
+    lua_pop(L, 1);
+    return depth;
+}
+
+void SetDepth(lua_State* L, int scope, int depth)
+{
+    lua_pushinteger(L, depth);
+    lua_setfield(L, scope, "depth");
+}
+
+// Forgets the references in every layer identity table except those in the
+// set at index keep (0: none kept).
+void ForgetLayerReferences(lua_State* L, int scope, int keep)
+{
+    lua_getfield(L, scope, "families");
+    const int families = lua_gettop(L);
+    const int n = lua_istable(L, families) ? static_cast<int>(lua_objlen(L, families)) : 0;
+    for (int i = 1; i <= n; ++i) {
+        lua_rawgeti(L, families, i);
+        bool kept = false;
+        if (keep != 0) {
+            lua_pushvalue(L, -1);
+            lua_rawget(L, keep);
+            kept = !lua_isnil(L, -1);
+            lua_pop(L, 1);
+        }
+        if (!kept && lua_istable(L, -1))
+            ForgetReferencesIn(L, lua_gettop(L));
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+}
+
+} // namespace
 
 void KW_ScriptBeginLayerScope(lua_State* L)
 {
     lua_checkstack(L, 10);
     const int top = lua_gettop(L);
-    PushRegistryTable(L, kLayerScopeKey);
-    const int scope = lua_gettop(L);
-    lua_getfield(L, scope, "depth");
-    const int depth = static_cast<int>(lua_tointeger(L, -1));
-    lua_pop(L, 1);
-    lua_pushinteger(L, depth + 1);
-    lua_setfield(L, scope, "depth");
-    if (depth > 0) {
-        lua_settop(L, top);
-        return;
-    }
-    // The layer scope's identity tables, one per family, kept for the next
-    // scope: trusted table -> layer table.
-    PushSubTable(L, scope, "boxes");
-    const int boxes = lua_gettop(L);
-    // The class tables whose identity table was swapped: class -> trusted.
-    lua_newtable(L);
-    lua_pushvalue(L, -1);
-    lua_setfield(L, scope, "swapped");
-    const int swapped = lua_gettop(L);
-    lua_getfield(L, LUA_REGISTRYINDEX, kClassTablesKey);
-    const int classes = lua_gettop(L);
-    const int n = lua_istable(L, classes) ? static_cast<int>(lua_objlen(L, classes)) : 0;
-    for (int i = 1; i <= n; ++i) {
-        lua_rawgeti(L, classes, i);
-        const int classTable = lua_gettop(L);
-        lua_pushstring(L, kClassIdentityKey);
-        lua_rawget(L, classTable);
-        const int trusted = lua_gettop(L);
-        if (lua_istable(L, trusted)) {
-            lua_pushvalue(L, trusted);
-            lua_rawget(L, boxes);
-            if (!lua_istable(L, -1)) {
-                lua_pop(L, 1);
-                // Weak values, as the runtime's own tables have.
-                lua_newtable(L);
-                lua_newtable(L);
-                lua_pushliteral(L, "v");
-                lua_setfield(L, -2, "__mode");
-                lua_setmetatable(L, -2);
-                lua_pushvalue(L, trusted);
-                lua_pushvalue(L, -2);
-                lua_rawset(L, boxes);
-            }
-            lua_pushstring(L, kClassIdentityKey);
-            lua_insert(L, -2);
-            lua_rawset(L, classTable);
-            lua_pushvalue(L, classTable);
-            lua_pushvalue(L, trusted);
-            lua_rawset(L, swapped);
-        }
-        lua_settop(L, classTable - 1);
-    }
+    const int depth = PushScope(L);
+    SetDepth(L, top + 1, depth + 1);
+    if (depth == 0)
+        SetIdentityTables(L, top + 1, "layer");
     lua_settop(L, top);
 }
 
@@ -453,36 +523,12 @@ void KW_ScriptEndLayerScope(lua_State* L)
 {
     lua_checkstack(L, 10);
     const int top = lua_gettop(L);
-    PushRegistryTable(L, kLayerScopeKey);
-    const int scope = lua_gettop(L);
-    lua_getfield(L, scope, "depth");
-    const int depth = static_cast<int>(lua_tointeger(L, -1));
-    lua_pop(L, 1);
-    lua_pushinteger(L, depth > 0 ? depth - 1 : 0);
-    lua_setfield(L, scope, "depth");
-    if (depth != 1) {
-        lua_settop(L, top);
-        return;
+    const int depth = PushScope(L);
+    SetDepth(L, top + 1, depth > 0 ? depth - 1 : 0);
+    if (depth == 1) {
+        ForgetLayerReferences(L, top + 1, 0);
+        SetIdentityTables(L, top + 1, "trusted");
     }
-    lua_getfield(L, scope, "swapped");
-    const int swapped = lua_gettop(L);
-    if (lua_istable(L, swapped)) {
-        lua_pushnil(L);
-        while (lua_next(L, swapped) != 0) {
-            // class trusted
-            const int classTable = lua_gettop(L) - 1;
-            lua_pushstring(L, kClassIdentityKey);
-            lua_rawget(L, classTable);
-            if (lua_istable(L, -1))
-                ForgetReferencesIn(L, lua_gettop(L)); // a family's table is emptied once
-            lua_pop(L, 1);
-            lua_pushstring(L, kClassIdentityKey);
-            lua_insert(L, -2);
-            lua_rawset(L, classTable);
-        }
-    }
-    lua_pushnil(L);
-    lua_setfield(L, scope, "swapped");
     lua_settop(L, top);
 }
 
@@ -493,50 +539,22 @@ void KW_ScriptPartsDeleted(lua_State* L)
                                               "T_Mesh",          "T_Skeleton", "T_Mesh3D"};
     lua_checkstack(L, 10);
     const int top = lua_gettop(L);
-    lua_getfield(L, LUA_REGISTRYINDEX, kLayerScopeKey);
-    const int scope = lua_gettop(L);
-    if (!lua_istable(L, scope)) {
-        lua_settop(L, top);
-        return;
-    }
-    lua_getfield(L, scope, "depth");
-    const bool inScope = lua_tointeger(L, -1) > 0;
-    lua_pop(L, 1);
-    if (!inScope) {
-        lua_settop(L, top);
-        return;
-    }
-    // The identity tables in use now (the layer scope's) of the containers.
-    lua_newtable(L);
-    const int keep = lua_gettop(L);
-    for (const char* type : kContainers) {
-        luaL_getmetatable(L, type);
-        if (lua_istable(L, -1)) {
-            lua_pushstring(L, kClassIdentityKey);
-            lua_rawget(L, -2);
+    if (PushScope(L) > 0) {
+        // The identity tables in use now (the layer scope's) of the containers.
+        lua_newtable(L);
+        const int keep = lua_gettop(L);
+        for (const char* type : kContainers) {
+            luaL_getmetatable(L, type);
             if (lua_istable(L, -1)) {
+                lua_pushstring(L, kClassIdentityKey);
+                lua_rawget(L, -2);
                 lua_pushboolean(L, 1);
-                lua_rawset(L, keep);
-            } else {
-                lua_pop(L, 1);
+                if (lua_istable(L, -2))
+                    lua_rawset(L, keep);
             }
+            lua_settop(L, keep);
         }
-        lua_pop(L, 1);
-    }
-    lua_getfield(L, scope, "boxes");
-    const int boxes = lua_gettop(L);
-    if (lua_istable(L, boxes)) {
-        lua_pushnil(L);
-        while (lua_next(L, boxes) != 0) {
-            // trusted layerBox
-            lua_pushvalue(L, -1);
-            lua_rawget(L, keep);
-            const bool kept = !lua_isnil(L, -1);
-            lua_pop(L, 1);
-            if (!kept && lua_istable(L, -1))
-                ForgetReferencesIn(L, lua_gettop(L));
-            lua_pop(L, 1);
-        }
+        ForgetLayerReferences(L, top + 1, keep);
     }
     lua_settop(L, top);
 }

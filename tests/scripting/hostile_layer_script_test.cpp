@@ -87,7 +87,8 @@ protected:
         std::fputs(chunk.c_str(), f);
         std::fclose(f);
         bool ok = false;
-        return fSession->Host().RunFile(path.c_str()) == 0 && fSession->Host().GetGlobalBool("ok", &ok) == 0 && ok;
+        return fSession->Host().RunFile(path.c_str()) == 0 &&
+               fSession->Host().GetGlobalBool("ok", &ok) == 0 && ok;
     }
 
     test_support::TempFolder fFolder{"tavu_hostile_layer_script"};
@@ -120,9 +121,10 @@ TEST_F(HostileLayerScriptTest, TheRuntimesInternalsAreRefusedAndTheBindingsStay)
     EXPECT_EQ(CountOf(fConsole, "layer scripted alpha 1 kept"), 2u) << fConsole;
 
     // The tool scripts keep the whole runtime, its tables unchanged.
-    EXPECT_TRUE(Trusted("local l = TAVU.TavuLayer:new_local()\n"
-                        "ok = l[\".get\"].fAlpha ~= nil and l.fAlpha.value == 1 and type(l.delete) == 'function'\n"
-                        "  and type(TAVU.TavuLayer.new) == 'function' and l.tolua_ubox ~= nil\n"))
+    EXPECT_TRUE(
+        Trusted("local l = TAVU.TavuLayer:new_local()\n"
+                "ok = l[\".get\"].fAlpha ~= nil and l.fAlpha.value == 1 and type(l.delete) == 'function'\n"
+                "  and type(TAVU.TavuLayer.new) == 'function' and l.tolua_ubox ~= nil\n"))
         << fConsole;
 }
 
@@ -216,8 +218,9 @@ TEST_F(HostileLayerScriptTest, TheCommandLineRenderReportsOnStandardErrorAndFini
         fclose(printed);
         EXPECT_EQ(status, 0) << errors;
         EXPECT_EQ(errors.find("reached"), std::string::npos) << errors;
-        if (std::string(name) == "twin_shape")
+        if (std::string(name) == "twin_shape") {
             EXPECT_NE(errors.find("cannot open windows"), std::string::npos) << errors;
+        }
     }
 }
 
