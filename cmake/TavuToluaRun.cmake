@@ -19,7 +19,11 @@
 #     new object at the same address gets a fresh script value), and the
 #     script value forgets the address (so a later use raises the nil-self
 #     error instead of touching freed memory).
-#  5. Errors are raised by KW_ScriptError (the runtime's texts without a
+#  5. In the TAVU package, the methods that delete or replace parts of a
+#     mesh, a skeleton or a 3D mesh call KW_ScriptPartsDeleted after the
+#     native operation: inside a layer script the parts' script values it
+#     still holds forget their objects.
+#  6. Errors are raised by KW_ScriptError (the runtime's texts without a
 #     position prefix) instead of tolua_error.
 # The helpers live in scripting/scriptbinding.h, which every package includes.
 
@@ -91,7 +95,20 @@ set(_delete_old "if (!self) tolua_error(tolua_S,\"invalid 'self' in function 'de
 set(_delete_new "if (!self) tolua_error(tolua_S,\"invalid 'self' in function 'delete'\", NULL);\n#endif\n  KW_ScriptForgetObject(tolua_S,1);\n  Mtolua_delete(self);")
 string(REPLACE "${_delete_old}" "${_delete_new}" _code "${_code}")
 
-# 5. Errors without a position prefix.
+# 5. Methods that delete parts.
+set(_parts_deleting "RemoveStyles|Empty|DeletePoint|WeldPoints|DeleteEdge|DeleteShape|DeleteGroup|DeleteBone|RemovePoint|RemoveTexturePoint|RemoveFace|RemoveMaterial")
+set(_parts_mended 0)
+if(NAME STREQUAL "TAVU")
+  string(REGEX REPLACE "(\n   [^\n]*self->(${_parts_deleting})\\([^\n]*\\);)" "\\1\n   KW_ScriptPartsDeleted(tolua_S);"
+    _code "${_code}")
+  string(REGEX MATCHALL "KW_ScriptPartsDeleted\\(tolua_S\\)" _parts "${_code}")
+  list(LENGTH _parts _parts_mended)
+  if(NOT _parts_mended EQUAL 13)
+    _tolua_fail("${_parts_mended} methods that delete parts mended, 13 expected")
+  endif()
+endif()
+
+# 6. Errors without a position prefix.
 string(REPLACE "tolua_error(tolua_S," "KW_ScriptError(tolua_S," _code "${_code}")
 
 # Checks: every mend took.

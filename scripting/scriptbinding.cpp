@@ -1,10 +1,13 @@
 #include "scripting/scriptbinding.h"
 
 #include "foundation/kw_numeric.h"
+#include "ui/kw_luahost.h"
 
 extern "C" {
 #include <lauxlib.h>
 }
+
+#include <cstring>
 
 namespace {
 
@@ -92,6 +95,139 @@ const struct {
     {"__lt", LessEvent}, {"__le", LessEqualEvent}, {"__eq", EqualEvent},
 };
 
+// Registry entry of ours: the state and the lists of the layer scope.
+const char kLayerScopeKey[] = "tavu.layerScope";
+const char kClassIdentityKey[] = "tolua_ubox";
+
+// Whether the key at index names a part of the runtime rather than a bound
+// method or field.
+bool IsInternalName(lua_State* L, int index)
+{
+    if (lua_type(L, index) != LUA_TSTRING)
+        return false;
+    const char* name = lua_tostring(L, index);
+    return name[0] == '.' || std::strncmp(name, "__", 2) == 0 || std::strncmp(name, "tolua_", 6) == 0 ||
+           std::strcmp(name, "delete") == 0 || std::strcmp(name, "new") == 0 ||
+           std::strcmp(name, "new_local") == 0;
+}
+
+// Calls the original event (upvalue 1) with the event's arguments.
+int CallOriginalEvent(lua_State* L)
+{
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+int GuardedIndexEvent(lua_State* L)
+{
+    if (IsInternalName(L, 2) && KW_LuaHost::LayerScriptRunning(L))
+        return luaL_error(L, "a layer script cannot use '%s' of a script object", lua_tostring(L, 2));
+    return CallOriginalEvent(L);
+}
+
+int GuardedNewIndexEvent(lua_State* L)
+{
+    // A table here is a class table (or a package table under it).
+    if ((lua_istable(L, 1) || IsInternalName(L, 2)) && KW_LuaHost::LayerScriptRunning(L)) {
+        if (lua_istable(L, 1))
+            return luaL_error(L, "a layer script cannot change the script classes");
+        return luaL_error(L, "a layer script cannot set '%s' of a script object", lua_tostring(L, 2));
+    }
+    return CallOriginalEvent(L);
+}
+
+// Wraps the event of the class table at index in the guard, once.
+void GuardEvent(lua_State* L, int classTable, const char* event, lua_CFunction guard)
+{
+    lua_pushstring(L, event);
+    lua_rawget(L, classTable);
+    if (!lua_isfunction(L, -1) || lua_tocfunction(L, -1) == guard) {
+        lua_pop(L, 1);
+        return;
+    }
+    lua_pushcclosure(L, guard, 1);
+    lua_pushstring(L, event);
+    lua_insert(L, -2);
+    lua_rawset(L, classTable);
+}
+
+// Calls fn(L, classTableIndex) for every class table of the runtime (the
+// registry maps each type name to its class table and back).
+template <class Fn> void ForEachRegisteredClass(lua_State* L, Fn fn)
+{
+    lua_pushnil(L);
+    while (lua_next(L, LUA_REGISTRYINDEX) != 0) {
+        if (lua_type(L, -2) == LUA_TSTRING && lua_istable(L, -1)) {
+            lua_pushvalue(L, -1);
+            lua_rawget(L, LUA_REGISTRYINDEX);
+            const bool isClass = lua_type(L, -1) == LUA_TSTRING && lua_rawequal(L, -1, -3);
+            lua_pop(L, 1);
+            if (isClass)
+                fn(L, lua_gettop(L));
+        }
+        lua_pop(L, 1);
+    }
+}
+
+// Pushes our registry table under key, made empty when missing.
+void PushRegistryTable(lua_State* L, const char* key)
+{
+    lua_getfield(L, LUA_REGISTRYINDEX, key);
+    if (lua_istable(L, -1))
+        return;
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_pushvalue(L, -1);
+    lua_setfield(L, LUA_REGISTRYINDEX, key);
+}
+
+// Pushes field name of the table at index, made an empty table when missing.
+void PushSubTable(lua_State* L, int table, const char* name)
+{
+    lua_getfield(L, table, name);
+    if (lua_istable(L, -1))
+        return;
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_pushvalue(L, -1);
+    lua_setfield(L, table, name);
+}
+
+bool IsScriptOwned(lua_State* L, void* object)
+{
+    lua_getfield(L, LUA_REGISTRYINDEX, kOwnedObjectsTable);
+    bool owned = false;
+    if (lua_istable(L, -1)) {
+        lua_pushlightuserdata(L, object);
+        lua_rawget(L, -2);
+        owned = !lua_isnil(L, -1);
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    return owned;
+}
+
+// Every reference in the identity table at index forgets its object; the
+// table is emptied.
+void ForgetReferencesIn(lua_State* L, int box)
+{
+    lua_pushnil(L);
+    while (lua_next(L, box) != 0) {
+        if (lua_isuserdata(L, -1) && !lua_islightuserdata(L, -1)) {
+            void** slot = static_cast<void**>(lua_touserdata(L, -1));
+            if (*slot != nullptr && !IsScriptOwned(L, *slot))
+                *slot = nullptr;
+        }
+        lua_pop(L, 1);
+        // Clearing the field being visited keeps the traversal valid.
+        lua_pushvalue(L, -1);
+        lua_pushnil(L);
+        lua_rawset(L, box);
+    }
+}
+
 } // namespace
 
 void KW_ScriptError(lua_State* L, const char* msg, tolua_Error* err)
@@ -120,24 +256,14 @@ void KW_ScriptError(lua_State* L, const char* msg, tolua_Error* err)
 
 void KW_ScriptInstallOperators(lua_State* L)
 {
-    // The registry maps each type name to its class table and back.
-    lua_pushnil(L);
-    while (lua_next(L, LUA_REGISTRYINDEX) != 0) {
-        if (lua_type(L, -2) == LUA_TSTRING && lua_istable(L, -1)) {
-            lua_pushvalue(L, -1);
-            lua_rawget(L, LUA_REGISTRYINDEX);
-            const bool isClass = lua_type(L, -1) == LUA_TSTRING && lua_rawequal(L, -1, -3);
-            lua_pop(L, 1);
-            if (isClass) {
-                for (const auto& e : kOperatorEvents) {
-                    lua_pushstring(L, e.name);
-                    lua_pushcfunction(L, e.event);
-                    lua_rawset(L, -3);
-                }
-            }
+    ForEachRegisteredClass(L, [](lua_State* state, int classTable) {
+        for (const auto& e : kOperatorEvents) {
+            lua_pushstring(state, e.name);
+            lua_pushcfunction(state, e.event);
+            lua_rawset(state, classTable);
         }
-        lua_pop(L, 1);
-    }
+    });
+    KW_ScriptGuardClassInternals(L);
 }
 
 int KW_ScriptIntArg(lua_State* L, int index, lua_Number def)
@@ -242,4 +368,193 @@ void KW_ScriptDisown(lua_State* L, void* object)
         lua_rawset(L, -3);
     }
     lua_pop(L, 1);
+}
+
+void KW_ScriptGuardClassInternals(lua_State* L)
+{
+    lua_checkstack(L, 12);
+    const int top = lua_gettop(L);
+    // The scope's lists, rebuilt over every class registered so far: the
+    // class tables, their own identity tables and the layer scope's ones
+    // (one per family, kept in "boxes": own table -> layer table), and the
+    // distinct layer tables ("families").
+    PushRegistryTable(L, kLayerScopeKey);
+    const int scope = lua_gettop(L);
+    lua_getfield(L, scope, "depth");
+    // Inside a layer scope the classes hold the scope's tables: no rebuild.
+    const bool inScope = lua_tointeger(L, -1) > 0;
+    lua_pop(L, 1);
+    PushSubTable(L, scope, "boxes");
+    const int boxes = lua_gettop(L);
+    lua_newtable(L);
+    const int classes = lua_gettop(L);
+    lua_newtable(L);
+    const int trusted = lua_gettop(L);
+    lua_newtable(L);
+    const int layer = lua_gettop(L);
+    lua_newtable(L);
+    const int families = lua_gettop(L);
+    int count = 0;
+    int familyCount = 0;
+    ForEachRegisteredClass(L, [&](lua_State* state, int classTable) {
+        GuardEvent(state, classTable, "__index", GuardedIndexEvent);
+        GuardEvent(state, classTable, "__newindex", GuardedNewIndexEvent);
+        if (inScope)
+            return;
+        lua_pushstring(state, kClassIdentityKey);
+        lua_rawget(state, classTable);
+        if (!lua_istable(state, -1)) {
+            lua_pop(state, 1);
+            return;
+        }
+        lua_pushvalue(state, -1);
+        lua_rawget(state, boxes);
+        if (!lua_istable(state, -1)) {
+            lua_pop(state, 1);
+            // Weak values, as the runtime's own tables have.
+            lua_newtable(state);
+            lua_newtable(state);
+            lua_pushliteral(state, "v");
+            lua_setfield(state, -2, "__mode");
+            lua_setmetatable(state, -2);
+            lua_pushvalue(state, -2);
+            lua_pushvalue(state, -2);
+            lua_rawset(state, boxes);
+        }
+        ++count;
+        lua_pushvalue(state, classTable);
+        lua_rawseti(state, classes, count);
+        lua_rawseti(state, layer, count);   // the layer table
+        lua_rawseti(state, trusted, count); // the class's own table
+    });
+    if (inScope) {
+        lua_settop(L, top);
+        return;
+    }
+    // Every layer table once.
+    lua_pushnil(L);
+    while (lua_next(L, boxes) != 0)
+        lua_rawseti(L, families, ++familyCount);
+    lua_setfield(L, scope, "families");
+    lua_setfield(L, scope, "layer");
+    lua_setfield(L, scope, "trusted");
+    lua_setfield(L, scope, "classes");
+    lua_settop(L, top);
+}
+
+namespace {
+
+// Sets the identity table of every class to the entry of list ("layer" or
+// "trusted") of the scope table at index.
+void SetIdentityTables(lua_State* L, int scope, const char* list)
+{
+    lua_getfield(L, scope, "classes");
+    const int classes = lua_gettop(L);
+    lua_getfield(L, scope, list);
+    const int tables = lua_gettop(L);
+    if (lua_istable(L, classes) && lua_istable(L, tables)) {
+        lua_pushstring(L, kClassIdentityKey);
+        const int key = lua_gettop(L);
+        const int n = static_cast<int>(lua_objlen(L, classes));
+        for (int i = 1; i <= n; ++i) {
+            lua_rawgeti(L, classes, i);
+            lua_pushvalue(L, key);
+            lua_rawgeti(L, tables, i);
+            lua_rawset(L, -3);
+            lua_pop(L, 1);
+        }
+    }
+    lua_settop(L, classes - 1);
+}
+
+// The depth of nested layer scopes; the scope table is pushed.
+int PushScope(lua_State* L)
+{
+    PushRegistryTable(L, kLayerScopeKey);
+    lua_getfield(L, -1, "depth");
+    const int depth = static_cast<int>(lua_tointeger(L, -1));
+    lua_pop(L, 1);
+    return depth;
+}
+
+void SetDepth(lua_State* L, int scope, int depth)
+{
+    lua_pushinteger(L, depth);
+    lua_setfield(L, scope, "depth");
+}
+
+// Forgets the references in every layer identity table except those in the
+// set at index keep (0: none kept).
+void ForgetLayerReferences(lua_State* L, int scope, int keep)
+{
+    lua_getfield(L, scope, "families");
+    const int families = lua_gettop(L);
+    const int n = lua_istable(L, families) ? static_cast<int>(lua_objlen(L, families)) : 0;
+    for (int i = 1; i <= n; ++i) {
+        lua_rawgeti(L, families, i);
+        bool kept = false;
+        if (keep != 0) {
+            lua_pushvalue(L, -1);
+            lua_rawget(L, keep);
+            kept = !lua_isnil(L, -1);
+            lua_pop(L, 1);
+        }
+        if (!kept && lua_istable(L, -1))
+            ForgetReferencesIn(L, lua_gettop(L));
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+}
+
+} // namespace
+
+void KW_ScriptBeginLayerScope(lua_State* L)
+{
+    lua_checkstack(L, 10);
+    const int top = lua_gettop(L);
+    const int depth = PushScope(L);
+    SetDepth(L, top + 1, depth + 1);
+    if (depth == 0)
+        SetIdentityTables(L, top + 1, "layer");
+    lua_settop(L, top);
+}
+
+void KW_ScriptEndLayerScope(lua_State* L)
+{
+    lua_checkstack(L, 10);
+    const int top = lua_gettop(L);
+    const int depth = PushScope(L);
+    SetDepth(L, top + 1, depth > 0 ? depth - 1 : 0);
+    if (depth == 1) {
+        ForgetLayerReferences(L, top + 1, 0);
+        SetIdentityTables(L, top + 1, "trusted");
+    }
+    lua_settop(L, top);
+}
+
+void KW_ScriptPartsDeleted(lua_State* L)
+{
+    // The families whose objects outlive the parts they hold.
+    static const char* const kContainers[] = {"ScriptInterface", "TavuDoc",    "TavuLayer",
+                                              "T_Mesh",          "T_Skeleton", "T_Mesh3D"};
+    lua_checkstack(L, 10);
+    const int top = lua_gettop(L);
+    if (PushScope(L) > 0) {
+        // The identity tables in use now (the layer scope's) of the containers.
+        lua_newtable(L);
+        const int keep = lua_gettop(L);
+        for (const char* type : kContainers) {
+            luaL_getmetatable(L, type);
+            if (lua_istable(L, -1)) {
+                lua_pushstring(L, kClassIdentityKey);
+                lua_rawget(L, -2);
+                lua_pushboolean(L, 1);
+                if (lua_istable(L, -2))
+                    lua_rawset(L, keep);
+            }
+            lua_settop(L, keep);
+        }
+        ForgetLayerReferences(L, top + 1, keep);
+    }
+    lua_settop(L, top);
 }

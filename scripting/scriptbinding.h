@@ -49,9 +49,40 @@ int KW_ScriptIsValue(lua_State* L, int index, const char* type, tolua_Error* err
 // texts of the binding runtime, without a position prefix).
 void KW_ScriptError(lua_State* L, const char* msg, tolua_Error* err);
 
-// Gives every class registered so far our operator events. Each package's
-// open function calls it after registering its classes.
+// Gives every class registered so far our operator events and the guard of
+// KW_ScriptGuardClassInternals. Each package's open function calls it after
+// registering its classes.
 void KW_ScriptInstallOperators(lua_State* L);
+
+// Layer scripts (the chunks documents name, run by KW_LuaSandbox) see the
+// bound methods and fields of an object and nothing of the runtime: while
+// one runs, reading or storing a name that starts with ".", "__" or
+// "tolua_", or the names "delete", "new" and "new_local", on an object
+// value raises an error, and so does any store into a class table. It
+// wraps the index events of every class registered so far, once (called by
+// KW_ScriptInstallOperators). Tool, menu and utility scripts keep the full
+// runtime.
+void KW_ScriptGuardClassInternals(lua_State* L);
+
+// The life of a layer script's references. Between Begin and End (a call
+// of a layer script; nested calls count), objects are handed out in an
+// identity space of their own, apart from the values tool scripts hold; End
+// of the outermost call makes every reference handed out meanwhile forget
+// its object, so a value the script kept (the interface object, a layer, a
+// point or a bone the document may delete before the next call) raises the
+// nil-self error instead of reaching freed memory. Script-owned copies
+// (vectors, colours) stay usable. Both take the state's host lock held.
+void KW_ScriptBeginLayerScope(lua_State* L);
+void KW_ScriptEndLayerScope(lua_State* L);
+
+// After a method that deletes or replaces parts of a mesh, a skeleton or a
+// 3D mesh (points, curves, shapes, groups, bones, faces, materials) inside a
+// layer scope: every reference handed out in the scope forgets its object,
+// except the interface object, documents, layers, meshes, skeletons and 3D
+// meshes (which such a method never deletes), so a part the script still
+// holds raises the nil-self error. Nothing outside a layer scope. The build
+// rule adds the call to those bindings.
+void KW_ScriptPartsDeleted(lua_State* L);
 
 // Before "delete" destroys the object of the value at index: takes it out of
 // the script-owned objects and the identity table and clears the value's

@@ -4,6 +4,7 @@
 #include "foundation/kw_numeric.h"
 #include "foundation/kw_services.h"
 #include "graphics/kw_image_codec.h"
+#include "scripting/scriptbinding.h"
 #include "scripting/scriptinterface.h"
 #include "scripting/scriptprefs.h"
 #include "scripting/tavupackage.h"
@@ -60,9 +61,22 @@ public:
     {
         return fSandbox.CopyGlobal(name, newName);
     }
-    int BeginGlobalCall(const char* name) override { return fSandbox.BeginGlobalCall(name); }
+    // A call runs in a layer scope (scriptbinding.h): what it is handed,
+    // the interface object first, is forgotten when it returns.
+    int BeginGlobalCall(const char* name) override
+    {
+        const int result = fSandbox.BeginGlobalCall(name);
+        if (result == 0)
+            KW_ScriptBeginLayerScope(fSandbox.Host().State());
+        return result;
+    }
     void PushObject(void* object, const char* typeName) override { fSandbox.PushObject(object, typeName); }
-    void Call() override { fSandbox.Call(); }
+    void Call() override
+    {
+        KW_ScopedLock<KW_LuaHost> lock(&fSandbox.Host()); // beyond the call's own
+        fSandbox.Call();
+        KW_ScriptEndLayerScope(fSandbox.Host().State());
+    }
     void CollectGarbage() override { fSandbox.CollectGarbage(); }
     void* NewScriptInterface(TavuDoc* doc, TavuLayer* layer) override
     {

@@ -10,6 +10,7 @@
 #include "graphics/kw_font.h"
 #include "graphics/kw_graphics.h"
 #include "ui/core/kw_message.h"
+#include "ui/kw_luahost.h"
 #include "ui/core/kw_settings_colors.h"
 #include "ui/kw_app.h"
 #include "ui/kw_button.h"
@@ -265,6 +266,9 @@ void AlertLayer::Draw()
 int Alert(KW_Wnd* owner, int kind, const char* line1, const char* line2, const char* line3,
           const char* label1, const char* label2, const char* label3)
 {
+    // The default answer: the first button, as Return gives.
+    if (KW_RefuseWindowForLayerScript("an alert"))
+        return 0;
     KW_App* app = KW_Application();
     AlertWnd* window = new AlertWnd(app != nullptr ? app->Name() : "", kInitialFrame, owner);
     AlertLayer* pane = new AlertLayer(kind, line1, line2, line3, label1, label2, label3);

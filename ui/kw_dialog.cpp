@@ -8,6 +8,7 @@
 #include "ui/core/kw_settings_colors.h"
 #include "ui/kw_button.h"
 #include "ui/kw_layout.h"
+#include "ui/kw_luahost.h"
 #include "ui/kw_textfield.h"
 #include "ui/kw_view.h"
 
@@ -115,6 +116,11 @@ KW_Wnd* KW_Dialog::ShowInWindow(KW_Wnd* window)
 
 int KW_Dialog::DoModal()
 {
+    // Refused: as if cancelled; nothing else will own the dialog.
+    if (KW_RefuseWindowForLayerScript("a dialog")) {
+        delete this;
+        return MSG_CANCEL;
+    }
     fPopupMode = false;
     BuildLayout();
     FitToContents();
@@ -128,6 +134,10 @@ int KW_Dialog::DoModal()
 
 void KW_Dialog::DoModeless()
 {
+    if (KW_RefuseWindowForLayerScript("a dialog")) {
+        delete this;
+        return;
+    }
     fPopupMode = false;
     BuildLayout();
     FitToContents();

@@ -6,6 +6,7 @@
 #include "ui/core/kw_settings.h"
 #include "ui/kw_app.h"
 #include "ui/kw_layer.h"
+#include "ui/kw_luahost.h"
 #include "ui/kw_view.h"
 #include "ui/kw_wnd.h"
 
@@ -93,7 +94,8 @@ void Destroyed(GtkWidget*, gpointer data)
 
 void RunFileDialog(KW_Wnd* owner, const char* title, KW_Handler* handler, int what, const KW_String& initial)
 {
-    if (sOpenFileDialog != nullptr)
+    // Refused: as if cancelled.
+    if (sOpenFileDialog != nullptr || KW_RefuseWindowForLayerScript("a file chooser"))
         return;
     GtkWidget* dialog = gtk_file_selection_new(title != nullptr ? title : "");
     GtkFileSelection* selection = GTK_FILE_SELECTION(dialog);

@@ -127,6 +127,38 @@ KW_LuaHost* KW_LuaHost::FromState(lua_State* state)
     return nullptr;
 }
 
+bool KW_LuaHost::LayerScriptRunning(lua_State* state)
+{
+    if (state == nullptr)
+        return false;
+    // Coroutines share the allocator, and so the host, of their state.
+    void* ud = nullptr;
+    lua_getallocf(state, &ud);
+    KW_ArrayList& list = HostList();
+    for (int32_t i = 0; i < list.CountItems(); ++i) {
+        if (list.GetItem(i) == ud)
+            return static_cast<KW_LuaHost*>(ud)->fBudgetArmed;
+    }
+    return false;
+}
+
+bool KW_LuaHost::LayerScriptRunningHere()
+{
+    KW_ArrayList& list = HostList();
+    for (int32_t i = 0; i < list.CountItems(); ++i) {
+        KW_LuaHost* host = static_cast<KW_LuaHost*>(list.GetItem(i));
+        // The budget is armed and disarmed under the lock; a thread running a
+        // layer script holds it (recursively), any other thread cannot take it.
+        if (!host->fLock.Lock(0))
+            continue;
+        const bool running = host->fBudgetArmed;
+        host->fLock.Unlock();
+        if (running)
+            return true;
+    }
+    return false;
+}
+
 void KW_LuaHost::SetMainWindow(KW_Wnd* window)
 {
     MainWindowSlot() = window;
@@ -575,4 +607,15 @@ int KW_LuaAlert(lua_State* L)
 void KW_LuaConsolePrintAlert(const char* text)
 {
     ConsolePrint(text, kAlertColor);
+}
+
+bool KW_RefuseWindowForLayerScript(const char* what)
+{
+    if (!KW_LuaHost::LayerScriptRunningHere())
+        return false;
+    KW_String line("A layer script cannot open windows: ");
+    line.Append(what != nullptr ? what : "a window");
+    line.Append(" was not shown.");
+    KW_LuaConsolePrintAlert(line.Text());
+    return true;
 }

@@ -69,6 +69,15 @@ public:
     static void SetMainWindow(KW_Wnd* window);
     static KW_Wnd* MainWindow();
 
+    // Whether a layer script (a chunk run under the budget) is running in
+    // the host of this state or of one of its coroutines; false for a state
+    // no host made. Called from the state's own thread, inside a script.
+    static bool LayerScriptRunning(lua_State* state);
+    // Whether the calling thread is running a layer script in any host
+    // (windows are refused then). Safe from any thread: a host whose lock
+    // another thread holds is not running one on this thread.
+    static bool LayerScriptRunningHere();
+
     void OpenKWPackages();
     void OpenKWPackage();
     void OpenKWGUIPackages();
@@ -157,6 +166,12 @@ int KW_LuaAlert(lua_State* state);
 
 // One line in dark red on the Lua console (as "_ALERT" prints).
 void KW_LuaConsolePrintAlert(const char* text);
+
+// The seam of alerts, dialogs and file choosers: true, after one console
+// line naming what was refused, when the calling thread runs a layer script
+// (a document never opens a window; the caller then takes the default
+// answer without showing anything); false otherwise.
+bool KW_RefuseWindowForLayerScript(const char* what);
 
 // The line "print" makes of its arguments (strings and numbers joined by
 // TABs; other kinds add nothing). Used by KW_LuaPrint.

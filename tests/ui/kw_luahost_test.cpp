@@ -15,6 +15,9 @@ extern "C" {
 
 #include "tests/test_support/files.h"
 #include "tests/test_support/temp_folder.h"
+#include "ui/kw_alert.h"
+#include "ui/kw_app.h"
+#include "ui/kw_dialog.h"
 #include "ui/kw_luaconsole.h"
 #include "ui/kw_luahost.h"
 #include "ui/kw_luasandbox.h"
@@ -266,6 +269,39 @@ TEST_F(LuaHostTest, OneThreadAtATime)
     EXPECT_EQ(0, fHost.GetGlobalInt("total", &total));
     EXPECT_EQ(2000, total);
     EXPECT_EQ(0, lua_gettop(fHost.State()));
+}
+
+// A document never opens a window: on the thread that runs a layer script
+// (the host's lock held, the budget armed) alerts, dialogs and file choosers
+// answer at once without one; other threads, and the same thread after the
+// script, are not affected.
+TEST_F(LuaHostTest, WindowsAreRefusedOnlyOnTheThreadRunningALayerScript)
+{
+    EXPECT_FALSE(KW_LuaHost::LayerScriptRunningHere());
+    ASSERT_TRUE(fHost.Lock());
+    fHost.ArmBudget(1u << 20, 1000000);
+    bool elsewhere = true;
+    std::thread([&] { elsewhere = KW_LuaHost::LayerScriptRunningHere(); }).join();
+    EXPECT_FALSE(elsewhere);
+    EXPECT_TRUE(KW_LuaHost::LayerScriptRunning(fHost.State()));
+
+    // The question's default: its first button. Nothing is shown, so no
+    // display is needed and the calls return at once.
+    EXPECT_EQ(0, Alert(nullptr, ALERT_QUESTION, "Keep it?", nullptr, nullptr, "Yes", "No", nullptr));
+    EXPECT_EQ(MSG_CANCEL, (new KW_Dialog("Settings", nullptr, 0))->DoModal());
+    (new KW_Dialog("Panel", nullptr, 0))->DoModeless();
+    KW_App::OpenFileDialog(nullptr, "Open", nullptr, 1);
+    fHost.DisarmBudget();
+    fHost.Unlock();
+    EXPECT_FALSE(KW_LuaHost::LayerScriptRunningHere());
+
+    const char* const expected[] = {"an alert", "a dialog", "a dialog", "a file chooser"};
+    ASSERT_EQ(fLines.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(fLines[i].text,
+                  std::string("A layer script cannot open windows: ") + expected[i] + " was not shown.");
+        EXPECT_TRUE(IsDarkRed(fLines[i].colour));
+    }
 }
 
 // Layer scripts: each hostile chunk is refused or stopped with a console
