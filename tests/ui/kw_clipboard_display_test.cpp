@@ -26,8 +26,8 @@ bool OutputWithLoop(const std::vector<std::string>& args, std::string* out, int 
     GPid pid = 0;
     gint fd = -1;
     if (!g_spawn_async_with_pipes(nullptr, argv.data(), nullptr,
-                                  (GSpawnFlags)(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr, nullptr,
-                                  &pid, nullptr, &fd, nullptr, nullptr))
+                                  (GSpawnFlags)(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr,
+                                  nullptr, &pid, nullptr, &fd, nullptr, nullptr))
         return false;
     GIOChannel* channel = g_io_channel_unix_new(fd);
     g_io_channel_set_close_on_unref(channel, TRUE);
@@ -129,7 +129,8 @@ TEST(ClipboardOnScreen, CutCopyAndPasteBetweenFieldsAndWithAnotherProgram)
 
     // Cut a part: the field loses it, a paste puts it back elsewhere.
     ASSERT_TRUE(w.ClickInto(w.first));
-    ASSERT_TRUE(w.Keys({"End", "shift+Left", "shift+Left", "shift+Left", "shift+Left", "shift+Left", "ctrl+x"}));
+    ASSERT_TRUE(
+        w.Keys({"End", "shift+Left", "shift+Left", "shift+Left", "shift+Left", "shift+Left", "ctrl+x"}));
     ASSERT_TRUE(PumpUntil([&] { return std::string(w.first->Value()) == "first "; }))
         << "first field: " << w.first->Value();
     ASSERT_TRUE(w.ClickInto(w.second));
