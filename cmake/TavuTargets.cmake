@@ -47,4 +47,8 @@ function(tavu_test_folder name dir)
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES LABELS "${ARG_LABELS}"
     DISCOVERY_TIMEOUT 60)
+  # The whole program in one process as well: every test leaves the
+  # process-wide state as it found it (ctest -L whole runs only these).
+  add_test(NAME ${name}.whole COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set_tests_properties(${name}.whole PROPERTIES LABELS "${ARG_LABELS};whole" TIMEOUT 1200)
 endfunction()

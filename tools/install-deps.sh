@@ -18,7 +18,7 @@ TAVU_PROGRAM_PACKAGES=(
 # tests check written files with.
 TAVU_TEST_PACKAGES=(
   libgtest-dev libbenchmark-dev
-  xvfb xauth x11-utils xdotool imagemagick locales
+  xvfb xauth x11-utils xdotool xclip imagemagick locales
   python3-yaswfp ffmpeg chromium clang-format
 )
 

@@ -17,6 +17,7 @@
 // --- windows (added by the window framework) ---
 #include "ui/kw_cursor.h"
 #include "ui/kw_gdklock.h"
+#include "ui/kw_luaconsole.h"
 // --- end windows ---
 
 namespace {
@@ -303,6 +304,7 @@ void KW_App::Run()
 void KW_App::Quit()
 {
     fQuitRequested = true;
+    CloseLuaConsole();
     if (sMainLoopRunning) {
         gtk_main_quit();
         sMainLoopRunning = false;

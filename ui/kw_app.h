@@ -98,8 +98,9 @@ public:
     KW_Message& AppSettings() { return fAppSettings; }
 
     void Run();
-    // Asks the application to end: ends the main loop when it runs. A second
-    // call does not touch the main loop again.
+    // Asks the application to end: closes the Lua console when it is open and
+    // ends the main loop when it runs. A second call does not touch the main
+    // loop again.
     void Quit();
     bool QuitRequested() const { return fQuitRequested; }
 

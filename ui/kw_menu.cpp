@@ -440,14 +440,24 @@ void KW_Menu::MouseDownOutside(KW_Point point, int button, int modifiers, KW_Mes
 {
     KW_Wnd* window = Window();
     const KW_Point inWindow = LayerToWindow(point);
+    const bool onParent =
+        fParent != nullptr && fParent->Window() != nullptr && fParent->Frame().Contains(inWindow);
     TakeOutOfWindow();
-    if (window != nullptr)
-        window->DispatchMouseDown(inWindow, button, modifiers, message);
+    // The bar hears first, so that a press on one of its titles opens that
+    // menu with the bar tracking it.
     if (fMenuBar != nullptr)
         fMenuBar->MenuClosed();
-    if (fParent != nullptr)
+    // The window delivers the press once, to what lies under it now: a
+    // parent menu, the bar, the button that showed this menu, or a view.
+    if (window != nullptr)
+        window->DispatchMouseDown(inWindow, button, modifiers, message);
+    // A parent that was pressed closes with the chain; one that was pressed
+    // outside has closed itself already (and may be open again from its bar).
+    if (onParent)
         fParent->Close();
-    if (fPopupButton != nullptr)
+    // The button hears last, so that a press on it found it open and closed
+    // it; unless the press opened this menu again.
+    if (fPopupButton != nullptr && Window() == nullptr)
         fPopupButton->MenuClosed();
 }
 

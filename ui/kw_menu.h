@@ -7,6 +7,10 @@
 // nor its pop-up button. Being a pop-up pane it is never deleted by the
 // window that shows it; its destructor takes it out of the window first.
 //
+// A press outside an open menu closes its chain and reaches what lies under
+// the pointer once, as a single click; a press on the pop-up button that
+// showed the menu thus closes it.
+//
 // Layout when it opens: items fill columns from the top; a column holds as
 // many items as fit in the window's height less 8 pixels, and always at
 // least one (a window lower than one item plus 8 pixels gets one item per

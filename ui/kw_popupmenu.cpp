@@ -90,6 +90,10 @@ void KW_PopupMenu::MouseDown(KW_Point, int, int, KW_Message*)
     if (!IsEnabled())
         return;
     if (fOpen || !fMenu) {
+        // A press on the button closes its menu (normally the menu has
+        // closed already, on this press outside it).
+        if (fMenu && fMenu->Window() != nullptr)
+            KW_Menu::CloseWithSubmenus(fMenu.get());
         fOpen = false;
         Redraw(true);
         return;

@@ -195,8 +195,12 @@ void KW_ScrolledList::MouseWheel(float distance, KW_Point point, int modifiers, 
 
 void KW_ScrolledList::DrawLine(KW_Graphics* graphics, int index, const KW_Rect& row)
 {
-    graphics->DrawText(Line(index)->Text(), KW_Rect(row.left + kTextIndent, row.top, row.right, row.bottom),
-                       TEXT_LEFT, TEXT_CENTER);
+    // The baseline lies half the ascent below the row's middle (a rectangle
+    // whose bottom edge is the baseline).
+    const int ascent = Font() != nullptr ? Font()->Ascent() : 0;
+    const int baseline = row.top + row.Height() / 2 + ascent / 2;
+    graphics->DrawText(Line(index)->Text(), KW_Rect(row.left + kTextIndent, row.top, row.right, baseline),
+                       TEXT_LEFT, TEXT_BOTTOM);
 }
 
 void KW_ScrolledList::DrawWidget(KW_Graphics* graphics)

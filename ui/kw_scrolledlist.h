@@ -72,7 +72,8 @@ protected:
     void ScrollToLine(int index);
     // Clamped to 0 .. MaximumScroll; the bar follows.
     void SetScroll(int offset);
-    // Draws line index's text in the colour set, in the row's band.
+    // Draws line index's text in the colour set, in the row's band: from
+    // its left + 2, the baseline half the ascent below the row's middle.
     virtual void DrawLine(KW_Graphics* graphics, int index, const KW_Rect& row);
 
     int32_t fSelection = -1;

@@ -905,6 +905,12 @@ void KW_Wnd::StartViewDrag(KW_View* view)
 
 void KW_Wnd::DispatchMouseDown(KW_Point point, int button, int modifiers, KW_Message* message)
 {
+    if (fDispatchingPress && message == fPressMessage) {
+        // The press being dispatched, handed back by a pane that left.
+        DeliverPress(point, button, modifiers, message);
+        return;
+    }
+
     if (fOwner != nullptr) {
         // A press here first clicks the owner outside all of its panes.
         const KW_Point outside(-100, -100);
@@ -925,25 +931,14 @@ void KW_Wnd::DispatchMouseDown(KW_Point point, int button, int modifiers, KW_Mes
     fMousePosition = point;
     fViewDragPending = false;
     fDraggedView = nullptr;
-    fCaptureLayer = nullptr;
 
-    KW_Layer* top = TopLayer();
-    if (top != nullptr) {
-        if (top->Frame().Contains(point)) {
-            fCaptureLayer = top;
-            top->MouseDown(top->WindowToLayer(point), button, modifiers, message);
-        } else {
-            top->MouseDownOutside(top->WindowToLayer(point), button, modifiers, message);
-            for (int i = fLayerCount - 1; i >= 0; i--) {
-                KW_Layer* pane = fLayers[i];
-                if (pane->Frame().Contains(point)) {
-                    fCaptureLayer = pane;
-                    pane->MouseDown(pane->WindowToLayer(point), button, modifiers, message);
-                    break;
-                }
-            }
-        }
-    }
+    const bool wasDispatching = fDispatchingPress;
+    KW_Message* const outerMessage = fPressMessage;
+    fDispatchingPress = true;
+    fPressMessage = message;
+    DeliverPress(point, button, modifiers, message);
+    fDispatchingPress = wasDispatching;
+    fPressMessage = outerMessage;
 
     if (button == MOUSE_LEFT)
         fLeftDown = true;
@@ -951,6 +946,32 @@ void KW_Wnd::DispatchMouseDown(KW_Point point, int button, int modifiers, KW_Mes
         fRightDown = true;
     else if (button == MOUSE_MIDDLE)
         fMiddleDown = true;
+}
+
+void KW_Wnd::DeliverPress(KW_Point point, int button, int modifiers, KW_Message* message)
+{
+    fPressDeliveries++;
+    fCaptureLayer = nullptr;
+    KW_Layer* top = TopLayer();
+    if (top == nullptr)
+        return;
+    if (top->Frame().Contains(point)) {
+        fCaptureLayer = top;
+        top->MouseDown(top->WindowToLayer(point), button, modifiers, message);
+        return;
+    }
+    const uint32_t deliveries = fPressDeliveries;
+    top->MouseDownOutside(top->WindowToLayer(point), button, modifiers, message);
+    if (fPressDeliveries != deliveries)
+        return; // the pane handed the press back and it has been delivered
+    for (int i = fLayerCount - 1; i >= 0; i--) {
+        KW_Layer* pane = fLayers[i];
+        if (pane->Frame().Contains(point)) {
+            fCaptureLayer = pane;
+            pane->MouseDown(pane->WindowToLayer(point), button, modifiers, message);
+            break;
+        }
+    }
 }
 
 void KW_Wnd::DispatchMouseUp(KW_Point point, int button, int modifiers, KW_Message* message)
@@ -1216,11 +1237,37 @@ void KW_Wnd::DeleteDC(KW_DC* dc)
     delete dc;
 }
 
-void KW_Wnd::CopyTextToClipboard(const char*) {}
+namespace {
+
+GtkClipboard* DisplayClipboard(::GtkWindow* window)
+{
+    if (window == nullptr)
+        return nullptr;
+    return gtk_clipboard_get_for_display(gtk_widget_get_display(GTK_WIDGET(window)), GDK_SELECTION_CLIPBOARD);
+}
+
+} // namespace
+
+void KW_Wnd::CopyTextToClipboard(const char* text)
+{
+    GtkClipboard* clipboard = DisplayClipboard(fGtkWindow);
+    if (clipboard != nullptr && text != nullptr)
+        gtk_clipboard_set_text(clipboard, text, -1);
+}
 
 void KW_Wnd::CopyImageToClipboard(KW_BaseImage*) {}
 
 const char* KW_Wnd::ClipboardText()
 {
-    return nullptr;
+    GtkClipboard* clipboard = DisplayClipboard(fGtkWindow);
+    if (clipboard == nullptr)
+        return nullptr;
+    // Asks the clipboard's owner, which may be another program; GTK runs
+    // the loop meanwhile (this window's lock is recursive).
+    gchar* text = gtk_clipboard_wait_for_text(clipboard);
+    if (text == nullptr)
+        return nullptr;
+    fClipboardText.Set(text);
+    g_free(text);
+    return fClipboardText.Text();
 }

@@ -164,6 +164,10 @@ public:
     void StartViewDrag(KW_View* view);
 
     // Event dispatch (window coordinates), called by the GTK handlers.
+    // A pane that leaves on a press outside it (a menu) hands the press back
+    // with its message while it is being dispatched: the press then reaches
+    // the panes under the point once, still as the same click (not a double
+    // click), and the window does not deliver it a second time.
     void DispatchMouseDown(KW_Point point, int button, int modifiers, KW_Message* message);
     void DispatchMouseUp(KW_Point point, int button, int modifiers, KW_Message* message);
     void DispatchMouseMoved(KW_Point point, int modifiers, KW_Message* message);
@@ -195,7 +199,9 @@ public:
 
     void SavePlacement();
 
-    // Not available on this platform.
+    // The display's clipboard (GTK's, shared with other programs): text put
+    // there, and the text it holds (null when it holds none; valid until the
+    // next call). Images are not put there.
     void CopyTextToClipboard(const char* text);
     void CopyImageToClipboard(KW_BaseImage* image);
     const char* ClipboardText();
@@ -215,6 +221,8 @@ private:
 
     // The position part of SavePlacement.
     void SaveLocation();
+    // Gives the press to the top pane, or to the uppermost pane under it.
+    void DeliverPress(KW_Point point, int button, int modifiers, KW_Message* message);
 
     bool fModalEnded;
     bool fDestroyAfterModal;
@@ -247,9 +255,13 @@ private:
     // Bookkeeping of this implementation.
     GtkWidget* fDrawingArea;
     std::atomic<pthread_t> fLockOwner;
-    int fLockDepth;          // takes by the holding thread
-    bool fDeletePending;     // the GtkWindow is gone; delete at the last Unlock
-    ModalFrame* fModalFrame; // the running DoModal's record, null when none
+    int fLockDepth;                      // takes by the holding thread
+    bool fDeletePending;                 // the GtkWindow is gone; delete at the last Unlock
+    ModalFrame* fModalFrame;             // the running DoModal's record, null when none
+    bool fDispatchingPress = false;      // a DispatchMouseDown is running
+    KW_Message* fPressMessage = nullptr; // the message of that press
+    uint32_t fPressDeliveries = 0;       // DeliverPress calls so far
+    KW_String fClipboardText;            // the text ClipboardText returned last
 };
 
 #endif

@@ -5,6 +5,7 @@
 #include "graphics/kw_font.h"
 #include "ui/core/kw_settings_colors.h"
 
+#include "tests/test_support/globals.h"
 #include "tests/ui_core/kw_settings_test_support.h"
 
 #include <gtest/gtest.h>
@@ -67,14 +68,15 @@ class AppRun : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(KW_InitGlobals());
+        fGlobals = std::make_unique<test_support::FreshGlobals>();
+        ASSERT_TRUE(fGlobals->Made());
         fHomeEnv = std::make_unique<ScopedEnv>("HOME", fHome.Path().c_str());
         fLocationEnv = std::make_unique<ScopedEnv>("TAVU_LOCATION", (fProgram.Path() + "/tavu").c_str());
         fFontsEnv = std::make_unique<ScopedEnv>("TAVU_FONTS", kDejaVu);
     }
     void TearDown() override
     {
-        KW_FreeGlobals();
+        fGlobals.reset();
         KW_ResetInterfaceColors();
     }
 
@@ -84,6 +86,7 @@ protected:
     TempFolder fHome;
     TempFolder fProgram;
     std::unique_ptr<ScopedEnv> fHomeEnv, fLocationEnv, fFontsEnv;
+    std::unique_ptr<test_support::FreshGlobals> fGlobals;
 };
 
 TEST_F(AppRun, LoadsEverythingBeforeStartAndSavesAfterQuit)

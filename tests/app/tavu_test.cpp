@@ -10,6 +10,7 @@
 #include "ui/core/kw_settings_colors.h"
 #include "ui/core/kw_settings_prefs.h"
 
+#include "tests/test_support/globals.h"
 #include "tests/ui_core/kw_settings_test_support.h"
 
 #include <gtest/gtest.h>
@@ -34,13 +35,14 @@ class TavuApp : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(KW_InitGlobals());
+        fGlobals = std::make_unique<test_support::FreshGlobals>();
+        ASSERT_TRUE(fGlobals->Made());
         fHomeEnv = std::make_unique<ScopedEnv>("HOME", fHome.Path().c_str());
         fLocationEnv = std::make_unique<ScopedEnv>("TAVU_LOCATION", (fProgram.Path() + "/tavu").c_str());
     }
     void TearDown() override
     {
-        KW_FreeGlobals();
+        fGlobals.reset();
         KW_ResetInterfaceColors();
         KW_CurrentFolder() = "";
         gPrefs.SetDefaults();
@@ -88,6 +90,7 @@ protected:
     TempFolder fHome;
     TempFolder fProgram;
     std::unique_ptr<ScopedEnv> fHomeEnv, fLocationEnv;
+    std::unique_ptr<test_support::FreshGlobals> fGlobals;
 };
 
 TEST_F(TavuApp, ConstructionSetsDefaultsAndInstallsItsServices)

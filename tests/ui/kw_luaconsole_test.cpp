@@ -123,6 +123,20 @@ TEST(LuaConsole, LinesFromOtherThreadsArriveOnTheMainLoop)
     EXPECT_STREQ("worker 9", KW_LuaConsole::Current()->View()->LineAt(9)->text.Text());
 }
 
+TEST(LuaConsole, QuittingTheApplicationClosesIt)
+{
+    if (!EnsureToolkit())
+        GTEST_SKIP() << "no display";
+    ConsoleScope scope;
+    KW_App app("ConsoleQuit", "5.4", false);
+    app.Quit(); // no console: nothing to close
+    ConsolePrintDefault("open");
+    ASSERT_NE(nullptr, KW_LuaConsole::Current());
+    app.Quit();
+    EXPECT_TRUE(PumpUntil([] { return KW_LuaConsole::Current() == nullptr; }, 1000));
+    EXPECT_TRUE(app.QuitRequested());
+}
+
 TEST(ScriptMath, RoundClampLerpSlerp)
 {
     EXPECT_EQ(3, Round(2.5f));

@@ -294,6 +294,48 @@ TEST(MenuBarOnScreen, SubmenusOpenAtTheItemAndChooseFromTheInnermost)
     EXPECT_EQ((std::vector<int32_t>{110}), w.pane->got);
 }
 
+// A press outside an open menu while the bar tracks it: on another title
+// it opens that menu with the bar tracking it, also with a submenu open; on
+// the same title the menu opens again.
+TEST(MenuBarOnScreen, APressOnATitleWhileAMenuIsOpenOpensThatMenu)
+{
+    if (!EnsureToolkit())
+        GTEST_SKIP() << "no display";
+    MenuWindow w(320, 240);
+    ASSERT_TRUE(w.ready);
+    const struct {
+        bool withSubmenu;
+        int title;
+        KW_Menu* opened;
+    } cases[] = {{false, 1, w.edit}, {true, 1, w.edit}, {false, 0, w.file}, {true, 0, w.file}};
+    for (const auto& c : cases) {
+        w.clock.Advance(1.0);
+        w.Down(w.TitleCenter(0));
+        w.Up(w.TitleCenter(0));
+        ASSERT_NE(nullptr, w.file->Window());
+        if (c.withSubmenu) {
+            w.Move(w.ItemCenter(w.file, 3));
+            ASSERT_NE(nullptr, w.sub->Window());
+        }
+        w.clock.Advance(1.0);
+        w.Down(w.TitleCenter(c.title));
+        EXPECT_NE(nullptr, c.opened->Window()) << c.title << c.withSubmenu;
+        EXPECT_EQ(nullptr, w.sub->Window()) << c.title << c.withSubmenu;
+        EXPECT_TRUE(w.bar->IsTracking()) << c.title << c.withSubmenu;
+        EXPECT_EQ(c.title, w.bar->OpenMenu()) << c.title << c.withSubmenu;
+        if (c.title != 0) {
+            EXPECT_EQ(nullptr, w.file->Window());
+        }
+        w.Up(w.TitleCenter(c.title));
+        // A late release outside the items closes it, and the bar with it.
+        w.clock.Advance(1.0);
+        w.Up(KW_Point(300, 220));
+        EXPECT_EQ(nullptr, c.opened->Window());
+        EXPECT_FALSE(w.bar->IsTracking());
+    }
+    EXPECT_TRUE(w.pane->got.empty());
+}
+
 TEST(MenuBarOnScreen, CtrlShortcutsReachThePane)
 {
     if (!EnsureToolkit())
@@ -361,6 +403,108 @@ TEST(PopupMenuOnScreen, RadioModeChecksTheChosenItemAndPassesItsMessageUp)
         w.pane->RemoveView(button);
         delete button;
     }
+}
+
+// A window with a recording pane under the real pointer: presses come
+// through the X server (xdotool).
+struct RealClickWindow {
+    DisplayLock displayLock;
+    KW_Wnd* wnd = nullptr;
+    RecordingLayer* pane = nullptr;
+    bool ready = false;
+
+    RealClickWindow()
+    {
+        EnsureInterfaceFonts();
+        wnd = new KW_Wnd("clicks", KW_Rect(0, 0, 299, 199), false, WINDOW_PLAIN, nullptr);
+        pane = new RecordingLayer();
+        pane->recordMoves = false;
+        wnd->AddLayer(pane);
+        pane->ResizeTo(300, 200);
+        wnd->MoveTo(520, 380);
+        wnd->Show();
+        ready = WaitMapped(wnd, 300, 200);
+        gdk_window_raise(GTK_WIDGET(wnd->GtkWindow())->window);
+        Pump(20);
+        pane->events.clear();
+    }
+    ~RealClickWindow()
+    {
+        if (KW_Wnd::IsLive(wnd))
+            wnd->Close();
+        Pump(10);
+    }
+    // A press and release at the window point; true once the pane has seen
+    // the release.
+    bool Click(KW_Point p)
+    {
+        const size_t ups = pane->Of("up").size();
+        const KW_Point o = ScreenOrigin(wnd);
+        // A synchronous move waits for the pointer to move: start elsewhere.
+        return RunWithLoop({"xdotool", "mousemove", "0", "0", "mousemove", "--sync",
+                            std::to_string(o.x + p.x), std::to_string(o.y + p.y), "click", "1"}) &&
+               PumpUntil([&] { return pane->Of("up").size() > ups; });
+    }
+};
+
+TEST(MenuOnScreen, ARealPressOutsideAnOpenMenuReachesThePaneOnceAsASingleClick)
+{
+    KW_REQUIRE_DISPLAY();
+    if (!HaveProgram("xdotool"))
+        GTEST_SKIP() << "xdotool not installed";
+    RealClickWindow w;
+    ASSERT_TRUE(w.ready);
+    ASSERT_TRUE(RunWithLoop({"xdotool", "mousemove", "0", "0"}));
+    KW_Menu menu("Tools");
+    menu.AddItem("Pen", 0, 1);
+    menu.AddItem("Brush", 0, 2);
+    menu.PopUp(w.wnd, KW_Point(10, 10));
+    ASSERT_NE(nullptr, menu.Window());
+
+    ASSERT_TRUE(w.Click(KW_Point(250, 160)));
+    Pump(50);
+    EXPECT_EQ(nullptr, menu.Window());
+    const auto downs = w.pane->Of("down");
+    ASSERT_EQ(1u, downs.size());
+    EXPECT_EQ(KW_Point(250, 160), downs[0].point);
+    EXPECT_TRUE(downs[0].hasDoubleClick);
+    EXPECT_FALSE(downs[0].doubleClick);
+    EXPECT_EQ(1u, w.pane->Of("up").size());
+}
+
+TEST(PopupMenuOnScreen, RealPressesOnTheButtonOpenAndCloseItsMenu)
+{
+    KW_REQUIRE_DISPLAY();
+    if (!HaveProgram("xdotool"))
+        GTEST_SKIP() << "xdotool not installed";
+    ManualClock clock; // a release never closes the menu by its timer
+    RealClickWindow w;
+    ASSERT_TRUE(w.ready);
+    ASSERT_TRUE(RunWithLoop({"xdotool", "mousemove", "0", "0"}));
+    auto* button = new KW_PopupMenu(120, true, 3);
+    auto* menu = new KW_Menu("Size");
+    menu->AddItem("Small", 0, 1);
+    menu->AddItem("Large", 0, 2);
+    menu->SetClock(&clock);
+    button->SetMenu(menu);
+    button->MoveTo(20, 20);
+    w.pane->AddView(button);
+    const KW_Point onButton(40, 25);
+
+    const bool openAfter[] = {true, false, true, false};
+    for (size_t i = 0; i < sizeof openAfter / sizeof openAfter[0]; i++) {
+        ASSERT_TRUE(w.Click(onButton)) << "click " << i;
+        Pump(30);
+        EXPECT_EQ(openAfter[i], button->IsOpen()) << "click " << i;
+        EXPECT_EQ(openAfter[i], menu->Window() != nullptr) << "click " << i;
+    }
+    // A press elsewhere closes an open menu too.
+    ASSERT_TRUE(w.Click(onButton));
+    ASSERT_TRUE(button->IsOpen());
+    ASSERT_TRUE(w.Click(KW_Point(250, 20)));
+    Pump(30);
+    EXPECT_FALSE(button->IsOpen());
+    EXPECT_EQ(nullptr, menu->Window());
 }
 
 TEST(PopupDialogOnScreen, PostsItsMessageWhenTheDialogOpensAndWhenItCloses)

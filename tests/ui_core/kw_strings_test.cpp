@@ -41,6 +41,29 @@ TEST(StringTable, SetReplacesOrAppendsAndGrowsByDoubling)
     }
 }
 
+// A question built from several texts holds their pointers while later
+// texts make the table grow twice: each pointer keeps its text until its
+// own entry is set again.
+TEST(StringTable, TextsStayValidWhileTheTableGrows)
+{
+    KW_StringTable table;
+    const char* question = table.GetString(1, "Save changes to the document before closing?");
+    const char* save = table.GetString(2, "Save");
+    for (int i = 0; i < 100; i++)
+        table.GetString(100 + i, std::to_string(i).c_str());
+    ASSERT_EQ(128, table.Capacity());
+    const char* dontSave = table.GetString(3, "Don't Save");
+    EXPECT_EQ(question, table.Find(1));
+    EXPECT_EQ(save, table.Find(2));
+    EXPECT_STREQ("Save changes to the document before closing?", question);
+    EXPECT_STREQ("Save", save);
+    EXPECT_STREQ("Don't Save", dontSave);
+    // Setting another entry leaves them too.
+    table.SetString(150, "replaced");
+    EXPECT_STREQ("Save", save);
+    EXPECT_EQ(save, table.Find(2));
+}
+
 TEST(StringTable, FileLinesAndTheirFaults)
 {
     TempFolder folder;

@@ -1,28 +1,20 @@
 #include "ui/core/kw_strings.h"
 
+#include <utility>
+
 #include "foundation/kw_filestream.h"
 
 KW_StringTable::KW_StringTable()
-    : fCount(0),
-      fCapacity(kInitialCapacity),
-      fIds(new int32_t[kInitialCapacity]),
-      fTexts(new KW_String[kInitialCapacity])
+    : fIds(std::make_unique<int32_t[]>(kInitialCapacity)),
+      fTexts(std::make_unique<KW_String[]>(kInitialCapacity))
 {}
-
-KW_StringTable::~KW_StringTable()
-{
-    delete[] fIds;
-    delete[] fTexts;
-}
 
 void KW_StringTable::Clear()
 {
-    delete[] fIds;
-    delete[] fTexts;
     fCount = 0;
     fCapacity = kInitialCapacity;
-    fIds = new int32_t[kInitialCapacity];
-    fTexts = new KW_String[kInitialCapacity];
+    fIds = std::make_unique<int32_t[]>(kInitialCapacity);
+    fTexts = std::make_unique<KW_String[]>(kInitialCapacity);
 }
 
 int32_t KW_StringTable::IndexOf(int32_t id) const
@@ -54,16 +46,16 @@ void KW_StringTable::SetString(int32_t id, const char* text)
 {
     if (fCount == fCapacity) {
         const int32_t capacity = fCapacity * 2;
-        int32_t* ids = new int32_t[capacity];
-        KW_String* texts = new KW_String[capacity];
+        auto ids = std::make_unique<int32_t[]>(capacity);
+        auto texts = std::make_unique<KW_String[]>(capacity);
         for (int32_t i = 0; i < fCount; i++) {
             ids[i] = fIds[i];
-            texts[i] = fTexts[i];
+            // Moved, not copied: the text keeps its buffer, so pointers
+            // handed out by GetString stay valid.
+            texts[i] = std::move(fTexts[i]);
         }
-        delete[] fIds;
-        delete[] fTexts;
-        fIds = ids;
-        fTexts = texts;
+        fIds = std::move(ids);
+        fTexts = std::move(texts);
         fCapacity = capacity;
     }
     const int32_t i = IndexOf(id);

@@ -6,11 +6,14 @@
 // with its default on first use.
 //
 // Ids and texts are kept in two parallel arrays, room for 32 at first,
-// doubled when full; ids are unique. No lock: main thread only.
+// doubled when full; ids are unique. Growing moves the texts' buffers into
+// the new array, so a text handed out stays where it is until its own entry
+// is set again (or the table is emptied). No lock: main thread only.
 #ifndef TAVU_UI_CORE_KW_STRINGS_H
 #define TAVU_UI_CORE_KW_STRINGS_H
 
 #include <cstdint>
+#include <memory>
 
 #include "foundation/kw_string.h"
 
@@ -22,7 +25,6 @@ public:
     static const int32_t kReadBufferSize = 1024;
 
     KW_StringTable(); // empty, room for 32
-    ~KW_StringTable();
 
     KW_StringTable(const KW_StringTable&) = delete;
     KW_StringTable& operator=(const KW_StringTable&) = delete;
@@ -56,10 +58,10 @@ public:
 private:
     int32_t IndexOf(int32_t id) const;
 
-    int32_t fCount;
-    int32_t fCapacity;
-    int32_t* fIds;
-    KW_String* fTexts;
+    int32_t fCount = 0;
+    int32_t fCapacity = kInitialCapacity;
+    std::unique_ptr<int32_t[]> fIds;
+    std::unique_ptr<KW_String[]> fTexts;
 };
 
 #endif
