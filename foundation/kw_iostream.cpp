@@ -214,6 +214,16 @@ void KW_IoStream::WriteInt(int32_t value)
 void KW_IoStream::WriteFloatText(float value)
 {
     double v = value;
+    if (fExactFloats && std::isfinite(v)) {
+        // The shortest fixed form that reads back as this float: at most 39
+        // digits before the point and 45 after it fit the scratch buffer.
+        std::to_chars_result r =
+            std::to_chars(fScratch, fScratch + kScratchSize, value, std::chars_format::fixed);
+        if (r.ec == std::errc()) {
+            WriteScratch((int32_t)(r.ptr - fScratch));
+            return;
+        }
+    }
     if (std::isfinite(v)) {
         // Rounded half away from zero; within 1e-6 of that integer the value
         // is written as the integer, when it fits 32 bits.

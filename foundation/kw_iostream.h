@@ -13,7 +13,9 @@
 //    token holds at most 254 characters;
 //  - integers are decimal ("%ld"); floats are written as an integer when they
 //    lie within 1e-6 of one, otherwise as "%f" with trailing '0's removed; no
-//    exponent is ever written;
+//    exponent is ever written. A stream set to exact floats (SetExactFloats,
+//    for copies held in memory) writes every finite float instead as the
+//    shortest decimal without exponent that reads back as the same float;
 //  - booleans are "true" / "false" ("1" / "0" are read as well);
 //  - quoted strings are '"', the text, '"' with no escape, of any length
 //    (ReadQuoted / ReadPath read them whole; a NUL byte ends the text). A
@@ -183,6 +185,14 @@ protected:
 
     bool Reading() const { return fReading; }
     void SetReading(bool reading) { fReading = reading; }
+
+public:
+    // Whether floats are written so that they read back unchanged (see the
+    // token level above); off by default, as files are written.
+    void SetExactFloats(bool exact) { fExactFloats = exact; }
+    bool ExactFloats() const { return fExactFloats; }
+
+protected:
     void ResetIndent() { fIndent = 0; }
     char* Scratch() { return fScratch; }
 
@@ -198,6 +208,7 @@ private:
     bool fReading;
     int32_t fVersion;
     int32_t fIndent;
+    bool fExactFloats = false;
     char fScratch[kScratchSize];
     KW_String fError;
 };

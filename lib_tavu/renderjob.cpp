@@ -17,6 +17,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <typeinfo>
 #include <vector>
 
 #include <unistd.h>
@@ -32,9 +33,14 @@
 #include "lib_tavu/animbool.h"
 #include "lib_tavu/bonelayer.h"
 #include "lib_tavu/grouplayer.h"
+#include "lib_tavu/meshlayer.h"
+#include "lib_tavu/renderframeworkers.h"
 #include "lib_tavu/rendersettings.h"
 #include "lib_tavu/tavudoc.h"
 #include "lib_tavu/t_bone.h"
+#include "lib_tavu/t_mesh.h"
+#include "lib_tavu/t_shape.h"
+#include "lib_tavu/t_style.h"
 #include "lib_tavu/tavulayer.h"
 #include "swf/swf_movie.h"
 #include "ui/core/kw_settings_prefs.h"
@@ -126,6 +132,110 @@ bool DocumentCarriesOverFrames(TavuDoc* doc)
             return true;
     }
     return false;
+}
+
+bool HasBrush(const T_Style& style)
+{
+    return !style.fBrushName.IsEmpty();
+}
+
+// Whether drawing the layer, or a layer inside it, draws from the C random
+// generator, whose sequence the frames share: a texture of a vector layer,
+// a brush of any style its shapes use.
+bool DrawsFromRandomGenerator(TavuLayer* layer)
+{
+    if (!layer)
+        return false;
+    if (MeshLayer* vector = dynamic_cast<MeshLayer*>(layer)) {
+        if (*vector->FillTexture() != '\0' || *vector->LineTexture() != '\0')
+            return true;
+        T_Mesh* mesh = vector->Mesh();
+        for (int i = 0; i < mesh->GetNumShapes(); i++) {
+            T_Shape* shape = mesh->GetShape(i);
+            if (shape && (HasBrush(shape->fMyStyle) || (shape->fFillStyle && HasBrush(*shape->fFillStyle)) ||
+                          (shape->fLineStyle && HasBrush(*shape->fLineStyle))))
+                return true;
+        }
+    }
+    if (GroupLayer* group = dynamic_cast<GroupLayer*>(layer)) {
+        for (int i = 0; i < group->CountLayers(); i++) {
+            if (DrawsFromRandomGenerator(group->Layer(i)))
+                return true;
+        }
+    }
+    return false;
+}
+
+// Whether the layer and every layer inside it is of the class that reading
+// a document makes for its kind, so that a copy read from the document's
+// text has the same layers.
+bool ReadsBackAsItIs(TavuLayer* layer)
+{
+    if (!layer)
+        return false;
+    std::unique_ptr<TavuLayer> made(TavuLayer::CreateLayer(layer->LayerType()));
+    if (!made || typeid(*made) != typeid(*layer))
+        return false;
+    if (GroupLayer* group = dynamic_cast<GroupLayer*>(layer)) {
+        for (int i = 0; i < group->CountLayers(); i++) {
+            if (!ReadsBackAsItIs(group->Layer(i)))
+                return false;
+        }
+    }
+    return true;
+}
+
+// Whether the frames of the job may be rendered side by side, each from its
+// own copy of the document, with exactly the pixels of the single thread:
+// numbered frames (image files or none) without draft drawing or stereo,
+// a document that carries nothing from frame to frame, draws nothing from
+// the process-wide random generator (film grain, textures, brushes) and has
+// only layers that its text reads back into, and no anti-aliased graphics
+// object of the caller's.
+bool RendersSideBySide(const RenderSettings& s, int stereoPhase)
+{
+    TavuDoc* doc = s.document;
+    if (s.swfMovie || s.draftMode || s.format == kLayeredImageFormat || s.psdWriter || s.aaGraphics ||
+        s.depthRaster || stereoPhase != -1)
+        return false;
+    if (s.endFrame <= s.startFrame || doc->NoiseGrain() > 0 || DocumentCarriesOverFrames(doc))
+        return false;
+    for (int i = 0; i < doc->CountStyles(); i++) {
+        if (doc->Style(i) && HasBrush(*doc->Style(i)))
+            return false;
+    }
+    for (int i = 0; i < doc->CountLayers(); i++) {
+        if (DrawsFromRandomGenerator(doc->Layer(i)) || !ReadsBackAsItIs(doc->Layer(i)))
+            return false;
+    }
+    return true;
+}
+
+// The frames of a job: the start frame, then every step up to the end.
+int64_t JobFrameCount(const RenderSettings& s)
+{
+    if (s.endFrame <= s.startFrame)
+        return 1;
+    const int step = s.halfFrameRate ? 2 : 1;
+    return 1 + ((int64_t)s.endFrame - s.startFrame) / step;
+}
+
+// The margin the job gives a frame's working image.
+int FrameMargin(const RenderSettings& s)
+{
+    if (s.shapeEffects || s.layerEffects)
+        return s.extraSmooth ? 256 : 64;
+    return 2;
+}
+
+// Memory not in use now, in bytes; 0 when the system does not say.
+int64_t AvailableMemory()
+{
+    const long pages = sysconf(_SC_AVPHYS_PAGES);
+    const long size = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || size <= 0)
+        return 0;
+    return (int64_t)pages * size;
 }
 
 } // namespace
@@ -405,8 +515,119 @@ RenderJob::RenderJob()
 
 RenderJob::~RenderJob()
 {
-    // Every frame already rendered is written before the job goes.
+    // The workers stop first; every frame already handed over is written
+    // before the job goes.
+    fWorkers.reset();
     fOutput.reset();
+}
+
+void RenderJob::SetRenderThreads(int count)
+{
+    fRenderThreads = std::max(0, count);
+}
+
+int RenderJob::RenderThreads() const
+{
+    return fWorkers ? fWorkers->Threads() : 1;
+}
+
+int RenderJob::WorkerCount(int64_t frames) const
+{
+    const RenderSettings* s = fSettings;
+    int64_t count = fRenderThreads > 0 ? fRenderThreads : CoreCount();
+    count = std::min(count, frames);
+    // Each worker holds the working images of a frame (canvas, effects
+    // scratch and a layer image, with the margins), its own frame, the
+    // supersampling scratch and the finished frames waiting; half of the
+    // memory free now may go to them.
+    const int64_t width = s->frameImage->Width();
+    const int64_t height = s->frameImage->Height();
+    const int64_t margin = FrameMargin(*s);
+    const int64_t canvas = (width + 2 * margin) * (height + 2 * margin) * 4;
+    const int64_t frame = width * height * 4;
+    const int64_t perWorker = 4 * canvas + 4 * frame;
+    const int64_t available = AvailableMemory();
+    if (available > 0 && perWorker > 0)
+        count = std::min(count, available / 2 / perWorker);
+    return (int)std::max<int64_t>(0, count);
+}
+
+void RenderJob::StartWorkers()
+{
+    RenderSettings* s = fSettings;
+    if (fRenderThreads == 1 || !RendersSideBySide(*s, fStereoPhase))
+        return;
+    const int64_t frames = JobFrameCount(*s);
+    const int threads = WorkerCount(frames);
+    if (threads < 2)
+        return;
+    TavuDoc* doc = s->document;
+    RenderFrameWorkers::Plan plan;
+    plan.text = RenderFrameWorkers::DocumentText(doc);
+    plan.path = doc->Path();
+    plan.visibility = RenderFrameWorkers::VisibilityOf(doc);
+    // A copy must read back into the very text it was read from; a document
+    // whose text does not stay the same keeps the single thread.
+    std::unique_ptr<TavuDoc> probe = RenderFrameWorkers::ReadCopy(plan.text, plan.path, plan.visibility);
+    if (!probe || RenderFrameWorkers::DocumentText(probe.get()) != plan.text)
+        return;
+    probe.reset();
+    // What StartFrame would set on the caller's settings.
+    if (s->format == PngWriterIndex)
+        s->noPremultiply = true;
+    s->margin = FrameMargin(*s);
+    plan.initialFrame = doc->CurrentFrame();
+    plan.settings = *s;
+    plan.firstFrame = s->startFrame;
+    plan.step = s->halfFrameRate ? 2 : 1;
+    plan.count = frames;
+    plan.threads = threads;
+    fWorkers.reset(new RenderFrameWorkers(std::move(plan)));
+    fWorkerIndex = 0;
+    if (fWorkers->Threads() == 0)
+        fWorkers.reset();
+}
+
+bool RenderJob::WorkerStep()
+{
+    RenderSettings* s = fSettings;
+    const int step = s->halfFrameRate ? 2 : 1;
+    RenderFrameWorkers::Frame done;
+    if (!fWorkers->Next(&done)) {
+        // No worker can go on: this thread renders the rest, from the
+        // frame the workers would have handed over next.
+        fWorkers.reset();
+        fFrame = (int)(s->startFrame + fWorkerIndex * step);
+        fNewFrame = true;
+        return true;
+    }
+    fWorkerIndex = done.index + 1;
+    fFrame = (int)(s->startFrame + done.index * step);
+    if (done.renderError != 0) {
+        fRenderError = done.renderError;
+        fUnallocatedWidth = done.errorWidth;
+        fUnallocatedHeight = done.errorHeight;
+        return EndJob();
+    }
+    KW_BaseImage* frame = s->frameImage;
+    const size_t rowBytes = (size_t)frame->Width() * 4;
+    for (int y = 0; y < frame->Height(); y++)
+        std::memcpy(frame->RowAddress(y), done.image->RowAddress(y), rowBytes);
+    fWorkers->Recycle(std::move(done.image));
+
+    if (s->format >= 0 && s->format < CountImageWriters() && !s->outputPath.IsEmpty()) {
+        if (!QueueImageFile(NumberedFileName(s->outputPath, OutputNumber())))
+            return EndJob();
+    }
+    if (fWorkerIndex >= JobFrameCount(*s)) {
+        // The document ends at the last frame, as the single thread leaves it.
+        TavuDoc* doc = s->document;
+        if (doc->CurrentFrame() < fFrame)
+            doc->SetCurrentFrame(fFrame);
+        return EndJob();
+    }
+    fFrame += step;
+    return true;
 }
 
 void RenderJob::SetOutputThreads(int count)
@@ -444,6 +665,9 @@ void RenderJob::FinishImageFiles()
 
 void RenderJob::SetSettings(RenderSettings* settings)
 {
+    fWorkers.reset();
+    fWorkerIndex = 0;
+    fWorkersDecided = false;
     fOutput.reset();
     fSettings = settings;
     fWriteError = 0;
@@ -514,6 +738,7 @@ bool RenderJob::SkipToRenderedLayer()
 bool RenderJob::EndJob()
 {
     fFinished = true;
+    fWorkers.reset();
     FinishImageFiles();
     if (fSettings) {
         delete fSettings->aaGraphics;
@@ -557,6 +782,12 @@ bool RenderJob::RenderStep()
                            ? 0
                            : -1;
     }
+    if (!fWorkersDecided) {
+        fWorkersDecided = true;
+        StartWorkers();
+    }
+    if (fWorkers)
+        return WorkerStep();
     if (fNewFrame && !StartFrame())
         return EndJob();
     if (RenderNextItem())

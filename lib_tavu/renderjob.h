@@ -28,9 +28,20 @@
 // false, and when the job is destroyed mid-way, every frame rendered before
 // has been written. Layered files and SWF frames are written by the driving
 // thread itself.
+//
+// Frames side by side: when the document carries nothing from one frame to
+// the next and uses no process-wide state that frames share (see
+// RendersSideBySide in renderjob.cpp), the frames are rendered by
+// RenderFrameWorkers, each worker with its own copy of the document, and
+// every RenderStep hands the next finished frame over in order: it goes into
+// the frame image and on to the writers exactly as a frame of the single
+// thread does, so the files, their names, the ".part" rule, Frame() and the
+// errors are the same. Layered files, SWF movies, draft frames and stereo
+// pairs always take the single thread.
 #ifndef TAVU_LIB_TAVU_RENDERJOB_H
 #define TAVU_LIB_TAVU_RENDERJOB_H
 
+#include <cstdint>
 #include <memory>
 
 #include "foundation/kw_bitmap.h"
@@ -41,6 +52,7 @@
 class RenderSettings;
 class TavuLayer;
 class RenderOutputQueue;
+class RenderFrameWorkers;
 
 // What the numbered image files of a job cost: the driving thread's share
 // (copying finished frames into the queue, waiting for a free copy and for
@@ -84,6 +96,14 @@ public:
     // default) is one per core. Takes effect when the first frame is handed
     // over.
     void SetOutputThreads(int count);
+    // The most threads that render frames side by side; 0 (the default)
+    // follows the cores and the memory a frame needs, 1 renders every frame
+    // on the driving thread. Takes effect at the first step.
+    void SetRenderThreads(int count);
+    // How many threads render the frames: 1 until the first step and on the
+    // single path.
+    int RenderThreads() const;
+
     // The cost of the numbered image files so far.
     RenderOutputStats OutputStats() const;
     // The most frame copies a job with this many writer threads holds.
@@ -130,6 +150,13 @@ private:
     void ApplyStereoCamera();
     void FinishStereoPair();
     int OutputNumber() const;
+    // Starts the workers when the frames may be rendered side by side.
+    void StartWorkers();
+    // One step on the workers' path: hands over the next finished frame.
+    bool WorkerStep();
+    // The threads a document of this frame size may use: cores, capped by
+    // the memory each worker's images take.
+    int WorkerCount(int64_t frames) const;
 
     RenderSettings* fSettings; // not owned
     KW_BaseImage fCanvas;      // frame plus the margin on every side
@@ -159,6 +186,10 @@ private:
     int fUnallocatedWidth = 0; // the working image that could not be allocated
     int fUnallocatedHeight = 0;
     std::unique_ptr<RenderOutputQueue> fOutput; // created with the first image file
+    int fRenderThreads = 0;                     // see SetRenderThreads
+    bool fWorkersDecided = false;               // whether this job's frames go to workers was decided
+    int64_t fWorkerIndex = 0;                   // the next frame the workers hand over
+    std::unique_ptr<RenderFrameWorkers> fWorkers;
 };
 
 #endif
