@@ -189,8 +189,7 @@ void RenderFrameWorkers::WorkerLoop()
             settings.startFrame = number;
             settings.endFrame = number;
             job.SetSettings(&settings);
-            while (job.RenderStep()) {
-            }
+            while (job.RenderStep()) {}
             frame.renderError = job.RenderError(&frame.errorWidth, &frame.errorHeight);
             delete settings.depthRaster;
             job.SetSettings(nullptr);

@@ -66,8 +66,8 @@ std::unique_ptr<TavuDoc> EditedScene()
 {
     std::unique_ptr<TavuDoc> doc = NewDoc(160, 120);
     doc->SetBackColor(Rgba(40, 90, 160, 255));
-    MeshLayer* a = AddSquareLayer(doc.get(), nullptr, 0.1234567f, -0.0000004f, 0.3333333f,
-                                  Rgba(250, 200, 30, 255), "a");
+    MeshLayer* a =
+        AddSquareLayer(doc.get(), nullptr, 0.1234567f, -0.0000004f, 0.3333333f, Rgba(250, 200, 30, 255), "a");
     a->fRotationZ.SetValue(0, 0.0f);
     a->fRotationZ.SetValue(9, 1.2345678f);
     a->fAlpha.SetValue(0, 0.7777777f);
@@ -131,27 +131,25 @@ TEST_F(RenderJobWorkersTest, WorkersHandOverTheSingleThreadsFrames)
 {
     const SideBySideCase cases[] = {
         {"anchor, PNG", AnchorScene, nullptr},
-        {"anchor, Targa, frames 3 to 14",
-         AnchorScene,
+        {"anchor, Targa, frames 3 to 14", AnchorScene,
          [](RenderSettings* s) {
              s->format = TargaWriterIndex;
              s->startFrame = 3;
              s->endFrame = 14;
          }},
-        {"anchor, every second frame",
-         AnchorScene,
+        {"anchor, every second frame", AnchorScene,
          [](RenderSettings* s) {
              s->halfFrameRate = true;
              s->endFrame = 12;
          }},
-        {"anchor, no effects, aliased",
-         AnchorScene,
+        {"anchor, no effects, aliased", AnchorScene,
          [](RenderSettings* s) {
              s->shapeEffects = false;
              s->layerEffects = false;
              s->antialias = false;
          }},
-        {"anchor, the document standing at frame 5", [] {
+        {"anchor, the document standing at frame 5",
+         [] {
              std::unique_ptr<TavuDoc> doc = AnchorScene();
              doc->SetCurrentFrame(5);
              return doc;
@@ -190,15 +188,16 @@ TEST_F(RenderJobWorkersTest, DocumentsThatCarryStateKeepTheSingleThread)
          [](TavuDoc* doc, RenderSettings*) {
              static_cast<MeshLayer*>(doc->Layer(0))->SetFillTexture("texture.png");
          }},
-        {"a brush", [](TavuDoc* doc,
-                       RenderSettings*) { static_cast<MeshLayer*>(doc->Layer(0))->Mesh()->GetShape(0)->fMyStyle.fBrushName = "b.png"; }},
+        {"a brush",
+         [](TavuDoc* doc, RenderSettings*) {
+             static_cast<MeshLayer*>(doc->Layer(0))->Mesh()->GetShape(0)->fMyStyle.fBrushName = "b.png";
+         }},
         {"draft frames", [](TavuDoc*, RenderSettings* s) { s->draftMode = true; }},
         {"one frame", [](TavuDoc*, RenderSettings* s) { s->endFrame = 0; }},
     };
     for (const Case& c : cases) {
         std::unique_ptr<TavuDoc> doc = EditedScene();
-        const Rendered r =
-            RenderFrames(doc.get(), 3, [&](RenderSettings* s) { c.change(doc.get(), s); });
+        const Rendered r = RenderFrames(doc.get(), 3, [&](RenderSettings* s) { c.change(doc.get(), s); });
         EXPECT_EQ(r.threads, 1) << c.name;
     }
 }
@@ -229,8 +228,7 @@ TEST_F(RenderJobWorkersTest, NumberedFilesAreTheSingleThreadsFiles)
         RenderJob job;
         job.SetRenderThreads(threads);
         job.SetSettings(&settings);
-        while (job.RenderStep()) {
-        }
+        while (job.RenderStep()) {}
         EXPECT_EQ(job.WriteError(), 0);
     }
     ASSERT_EQ(many.Files(), one.Files());
