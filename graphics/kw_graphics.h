@@ -13,6 +13,7 @@
 #ifndef TAVU_GRAPHICS_KW_GRAPHICS_H
 #define TAVU_GRAPHICS_KW_GRAPHICS_H
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -67,8 +68,9 @@ struct KW_ShapeRow {
 };
 
 // Set by the stippled fill when it meets an open outline; whoever wants to
-// know clears it before drawing and reads it afterwards.
-extern bool gOpenOutline;
+// know clears it before drawing and reads it afterwards. Atomic: render
+// workers draw side by side and may all set it.
+extern std::atomic<bool> gOpenOutline;
 
 // One soft line in 12.20 fixed point relative to an integer origin.
 struct KW_SmoothLine {

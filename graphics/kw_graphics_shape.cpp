@@ -20,7 +20,7 @@
 #include "graphics/kw_blend.h"
 #include "graphics/kw_homogeneous.h"
 
-bool gOpenOutline = false;
+std::atomic<bool> gOpenOutline{false};
 
 struct KW_AggRenderBuffer {
     agg::rendering_buffer rbuf;
