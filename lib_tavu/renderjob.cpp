@@ -20,6 +20,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include <sched.h>
 #include <unistd.h>
 
 #include "foundation/kw_color.h"
@@ -79,8 +80,14 @@ double ThreadSeconds()
     return (double)now.tv_sec + (double)now.tv_nsec * 1e-9;
 }
 
+// The cores this process may run on (its affinity, e.g. under taskset),
+// else the machine's.
 int CoreCount()
 {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return CPU_COUNT(&set);
     const unsigned cores = std::thread::hardware_concurrency();
     return cores > 0 ? (int)cores : 1;
 }

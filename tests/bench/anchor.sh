@@ -9,6 +9,9 @@
 #   - the bytes the serial render job with libpng's default settings wrote for
 #     the same frames; the reference renderer's files were 1/1.18 of those, and
 #     ours may be at most 1.5x the reference's, so at most 1.5 / 1.18 = 1.27x.
+# Then frames per second of each size on 1, 2 and 4 cores and on all of them
+# (the process pinned with taskset; the render job renders frames side by
+# side on the cores it may use).
 #   tests/bench/anchor.sh [runs]    (the best of runs, default 3)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -35,14 +38,18 @@ grep -q '^dimensions 1440 1080$' "$work/large.tavu"
 # (With no document it only says so.)
 "$root/run" -r > /dev/null || true
 
-# Seconds (best of the runs) and total PNG bytes of one size.
+# Seconds (best of the runs) and total PNG bytes of one size; PIN (a CPU
+# list for taskset) pins the process.
 render() {
   local scene="$1" best="" out start end seconds i
+  local -a pin=()
+  if [ -n "${PIN:-}" ]; then pin=(taskset -c "$PIN"); fi
   for ((i = 0; i < runs; i++)); do
     out="$work/out_${scene}_$i"
+    rm -rf "$out"
     mkdir "$out"
     start=$EPOCHREALTIME
-    "$root/run" -r "$work/$scene.tavu" -f png -o "$out/frame.png" > /dev/null
+    "${pin[@]}" "$root/run" -r "$work/$scene.tavu" -f png -o "$out/frame.png" > /dev/null
     end=$EPOCHREALTIME
     seconds=$(echo "$end - $start" | bc -l)
     if [ -z "$best" ] || [ "$(echo "$seconds < $best" | bc -l)" = 1 ]; then best=$seconds; fi
@@ -73,3 +80,14 @@ report() {
 echo "anchor scene, $FRAMES frames to PNG, whole process through ./run -r, best of $runs, $(nproc) cores"
 report 640x480 small $REFERENCE_FPS_SMALL $TARGET_FACTOR_SMALL $DEFAULT_PNG_BYTES_SMALL
 report 1440x1080 large $REFERENCE_FPS_LARGE $TARGET_FACTOR_LARGE $DEFAULT_PNG_BYTES_LARGE
+
+cores=$(nproc)
+for n in 1 2 4 "$cores"; do
+  if [ "$n" -gt "$cores" ]; then continue; fi
+  line="$n cores:"
+  for scene in small large; do
+    read -r seconds _ < <(PIN="0-$((n - 1))" render "$scene")
+    line="$line $(awk -v s="$seconds" -v f=$FRAMES -v n="$scene" 'BEGIN { printf "%s %.1f frames/s", (n == "small" ? "640x480" : " 1440x1080"), f / s }')"
+  done
+  echo "$line"
+done

@@ -354,30 +354,36 @@ RenderOutputStats RunPngJob(TavuDoc* doc, int threads, int frames, const std::st
 }
 
 // The render job on the anchor scene's 48 frames at 1920 x 1080 to PNG
-// files, on one core (the process is pinned to one CPU, one writer thread)
-// and on all cores (one writer thread per core). Per frame: the driving thread's rendering, copying into the
-// queue and waiting for the writers, and the writers' encoding; the shares
-// are of the work done (render + copy + encode), waiting as a share of the
-// driving thread's time.
+// files on 1, 2 and 4 cores and on all of them (0): the process is pinned to
+// that many CPUs, and the job takes one writer thread and, where the frames
+// may be rendered side by side, one render worker per core. Per frame: the
+// driving thread's work (rendering on the single path; taking the workers'
+// frames and copying them otherwise), copying into the queue and waiting
+// for the writers, and the writers' encoding.
 void BM_RenderJobCores(benchmark::State& state)
 {
-    const bool allCores = state.range(0) != 0;
+    const int cores = (int)state.range(0);
     const std::string path = OutputPath(1);
     cpu_set_t saved;
     CPU_ZERO(&saved);
     sched_getaffinity(0, sizeof saved, &saved);
-    if (!allCores) {
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        for (int cpu = 0; cpu < CPU_SETSIZE; cpu++) {
+    if (cores > 0) {
+        cpu_set_t some;
+        CPU_ZERO(&some);
+        int taken = 0;
+        for (int cpu = 0; cpu < CPU_SETSIZE && taken < cores; cpu++) {
             if (CPU_ISSET(cpu, &saved)) {
-                CPU_SET(cpu, &one);
-                break;
+                CPU_SET(cpu, &some);
+                taken++;
             }
         }
-        sched_setaffinity(0, sizeof one, &one);
+        if (taken < cores) {
+            state.SkipWithError("fewer cores than asked for");
+            return;
+        }
+        sched_setaffinity(0, sizeof some, &some);
     }
-    double wall = 0, render = 0, copy = 0, wait = 0, encode = 0;
+    double wall = 0, driving = 0, copy = 0, wait = 0, encode = 0;
     int frames = 0, threads = 0;
     for (auto _ : state) {
         double seconds = 0;
@@ -386,13 +392,12 @@ void BM_RenderJobCores(benchmark::State& state)
             state.SkipWithError("anchor scene not found");
             break;
         }
-        double driving = 0;
-        const RenderOutputStats stats =
-            RunPngJob(doc, allCores ? 0 : 1, kAnchorFrames, path, &seconds, &driving);
+        double drivingSeconds = 0;
+        const RenderOutputStats stats = RunPngJob(doc, 0, kAnchorFrames, path, &seconds, &drivingSeconds);
         wall += seconds;
         copy += stats.copySeconds;
         wait += stats.waitSeconds;
-        render += driving - stats.copySeconds;
+        driving += drivingSeconds - stats.copySeconds;
         encode += stats.encodeSeconds;
         frames += stats.frames;
         threads = stats.threads;
@@ -402,19 +407,15 @@ void BM_RenderJobCores(benchmark::State& state)
     RemoveOutputFrames(path, kAnchorFrames);
     if (frames == 0)
         return;
-    const double work = render + copy + encode;
     state.counters["fps"] = benchmark::Counter((double)frames, benchmark::Counter::kIsRate);
-    state.counters["render_ms"] = 1000.0 * render / frames;
+    state.counters["driving_ms"] = 1000.0 * driving / frames;
     state.counters["copy_ms"] = 1000.0 * copy / frames;
     state.counters["encode_ms"] = 1000.0 * encode / frames;
-    state.counters["render%"] = 100.0 * render / work;
-    state.counters["copy%"] = 100.0 * copy / work;
-    state.counters["encode%"] = 100.0 * encode / work;
     state.counters["wait%"] = 100.0 * wait / wall;
     state.counters["writers"] = threads;
-    state.SetLabel(allCores ? "all cores, PNG" : "one core, PNG");
+    state.SetLabel(cores > 0 ? std::to_string(cores) + " cores, PNG" : "all cores, PNG");
 }
-BENCHMARK(BM_RenderJobCores)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_RenderJobCores)->Arg(1)->Arg(2)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 long PeakResidentKilobytes()
 {
