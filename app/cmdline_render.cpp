@@ -411,7 +411,7 @@ int RenderDocumentFromCommandLine(const CommandLineRenderOptions& options, KW_Fi
     for (;;) {
         const bool more = job->RenderStep();
         if (options.verbose)
-            progress.Step(doc->CurrentFrame(), timer.Elapsed());
+            progress.Step(job->Frame(), timer.Elapsed());
         if (!more)
             break;
     }

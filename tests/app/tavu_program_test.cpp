@@ -389,6 +389,26 @@ TEST_F(Program, FrameRangesAndMadeUpOutputPaths)
     EXPECT_EQ((std::vector<int>{0, 0, 64}), (std::vector<int>{back[0], back[1], back[2]}));
 }
 
+// A document whose range starts below frame 0 renders from frame 0 (the
+// document's frame never goes below it), and the progress follows every
+// frame rendered.
+TEST_F(Program, ARangeFromBelowFrameZeroStartsAtZero)
+{
+    std::string text = ReadFile(std::string(TAVU_TEST_DATA) + "/docs/cmdline/two_frames.tavu");
+    const size_t at = text.find("frame_range 1 2\n");
+    ASSERT_NE(std::string::npos, at);
+    text.replace(at, 16, "frame_range -3 2\n");
+    WriteFile(fWork.File("early.tavu"), text);
+    const Result r = Run({"-r", "early.tavu", "-f", "png", "-o", "out.png", "-v"});
+    EXPECT_EQ(0, r.status) << r.out;
+    const std::regex progress(
+        "Frame 0 \\(1/3\\)\nFrame 1 \\(2/3\\)\t[0-9.]+ secs/frame\t[0-9.]+ secs remaining\n"
+        "Frame 2 \\(3/3\\)\t[0-9.]+ secs/frame\t[0-9.]+ secs remaining\nDone!\n");
+    EXPECT_TRUE(std::regex_match(r.out, progress)) << r.out;
+    EXPECT_EQ(std::vector<std::string>({"early.tavu", "out0000.png", "out0001.png", "out0002.png"}),
+              fWork.Files());
+}
+
 TEST_F(Program, RendersLayeredFiles)
 {
     CopyDocument("two_frames.tavu");
