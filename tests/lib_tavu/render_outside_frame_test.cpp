@@ -25,7 +25,11 @@ const int kWidth = 320;
 const int kHeight = 256;
 const float kPixel = 1.0f / 128.0f;
 
-enum class Outline { None, Opaque, Translucent };
+enum class Outline {
+    None,
+    Opaque,
+    Translucent
+};
 
 // How the shape is drawn.
 struct Look {
@@ -58,8 +62,9 @@ MeshLayer* AddShapeLayer(TavuDoc* doc, const Look& look, bool diamond, int cx, i
         corners = {KW_Vector2(-h, -h), KW_Vector2(h, -h), KW_Vector2(h, h), KW_Vector2(-h, h)};
     const int curve = AddPolygon(*layer->Mesh(), corners);
     const int lineAlpha = look.outline == Outline::Translucent ? 160 : 255;
-    T_Shape* shape = AddCurveShape(*layer->Mesh(), curve, look.fillAlpha > 0, Rgba(200, 40, 90, look.fillAlpha),
-                                   look.outline != Outline::None, Rgba(20, 60, 220, lineAlpha), 0.01f);
+    T_Shape* shape =
+        AddCurveShape(*layer->Mesh(), curve, look.fillAlpha > 0, Rgba(200, 40, 90, look.fillAlpha),
+                      look.outline != Outline::None, Rgba(20, 60, 220, lineAlpha), 0.01f);
     if (look.effect >= 0)
         shape->fMyStyle.fEffects[0] = CreateShapeStyleByType(look.effect);
     layer->fTranslation.SetValue(0, KW_Vector3((cx - kWidth / 2) * kPixel, (kHeight / 2 - cy) * kPixel, 0));
@@ -138,7 +143,8 @@ TEST_F(RenderOutsideFrameTest, ShapeWhollyOutsideDrawsNothing)
                 auto doc = BlackDoc();
                 const Look look = {"soft or halo effect", 255, Outline::None, effect};
                 AddShapeLayer(doc.get(), look, false, p.cx, p.cy, 30.0f);
-                EXPECT_TRUE(RenderBytes(doc.get(), format) == nothing) << Where(look.what, p.what, false, format);
+                EXPECT_TRUE(RenderBytes(doc.get(), format) == nothing)
+                    << Where(look.what, p.what, false, format);
             }
         }
     }
@@ -154,16 +160,11 @@ TEST_F(RenderOutsideFrameTest, ShapePartlyOutsideDrawsItsInsidePart)
         const char* what;
         int cx, cy;
     } places[] = {
-        {"half left", 0, 128},
-        {"half right", kWidth, 128},
-        {"half above", 160, 0},
-        {"half below", 160, kHeight},
-        {"upper left corner", 10, 12},
-        {"lower right corner", kWidth - 11, kHeight - 9},
-        {"one column left", -31, 128},
-        {"one column right", kWidth + 31, 100},
-        {"one row above", 200, -31},
-        {"one row below", 120, kHeight + 31},
+        {"half left", 0, 128},         {"half right", kWidth, 128},
+        {"half above", 160, 0},        {"half below", 160, kHeight},
+        {"upper left corner", 10, 12}, {"lower right corner", kWidth - 11, kHeight - 9},
+        {"one column left", -31, 128}, {"one column right", kWidth + 31, 100},
+        {"one row above", 200, -31},   {"one row below", 120, kHeight + 31},
     };
     const int refX = 160, refY = 128;
     for (int format : {PngWriterIndex, TargaWriterIndex}) {
@@ -185,8 +186,7 @@ TEST_F(RenderOutsideFrameTest, ShapePartlyOutsideDrawsItsInsidePart)
                             const size_t at = ((size_t)y * kWidth + x) * 4;
                             const int mx = x + dx, my = y + dy;
                             const bool moved = mx >= 0 && mx < kWidth && my >= 0 && my < kHeight;
-                            const uint8_t* want =
-                                moved ? &ref[((size_t)my * kWidth + mx) * 4] : &nothing[at];
+                            const uint8_t* want = moved ? &ref[((size_t)my * kWidth + mx) * 4] : &nothing[at];
                             for (int k = 0; k < 4; k++) {
                                 if (std::abs(got[at + k] - want[k]) > worst) {
                                     worst = std::abs(got[at + k] - want[k]);
