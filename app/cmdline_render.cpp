@@ -1,6 +1,7 @@
 #include "app/cmdline_render.h"
 
 #include <cctype>
+#include <csignal>
 #include <climits>
 #include <cstdarg>
 #include <cstdint>
@@ -294,6 +295,9 @@ int RenderFromCommandLine(Tavu*)
         options.outputPath = output;
     }
 
+    // A file-size limit fails a write with its error (the output is then
+    // reported and the old file kept) instead of ending the process.
+    std::signal(SIGXFSZ, SIG_IGN);
     LoadBrushes();
     int status;
     KW_FileStream input;

@@ -44,4 +44,13 @@ template <class F> inline int KW_RoundHalfAway(F v)
     return KW_SaturateToInt(KW_RoundHalfAwayValue(v));
 }
 
+// An index read from a file moved by a reader's offset (the records that
+// came before its block); one whose move would leave the int range becomes
+// -1, which names nothing. The sum is taken in 64 bits: it never overflows.
+inline int KW_OffsetIndex(int index, int offset)
+{
+    const long long moved = (long long)index + offset;
+    return moved < INT_MIN || moved > INT_MAX ? -1 : (int)moved;
+}
+
 #endif // TAVU_FOUNDATION_KW_NUMERIC_H

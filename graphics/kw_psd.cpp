@@ -5,6 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "foundation/kw_bitmap.h"
 #include "foundation/kw_result.h"
 
@@ -74,7 +77,10 @@ void PsdWriter::Discard()
         return;
     fclose(fFile);
     fFile = nullptr;
-    KW_RemovePartialFile(fPath.c_str(), fBefore);
+    if (fReplacement)
+        fReplacement.reset(); // removes the new file; the old one stays
+    else
+        KW_RemovePartialFile(fPath.c_str(), fBefore);
 }
 
 int PsdWriter::Open(const char* path)
@@ -86,11 +92,28 @@ int PsdWriter::Open(const char* path)
     fLayersAdded = fLayersWritten = 0;
     if (!path)
         return -5;
+    fPath = path;
     fBefore = KW_NoteFileBefore(path);
-    fFile = fopen(path, "wb");
-    if (fFile)
-        fPath = path;
-    return fFile ? 0 : -5;
+    // A device or pipe is written in place (and never replaced); a file is
+    // written beside the one it replaces, which stays until Finish has the
+    // whole new file.
+    struct stat st;
+    if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+        fFile = fopen(path, "wb");
+        return fFile ? 0 : -5;
+    }
+    auto replacement = std::make_unique<KW_FileReplacement>(path);
+    if (!replacement->Begin())
+        return -5;
+    const int fd = dup(replacement->Descriptor());
+    fFile = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+    if (!fFile) {
+        if (fd >= 0)
+            close(fd);
+        return -5;
+    }
+    fReplacement = std::move(replacement);
+    return 0;
 }
 
 void PsdWriter::Put(const void* data, size_t size)
@@ -311,7 +334,12 @@ int PsdWriter::Finish()
     if (fclose(fFile) != 0 && result == 0)
         result = -7;
     fFile = nullptr;
-    if (result != 0)
+    if (fReplacement) {
+        if (result == 0 && !fReplacement->Commit())
+            result = -7;
+        fReplacement.reset();
+    } else if (result != 0) {
         KW_RemovePartialFile(fPath.c_str(), fBefore);
+    }
     return result;
 }

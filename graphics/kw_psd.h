@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "foundation/kw_filereplace.h"
@@ -44,7 +45,8 @@ public:
     PsdWriter& operator=(const PsdWriter&) = delete;
 
     // Closes an open file (removing it: it was not finished) and creates a
-    // new one; 0, or -5 when it cannot be created.
+    // new one beside the file at path (a device is written in place); 0, or
+    // -5 when it cannot be created.
     int Open(const char* path);
     // Keeps the size, resets the layer counters and writes the header up to
     // the layer count. Nothing without a file. Sides outside 1..30000 (the
@@ -64,10 +66,12 @@ public:
     // transparent layer "Empty Layer", layers never given pixels get
     // transparent ones, then the global layer mask length, the section
     // lengths, the layer count and the white merged image. 0 when the whole
-    // file was written; -7 when any write, seek or the close failed (or
-    // there was no file); -3 after a header of a bad size. A file that
-    // failed is removed, and so is one the writer is destroyed without
-    // finishing: no partly written file is left behind.
+    // file was written and has taken the place of the file that was there;
+    // -7 when any write, seek, the close or the replacing failed (or there
+    // was no file); -3 after a header of a bad size. The file is written
+    // beside the one it replaces: on failure, and when the writer is
+    // destroyed without finishing, the new file is removed and the old one
+    // stays as it was; no partly written file is left behind.
     int Finish();
 
     // The plain helpers: one byte, a big-endian 16-bit and 32-bit value, and
@@ -92,6 +96,9 @@ private:
     FILE* fFile;
     std::string fPath;     // of the open file
     KW_FileBefore fBefore; // what was there before Open
+    // The new file beside the one it replaces (fFile writes to it); none
+    // when a device is written in place.
+    std::unique_ptr<KW_FileReplacement> fReplacement;
     int32_t fWidth;
     int32_t fHeight;
     int32_t fLayersAdded;

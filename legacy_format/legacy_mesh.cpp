@@ -8,6 +8,7 @@
 
 #include "foundation/kw_filestream.h"
 #include "foundation/kw_iostream.h"
+#include "foundation/kw_numeric.h"
 
 namespace tavu_v4 {
 
@@ -75,7 +76,7 @@ bool T_Point::ReadOld(KW_FileStream* stream, bool withSelection, int curveOffset
         CurveRef ref;
         if (!stream->ScanInt(&ref.curve) || !stream->ScanInt(&ref.position))
             return false;
-        ref.curve += curveOffset;
+        ref.curve = KW_OffsetIndex(ref.curve, curveOffset);
         fCurves.push_back(ref);
     }
     return true;
@@ -127,7 +128,7 @@ bool T_Curve::ReadOld(KW_FileStream* stream, bool, int pointOffset)
         std::unique_ptr<AnimVal> curvature(new AnimVal);
         if (!stream->ScanInt(&point) || !curvature->ReadOld(stream))
             return false;
-        fPoints.push_back(point + pointOffset);
+        fPoints.push_back(KW_OffsetIndex(point, pointOffset));
         fCurvature.push_back(std::move(curvature));
     }
     return true;
@@ -181,7 +182,7 @@ bool T_Shape::ReadOld(KW_FileStream* stream, bool withSelection, int curveOffset
         ShapeEdge edge;
         if (!stream->ScanInt(&edge.curve) || !stream->ScanInt(&edge.segment))
             return false;
-        edge.curve += curveOffset;
+        edge.curve = KW_OffsetIndex(edge.curve, curveOffset);
         fEdges.push_back(edge);
     }
     return true;
@@ -294,7 +295,7 @@ bool T_PointGroup::ReadOld(KW_FileStream* stream, int pointOffset)
         int point = 0;
         if (!stream->ScanInt(&point))
             return false;
-        fPoints.push_back(point + pointOffset);
+        fPoints.push_back(KW_OffsetIndex(point, pointOffset));
     }
     return true;
 }

@@ -45,6 +45,30 @@ const int kActivationGroupId = 10050;
 const char* const kActivationGroupName = "Particles On/Off";
 const int kParticleGroups = 1;
 
+// The particle steps a frame of the layer's swarm can cost as it is drawn,
+// at most limit + 1: every particle sets its child to the particle's own
+// time, and a child that holds a swarm runs it there (every particle over
+// up to a lifetime of frames), so the counts multiply down the tree. The
+// largest product, over the paths down from the layer, of the particle
+// counts on the path and the longest lifetime on it (at least 1).
+long long NestedParticleSteps(const TavuLayer* layer, long long counts, long long lifetime, long long limit)
+{
+    if (layer->LayerType() == LT_PARTICLE) {
+        const auto* particles = static_cast<const ParticleLayer*>(layer);
+        int count = 0, preview = 0;
+        particles->GetNumParticles(&count, &preview);
+        counts = std::min(limit + 1, counts * count);
+        lifetime = std::max<long long>(lifetime, particles->Lifetime());
+    }
+    long long worst = std::min(limit + 1, counts * lifetime);
+    if (!layer->IsGroupType())
+        return worst;
+    const auto* group = static_cast<const GroupLayer*>(layer);
+    for (int i = 0; i < group->CountLayers() && worst <= limit; i++)
+        worst = std::max(worst, NestedParticleSteps(group->Layer(i), counts, lifetime, limit));
+    return worst;
+}
+
 } // namespace
 
 ParticleRecord::ParticleRecord() = default;
@@ -323,9 +347,9 @@ bool ParticleLayer::Read(KW_IoStream* s)
         }
     }
 
-    // The full-speed start runs count x lifetime particle steps at frame 0.
-    const long long steps = static_cast<long long>(fCount) * std::max(fLifetime, 1);
-    if (steps > kMaxStartSteps) {
+    // The full-speed start runs count x lifetime particle steps at frame 0;
+    // swarms nested in the particles' children multiply that work.
+    if (NestedParticleSteps(this, 1, 1, kMaxStartSteps) > kMaxStartSteps) {
         s->SetReadError(kCodeFile, kCheckLifetime);
         return false;
     }

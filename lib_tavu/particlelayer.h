@@ -57,7 +57,9 @@ public:
     static constexpr int kMaxParticles = 100000;
     static constexpr int kMaxLifetime = 100000;
     // A file whose particle count times lifetime exceeds this is refused:
-    // the full-speed start runs that many particle steps at frame 0.
+    // the full-speed start runs that many particle steps at frame 0. So is
+    // one whose swarms nest deeper than this allows: a frame costs the
+    // product of the counts down the tree times the longest lifetime.
     static constexpr long long kMaxStartSteps = 100000000LL;
 
     // The defaults, a pool of 100 records, emission on at frame 0, and the

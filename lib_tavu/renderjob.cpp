@@ -684,6 +684,10 @@ void RenderJob::SetSettings(RenderSettings* settings)
     fUnallocatedHeight = 0;
     fNewFrame = true;
     fFinished = false;
+    // The document's frame never goes below 0: a range that starts below
+    // it starts at frame 0 (the frames before would all show frame 0).
+    if (settings && settings->startFrame < 0)
+        settings->startFrame = 0;
     fFrame = settings ? settings->startFrame : 0;
 }
 

@@ -1,6 +1,7 @@
 #include "lib_tavu/t_curve.h"
 
 #include "foundation/kw_iostream.h"
+#include "foundation/kw_numeric.h"
 #include "foundation/kw_services.h"
 #include "lib_tavu/t_mesh.h"
 #include "lib_tavu/t_point.h"
@@ -357,7 +358,7 @@ bool T_Curve::Read(KW_IoStream* stream, int pointOffset)
         bool on = true;
         if (!stream->ReadInt(id) || !stream->ReadBool(on))
             return false;
-        fPoints[i] = id + pointOffset;
+        fPoints[i] = KW_OffsetIndex(id, pointOffset);
         fSegmentOn[i] = on;
         if (!fCurvature[i]->Read(stream, false))
             return false;

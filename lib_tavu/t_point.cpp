@@ -3,6 +3,7 @@
 #include "lib_tavu/block_lines.h"
 
 #include "foundation/kw_iostream.h"
+#include "foundation/kw_numeric.h"
 #include "foundation/kw_services.h"
 #include "lib_tavu/t_curve.h"
 #include "lib_tavu/t_mesh.h"
@@ -249,7 +250,7 @@ bool T_Point::Read(KW_IoStream* stream, int curveOffset)
             ok = false;
             break;
         }
-        ids[i] = id + curveOffset;
+        ids[i] = KW_OffsetIndex(id, curveOffset);
         positions[i] = pos;
     }
     if (!ok) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "foundation/kw_iostream.h"
+#include "foundation/kw_numeric.h"
 #include "foundation/kw_services.h"
 #include "lib_tavu/t_mesh.h"
 
@@ -117,8 +118,7 @@ bool T_PointGroup::Read(KW_IoStream* stream, int pointOffset)
             delete[] ids;
             ids = more;
         }
-        int64_t moved = static_cast<int64_t>(id) + pointOffset;
-        ids[i] = moved < INT_MIN || moved > INT_MAX ? -1 : static_cast<int>(moved);
+        ids[i] = KW_OffsetIndex(id, pointOffset);
     }
     if (count > 0 && capacity != count) {
         int* exact = new int[count];

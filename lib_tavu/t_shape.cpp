@@ -6,6 +6,7 @@
 #include "foundation/kw_bitmap.h"
 #include "foundation/kw_iostream.h"
 #include "foundation/kw_memstream.h"
+#include "foundation/kw_numeric.h"
 #include "foundation/kw_services.h"
 #include "lib_tavu/t_mesh.h"
 
@@ -16,14 +17,6 @@ const int kInitialEdgeCapacity = 8;
 const int32_t kCopyStreamCapacity = 128;
 const float kEmptyBoxMin = 1000000.0f;
 const float kEmptyBoxMax = -1000000.0f;
-
-// A stored id moved by a reader's offset; ids that leave the int range
-// become -1, which names nothing.
-int OffsetID(int32_t id, int offset)
-{
-    int64_t moved = static_cast<int64_t>(id) + offset;
-    return moved < INT_MIN || moved > INT_MAX ? -1 : static_cast<int>(moved);
-}
 
 } // namespace
 
@@ -314,7 +307,7 @@ bool T_Shape::Read(KW_IoStream* stream, int curveOffset)
         int32_t curve = 0, segment = 0;
         if (!stream->ReadInt(curve) || !stream->ReadInt(segment))
             return false;
-        AddEdge(OffsetID(curve, curveOffset), segment);
+        AddEdge(KW_OffsetIndex(curve, curveOffset), segment);
     }
     int64_t room = static_cast<int64_t>(count) * 2;
     if (room <= INT_MAX && room != fEdgeCapacity) {

@@ -389,6 +389,58 @@ TEST_F(Program, FrameRangesAndMadeUpOutputPaths)
     EXPECT_EQ((std::vector<int>{0, 0, 64}), (std::vector<int>{back[0], back[1], back[2]}));
 }
 
+// A file-size limit that each output's file passes: the write fails with
+// its message and status 1 (the signal it raises is not the end of the
+// run), the file that was there stays as it was and nothing is left beside
+// it.
+TEST_F(Program, AFileSizeLimitFailsTheWriteAndKeepsTheOldFile)
+{
+    if (access("/usr/bin/prlimit", X_OK) != 0)
+        GTEST_SKIP() << "no prlimit";
+    struct Case {
+        const char* format;
+        const char* output;  // what -o names
+        const char* written; // the file of the first frame (or the movie)
+        const char* message;
+    } cases[] = {
+        {"png", "out.png", "out0001.png", "The image could not be written to out0001.png\n"},
+        {"psd", "out.psd", "out0001.psd", "The image could not be written to out0001.psd\n"},
+        {"swf", "out.swf", "out.swf", "The movie could not be written to out.swf: "},
+    };
+    CopyDocument("two_frames.tavu");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        WriteFile(fWork.File(c.written), "old");
+        const Result r = Run({"-r", "two_frames.tavu", "-f", c.format, "-o", c.output}, {},
+                             {"/usr/bin/prlimit", "--fsize=60"});
+        EXPECT_EQ(1, r.status) << r.out;
+        EXPECT_NE(std::string::npos, r.out.find(c.message)) << r.out;
+        EXPECT_EQ("old", ReadFile(fWork.File(c.written)));
+        EXPECT_EQ(std::vector<std::string>({c.written, "two_frames.tavu"}), fWork.Files());
+        std::remove(fWork.File(c.written).c_str());
+    }
+}
+
+// A document whose range starts below frame 0 renders from frame 0 (the
+// document's frame never goes below it), and the progress follows every
+// frame rendered.
+TEST_F(Program, ARangeFromBelowFrameZeroStartsAtZero)
+{
+    std::string text = ReadFile(std::string(TAVU_TEST_DATA) + "/docs/cmdline/two_frames.tavu");
+    const size_t at = text.find("frame_range 1 2\n");
+    ASSERT_NE(std::string::npos, at);
+    text.replace(at, 16, "frame_range -3 2\n");
+    WriteFile(fWork.File("early.tavu"), text);
+    const Result r = Run({"-r", "early.tavu", "-f", "png", "-o", "out.png", "-v"});
+    EXPECT_EQ(0, r.status) << r.out;
+    const std::regex progress(
+        "Frame 0 \\(1/3\\)\nFrame 1 \\(2/3\\)\t[0-9.]+ secs/frame\t[0-9.]+ secs remaining\n"
+        "Frame 2 \\(3/3\\)\t[0-9.]+ secs/frame\t[0-9.]+ secs remaining\nDone!\n");
+    EXPECT_TRUE(std::regex_match(r.out, progress)) << r.out;
+    EXPECT_EQ(std::vector<std::string>({"early.tavu", "out0000.png", "out0001.png", "out0002.png"}),
+              fWork.Files());
+}
+
 TEST_F(Program, RendersLayeredFiles)
 {
     CopyDocument("two_frames.tavu");

@@ -1,7 +1,7 @@
 // Fuzz target: the document reader, then one small frame of what it accepts
 // rendered by the render job (no output file), with the shape and layer
-// effects and anti-aliasing on: every number the reader lets through goes
-// down the render path.
+// effects and anti-aliasing on, premultiplied or not: every number the
+// reader lets through goes down the render path.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -62,7 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     RenderSettings settings;
     settings.document = &doc;
     settings.frameImage = &frame;
-    settings.format = TargaWriterIndex;
+    // Both paths of the vector shapes: the premultiplied frame draws opaque
+    // shapes straight into it, the unpremultiplied one every shape
+    // off-screen (chosen by the input, so that a finding repeats).
+    settings.format = (size & 1) ? PngWriterIndex : TargaWriterIndex;
     settings.antialias = true;
     settings.shapeEffects = true;
     settings.layerEffects = true;

@@ -2,6 +2,7 @@
 // ImageMagick's listing and reading of the layers, and write failures.
 #include "graphics/kw_psd.h"
 
+#include <memory>
 #include <string>
 
 #include "foundation/kw_bitmap.h"
@@ -452,6 +453,52 @@ TEST_F(PsdWriterTest, FailedOrUnfinishedFilesAreRemoved)
         writer.AddLayer("a", "norm", 255);
     }
     EXPECT_FALSE(FileExists(unfinished));
+}
+
+// A layered file replaces the file that was there only once it is whole:
+// a full disk, a bad size or an unfinished file leave the old file as it
+// was and nothing beside it.
+TEST_F(PsdWriterTest, TheOldFileStaysUntilTheNewOneIsWhole)
+{
+    KW_BaseImage image;
+    ToImage(TestPicture(300, 200, true), &image);
+    const std::string path = fDir.File("frame.psd");
+    const Bytes old = {'o', 'l', 'd'};
+    enum class Ending {
+        DiskFull,
+        BadSize,
+        Unfinished,
+        Finished
+    };
+    for (Ending ending : {Ending::DiskFull, Ending::BadSize, Ending::Unfinished, Ending::Finished}) {
+        ASSERT_TRUE(WriteFile(path, old));
+        {
+            PsdWriter writer;
+            ASSERT_EQ(0, writer.Open(path.c_str()));
+            std::unique_ptr<test_support::FullDiskAfter> full;
+            if (ending == Ending::DiskFull)
+                full = std::make_unique<test_support::FullDiskAfter>(1000);
+            if (ending == Ending::BadSize)
+                writer.WriteHeader(40000, 10);
+            else
+                writer.WriteHeader(300, 200);
+            writer.AddLayer("a", "norm", 255);
+            writer.WriteLayerPixels(image.BitmapInfo());
+            // Before Finish the old file is untouched.
+            EXPECT_EQ(old, ReadFile(path));
+            const int expected[] = {-7, -3, 1, 0}; // by ending; 1: not finished
+            if (ending != Ending::Unfinished) {
+                EXPECT_EQ(expected[(int)ending], writer.Finish());
+            }
+        }
+        EXPECT_EQ(std::vector<std::string>{"frame.psd"}, fDir.Files()) << (int)ending;
+        const Bytes now = ReadFile(path);
+        if (ending == Ending::Finished) {
+            EXPECT_EQ(300u, Parse(now).width);
+        } else {
+            EXPECT_EQ(old, now) << (int)ending;
+        }
+    }
 }
 
 } // namespace

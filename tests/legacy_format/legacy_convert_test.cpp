@@ -289,6 +289,24 @@ TEST_F(LegacyConvert, BrokenDocumentsAreRefusedWithoutReadingPastTheirEnd)
          Doc(Layer(1, Mesh(kPointA + kPointB, kCurve, "", "\"" + std::string(255, 'n') + "\" 1 0\n"))),
          false},
         {"negative group count", Doc(Layer(1, Mesh(kPointA + kPointB, kCurve, "", "\"g\" -1\n"))), false},
+        // Indexes near the int limit in a second mesh block name nothing:
+        // moved by the first block's records they do not wrap round.
+        {"second block: curve names point 2147483647",
+         Doc(Layer(1, Mesh(kPointA + kPointB, kCurve) +
+                          Mesh(kPointA + kPointB, "2 false 0 1 0 0 1 0 2147483647 1 0 0 1 0\n"))),
+         false},
+        {"second block: point names curve 2147483647",
+         Doc(Layer(1, Mesh(kPointA + kPointB, kCurve) +
+                          Mesh(kPointA + "1 0 0 1 1 0 -1 -1 1 2147483647 1\n", kCurve))),
+         false},
+        {"second block: edge on curve 2147483647",
+         Doc(Layer(1, Mesh(kPointA + kPointB, kCurve) +
+                          Mesh(kPointA + kPointB, kCurve, Shape("s", -1, "", "1 2147483647 0")))),
+         true},
+        {"second block: group names point 2147483647",
+         Doc(Layer(1, Mesh(kPointA + kPointB, kCurve) +
+                          Mesh(kPointA + kPointB, kCurve, "", "\"g\" 1 2147483647\n"))),
+         true},
         {"switch layer", Doc(Layer(3, Layer(5))), true},
         {"particle layer", Doc(Layer(6)), true},
         {"switch path without quotes", Doc(Layer(5, "switch voice.dat\n")), false},

@@ -368,6 +368,56 @@ TEST_F(ParticleLayerTest, ReadErrorsAndHostileCounts)
     EXPECT_EQ(3, p.CountParticles());
 }
 
+// Swarms nested in the particles' children multiply the work of a frame:
+// the counts down the tree times the longest lifetime on the way are
+// bounded as the work of one layer is. Default settings (100 particles, 24
+// frames) read three deep, not four, through groups too; a layer with few
+// particles costs little at any depth.
+TEST_F(ParticleLayerTest, NestedSwarmsAreBoundedThroughTheTree)
+{
+    // Child blocks, each with its layer_type line.
+    auto particles = [](const char* settings, const std::string& inner) {
+        return std::string("\tlayer_type 6\n{\n") + settings + inner + "}\n";
+    };
+    auto group = [](const std::string& inner) { return "\tlayer_type 3\n{\n" + inner + "}\n"; };
+    auto nest = [&](const char* settings, int depth) {
+        std::string text;
+        for (int i = 0; i < depth; i++)
+            text = particles(settings, text);
+        return text;
+    };
+    const char* const kDefaults = "";
+    const struct {
+        const char* what;
+        std::string text;
+        bool reads;
+    } cases[] = {
+        {"three deep", nest(kDefaults, 3), true},
+        {"four deep", nest(kDefaults, 4), false},
+        {"five deep", nest(kDefaults, 5), false},
+        {"four deep, 10 particles each", nest("\tnum_particles 10\n", 4), true},
+        {"four deep, none in the innermost",
+         particles(kDefaults,
+                   particles(kDefaults, particles(kDefaults, particles("\tnum_particles 0\n", "")))),
+         true},
+        {"two deep, a long life inside", particles(kDefaults, particles("\tparticle_lifetime 100000\n", "")),
+         false},
+        {"four deep through a group", particles(kDefaults, particles(kDefaults, group(nest(kDefaults, 2)))),
+         false},
+    };
+    for (const auto& c : cases) {
+        // The outermost block is read without its layer_type line.
+        const std::string block = c.text.substr(c.text.find('\n') + 1);
+        ParticleLayer p;
+        std::string error;
+        EXPECT_EQ(c.reads, ReadFromMemory(p, block, &error)) << c.what << ": " << error;
+        if (!c.reads) {
+            EXPECT_NE(std::string::npos, error.find("In code file lib_tavu/particlelayer, line 103."))
+                << error;
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Rendering
 

@@ -60,6 +60,11 @@ TEST_F(RenderJobTest, FrameRangesAndFileNumbers)
         {INT_MAX, INT_MAX, false, {INT_MAX}, {"scene2147483647.png"}},
         {INT_MAX - 1, INT_MAX, true, {INT_MAX - 1}, {"scene2147483646.png"}},
         {INT_MAX - 2, INT_MAX, true, {INT_MAX - 2, INT_MAX}, {"scene2147483645.png", "scene2147483646.png"}},
+        // The document's frame never goes below 0: a range from below it
+        // starts at frame 0.
+        {-3, 2, false, {0, 1, 2}, {"scene0000.png", "scene0001.png", "scene0002.png"}},
+        {INT_MIN, 0, false, {0}, {"scene0000.png"}},
+        {-5, -2, false, {0}, {"scene0000.png"}},
     };
     for (const Case& c : cases) {
         TempFolder folder;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -218,10 +219,11 @@ public:
                        graphics->Width() > settings->frameImage->Width())
                           ? settings->margin
                           : 0;
-        const int x0 = m + 10 * CurrentFrame();
+        // In 64 bits: a frame near the end of the int range lies far right.
+        const int64_t x0 = m + 10 * (int64_t)CurrentFrame();
         for (int y = m + 10; y < m + 20 && y < target->height; y++) {
-            for (int x = x0; x < x0 + 10 && x < target->width; x++) {
-                uint8_t* p = target->bits + (intptr_t)y * target->bytesPerRow + x * 4;
+            for (int64_t x = std::max<int64_t>(0, x0); x < x0 + 10 && x < target->width; x++) {
+                uint8_t* p = target->bits + (intptr_t)y * target->bytesPerRow + (intptr_t)x * 4;
                 p[0] = p[1] = p[2] = p[3] = 255;
             }
         }

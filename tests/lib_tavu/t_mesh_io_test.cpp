@@ -408,6 +408,50 @@ TEST_F(MeshBlockTest, ReadingDropsBadEdgesAndShortCurves)
     EXPECT_EQ(keep.GetShape(0)->GetNumEdges(), 2);
 }
 
+// Ids near the int limit in a block read after others: moved by the block's
+// offset they become -1, which names nothing (never a sum that overflows
+// and wraps round); an edge on no curve is dropped as any bad edge is.
+TEST_F(MeshBlockTest, IdsNearTheIntLimitInALaterBlockNameNothing)
+{
+    const std::string curvature = "[ keys 1 0 1 0.1 0.5 0.3 ]\n";
+    const std::string key = "[ keys 1 0 1 0.1 0.5 0 0 ]\n";
+    const std::string width = "[ keys 1 0 1 0.1 0.5 -1 ]\n";
+    const std::string style =
+        "\"\" false [ keys 1 0 1 0.1 0.5 1 1 1 1 ] false 0.004167 false [ keys 1 0 1 0.1 0.5 0 0 0 1 ]"
+        " \"\" false 6.283185 0.25 true -1 -1 -1\n";
+    // Two points on one curve and an outline shape on its segment; one id
+    // of each kind may be replaced.
+    auto block = [&](const std::string& curveOfPoint, const std::string& pointOfCurve,
+                     const std::string& edgeCurve) {
+        return "[ points 2 " + key + width + "-1 false 1 " + curveOfPoint + " 0\n" + key + width +
+               "-1 false 1 0 1\n" + "curves 1 2 false " + pointOfCurve + " true " + curvature + "1 true " +
+               curvature + "shapes 1 \"s\" false false true true 1 " + edgeCurve + " 0 " + style +
+               "\"\" \"\"\n]\n";
+    };
+    const std::string big = "2147483647";
+    const struct {
+        const char* what;
+        std::string text;
+        const char* problem; // what the mesh check finds
+    } cases[] = {
+        {"plain", block("0", "0", "0"), ""},
+        {"a point names curve 2147483647", block(big, "0", "0"), "point 7 refers to curve -1\n"},
+        {"a curve names point 2147483647", block("0", big, "0"), "curve 2 position 0 names point -1\n"},
+        {"an edge names curve 2147483647", block("0", "0", big), ""},
+    };
+    for (const auto& c : cases) {
+        T_Mesh mesh;
+        BuildCurve(mesh, {{0, 0}, {1, 0}, {2, 0}, {3, 0}});
+        BuildCurve(mesh, {{0, 1}, {1, 1}, {2, 1}});
+        ASSERT_EQ(mesh.GetNumPoints(), 7);
+        std::string error;
+        ASSERT_TRUE(ReadMesh(mesh, c.text, &error)) << c.what << ": " << error;
+        const std::string problems = CheckMesh(mesh);
+        EXPECT_EQ(*c.problem == 0, problems.empty()) << c.what << ": " << problems;
+        EXPECT_NE(std::string::npos, problems.find(c.problem)) << c.what << ": " << problems;
+    }
+}
+
 TEST_F(MeshBlockTest, ReadFailuresGiveTheirErrorTexts)
 {
     const std::string curvature = "[ keys 1 0 1 0.1 0.5 0.3 ]\n";

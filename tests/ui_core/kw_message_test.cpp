@@ -333,26 +333,46 @@ TEST(KWMessage, WriteToGivesTheExactTextForm)
     EXPECT_EQ(WrittenText(neg, false), "");
 }
 
-TEST(KWMessage, ReadFromTakesQuotedPairsUntilATokenFails)
+// Every pair that can be read is taken; where none can, the rest of that
+// line is passed over (and handed back) and reading goes on.
+TEST(KWMessage, ReadFromSkipsTheLinesWithoutAPair)
 {
     struct Case {
         const char* text;
         int32_t what;
         const char* pairs; // the pairs written back without the what line
+        std::vector<std::string> unread;
     };
     const Case cases[] = {
-        {"\"what\" \"7\" \"k\" \"v\"", 7, "\"k\"\t\"v\"\n"},
-        {"\"what\"\t\"7\"\n\"k\"\t\"v\"\n\"tail\"", 7, "\"k\"\t\"v\"\n"}, // trailing name dropped
-        {"\n\n  \"a\"\r\n\r\n\"1\"\v\f\"b\"\"2\"", 0, "\"a\"\t\"1\"\n\"b\"\t\"2\"\n"}, // layout ignored
-        {"\"a\" \"1\" b \"2\" \"c\" \"3\"", 0, "\"a\"\t\"1\"\n"},                      // unquoted token stops
-        {"\"a\" \"1\" \"b\" \"unterminated", 0, "\"a\"\t\"1\"\n"},                     // runs into the end
-        {"\"what\" \"x\" \"a\" \"\"", 0, "\"a\"\t\"\"\n"}, // bad code, empty value
-        {"", 0, ""},
+        {"\"what\" \"7\" \"k\" \"v\"", 7, "\"k\"\t\"v\"\n", {}},
+        {"\"what\"\t\"7\"\n\"k\"\t\"v\"\n\"tail\"", 7, "\"k\"\t\"v\"\n", {"\"tail\""}},    // a name alone
+        {"\n\n  \"a\"\r\n\r\n\"1\"\v\f\"b\"\"2\"", 0, "\"a\"\t\"1\"\n\"b\"\t\"2\"\n", {}}, // layout ignored
+        {"\"a\" \"1\" b \"2\" \"c\" \"3\"",
+         0,
+         "\"a\"\t\"1\"\n",
+         {"b \"2\" \"c\" \"3\""}}, // the rest of the line
+        {"\"a\" \"1\" \"b\" \"unterminated", 0, "\"a\"\t\"1\"\n", {"\"b\" \"unterminated"}},
+        {"\"what\" \"x\" \"a\" \"\"", 0, "\"a\"\t\"\"\n", {}}, // bad code, empty value
+        {"", 0, "", {}},
+        // A hand-edited colour without quotes: the lines after it still read.
+        {"\"Dir\"\t\"/a\"\n\"BackCol\"\t255 0 0 255\n\"Large\"\t\"TRUE\"\n\"Win\"\t\"1 2 3 4\"\n",
+         0,
+         "\"Dir\"\t\"/a\"\n\"Large\"\t\"TRUE\"\n\"Win\"\t\"1 2 3 4\"\n",
+         {"\"BackCol\"\t255 0 0 255"}},
+        {"junk\r\n\"k\"\t\"v\"\r\n", 0, "\"k\"\t\"v\"\n", {"junk\r"}},
+        // A value over two lines is one value.
+        {"\"k\"\t\"one\ntwo\"\n\"n\" \"1\"", 0, "\"k\"\t\"one\ntwo\"\n\"n\"\t\"1\"\n", {}},
     };
     for (const Case& c : cases) {
-        KW_Message m = ReadText(c.text);
+        KW_Message m;
+        KW_MemStream s;
+        s.OpenRead(c.text, static_cast<int32_t>(std::strlen(c.text)));
+        std::vector<std::string> unread = {"left from before"};
+        m.ReadFrom(&s, &unread);
         EXPECT_EQ(m.fWhat, c.what) << c.text;
         EXPECT_EQ(WrittenText(m, false), c.pairs) << c.text;
+        EXPECT_EQ(unread, c.unread) << c.text;
+        EXPECT_EQ(WrittenText(ReadText(c.text), false), c.pairs) << c.text;
     }
 }
 

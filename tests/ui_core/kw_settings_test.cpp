@@ -181,8 +181,10 @@ TEST(SettingsFile, UnchangedSettingsLeaveTheFileAlone)
     EXPECT_EQ(before.st_ino, after.st_ino);
     EXPECT_EQ(text, ReadFile(path));
 
+    // (Changed inside a value: a line that no longer reads as a pair would
+    // be kept, see below.)
     std::string changed = text;
-    changed[5] = 'X';
+    changed[text.find("value")] = 'X';
     for (const std::string& old : {text + "\n", text.substr(0, text.size() - 1), changed, std::string()}) {
         WriteFile(path, old);
         ASSERT_EQ(0, stat(path.c_str(), &before));
@@ -191,6 +193,72 @@ TEST(SettingsFile, UnchangedSettingsLeaveTheFileAlone)
         EXPECT_NE(before.st_ino, after.st_ino) << old.size();
         EXPECT_EQ(text, ReadFile(path)) << old.size();
     }
+}
+
+// A hand-edited line that holds no pair costs only itself: the settings
+// after it are read. The file is not replaced while nothing changed; once
+// a setting changed, it is written with the line kept at the end.
+TEST(SettingsFile, ALineWithoutAPairIsSkippedAndKept)
+{
+    TempFolder folder;
+    const std::string path = folder.File(".App.user.settings");
+    const std::string edited =
+        "\"CurrentDirectory\"\t\"/home/a\"\n"
+        "\"BackCol\"\t255 0 0 255\n"
+        "\"UseLargeFonts\"\t\"TRUE\"\n"
+        "\"MainWindow\"\t\"10 20 630 470\"\n";
+    WriteFile(path, edited);
+    KW_Message store;
+    LoadSettingsFile(&store, path.c_str());
+    EXPECT_EQ(3, store.CountFields());
+    EXPECT_EQ("/home/a", Value(store, "CurrentDirectory"));
+    EXPECT_EQ("TRUE", Value(store, "UseLargeFonts"));
+    EXPECT_EQ("10 20 630 470", Value(store, "MainWindow"));
+
+    // The same values stored again at exit: nothing changed.
+    store.AddString("UseLargeFonts", "TRUE");
+    struct stat before, after;
+    ASSERT_EQ(0, stat(path.c_str(), &before));
+    ASSERT_EQ(0, SaveSettingsFile(&store, path.c_str()));
+    ASSERT_EQ(0, stat(path.c_str(), &after));
+    EXPECT_EQ(before.st_ino, after.st_ino);
+    EXPECT_EQ(edited, ReadFile(path));
+
+    // A changed and a new setting: written, the unread line kept.
+    store.AddString("CurrentDirectory", "/home/b");
+    store.AddInt("Zoom", 2);
+    ASSERT_EQ(0, SaveSettingsFile(&store, path.c_str()));
+    EXPECT_EQ(
+        "\"CurrentDirectory\"\t\"/home/b\"\n"
+        "\"UseLargeFonts\"\t\"TRUE\"\n"
+        "\"MainWindow\"\t\"10 20 630 470\"\n"
+        "\"Zoom\"\t\"2\"\n"
+        "\"BackCol\"\t255 0 0 255\n",
+        ReadFile(path));
+    // Saved again unchanged: the file stays as it is, the line not doubled.
+    ASSERT_EQ(0, stat(path.c_str(), &before));
+    ASSERT_EQ(0, SaveSettingsFile(&store, path.c_str()));
+    ASSERT_EQ(0, stat(path.c_str(), &after));
+    EXPECT_EQ(before.st_ino, after.st_ino);
+    KW_Message back;
+    LoadSettingsFile(&back, path.c_str());
+    EXPECT_EQ(4, back.CountFields());
+    EXPECT_EQ(std::vector<std::string>{".App.user.settings"}, folder.Files());
+}
+
+// A settings file that is there but cannot be read is never replaced.
+TEST(SettingsFile, AnUnreadableFileIsNotReplaced)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "the superuser reads every file";
+    TempFolder folder;
+    const std::string path = folder.File("locked.settings");
+    WriteFile(path, "\"Kept\"\t\"1\"\n");
+    ASSERT_EQ(0, chmod(path.c_str(), 0200));
+    const KW_Message sample = SampleStore();
+    EXPECT_EQ(-7, SaveSettingsFile(&sample, path.c_str()));
+    ASSERT_EQ(0, chmod(path.c_str(), 0600));
+    EXPECT_EQ("\"Kept\"\t\"1\"\n", ReadFile(path));
 }
 
 TEST(SettingsFile, AFailedWriteLeavesNothingBehind)

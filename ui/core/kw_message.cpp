@@ -79,27 +79,26 @@ template <class T, size_t N> void ParseParts(const char* text, T* const (&parts)
         *parts[i] = clamp(v);
 }
 
-// One double-quoted text of any length: skips white space, needs a '"' next
-// (consumed whatever it is) and takes every byte up to the next '"'. False at
-// the end of the data or when the text does not start with '"'.
-bool ScanQuotedText(KW_IoStream* stream, std::string* out)
+// One double-quoted text of any length from text[*at]: skips white space,
+// needs a '"' next and takes every byte up to the next '"' (NUL bytes left
+// out: a string cannot hold one); *at moves past it. False at the end of
+// the text, when the text does not start with '"' or is not closed.
+bool TakeQuoted(const std::string& text, size_t* at, std::string* out)
 {
-    char ch = 0;
-    do {
-        if (!stream->ScanChar(&ch))
-            return false;
-    } while (IsWhite(ch));
-    if (ch != '"')
+    size_t i = *at;
+    while (i < text.size() && IsWhite(text[i]))
+        i++;
+    if (i >= text.size() || text[i] != '"')
+        return false;
+    const size_t close = text.find('"', i + 1);
+    if (close == std::string::npos)
         return false;
     out->clear();
-    for (;;) {
-        if (!stream->ScanChar(&ch))
-            return false;
-        if (ch == '"')
-            return true;
-        if (ch != '\0') // a string cannot hold a NUL byte
-            out->push_back(ch);
-    }
+    for (size_t k = i + 1; k < close; k++)
+        if (text[k] != '\0')
+            out->push_back(text[k]);
+    *at = close + 1;
+    return true;
 }
 
 // Appends the text in double quotes; a '"' inside it becomes '\'' so that the
@@ -361,22 +360,46 @@ void KW_Message::WriteTo(KW_IoStream* stream, bool withWhat) const
         stream->WriteText(Line(fNames[i].Text(), fValues[i].Text()).c_str());
 }
 
-void KW_Message::ReadFrom(KW_IoStream* stream)
+void KW_Message::ReadFrom(KW_IoStream* stream, std::vector<std::string>* unread)
 {
     fCount = 0;
+    if (unread)
+        unread->clear();
     if (!stream)
         return;
+    std::string text;
+    char ch = 0;
+    while (stream->ScanChar(&ch))
+        text.push_back(ch);
+
     std::string name;
     std::string value;
-    while (ScanQuotedText(stream, &name) && ScanQuotedText(stream, &value)) {
-        if (name == "what") {
-            const char* p = value.c_str();
-            long v = 0;
-            if (ParseLong(&p, &v))
-                fWhat = static_cast<int32_t>(v);
-        } else {
-            AddString(name.c_str(), value.c_str());
+    size_t at = 0;
+    for (;;) {
+        while (at < text.size() && IsWhite(text[at]))
+            at++;
+        if (at >= text.size())
+            break;
+        const size_t start = at;
+        if (TakeQuoted(text, &at, &name) && TakeQuoted(text, &at, &value)) {
+            if (name == "what") {
+                const char* p = value.c_str();
+                long v = 0;
+                if (ParseLong(&p, &v))
+                    fWhat = static_cast<int32_t>(v);
+            } else {
+                AddString(name.c_str(), value.c_str());
+            }
+            continue;
         }
+        // Not a pair: the rest of the line is passed over (and kept for
+        // the caller), and reading goes on with the next line.
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        if (unread)
+            unread->push_back(text.substr(start, end - start));
+        at = end;
     }
 }
 

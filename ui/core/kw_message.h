@@ -18,6 +18,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "foundation/kw_string.h"
 
@@ -68,9 +70,12 @@ public:
 
     // The text form on a stream; the what line only when withWhat is true.
     void WriteTo(KW_IoStream* stream, bool withWhat) const;
-    // Empties the pairs, then reads name/value tokens until one cannot be
-    // read; a pair named "what" sets fWhat instead.
-    void ReadFrom(KW_IoStream* stream);
+    // Empties the pairs, then reads every name/value pair to the end of the
+    // stream; a pair named "what" sets fWhat instead. Where no pair can be
+    // read, the rest of that line is passed over and reading goes on with
+    // the next line; the lines passed over (from where the pair should
+    // start, without the line break) go to unread when it is given.
+    void ReadFrom(KW_IoStream* stream, std::vector<std::string>* unread = nullptr);
     // Writes the pairs without the what line. A message without pairs writes
     // nothing at all (an existing file keeps its contents); a file that cannot
     // be opened is skipped.

@@ -5,10 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "foundation/kw_filereplace.h"
+#include "foundation/kw_filestream.h"
 #include "foundation/kw_memstream.h"
 #include "ui/core/kw_message.h"
 
@@ -110,14 +113,41 @@ int32_t SaveSettingsFile(const KW_Message* store, const char* path)
     if (store->CountFields() == 0)
         return 1;
 
+    // What the file holds now: the pairs it gives and the lines that are not
+    // pairs (a hand-edited line, say). A file that is there but cannot be
+    // read is not replaced: its settings would be lost.
+    const KW_Path target = ResolvedTarget(path);
+    KW_Message onDisk;
+    std::vector<std::string> unread;
+    {
+        KW_FileStream file;
+        if (file.Open(target.Text(), true) == 0)
+            onDisk.ReadFrom(&file, &unread);
+        else if (access(target.Text(), F_OK) == 0)
+            return -7;
+    }
+
     KW_MemStream text;
     if (text.OpenWrite(0) != 0)
         return -7;
     store->WriteTo(&text, false);
+    if (!unread.empty()) {
+        // A file that was not read whole is rewritten only when a setting
+        // changed, and then keeps the lines it could not give.
+        KW_MemStream read;
+        if (read.OpenWrite(0) != 0)
+            return -7;
+        onDisk.WriteTo(&read, false);
+        if (read.Size() == text.Size() && std::memcmp(read.Data(), text.Data(), (size_t)text.Size()) == 0)
+            return 0;
+        for (const std::string& line : unread) {
+            text.WriteText(line.c_str());
+            text.WriteText("\n");
+        }
+    }
 
     // Settings that did not change leave the file alone: replacing it
     // safely waits for the disk twice, on every run of the program.
-    const KW_Path target = ResolvedTarget(path);
     if (FileHolds(target.Text(), text.Data(), (size_t)text.Size()))
         return 0;
     KW_FileReplacement file(target.Text());

@@ -12,6 +12,11 @@
 //    bare file name in the current folder when "HOME" is unset);
 //  - application settings: AppFolder joined with name + ".app.settings".
 //
+// Reading keeps every pair the file gives: a line that holds no pair (a
+// hand-edited value without quotes, say) is skipped, not the rest of the
+// file. A store is never written over a file that was not read whole
+// unless a setting changed; it is then written with those lines kept at the
+// end. A file that is there but cannot be read is never replaced.
 // A store without pairs is never written, so the file keeps its contents.
 // Otherwise the store is written into a new file beside the old one, which
 // then replaces it in one step: a write that fails half-way leaves the
@@ -41,8 +46,9 @@ void LoadSettingsFile(KW_Message* store, const char* path);
 // Writes the store as described above. 0 when written (or when the file
 // already holds exactly the store's text: it is then left untouched), 1
 // when the store is empty and nothing was written; -3 for a null store or path, -6 when the
-// new file cannot be created, -7 when writing or replacing fails (the old
-// file is then unchanged and no new file is left behind).
+// new file cannot be created, -7 when the file there cannot be read or
+// writing or replacing fails (the old file is then unchanged and no new
+// file is left behind).
 int32_t SaveSettingsFile(const KW_Message* store, const char* path);
 
 // The folder the file dialogs start in; empty at start. The dialogs set it
