@@ -101,7 +101,7 @@ TEST_F(SkeletonIKTest, StopsEarlyOnceReachedOrStuck)
     EXPECT_VEC_NEAR(Tip(far, 1), 2.0f, 0.0f, 1e-3);
 }
 
-TEST_F(SkeletonIKTest, IterationCountsAreCapped)
+TEST_F(SkeletonIKTest, HostileIterationCountsAreCapped)
 {
     // A script may ask for any count: the largest runs as the cap does, out
     // of reach so that every sweep up to the stuck test runs.
