@@ -382,7 +382,7 @@ const char* FindPlain(MatchState* ms, const char* s1, size_t l1, const char* s2,
 void PushOneCapture(MatchState* ms, int i, const char* s, const char* e)
 {
     if (i >= ms->level) {
-        if (i == 0) // ms->level == 0, too
+        if (i == 0)                                                // ms->level == 0, too
             lua_pushlstring(ms->L, s, static_cast<size_t>(e - s)); // add whole match
         else
             luaL_error(ms->L, "invalid capture index");

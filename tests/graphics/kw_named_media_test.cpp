@@ -47,7 +47,8 @@ TEST(HostileMediaName, DevicesAndPipesUnderMediaNamesAreRefusedAtOnce)
         ASSERT_EQ(rec.lines.size(), 1u);
         EXPECT_EQ(rec.lines[0], "Image \"" + folder.Path(name) + "\" not read: not a regular file.");
     }
-    for (const std::string& path : {folder.Path("pipe.wav"), folder.Path("zero.wav"), std::string("/dev/zero")}) {
+    for (const std::string& path :
+         {folder.Path("pipe.wav"), folder.Path("zero.wav"), std::string("/dev/zero")}) {
         SCOPED_TRACE(path);
         rec.lines.clear();
         const auto start = std::chrono::steady_clock::now();

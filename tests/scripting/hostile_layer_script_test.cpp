@@ -126,10 +126,10 @@ TEST_F(HostileLayerScriptTest, EachCaseStopsAtOnceWithOneLineAndTheLayerStillMov
 {
     const struct Case {
         const char* script;
-        const char* line;   // the console line that reports the stop
-        int lastFrame;      // frames 1..lastFrame are evaluated
-        int movedAtFrame;   // the layer has moved at least up to this frame
-        int mostLayers;     // the document's layers afterwards, at most
+        const char* line; // the console line that reports the stop
+        int lastFrame;    // frames 1..lastFrame are evaluated
+        int movedAtFrame; // the layer has moved at least up to this frame
+        int mostLayers;   // the document's layers afterwards, at most
     } cases[] = {
         {"pattern_find.lua", "ran longer than a layer script may run", 1, 1, 1},
         {"pattern_gsub.lua", "ran longer than a layer script may run", 1, 1, 1},
