@@ -5,6 +5,8 @@
 
 KW_ScriptHostService::~KW_ScriptHostService() {}
 
+void KW_ScriptHostService::ForgetDocument(TavuDoc*) {}
+
 KW_Services::~KW_Services() {}
 
 void KW_Services::ConsolePrintError(const char* text)

@@ -66,15 +66,20 @@ class KW_ScriptHostService {
 public:
     virtual ~KW_ScriptHostService();
 
-    // Runs a layer script file in the restricted environment (above): 0, or
-    // -5 when it cannot be run.
-    virtual int RunFile(const char* path) = 0;
-    // Binds the global newName to the value of the global name: 0, -4 when
-    // name does not exist, -5 on an error.
-    virtual int CopyGlobal(const char* name, const char* newName) = 0;
+    // The scripts of each document run in a restricted environment of their
+    // own (one document's scripts cannot change what another's see) under a
+    // memory budget counted over all their calls.
+    //
+    // Runs a layer script file in the document's restricted environment
+    // (above): 0, or -5 when it cannot be run.
+    virtual int RunFile(TavuDoc* doc, const char* path) = 0;
+    // Binds the global newName to the value of the global name, both of the
+    // document's environment: 0, -4 when name does not exist, -5 on an error.
+    virtual int CopyGlobal(TavuDoc* doc, const char* name, const char* newName) = 0;
     // Saves the stack top and pushes the error handler and the global
-    // function: 0, or -3 when the global is not a function.
-    virtual int BeginGlobalCall(const char* name) = 0;
+    // function of the document's environment: 0, or -3 when the global is
+    // not a function.
+    virtual int BeginGlobalCall(TavuDoc* doc, const char* name) = 0;
     // Pushes an object as a script object of the named type; it counts as an
     // argument of the prepared call.
     virtual void PushObject(void* object, const char* typeName) = 0;
@@ -87,6 +92,8 @@ public:
     // member set to the given layer; freed by DeleteScriptInterface.
     virtual void* NewScriptInterface(TavuDoc* doc, TavuLayer* layer) = 0;
     virtual void DeleteScriptInterface(void* scriptInterface) = 0;
+    // The document goes: its scripts' environment and counts go with it.
+    virtual void ForgetDocument(TavuDoc* doc);
 };
 
 class KW_Services {

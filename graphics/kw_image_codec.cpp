@@ -7,6 +7,7 @@
 
 #include "foundation/kw_bitmap.h"
 #include "foundation/kw_filereplace.h"
+#include "foundation/kw_namedfile.h"
 #include "foundation/kw_numeric.h"
 #include "foundation/kw_path.h"
 #include "foundation/kw_result.h"
@@ -23,6 +24,9 @@ int PsdFormatIndex = 4096;
 KW_String ImageFilePatterns;
 
 namespace {
+
+// Larger image files are not read (a document may name any path).
+const int64_t kMaxImageFileBytes = 512 * 1024 * 1024;
 
 void CopyText(char* out, size_t size, const char* text)
 {
@@ -142,6 +146,13 @@ int ReadImageFile(const char* path, KW_BaseImage* image, int maxSize)
     if (!module)
         return KW_NO_CODEC;
 
+    // The readers open the file by name; only an ordinary file of a
+    // sensible size gets that far.
+    const KW_NamedFileStatus status = KW_CheckNamedFile(path, kMaxImageFileBytes);
+    if (status != KW_NamedFileStatus::kOpened) {
+        KW_ReportRefusedFile("Image", path, status);
+        return KW_CANNOT_OPEN;
+    }
     void* handle = nullptr;
     int width = 0, height = 0;
     bool hasAlpha = false;

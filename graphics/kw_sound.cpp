@@ -4,6 +4,8 @@
 #include <cmath>
 #include <memory>
 
+#include "foundation/kw_namedfile.h"
+
 namespace {
 
 // Frames read with one call while loading.
@@ -36,8 +38,15 @@ bool KW_SoundData::Load(const char* path)
     Clear();
     if (!path || !path[0])
         return false;
+    // Only an ordinary file of a sensible size is read: a document may name
+    // a device or a pipe.
+    KW_NamedFile named = KW_OpenNamedFile(path, kMaxFileBytes);
+    if (named.status != KW_NamedFileStatus::kOpened) {
+        KW_ReportRefusedFile("Sound file", path, named.status);
+        return false;
+    }
     SF_INFO info = SF_INFO();
-    SndfilePtr file(sf_open(path, SFM_READ, &info));
+    SndfilePtr file(sf_open_fd(fileno(named.file.get()), SFM_READ, &info, 0));
     if (!file)
         return false;
     // Checked before anything is allocated: the header's numbers are the

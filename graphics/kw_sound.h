@@ -34,6 +34,9 @@ public:
     // Largest sound held in memory: 2^28 samples (1 GiB of floats), about
     // 50 minutes of stereo sound at 44.1 kHz. Sample indexes are 32-bit.
     static constexpr int64_t kMaxSamples = int64_t(1) << 28;
+    // Larger sound files are not opened (kMaxSamples of 32-bit samples take
+    // 1 GiB; a compressed file is smaller still).
+    static constexpr int64_t kMaxFileBytes = int64_t(2) << 30;
     // Samples whose magnitude lies above this are left out of the levels
     // (they still count in the divisor).
     static constexpr float kMaxLevelSample = 1.001f;

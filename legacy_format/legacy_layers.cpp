@@ -6,6 +6,7 @@
 #include <ctime>
 #include <utility>
 
+#include "foundation/kw_namedfile.h"
 #include "foundation/kw_filestream.h"
 #include "foundation/kw_iostream.h"
 
@@ -751,11 +752,16 @@ void SwitchLayer::LoadSourceFile()
     // Lines of a switch data file: a frame and the name of the child shown
     // from it on.
     const int32_t kLineSize = 128;
+    const int64_t kMaxSourceBytes = 4 * 1024 * 1024;
     if (fSource.empty())
         return;
     fKeys.Clear();
+    // Only an ordinary file of a sensible size: a document may name a
+    // device or a pipe.
+    const KW_NamedFileStatus status = KW_CheckNamedFile(fSource.c_str(), kMaxSourceBytes);
+    KW_ReportRefusedFile("Switch data file", fSource.c_str(), status);
     KW_FileStream file;
-    if (file.Open(fSource.c_str(), true) != 0)
+    if (status != KW_NamedFileStatus::kOpened || file.Open(fSource.c_str(), true) != 0)
         return;
     char line[kLineSize];
     if (!file.ScanLine(kLineSize, line) || strcmp(line, "TavuSwitch1") != 0)

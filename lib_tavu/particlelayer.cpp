@@ -107,6 +107,11 @@ void ParticleLayer::SetNumParticles(int count, int preview)
     }
 }
 
+void ParticleLayer::SetLifetime(int frames)
+{
+    fLifetime = std::min(frames, kMaxLifetime);
+}
+
 void ParticleLayer::GetNumParticles(int* count, int* preview) const
 {
     if (count)

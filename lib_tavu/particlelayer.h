@@ -102,7 +102,10 @@ public:
     int RandomSeed() const { return fSeed; }
 
     // Plain settings: callers follow a change with FinalizeSettings.
-    void SetLifetime(int frames) { fLifetime = frames; }
+    // Both setters keep the limits the reader applies to each number
+    // (kMaxParticles, kMaxLifetime); the full-speed start keeps
+    // kMaxStartSteps.
+    void SetLifetime(int frames);
     int Lifetime() const { return fLifetime; }
     void SetOrientation(bool on) { fOrient = on; }
     bool Orientation() const { return fOrient; }

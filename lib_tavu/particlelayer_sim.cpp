@@ -248,7 +248,10 @@ void ParticleLayer::Reset(const Frame& fr)
     // The full-speed start: one lifetime run before frame 0.
     if (!fFullSpeedStart || !On(0))
         return;
-    const int frames = fLifetime > 1 ? fLifetime : 1;
+    // At most kMaxStartSteps particle steps, the bound the reader keeps
+    // (settings changed since may ask for more).
+    const long long mostFrames = kMaxStartSteps / std::max(fCount, 1);
+    const int frames = static_cast<int>(std::min<long long>(fLifetime > 1 ? fLifetime : 1, mostFrames));
     for (int f = 1; f <= frames; f++) {
         for (int i = 0; i < fCount; i++) {
             ParticleRecord& p = fParticles[static_cast<size_t>(i)];

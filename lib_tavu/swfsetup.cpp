@@ -7,9 +7,11 @@
 #include <cstring>
 
 #include "foundation/kw_bitmap.h"
+#include "foundation/kw_namedfile.h"
 #include "foundation/kw_numeric.h"
 #include "foundation/kw_path.h"
 #include "graphics/kw_image_codec.h"
+#include "graphics/kw_sound.h"
 #include "lib_tavu/grouplayer.h"
 #include "lib_tavu/particlelayer.h"
 #include "lib_tavu/rendersettings.h"
@@ -106,7 +108,12 @@ SWF_SoundStream* SetUpSwfMovie(RenderSettings* settings)
     const char* soundtrack = doc->Soundtrack(true);
     if (settings->startFrame == doc->StartFrame() && soundtrack && soundtrack[0] &&
         strcmp(KW_Path(soundtrack).MimeType().Text(), "audio/mpeg") == 0) {
-        stream = newSWFSoundStreamFromPath(soundtrack);
+        // The movie library opens the file by name: only an ordinary file
+        // of a sensible size gets that far.
+        const KW_NamedFileStatus status = KW_CheckNamedFile(soundtrack, KW_SoundData::kMaxFileBytes);
+        KW_ReportRefusedFile("Soundtrack", soundtrack, status);
+        if (status == KW_NamedFileStatus::kOpened)
+            stream = newSWFSoundStreamFromPath(soundtrack);
         if (stream)
             SWFMovie_setSoundStream(movie, stream);
     }

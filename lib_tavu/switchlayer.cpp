@@ -6,9 +6,8 @@
 #include <map>
 #include <memory>
 
-#include <sys/stat.h>
-
 #include "foundation/kw_iostream.h"
+#include "foundation/kw_namedfile.h"
 #include "foundation/kw_services.h"
 #include "lib_tavu/channelgroupicons.h"
 #include "lib_tavu/block_lines.h"
@@ -41,11 +40,7 @@ const int kSwitchGroups = 1;
 const int kMaxSwitchLine = 127;
 // Larger switch data files are not read (an hour of lip-sync keys takes a
 // few hundred kilobytes).
-const off_t kMaxSwitchFileBytes = 4 * 1024 * 1024;
-
-struct FileCloser {
-    void operator()(FILE* f) const { fclose(f); }
-};
+const int64_t kMaxSwitchFileBytes = 4 * 1024 * 1024;
 
 // One line of f without its line end (LF, or CR LF), at most kMaxSwitchLine
 // characters kept; the rest of a longer line is read and dropped. False at
@@ -126,14 +121,14 @@ void SwitchLayer::LoadSwitchData()
     if (fSwitchData.IsEmpty())
         return;
     fSwitchValues.Clear();
-    std::unique_ptr<FILE, FileCloser> file(fopen(fSwitchData.Text(), "rb"));
-    if (!file)
-        return;
     // Only an ordinary file of a sensible size is read: a device, a pipe or
     // a huge file named by a document must not hold the program up.
-    struct stat info;
-    if (fstat(fileno(file.get()), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxSwitchFileBytes)
+    KW_NamedFile named = KW_OpenNamedFile(fSwitchData.Text(), kMaxSwitchFileBytes);
+    if (named.status != KW_NamedFileStatus::kOpened) {
+        KW_ReportRefusedFile("Switch data file", fSwitchData.Text(), named.status);
         return;
+    }
+    KW_StdioFile file = std::move(named.file);
 
     KW_String line;
     if (!ReadSwitchLine(file.get(), line) || !(line == kSwitchFileHeader))

@@ -8,9 +8,8 @@
 #include <cstring>
 #include <memory>
 
-#include <sys/stat.h>
-
 #include "foundation/kw_iostream.h"
+#include "foundation/kw_namedfile.h"
 #include "foundation/kw_services.h"
 #include "lib_tavu/defaultstyleshape.h"
 #include "lib_tavu/t_shape.h"
@@ -80,26 +79,27 @@ bool SplitKeyword(const KW_String& line, KW_String& keyword, KW_String& rest)
     return true;
 }
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+using FileHandle = KW_StdioFile;
+
+// Larger model and material files are not read.
+const int64_t kMaxImportFileBytes = 256 * 1024 * 1024;
 
 // Opens a file for the importers. Only regular files are read: a name in a
 // file could point at a device or a pipe, whose reading would never end.
 FileHandle OpenImportFile(const char* path)
 {
-    struct stat info;
-    if (!path || stat(path, &info) != 0 || !S_ISREG(info.st_mode))
-        return FileHandle();
-    return FileHandle(std::fopen(path, "rb"));
+    KW_NamedFile named = KW_OpenNamedFile(path, kMaxImportFileBytes);
+    KW_ReportRefusedFile("Model file", path, named.status);
+    return std::move(named.file);
 }
 
 // A file name from an OBJ or MTL file: the name itself when a file of that
 // name opens, else the name joined to the folder of the file naming it.
 KW_Path ResolveReferencedFile(const KW_String& name, const char* referringFile)
 {
-    if (OpenImportFile(name.Text()))
+    // A name that exists is kept even when it will be refused, so that the
+    // refusal is reported.
+    if (KW_CheckNamedFile(name.Text(), kMaxImportFileBytes) != KW_NamedFileStatus::kMissing)
         return KW_Path(name);
     KW_Path joined = KW_Path(referringFile).Parent();
     joined.Append(name);

@@ -102,6 +102,9 @@ public:
     void WeightedWarp(KW_Vector2 point, KW_Vector2* out);
 
     // Inverse kinematics (t_skeleton_ik.cpp).
+    // At most kMaxIKIterations iterations are run (a script may ask for any
+    // count; the bone layer asks for 8).
+    static constexpr int kMaxIKIterations = 100;
     void IKAngleSolver(int bone, KW_Vector2 target, int iterations = 1);
     void SolveIKChain(int bone, KW_Vector2 target);
     void LockBone(int bone, int frame);

@@ -1,6 +1,7 @@
 // Inverse kinematics on a skeleton: turning a chain of free bones so that
 // the tip of its last bone reaches a target, and setting the keys of a
 // bone's lock channels.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -116,7 +117,7 @@ void T_Skeleton::IKAngleSolver(int bone, KW_Vector2 target, int iterations)
     float angle[kMaxChain];
     KW_Vector2 pivot[kMaxChain];
     T_Bone* end = fBones[bone];
-    int sweeps = iterations > INT32_MAX / 10 ? INT32_MAX : 10 * iterations;
+    const int sweeps = 10 * std::min(iterations, kMaxIKIterations);
     KW_Vector2 previous(kFar, kFar);
 
     for (int sweep = 0; sweep < sweeps; sweep++) {

@@ -1,10 +1,12 @@
 #include "lib_tavu/tavudoc.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
 #include "foundation/kw_memstream.h"
+#include "foundation/kw_namedfile.h"
 #include "foundation/kw_services.h"
 #include "lib_tavu/grouplayer.h"
 #include "lib_tavu/meshlayer.h"
@@ -33,13 +35,11 @@ KW_Vector3 OrbitEye(float angleX, float angleY, float distance)
     return eye;
 }
 
+// Whether a file of that name opens; asked without blocking, so that a pipe
+// of that name does not hold the program up (it is refused when read).
 bool FileExists(const char* path)
 {
-    FILE* f = std::fopen(path, "rb");
-    if (!f)
-        return false;
-    std::fclose(f);
-    return true;
+    return KW_CheckNamedFile(path, INT64_MAX) != KW_NamedFileStatus::kMissing;
 }
 
 } // namespace
@@ -66,6 +66,8 @@ TavuDoc::~TavuDoc()
     fStyles.DeleteAllItems();
     fLayers.DeleteAllItems();
     fDepthList.RemoveAllItems();
+    if (KW_ScriptHostService* host = KW_GetServices().ScriptHost())
+        host->ForgetDocument(this);
 }
 
 void TavuDoc::InitDefaults()

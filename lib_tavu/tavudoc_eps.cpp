@@ -14,6 +14,7 @@
 #include <cstring>
 #include <memory>
 
+#include "foundation/kw_namedfile.h"
 #include "foundation/kw_filestream.h"
 #include "lib_tavu/grouplayer.h"
 #include "lib_tavu/meshlayer.h"
@@ -454,12 +455,18 @@ void EpsImporter::Paint(char kind)
         fShape = nullptr;
 }
 
+// Larger EPS files are not imported.
+const int64_t kMaxEpsFileBytes = 256 * 1024 * 1024;
+
 } // namespace
 
 void TavuDoc::ImportEPS(const char* path, EpsProgressFunc progress)
 {
+    // Only an ordinary file of a sensible size: a script may name any path.
+    const KW_NamedFileStatus status = KW_CheckNamedFile(path, kMaxEpsFileBytes);
+    KW_ReportRefusedFile("EPS file", path, status);
     KW_FileStream file;
-    if (!path || file.Open(path, true) != 0) {
+    if (status != KW_NamedFileStatus::kOpened || file.Open(path, true) != 0) {
         if (progress)
             progress(1, 0.0f);
         return;

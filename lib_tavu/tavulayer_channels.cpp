@@ -284,21 +284,25 @@ void TavuLayer::RunLayerScript()
     if (!host)
         return;
 
+    // The script runs in its document's environment, so it is loaded only
+    // once the layer belongs to a document.
+    if (!fDocument)
+        return;
     if (!fScriptLoaded) {
         fScriptFunction.Set("");
-        if (host->RunFile(fLayerScript.Text()) == 0) {
+        if (host->RunFile(fDocument, fLayerScript.Text()) == 0) {
             char name[40];
             std::snprintf(name, sizeof(name), "%s%" PRIuPTR, kScriptFunctionPrefix,
                           reinterpret_cast<uintptr_t>(this));
-            if (host->CopyGlobal("LayerScript", name) == 0)
+            if (host->CopyGlobal(fDocument, "LayerScript", name) == 0)
                 fScriptFunction.Set(name);
         }
         fScriptLoaded = true;
     }
 
-    if (fScriptFunction.IsEmpty() || !fDocument)
+    if (fScriptFunction.IsEmpty())
         return;
-    if (host->BeginGlobalCall(fScriptFunction.Text()) != 0)
+    if (host->BeginGlobalCall(fDocument, fScriptFunction.Text()) != 0)
         return;
     void* scriptInterface = host->NewScriptInterface(fDocument, this);
     host->PushObject(scriptInterface, "ScriptInterface");

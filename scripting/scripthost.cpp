@@ -23,6 +23,7 @@ extern "C" {
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 namespace {
 
@@ -56,16 +57,16 @@ class LayerScriptService : public KW_ScriptHostService {
 public:
     explicit LayerScriptService(KW_LuaSandbox& sandbox) : fSandbox(sandbox) {}
 
-    int RunFile(const char* path) override { return fSandbox.RunFile(path); }
-    int CopyGlobal(const char* name, const char* newName) override
+    int RunFile(TavuDoc* doc, const char* path) override { return fSandbox.RunFile(doc, path); }
+    int CopyGlobal(TavuDoc* doc, const char* name, const char* newName) override
     {
-        return fSandbox.CopyGlobal(name, newName);
+        return fSandbox.CopyGlobal(doc, name, newName);
     }
     // A call runs in a layer scope (scriptbinding.h): what it is handed,
     // the interface object first, is forgotten when it returns.
-    int BeginGlobalCall(const char* name) override
+    int BeginGlobalCall(TavuDoc* doc, const char* name) override
     {
-        const int result = fSandbox.BeginGlobalCall(name);
+        const int result = fSandbox.BeginGlobalCall(doc, name);
         if (result == 0)
             KW_ScriptBeginLayerScope(fSandbox.Host().State());
         return result;
@@ -82,15 +83,25 @@ public:
     {
         auto* si = new ScriptInterface(doc, nullptr);
         si->fLayer = layer;
+        // Called under the host's lock (between BeginGlobalCall and Call).
+        si->fLayersLeft = &fLayersLeft.emplace(doc, ScriptInterface::kMaxScriptAddedLayers).first->second;
         return si;
     }
     void DeleteScriptInterface(void* scriptInterface) override
     {
         delete static_cast<ScriptInterface*>(scriptInterface);
     }
+    void ForgetDocument(TavuDoc* doc) override
+    {
+        KW_ScopedLock<KW_LuaHost> lock(&fSandbox.Host());
+        fSandbox.ForgetDocument(doc);
+        fLayersLeft.erase(doc);
+    }
 
 private:
     KW_LuaSandbox& fSandbox;
+    // Per document: how many more layers its scripts may add.
+    std::map<const TavuDoc*, int> fLayersLeft;
 };
 
 } // namespace

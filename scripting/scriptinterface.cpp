@@ -35,8 +35,27 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace {
+
+// The layer and its descendants, counted up to limit + 1 at most.
+int CountLayersIn(TavuLayer* layer, int limit)
+{
+    std::vector<TavuLayer*> pending(1, layer);
+    int count = 0;
+    while (!pending.empty() && count <= limit) {
+        TavuLayer* l = pending.back();
+        pending.pop_back();
+        count++;
+        if (!l->IsGroupType())
+            continue;
+        auto* group = static_cast<GroupLayer*>(l);
+        for (int i = 0; i < group->CountLayers(); i++)
+            pending.push_back(group->Layer(i));
+    }
+    return count;
+}
 
 // A fill needs more closed edges than this.
 const int kMinClosedEdgesOfFill = 2;
@@ -294,9 +313,30 @@ void ScriptInterface::SetSelLayer(TavuLayer* layer)
         fDoc->SetCurrentLayer(layer);
 }
 
+// Whether a layer script may add count more layers to the document; counts
+// them when it may. Past the cap, one line on the console.
+bool ScriptInterface::MayAddLayers(int count)
+{
+    if (fLayersLeft == nullptr)
+        return true;
+    if (*fLayersLeft >= count) {
+        *fLayersLeft -= count;
+        return true;
+    }
+    if (*fLayersLeft >= 0) {
+        *fLayersLeft = -1;
+        char line[160];
+        std::snprintf(line, sizeof(line),
+                      "Layer scripts may add at most %d layers to a document; no more are added.",
+                      kMaxScriptAddedLayers);
+        KW_LuaConsolePrintAlert(line);
+    }
+    return false;
+}
+
 TavuLayer* ScriptInterface::CreateNewLayer(int type)
 {
-    if (fDoc == nullptr)
+    if (fDoc == nullptr || !MayAddLayers(1))
         return nullptr;
     TavuLayer* current = fDoc->CurrentLayer();
     const float h = DocHeight() > 0.0f ? DocHeight() : 1.0f;
@@ -338,7 +378,7 @@ TavuLayer* ScriptInterface::CreateNewLayer(int type)
 
 TavuLayer* ScriptInterface::DuplicateLayer(TavuLayer* layer)
 {
-    if (layer == nullptr || fDoc == nullptr)
+    if (layer == nullptr || fDoc == nullptr || !MayAddLayers(CountLayersIn(layer, kMaxScriptAddedLayers)))
         return nullptr;
     std::unique_ptr<TavuLayer> copy = CopyLayer(layer, fDoc);
     if (!copy)
@@ -699,7 +739,7 @@ void ScriptInterface::FillInFontList(KW_TextList* list)
 
 void ScriptInterface::ImportEPS(const char* path)
 {
-    if (path == nullptr || fDoc == nullptr)
+    if (path == nullptr || fDoc == nullptr || !MayAddLayers(1))
         return;
     fDoc->ImportEPS(path, nullptr);
     fLayer = fDoc->CurrentLayer();

@@ -88,6 +88,9 @@ public:
         kCountKinds
     };
 
+    // Most layers the scripts of one document may add (fLayersLeft).
+    static constexpr int kMaxScriptAddedLayers = 1000;
+
     ScriptInterface(TavuDoc* doc, TavuView* view);
     ~ScriptInterface();
 
@@ -100,6 +103,10 @@ public:
     TavuView* fView = nullptr;   // not owned, may be null
     bool fGridOn = false;
     float fGridSize = 0.0f;
+    // For a layer script: how many more layers the scripts of the document
+    // may add (CreateNewLayer, DuplicateLayer count every layer they make),
+    // -1 once the cap has been reported. Null (tool and menu scripts): no cap.
+    int* fLayersLeft = nullptr; // not owned
 
     void Click() {}
     void SetCurFrame(int frame);
@@ -162,6 +169,7 @@ public:
     void ImportEPS(const char* path);
 
 private:
+    bool MayAddLayers(int count);
     int Counted(Count which);
     int ComputeCount(Count which);
     float DocHeight() const;

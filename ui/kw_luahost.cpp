@@ -11,6 +11,8 @@ extern "C" {
 }
 #include <tolua++.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -517,9 +519,11 @@ int KW_LuaHost::CallString(KW_String& out)
     return result;
 }
 
-void KW_LuaHost::ArmBudget(size_t maxBytes, int64_t maxInstructions)
+void KW_LuaHost::ArmBudget(size_t maxBytes, int64_t maxInstructions, uint32_t account)
 {
     fByteLimit = fBytesInUse + maxBytes;
+    fAccountLimit = maxBytes;
+    fArmedAccount = account < fAccountBytes.size() ? account : kNoMemoryAccount;
     fInstructionLimit = maxInstructions;
     fInstructionCount = 0;
     fBudgetExceeded = false;
@@ -530,27 +534,86 @@ void KW_LuaHost::ArmBudget(size_t maxBytes, int64_t maxInstructions)
 void KW_LuaHost::DisarmBudget()
 {
     fBudgetArmed = false;
+    fArmedAccount = kNoMemoryAccount;
     lua_sethook(fState, nullptr, 0, 0);
 }
+
+uint32_t KW_LuaHost::NewMemoryAccount()
+{
+    fAccountBytes.push_back(0);
+    return static_cast<uint32_t>(fAccountBytes.size() - 1);
+}
+
+size_t KW_LuaHost::AccountBytes(uint32_t account) const
+{
+    return account < fAccountBytes.size() ? fAccountBytes[account] : 0;
+}
+
+namespace {
+
+// Every block carries its memory account in front of what Lua sees; the
+// header keeps the block's alignment.
+struct alignas(std::max_align_t) BlockHeader {
+    uint32_t account;
+};
+
+BlockHeader* HeaderOf(void* block)
+{
+    return reinterpret_cast<BlockHeader*>(static_cast<char*>(block) - sizeof(BlockHeader));
+}
+
+} // namespace
 
 void* KW_LuaHost::Allocate(void* ud, void* block, size_t oldSize, size_t newSize)
 {
     KW_LuaHost* host = static_cast<KW_LuaHost*>(ud);
+    if (block == nullptr)
+        oldSize = 0;
+    BlockHeader* header = block != nullptr ? HeaderOf(block) : nullptr;
+    const uint32_t oldAccount = header != nullptr ? header->account : kNoMemoryAccount;
     if (newSize == 0) {
-        std::free(block);
-        host->fBytesInUse -= oldSize;
+        if (header != nullptr) {
+            host->fAccountBytes[oldAccount] -= oldSize;
+            host->fBytesInUse -= oldSize;
+            std::free(header);
+        }
         return nullptr;
     }
-    if (newSize > oldSize && host->fBudgetArmed &&
-        host->fBytesInUse + (newSize - oldSize) > host->fByteLimit) {
-        host->fBudgetExceeded = true;
-        return nullptr; // Lua raises a memory error
+    // A block grown during a restricted call is charged to that call's
+    // account from then on.
+    const bool growing = newSize > oldSize;
+    const uint32_t account = host->fBudgetArmed && growing ? host->fArmedAccount : oldAccount;
+    if (growing && host->fBudgetArmed) {
+        const size_t charged = host->fAccountBytes[account] + newSize - (account == oldAccount ? oldSize : 0);
+        if (host->fBytesInUse + (newSize - oldSize) > host->fByteLimit ||
+            (account != kNoMemoryAccount && charged > host->fAccountLimit)) {
+            host->fBudgetExceeded = true;
+            return nullptr; // Lua raises a memory error
+        }
     }
-    void* grown = std::realloc(block, newSize);
+    if (newSize > SIZE_MAX - sizeof(BlockHeader))
+        return nullptr;
+    void* grown = std::realloc(header, sizeof(BlockHeader) + newSize);
     if (grown == nullptr)
         return nullptr;
+    header = static_cast<BlockHeader*>(grown);
+    host->fAccountBytes[oldAccount] -= oldSize;
+    host->fAccountBytes[account] += newSize;
+    header->account = account;
     host->fBytesInUse = host->fBytesInUse - oldSize + newSize;
-    return grown;
+    return header + 1;
+}
+
+bool KW_LuaHost::ChargeWork(int64_t steps)
+{
+    if (!fBudgetArmed)
+        return true;
+    fInstructionCount += steps;
+    if (fInstructionCount <= fInstructionLimit)
+        return true;
+    fBudgetExceeded = true;
+    lua_sethook(fState, &KW_LuaHost::CountHook, LUA_MASKCOUNT, 1);
+    return false;
 }
 
 void KW_LuaHost::CountHook(lua_State* state, lua_Debug*)

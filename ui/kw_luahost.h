@@ -40,6 +40,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 struct lua_State;
 class KW_Wnd;
@@ -123,8 +124,23 @@ public:
     // (a Lua memory error) and every kInstructionStep instructions are counted;
     // beyond maxInstructions the running chunk stops with an error. Used by
     // KW_LuaSandbox around each restricted run or call; not nested.
-    void ArmBudget(size_t maxBytes, int64_t maxInstructions);
+    //
+    // With a memory account (NewMemoryAccount), the bytes that the account
+    // holds may not pass maxBytes either: every block is charged to the
+    // account armed when it was allocated or last grown, and handed back when
+    // it is freed, whenever that is. So what a document's scripts keep from
+    // one call to the next counts against the same budget.
+    void ArmBudget(size_t maxBytes, int64_t maxInstructions, uint32_t account = kNoMemoryAccount);
+    static constexpr uint32_t kNoMemoryAccount = 0;
+    uint32_t NewMemoryAccount();
+    // Bytes held by blocks charged to the account.
+    size_t AccountBytes(uint32_t account) const;
     void DisarmBudget();
+    // Counts steps of native work done for the running restricted chunk
+    // (pattern matching) against its instruction budget: false when the
+    // budget is spent; the chunk then stops at its next instruction, and the
+    // caller should raise the budget's error at once.
+    bool ChargeWork(int64_t steps);
     bool BudgetExceeded() const { return fBudgetExceeded; }
     bool BudgetArmed() const { return fBudgetArmed; }
     size_t BytesInUse() const { return fBytesInUse; }
@@ -153,9 +169,13 @@ private:
     KW_Locker fLock;
     size_t fBytesInUse = 0;
     size_t fByteLimit = 0; // 0: no budget armed
+    size_t fAccountLimit = 0;
     int64_t fInstructionLimit = 0;
     int64_t fInstructionCount = 0;
     size_t fGcThreshold = 0;
+    // Bytes held per memory account, by number; [0] is kNoMemoryAccount.
+    std::vector<size_t> fAccountBytes = std::vector<size_t>(1, 0);
+    uint32_t fArmedAccount = kNoMemoryAccount;
     bool fBudgetArmed = false;
     bool fBudgetExceeded = false;
 };

@@ -1,13 +1,15 @@
 #include "ui/kw_luasandbox.h"
 
+#include "foundation/kw_namedfile.h"
+#include "ui/kw_luapattern.h"
+
 extern "C" {
 #include <lauxlib.h>
 #include <lua.h>
 #include <lualib.h>
 }
 
-#include <fstream>
-#include <iterator>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -41,30 +43,88 @@ int LoadText(lua_State* L, const char* text, size_t length, const char* chunkNam
     return 1;
 }
 
-bool ReadText(const char* path, std::string* text)
+// Layer scripts, and the Lua files they load, are read up to this size.
+const int64_t kMaxScriptFileBytes = 4 * 1024 * 1024;
+
+// Reads a script file (an ordinary file of at most kMaxScriptFileBytes) as a
+// chunk in the environment at envIndex; pushes the function, or nil and a
+// message that names the file as shownName and says why it was refused.
+// (Lua errors unwind with longjmp: no C++ object lives across a call that can
+// raise one.)
+int LoadFileIn(lua_State* L, const char* path, const char* shownName, int envIndex)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    text->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    // A first line starting with '#' is skipped, as the stand-alone interpreter does.
-    if (!text->empty() && (*text)[0] == '#') {
-        const size_t end = text->find('\n');
-        text->replace(0, end == std::string::npos ? text->size() : end, "--");
+    KW_NamedFileStatus status = KW_NamedFileStatus::kMissing;
+    bool binary = false;
+    int loaded = 0;
+    {
+        std::string text;
+        status = KW_ReadNamedFile(path, kMaxScriptFileBytes, &text);
+        binary = !text.empty() && text[0] == kBinaryChunkMark;
+        if (status == KW_NamedFileStatus::kOpened && !binary) {
+            // A first line starting with '#' is skipped, as the stand-alone
+            // interpreter does.
+            if (!text.empty() && text[0] == '#') {
+                const size_t end = text.find('\n');
+                text.replace(0, end == std::string::npos ? text.size() : end, "--");
+            }
+            const std::string chunkName = std::string("@") + path;
+            loaded = luaL_loadbuffer(L, text.data(), text.size(), chunkName.c_str()); // protected
+        }
     }
+    if (status != KW_NamedFileStatus::kOpened) {
+        lua_pushnil(L);
+        lua_pushfstring(L, "Layer script \"%s\" not read: %s.", shownName, KW_NamedFileReason(status));
+        return 2;
+    }
+    if (binary) {
+        lua_pushnil(L);
+        lua_pushstring(L, "precompiled chunks cannot be loaded by a layer script");
+        return 2;
+    }
+    if (loaded != 0) {
+        lua_pushnil(L);
+        lua_insert(L, -2);
+        return 2;
+    }
+    lua_pushvalue(L, envIndex);
+    lua_setfenv(L, -2);
+    return 1;
+}
+
+// Pushes the path of a file that loadfile or dofile of a layer script may
+// read: a Lua file ("name.lua", no folder) beside the file whose code makes
+// the call. For anything else pushes nil and the reason, and answers false.
+bool PushBesidePath(lua_State* L, const char* name)
+{
+    const size_t length = std::strlen(name);
+    const bool plainName = length > 4 && std::strchr(name, '/') == nullptr && name[0] != '.' &&
+                           std::strcmp(name + length - 4, ".lua") == 0;
+    lua_Debug ar;
+    const bool fromFile =
+        lua_getstack(L, 1, &ar) && lua_getinfo(L, "S", &ar) && ar.source != nullptr && ar.source[0] == '@';
+    if (!plainName || !fromFile) {
+        lua_pushnil(L);
+        lua_pushfstring(L, "\"%s\" not read: a layer script loads only Lua files beside it.", name);
+        return false;
+    }
+    const char* file = ar.source + 1;
+    const char* slash = std::strrchr(file, '/');
+    lua_pushlstring(L, file, slash != nullptr ? static_cast<size_t>(slash - file + 1) : 0);
+    lua_pushstring(L, name);
+    lua_concat(L, 2);
     return true;
 }
 
-int LoadFileIn(lua_State* L, const char* path, int envIndex)
+// loadfile and dofile: the name at index 1; pushes as LoadFileIn does.
+int LoadBesideFile(lua_State* L)
 {
-    std::string text;
-    if (!ReadText(path, &text)) {
-        lua_pushnil(L);
-        lua_pushfstring(L, "cannot open %s", path);
+    const char* name = lua_tostring(L, 1);
+    if (!PushBesidePath(L, name))
         return 2;
-    }
-    std::string chunkName = std::string("@") + path;
-    return LoadText(L, text.data(), text.size(), chunkName.c_str(), envIndex);
+    const int path = lua_gettop(L);
+    const int results = LoadFileIn(L, lua_tostring(L, path), name, lua_upvalueindex(1));
+    lua_remove(L, path);
+    return results;
 }
 
 int SandboxLoadString(lua_State* L)
@@ -72,19 +132,27 @@ int SandboxLoadString(lua_State* L)
     size_t length = 0;
     const char* text = luaL_checklstring(L, 1, &length);
     const char* name = luaL_optstring(L, 2, text);
+    // A chunk name starting with '@' would pass the text off as a file of
+    // some folder, whose neighbours it could then load.
+    if (name[0] == '@') {
+        lua_pushfstring(L, "=%s", name + 1);
+        name = lua_tostring(L, -1);
+    }
     return LoadText(L, text, length, name, lua_upvalueindex(1));
 }
 
 int SandboxLoadFile(lua_State* L)
 {
-    return LoadFileIn(L, luaL_checkstring(L, 1), lua_upvalueindex(1));
+    luaL_checkstring(L, 1);
+    lua_settop(L, 1);
+    return LoadBesideFile(L);
 }
 
 int SandboxDoFile(lua_State* L)
 {
-    const char* path = luaL_checkstring(L, 1);
+    luaL_checkstring(L, 1);
     lua_settop(L, 1);
-    if (LoadFileIn(L, path, lua_upvalueindex(1)) != 1)
+    if (LoadBesideFile(L) != 1)
         return lua_error(L);
     lua_call(L, 0, LUA_MULTRET);
     return lua_gettop(L) - 1;
@@ -109,7 +177,15 @@ int SandboxGetMetatable(lua_State* L)
 // Patterns longer than this are refused while a layer script runs: the
 // matcher recurses once per pattern item on the C stack.
 const size_t kMaxLayerPatternLength = 512;
-const char* const kPatternFunctions[] = {"find", "match", "gmatch", "gsub"};
+const struct {
+    const char* name;
+    lua_CFunction bounded;
+} kPatternFunctions[] = {
+    {"find", kw_luapattern::Find},
+    {"match", kw_luapattern::Match},
+    {"gmatch", kw_luapattern::GMatch},
+    {"gsub", kw_luapattern::GSub},
+};
 
 bool LayerScriptRunning(lua_State* L)
 {
@@ -119,14 +195,18 @@ bool LayerScriptRunning(lua_State* L)
 }
 
 // string.find, match, gmatch and gsub (the shared ones too, reached through
-// the strings' metatable): the original, at upvalue 1, after the check.
+// the strings' metatable): for a layer script, after the check, the version
+// whose work counts against the script's budget (its index in
+// kPatternFunctions at upvalue 2); otherwise the original (upvalue 1).
 int GuardedPatternFunction(lua_State* L)
 {
-    size_t length = 0;
-    if (lua_type(L, 2) == LUA_TSTRING && (lua_tolstring(L, 2, &length), length > kMaxLayerPatternLength) &&
-        LayerScriptRunning(L))
-        return luaL_error(L, "pattern too long for a layer script (more than %d characters)",
-                          static_cast<int>(kMaxLayerPatternLength));
+    if (LayerScriptRunning(L)) {
+        size_t length = 0;
+        if (lua_type(L, 2) == LUA_TSTRING && (lua_tolstring(L, 2, &length), length > kMaxLayerPatternLength))
+            return luaL_error(L, "pattern too long for a layer script (more than %d characters)",
+                              static_cast<int>(kMaxLayerPatternLength));
+        return kPatternFunctions[lua_tointeger(L, lua_upvalueindex(2))].bounded(L);
+    }
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_insert(L, 1);
     lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
@@ -161,10 +241,11 @@ void GuardStringLibrary(lua_State* L)
         return;
     lua_getfield(L, LUA_GLOBALSINDEX, "string");
     if (lua_istable(L, -1)) {
-        for (const char* name : kPatternFunctions) {
-            lua_getfield(L, -1, name);
-            lua_pushcclosure(L, GuardedPatternFunction, 1);
-            lua_setfield(L, -2, name);
+        for (size_t i = 0; i < sizeof(kPatternFunctions) / sizeof(kPatternFunctions[0]); i++) {
+            lua_getfield(L, -1, kPatternFunctions[i].name);
+            lua_pushinteger(L, static_cast<lua_Integer>(i));
+            lua_pushcclosure(L, GuardedPatternFunction, 2);
+            lua_setfield(L, -2, kPatternFunctions[i].name);
         }
         lua_getfield(L, -1, "rep");
         lua_pushcclosure(L, GuardedRep, 1);
@@ -191,17 +272,10 @@ void PushLibraryCopy(lua_State* L, const char* name)
     lua_pop(L, 1);
 }
 
-} // namespace
-
-KW_LuaSandbox::KW_LuaSandbox(KW_LuaHost& host, size_t memoryBudget, int64_t instructionBudget)
-    : fHost(host),
-      fMemoryBudget(memoryBudget),
-      fInstructionBudget(instructionBudget)
+// Pushes a new environment table: the base functions, copies of the
+// libraries, and loaders whose chunks get this same table.
+void PushNewEnvironment(lua_State* L)
 {
-    KW_ScopedLock<KW_LuaHost> lock(&fHost);
-    lua_State* L = fHost.State();
-    const int top = lua_gettop(L);
-    GuardStringLibrary(L);
     lua_newtable(L);
     const int env = lua_gettop(L);
     for (const char* name : kBaseFunctions) {
@@ -226,25 +300,128 @@ KW_LuaSandbox::KW_LuaSandbox(KW_LuaHost& host, size_t memoryBudget, int64_t inst
     }
     lua_pushvalue(L, env);
     lua_setfield(L, env, "_G");
-    lua_pushvalue(L, env);
-    fEnvRef = luaL_ref(L, LUA_REGISTRYINDEX);
-    lua_settop(L, top);
+}
+
+} // namespace
+
+KW_LuaSandbox::KW_LuaSandbox(KW_LuaHost& host, size_t memoryBudget, int64_t instructionBudget)
+    : fHost(host),
+      fMemoryBudget(memoryBudget),
+      fInstructionBudget(instructionBudget)
+{
+    KW_ScopedLock<KW_LuaHost> lock(&fHost);
+    GuardStringLibrary(fHost.State());
 }
 
 KW_LuaSandbox::~KW_LuaSandbox()
 {
     KW_ScopedLock<KW_LuaHost> lock(&fHost);
-    luaL_unref(fHost.State(), LUA_REGISTRYINDEX, fEnvRef);
+    for (const auto& entry : fDocuments)
+        luaL_unref(fHost.State(), LUA_REGISTRYINDEX, entry.second.envRef);
+}
+
+KW_LuaSandbox::DocumentScripts& KW_LuaSandbox::ScriptsOf(const void* document)
+{
+    auto found = fDocuments.find(document);
+    if (found != fDocuments.end())
+        return found->second;
+    lua_State* L = fHost.State();
+    DocumentScripts scripts;
+    PushNewEnvironment(L);
+    scripts.envRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    scripts.account = fHost.NewMemoryAccount();
+    return fDocuments.emplace(document, scripts).first->second;
+}
+
+void KW_LuaSandbox::ForgetDocument(const void* document)
+{
+    KW_ScopedLock<KW_LuaHost> lock(&fHost);
+    auto found = fDocuments.find(document);
+    if (found == fDocuments.end())
+        return;
+    luaL_unref(fHost.State(), LUA_REGISTRYINDEX, found->second.envRef);
+    fDocuments.erase(found);
+}
+
+bool KW_LuaSandbox::Stopped(const void* document) const
+{
+    KW_ScopedLock<KW_LuaHost> lock(&fHost);
+    auto found = fDocuments.find(document);
+    return found != fDocuments.end() && found->second.stopped;
+}
+
+size_t KW_LuaSandbox::MemoryKept(const void* document) const
+{
+    KW_ScopedLock<KW_LuaHost> lock(&fHost);
+    auto found = fDocuments.find(document);
+    return found != fDocuments.end() ? fHost.AccountBytes(found->second.account) : 0;
 }
 
 void KW_LuaSandbox::PushEnvironment()
 {
-    lua_rawgeti(fHost.State(), LUA_REGISTRYINDEX, fEnvRef);
+    PushEnvironment(nullptr);
+}
+
+void KW_LuaSandbox::PushEnvironment(const void* document)
+{
+    lua_rawgeti(fHost.State(), LUA_REGISTRYINDEX, ScriptsOf(document).envRef);
+}
+
+// Runs the function on top of the stack (nArgs arguments above it) for the
+// document's scripts under the budget, with the error handler at
+// errorHandler; reports a failure with one line (through the handler for a
+// script error, here for a memory error). Scripts that keep more memory than
+// the budget are stopped for good. Answers lua_pcall's status.
+int KW_LuaSandbox::CallBudgeted(const void* document, int nArgs, int errorHandler)
+{
+    lua_State* L = fHost.State();
+    DocumentScripts& scripts = ScriptsOf(document);
+    // Garbage counts against the account until it is collected: collect
+    // before a call that would start near the limit.
+    if (fHost.AccountBytes(scripts.account) > fMemoryBudget / 2)
+        lua_gc(L, LUA_GCCOLLECT, 0);
+    const bool arm = !fHost.fBudgetArmed;
+    if (arm)
+        fHost.ArmBudget(fMemoryBudget, fInstructionBudget, scripts.account);
+    const int status = lua_pcall(L, nArgs, 0, errorHandler);
+    const bool overBudget = fHost.fBudgetExceeded;
+    if (arm)
+        fHost.DisarmBudget();
+    if (status == LUA_ERRMEM) {
+        // Lua raises a memory error without calling the handler. What the
+        // scripts keep is measured once the garbage is gone.
+        lua_gc(L, LUA_GCCOLLECT, 0);
+        if (overBudget && fHost.AccountBytes(scripts.account) > fMemoryBudget / 2) {
+            StopDocument(document);
+            KW_LuaConsolePrintAlert(
+                "Layer scripts stopped: they keep more memory than the layer scripts of "
+                "a document may use.");
+        } else if (overBudget) {
+            KW_LuaConsolePrintAlert("Script stopped: it needed more memory than a layer script may use.");
+        } else {
+            KW_LuaConsolePrintAlert("Script stopped: not enough memory.");
+        }
+    }
+    return status;
+}
+
+// The document's scripts run no more; their environment and what it holds go.
+void KW_LuaSandbox::StopDocument(const void* document)
+{
+    DocumentScripts& scripts = ScriptsOf(document);
+    if (scripts.stopped)
+        return;
+    scripts.stopped = true;
+    lua_State* L = fHost.State();
+    luaL_unref(L, LUA_REGISTRYINDEX, scripts.envRef);
+    lua_newtable(L);
+    scripts.envRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_gc(L, LUA_GCCOLLECT, 0);
 }
 
 // Runs the loaded chunk on top of the stack (or reports the load error
 // there) under the budget, then sets the stack back to top.
-int KW_LuaSandbox::RunLoaded(int top)
+int KW_LuaSandbox::RunLoaded(const void* document, int top)
 {
     lua_State* L = fHost.State();
     int result = 0;
@@ -252,18 +429,13 @@ int KW_LuaSandbox::RunLoaded(int top)
         KW_LuaConsolePrintAlert(lua_tostring(L, -1));
         result = -5;
     } else {
-        const bool arm = !fHost.fBudgetArmed;
-        if (arm)
-            fHost.ArmBudget(fMemoryBudget, fInstructionBudget);
-        const int status = fHost.ProtectedCall(0, 0, 0);
+        const int status = CallBudgeted(document, 0, 0);
         if (status != 0) {
-            // A memory error has been reported by ProtectedCall.
+            // A memory error has been reported by CallBudgeted.
             if (status != LUA_ERRMEM && lua_isstring(L, -1))
                 KW_LuaConsolePrintAlert(lua_tostring(L, -1));
             result = -5;
         }
-        if (arm)
-            fHost.DisarmBudget();
     }
     lua_settop(L, top);
     return result;
@@ -271,39 +443,58 @@ int KW_LuaSandbox::RunLoaded(int top)
 
 int KW_LuaSandbox::RunFile(const char* path)
 {
+    return RunFile(nullptr, path);
+}
+
+int KW_LuaSandbox::RunFile(const void* document, const char* path)
+{
     if (path == nullptr)
         return -5;
     KW_ScopedLock<KW_LuaHost> lock(&fHost);
+    if (ScriptsOf(document).stopped)
+        return -5;
     lua_State* L = fHost.State();
     const int top = lua_gettop(L);
-    PushEnvironment();
-    LoadFileIn(L, path, top + 1);
+    PushEnvironment(document);
+    LoadFileIn(L, path, path, top + 1);
     lua_remove(L, top + 1);
-    return RunLoaded(top);
+    return RunLoaded(document, top);
 }
 
 int KW_LuaSandbox::RunString(const char* chunk, const char* chunkName)
 {
+    return RunString(nullptr, chunk, chunkName);
+}
+
+int KW_LuaSandbox::RunString(const void* document, const char* chunk, const char* chunkName)
+{
     if (chunk == nullptr)
         return -5;
     KW_ScopedLock<KW_LuaHost> lock(&fHost);
+    if (ScriptsOf(document).stopped)
+        return -5;
     lua_State* L = fHost.State();
     const int top = lua_gettop(L);
-    PushEnvironment();
+    PushEnvironment(document);
     LoadText(L, chunk, std::char_traits<char>::length(chunk), chunkName != nullptr ? chunkName : "=chunk",
              top + 1);
     lua_remove(L, top + 1);
-    return RunLoaded(top);
+    return RunLoaded(document, top);
 }
 
 int KW_LuaSandbox::CopyGlobal(const char* name, const char* newName)
+{
+    return CopyGlobal(nullptr, name, newName);
+}
+
+int KW_LuaSandbox::CopyGlobal(const void* document, const char* name, const char* newName)
 {
     if (name == nullptr || newName == nullptr)
         return -5;
     KW_ScopedLock<KW_LuaHost> lock(&fHost);
     lua_State* L = fHost.State();
     const int top = lua_gettop(L);
-    PushEnvironment();
+    PushEnvironment(document);
     // Raw access: a metatable the script set on its environment never runs here.
     lua_pushstring(L, name);
     lua_rawget(L, top + 1);
@@ -321,9 +512,18 @@ int KW_LuaSandbox::CopyGlobal(const char* name, const char* newName)
 
 int KW_LuaSandbox::BeginGlobalCall(const char* function)
 {
+    return BeginGlobalCall(nullptr, function);
+}
+
+int KW_LuaSandbox::BeginGlobalCall(const void* document, const char* function)
+{
     fHost.BeginCall();
+    if (ScriptsOf(document).stopped) {
+        fHost.EndCall();
+        return -3;
+    }
     lua_State* L = fHost.State();
-    PushEnvironment();
+    PushEnvironment(document);
     lua_pushstring(L, function != nullptr ? function : "");
     lua_rawget(L, -2);
     lua_remove(L, -2);
@@ -331,6 +531,7 @@ int KW_LuaSandbox::BeginGlobalCall(const char* function)
         fHost.EndCall();
         return -3;
     }
+    fCallDocument = document;
     return 0;
 }
 
@@ -341,12 +542,8 @@ void KW_LuaSandbox::PushObject(void* object, const char* typeName)
 
 void KW_LuaSandbox::Call()
 {
-    const bool arm = !fHost.fBudgetArmed;
-    if (arm)
-        fHost.ArmBudget(fMemoryBudget, fInstructionBudget);
-    fHost.ProtectedCall(fHost.fArgCount, 0, fHost.fErrorHandlerIndex);
-    if (arm)
-        fHost.DisarmBudget();
+    CallBudgeted(fCallDocument, fHost.fArgCount, fHost.fErrorHandlerIndex);
+    fCallDocument = nullptr;
     fHost.EndCall();
 }
 

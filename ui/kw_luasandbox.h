@@ -1,29 +1,42 @@
 // KW_LuaSandbox: the restricted environment in which a host runs layer
 // scripts, the chunks that documents name (and so untrusted code).
 //
-// Every chunk it runs, and every chunk that such a chunk makes with
-// loadstring, loadfile or dofile, gets one environment table of its own
-// (kept in the state's registry for the sandbox's lifetime); the functions a
-// file defines and the globals CopyGlobal binds live in that table, and
-// BeginGlobalCall finds its functions there. The table offers: the base
-// functions assert, error, ipairs, next, pairs, pcall, print, select,
-// tonumber, tostring, type, unpack, xpcall, rawequal, rawget, rawset,
-// setmetatable, getmetatable (tables only), _VERSION, _ALERT and _G (the
-// table itself); copies of the string, table, math and coroutine libraries;
-// loadstring, loadfile and dofile that refuse precompiled chunks. There is no
-// io, os, package, require, module, loadlib, debug, getfenv, setfenv, load,
-// collectgarbage or newproxy.
+// Each document's scripts (layers pass their document as the key; calls
+// without one use a key of their own) get one environment table of their own
+// (kept in the state's registry until ForgetDocument or the sandbox's end):
+// the chunks they run and the chunks that these make with loadstring,
+// loadfile or dofile all see that table, the functions a file defines and
+// the globals CopyGlobal binds live in it, and BeginGlobalCall finds its
+// functions there. One document's scripts cannot see or change another's.
+// The table offers: the base functions assert, error, ipairs, next, pairs,
+// pcall, print, select, tonumber, tostring, type, unpack, xpcall, rawequal,
+// rawget, rawset, setmetatable, getmetatable (tables only), _VERSION, _ALERT
+// and _G (the table itself); copies of the string, table, math and coroutine
+// libraries; loadstring, loadfile and dofile that refuse precompiled chunks.
+// There is no io, os, package, require, module, loadlib, debug, getfenv,
+// setfenv, load, collectgarbage or newproxy.
+//
+// Files: a script file is read only when it is an ordinary file of at most
+// 4 MiB (a device, a pipe or a folder is refused at once, with one line).
+// loadfile and dofile read only Lua files ("name.lua", no folder) beside the
+// file whose code calls them, under the same rules; their messages never
+// show the content of a file that is not such a Lua file.
 //
 // The sandbox also wraps string.rep, find, match, gmatch and gsub of the
 // shared string library (strings reach it through their metatable): an
 // empty string or a count below 1 repeats to "" at once, and while a layer
 // script runs a pattern longer than 512 characters is refused (the matcher
-// recurses on the C stack once per pattern item). Tool scripts get the same
-// results as before.
+// recurses on the C stack once per pattern item) and the matching itself
+// counts its steps against the instruction budget (kw_luapattern.h). Tool
+// scripts get the same results as before.
 //
-// Each run and call runs under a budget of instructions and of memory (bytes
-// allocated beyond those in use when it starts): past either the chunk
-// stops, a line goes to the Lua console, and the interpreter stays usable.
+// Each run and call runs under a budget of instructions (pattern-matching
+// steps included) and of memory: a call may not allocate more than the
+// memory budget, and the memory that a document's scripts hold, counted
+// across all their calls, may not pass it either. Past a budget the chunk
+// stops with one line on the Lua console and the interpreter stays usable;
+// scripts that keep more than the budget from call to call are stopped for
+// good (their environment is emptied, later runs and calls do nothing).
 //
 // Threads: every operation takes the host's lock (see kw_luahost.h).
 #ifndef TAVU_UI_KW_LUASANDBOX_H
@@ -33,11 +46,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 
 class KW_LuaSandbox {
 public:
-    static const size_t kDefaultMemoryBudget = 32u * 1024u * 1024u;
-    static const int64_t kDefaultInstructionBudget = 20000000;
+    static constexpr size_t kDefaultMemoryBudget = 32u * 1024u * 1024u;
+    static constexpr int64_t kDefaultInstructionBudget = 20000000;
 
     explicit KW_LuaSandbox(KW_LuaHost& host, size_t memoryBudget = kDefaultMemoryBudget,
                            int64_t instructionBudget = kDefaultInstructionBudget);
@@ -48,31 +62,59 @@ public:
 
     KW_LuaHost& Host() const { return fHost; }
 
-    // Runs a script file (text only) in the environment: 0, or -5 when it
-    // cannot be loaded or fails (the message has gone to "_ALERT").
-    int RunFile(const char* path);
+    // Runs a script file (text only) in the document's environment: 0, or
+    // -5 when it cannot be loaded or fails (the message has gone to
+    // "_ALERT"), or the document's scripts are stopped.
+    int RunFile(const void* document, const char* path);
     // The same for a chunk of text; the name appears in error messages.
+    int RunString(const void* document, const char* chunk, const char* chunkName);
+    // Binds newName to the value of name, both in the document's
+    // environment: 0, -4 when name is nil there, -5 on an error.
+    int CopyGlobal(const void* document, const char* name, const char* newName);
+    // Prepares a call of a function of the document's environment: 0, or -3
+    // (also when the document's scripts are stopped).
+    int BeginGlobalCall(const void* document, const char* function);
+    // The same with the key of no document.
+    int RunFile(const char* path);
     int RunString(const char* chunk, const char* chunkName);
-    // Binds newName to the value of name, both in the environment: 0, -4 when
-    // name is nil there, -5 on an error.
     int CopyGlobal(const char* name, const char* newName);
-    // Prepares a call of a function of the environment: 0, or -3.
     int BeginGlobalCall(const char* function);
+
     void PushObject(void* object, const char* typeName);
     // Calls the prepared function under the budget, no result.
     void Call();
     void CollectGarbage();
 
-    // Pushes the environment table (for callers that read its globals).
+    // Drops the document's environment (its scripts are loaded afresh if the
+    // key is used again); called when a document goes.
+    void ForgetDocument(const void* document);
+    // Whether the document's scripts were stopped for the memory they keep.
+    bool Stopped(const void* document) const;
+    // Bytes held by what the document's scripts allocated.
+    size_t MemoryKept(const void* document) const;
+
+    // Pushes the environment table of no document (for callers that read its
+    // globals), or of the document.
     void PushEnvironment();
+    void PushEnvironment(const void* document);
 
 private:
-    int RunLoaded(int top);
+    struct DocumentScripts {
+        int envRef = 0; // registry reference of the environment table
+        uint32_t account = KW_LuaHost::kNoMemoryAccount;
+        bool stopped = false;
+    };
+
+    DocumentScripts& ScriptsOf(const void* document);
+    int CallBudgeted(const void* document, int nArgs, int errorHandler);
+    void StopDocument(const void* document);
+    int RunLoaded(const void* document, int top);
 
     KW_LuaHost& fHost;
     size_t fMemoryBudget;
     int64_t fInstructionBudget;
-    int fEnvRef = 0; // registry reference of the environment table
+    std::map<const void*, DocumentScripts> fDocuments;
+    const void* fCallDocument = nullptr; // of the prepared call
 };
 
 #endif

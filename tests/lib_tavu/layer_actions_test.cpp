@@ -462,17 +462,18 @@ namespace {
 // A script host that records what the layers ask of it.
 class FakeHost : public KW_ScriptHostService {
 public:
-    int RunFile(const char* path) override
+    int RunFile(TavuDoc* doc, const char* path) override
     {
+        runDoc = doc;
         runs.push_back(path);
         return runResult;
     }
-    int CopyGlobal(const char* name, const char* newName) override
+    int CopyGlobal(TavuDoc*, const char* name, const char* newName) override
     {
         copies.push_back(std::string(name) + "->" + newName);
         return copyResult;
     }
-    int BeginGlobalCall(const char* name) override
+    int BeginGlobalCall(TavuDoc*, const char* name) override
     {
         calls.push_back(name);
         return beginResult;
@@ -496,6 +497,7 @@ public:
         if (scriptInterface == &live)
             live--;
     }
+    void ForgetDocument(TavuDoc* doc) override { forgotten.push_back(doc); }
 
     int runResult = 0;
     int copyResult = 0;
@@ -508,6 +510,8 @@ public:
     int live = 0;
     TavuDoc* interfaceDoc = nullptr;
     TavuLayer* interfaceLayer = nullptr;
+    TavuDoc* runDoc = nullptr;
+    std::vector<TavuDoc*> forgotten;
 };
 
 class HostServices : public CaptureServices {
@@ -624,13 +628,22 @@ TEST_F(LayerScript, FailuresLeaveTheLayerWithoutAFunctionUntilThePathChanges)
 
 TEST_F(LayerScript, NothingRunsWithoutAPathADocumentOrAHost)
 {
+    // The script runs in its document's environment: a layer without a
+    // document neither loads nor calls it.
     TavuLayer alone;
     alone.SetLayerScript("/s.lua");
-    alone.RunLayerScript(); // loaded, but no document to call it for
-    EXPECT_EQ(1u, host.runs.size());
+    alone.RunLayerScript();
+    EXPECT_TRUE(host.runs.empty());
     EXPECT_TRUE(host.calls.empty());
 
     TavuDoc doc;
+    TavuLayer* scripted = new TavuLayer();
+    scripted->SetLayerScript("/s.lua");
+    doc.AddLayer(scripted);
+    scripted->RunLayerScript();
+    EXPECT_EQ(1u, host.runs.size());
+    EXPECT_EQ(&doc, host.runDoc);
+
     TavuLayer* none = new TavuLayer();
     doc.AddLayer(none);
     none->RunLayerScript();
@@ -642,4 +655,13 @@ TEST_F(LayerScript, NothingRunsWithoutAPathADocumentOrAHost)
     doc.AddLayer(l);
     l->RunLayerScript();
     EXPECT_EQ(1u, host.runs.size());
+}
+
+TEST_F(LayerScript, ADocumentThatGoesIsForgottenByTheHost)
+{
+    auto doc = std::make_unique<TavuDoc>();
+    const TavuDoc* gone = doc.get();
+    doc.reset();
+    ASSERT_EQ(1u, host.forgotten.size());
+    EXPECT_EQ(gone, host.forgotten[0]);
 }

@@ -3,6 +3,8 @@
 // of counts from files, and rendering.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -278,6 +280,13 @@ TEST_F(ParticleLayerTest, CountsAndPool)
     p->SetNumParticles(1 << 30, 5);
     p->GetNumParticles(&count, nullptr);
     EXPECT_EQ(ParticleLayer::kMaxParticles, count);
+    // The lifetime keeps the reader's limit too (past it the ages overflowed).
+    for (int lifetime : {INT_MAX, ParticleLayer::kMaxLifetime + 1}) {
+        p->SetLifetime(lifetime);
+        EXPECT_EQ(ParticleLayer::kMaxLifetime, p->Lifetime());
+    }
+    p->SetLifetime(7);
+    EXPECT_EQ(7, p->Lifetime());
 }
 
 TEST_F(ParticleLayerTest, ChannelGroupsAndDuration)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <cmath>
 #include <vector>
 
@@ -97,6 +99,26 @@ TEST_F(SkeletonIKTest, StopsEarlyOnceReachedOrStuck)
     far.IKAngleSolver(1, KW_Vector2(5.0f, 0.0f), 10);
     EXPECT_EQ(farCount.Count(), 52);
     EXPECT_VEC_NEAR(Tip(far, 1), 2.0f, 0.0f, 1e-3);
+}
+
+TEST_F(SkeletonIKTest, HostileIterationCountsAreCapped)
+{
+    // A script may ask for any count: the largest runs as the cap does, out
+    // of reach so that every sweep up to the stuck test runs.
+    float angles[2][2] = {};
+    const int counts[2] = {INT_MAX, T_Skeleton::kMaxIKIterations};
+    for (int k = 0; k < 2; k++) {
+        T_Skeleton sk;
+        BuildArm(sk);
+        sk.UpdateBoneMatrix(-1);
+        sk.GetBone(1)->fAngle = 2.5f;
+        sk.UpdateBoneMatrix(-1);
+        sk.IKAngleSolver(1, KW_Vector2(0.0f, 9.0f), counts[k]);
+        angles[k][0] = sk.GetBone(0)->fAngle;
+        angles[k][1] = sk.GetBone(1)->fAngle;
+    }
+    EXPECT_EQ(angles[0][0], angles[1][0]);
+    EXPECT_EQ(angles[0][1], angles[1][1]);
 }
 
 TEST_F(SkeletonIKTest, AngleLimitsHoldWhereverTheTargetIs)

@@ -3,11 +3,14 @@
 // of layer scripts against hostile chunks. Headless: the console goes to a
 // capturing sink.
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 extern "C" {
 #include <lua.h>
@@ -410,6 +413,222 @@ TEST_F(LuaSandboxTest, LayerGlobalsStayInTheirEnvironment)
     EXPECT_EQ(0, fSandbox.RunFile(fFolder.Path("layer.lua").c_str()));
     EXPECT_EQ(-5, fSandbox.RunFile(fFolder.Path("absent.lua").c_str()));
     EXPECT_EQ(0, lua_gettop(fHost.State()));
+}
+
+// The matcher layer scripts get answers as the library does.
+TEST_F(LuaSandboxTest, BoundedPatternMatchingAnswersAsTheLibraryDoes)
+{
+    // Each expression's results, joined into one text.
+    const char* const expressions[] = {
+        "string.find('hello world', 'o w')",
+        "string.find('hello world', 'l+')",
+        "string.find('hello', 'l', -2)",
+        "string.find('hello', 'xyz', 1, true)",
+        "string.find('a.b', '.', 1, true)",
+        "string.find('hello', '', 10)",
+        "string.find('  key = value', '^%s*(%w+)%s*=%s*(%w+)$')",
+        "string.find('THE (quick) fox', '%((%a+)%)')",
+        "string.find('abc', '()b()')",
+        "string.match('2024-01-15', '(%d+)-(%d+)-(%d+)')",
+        "string.match('f(a(b)c)d', '%b()')",
+        "string.match('THE quick', '%f[%a]%a+', 4)",
+        "string.match('[x]', '[%[]x[]]')",
+        "string.match('abcabc', '(abc)%1')",
+        "string.match('aaa', 'a-b')",
+        "string.match('aaab', 'a-b')",
+        "string.match('x = 10', '^(%w+)%s*=%s*(%d+)$')",
+        "string.match('caf\\233', '[^%z\\1-\\127]')",
+        "string.match('end', '$')",
+        "string.match('a$b', 'a$b')",
+        "string.gsub('hello world', 'o', '0')",
+        "string.gsub('hello world', '(%w+)', '<%1>')",
+        "string.gsub('hello', '', '-')",
+        "string.gsub('abc', '%w', '%0%0', 2)",
+        "string.gsub('$name is $age', '%$(%w+)', {name = 'Ann', age = 7})",
+        "string.gsub('a b c', '%a', function(c) if c ~= 'b' then return c:upper() end end)",
+        "string.gsub('abc', '^a', 'x')",
+        "string.gsub('100%', '%%', ' percent')",
+        "(function() local t = {} for k, v in string.gmatch('a=1, b=2', '(%w+)=(%w+)') do"
+        " t[#t + 1] = k .. v end return table.concat(t, ',') end)()",
+        "(function() local n = 0 for w in ('one two'):gmatch('%a*') do n = n + 1 end return n end)()",
+        "('x'):rep(3):find('xx', 2)",
+        "pcall(string.find, 'a', '[a')",
+        "pcall(string.find, 'a', '%')",
+        "pcall(string.match, 'a', '(()')",
+        "pcall(string.gsub, 'a', '(a)', '%2')",
+        "pcall(string.gsub, 'a', 'a', true)",
+        "pcall(string.find, 'a', '%f')",
+        "pcall(string.match, 'a', '%1')",
+    };
+    std::string chunk =
+        "local function all(...) local t = {} for i = 1, select('#', ...) do"
+        " t[#t + 1] = tostring((select(i, ...))) end return table.concat(t, ' ') end\n"
+        "results = {}\n";
+    for (const char* e : expressions)
+        chunk += std::string("results[#results + 1] = all(") + e + ")\n";
+    chunk += "joined = table.concat(results, '\\n')\n";
+    // The library's answers, from a tool script.
+    Run(chunk.c_str());
+    KW_String expected;
+    ASSERT_EQ(0, fHost.GetGlobalString("joined", expected));
+    // The same expressions in a layer script.
+    ASSERT_EQ(0, RunLayer(chunk + "print(joined)"));
+    ASSERT_FALSE(fLines.empty());
+    std::string printed;
+    for (const Line& line : fLines)
+        printed += (printed.empty() ? "" : "\n") + line.text;
+    EXPECT_EQ(std::string(expected.Text()), printed);
+}
+
+// Patterns that backtrack for ever stop within the budget, whichever way
+// the script reaches the matcher.
+TEST_F(LuaSandboxTest, BacktrackingPatternsStopWithinTheBudget)
+{
+    const char* const chunks[] = {
+        "string.find(('a'):rep(60), ('a*'):rep(14) .. 'b')",
+        "string.match(('a'):rep(60), ('a-'):rep(14) .. 'b')",
+        "string.gsub(('a'):rep(60), ('(a*)'):rep(9) .. 'b', '%1')",
+        "for w in string.gmatch(('a'):rep(60), ('a*'):rep(14) .. 'b') do end",
+        "local s = ('a'):rep(60) s:find(('a*'):rep(14) .. 'b')",
+        "local s = ('a'):rep(60) local ok = pcall(s.find, s, ('a*'):rep(14) .. 'b') while true do end",
+        "coroutine.wrap(function() string.find(('a'):rep(60), ('a*'):rep(14) .. 'b') end)()",
+        "string.find(('a'):rep(1000000), ('a'):rep(500) .. 'b', 1, true)",
+        "string.find(('a'):rep(1000000), '%b' .. 'ab')",
+    };
+    for (const char* chunk : chunks) {
+        SCOPED_TRACE(chunk);
+        fLines.clear();
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(-5, RunLayer(chunk));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        ASSERT_EQ(1u, fLines.size());
+        EXPECT_NE(fLines[0].text.find("ran longer than a layer script may run"), std::string::npos);
+    }
+    ExpectUsable();
+}
+
+// What a document's scripts keep from call to call counts against one
+// budget; past it they stop for good, and other documents' scripts go on.
+TEST_F(LuaSandboxTest, MemoryKeptAcrossCallsIsBounded)
+{
+    int greedy = 0;
+    int modest = 0;
+    ASSERT_EQ(0, fSandbox.RunString(&greedy,
+                                    "kept = {} function grow()"
+                                    " kept[#kept + 1] = string.rep('x', 256 * 1024) .. #kept end",
+                                    "=greedy"));
+    ASSERT_EQ(0, fSandbox.RunString(&modest, "count = 0 function step() count = count + 1 end", "=modest"));
+    int calls = 0;
+    while (calls < 100 && !fSandbox.Stopped(&greedy)) {
+        ASSERT_EQ(0, fSandbox.BeginGlobalCall(&greedy, "grow"));
+        fSandbox.Call();
+        calls++;
+        ASSERT_EQ(0, fSandbox.BeginGlobalCall(&modest, "step"));
+        fSandbox.Call();
+    }
+    EXPECT_TRUE(fSandbox.Stopped(&greedy));
+    // 4 MiB of budget: at most 16 quarter megabytes are kept.
+    EXPECT_LE(calls, 17);
+    EXPECT_GE(calls, 8);
+    ASSERT_EQ(1u, fLines.size()) << fLines[0].text;
+    EXPECT_NE(fLines[0].text.find("Layer scripts stopped"), std::string::npos);
+    EXPECT_TRUE(IsDarkRed(fLines[0].colour));
+    // Stopped: nothing runs, and what the scripts kept is gone.
+    EXPECT_EQ(-3, fSandbox.BeginGlobalCall(&greedy, "grow"));
+    EXPECT_EQ(-5, fSandbox.RunString(&greedy, "x = 1", "=again"));
+    EXPECT_LT(fSandbox.MemoryKept(&greedy), 64u * 1024u);
+    ASSERT_EQ(0, fSandbox.BeginGlobalCall(&modest, "step"));
+    fSandbox.Call();
+    EXPECT_EQ(0, fSandbox.RunString(&modest, ("assert(count == " + std::to_string(calls + 1) + ")").c_str(),
+                                    "=check"));
+    // A call that allocates much but keeps nothing stops alone.
+    fLines.clear();
+    ASSERT_EQ(0, fSandbox.RunString(
+                     &modest, "function burst() local s = string.rep('x', 8 * 1024 * 1024) end", "=burst"));
+    ASSERT_EQ(0, fSandbox.BeginGlobalCall(&modest, "burst"));
+    fSandbox.Call();
+    EXPECT_EQ(1u, fLines.size());
+    EXPECT_FALSE(fSandbox.Stopped(&modest));
+    ExpectUsable();
+}
+
+// One document's scripts cannot see or change what another's see.
+TEST_F(LuaSandboxTest, EachDocumentHasAnEnvironmentOfItsOwn)
+{
+    int first = 0;
+    int second = 0;
+    ASSERT_EQ(0, fSandbox.RunString(&first,
+                                    "shared = 'first' string.find = nil math.floor = function() return 42 end"
+                                    " _G.print = nil getmetatable('') ",
+                                    "=first"));
+    ASSERT_EQ(0, fSandbox.RunString(&second,
+                                    "assert(shared == nil) assert(type(string.find) == 'function')"
+                                    " assert(math.floor(2.5) == 2) assert(print ~= nil)"
+                                    " assert(('abc'):find('b') == 2)",
+                                    "=second"));
+    ASSERT_EQ(0, fSandbox.RunString(&first, "assert(shared == 'first' and string.find == nil)", "=again"));
+    // A function bound in one document is not found from the other.
+    ASSERT_EQ(0, fSandbox.RunString(&first, "function LayerScript() end", "=fn"));
+    EXPECT_EQ(0, fSandbox.CopyGlobal(&first, "LayerScript", "LS_1"));
+    EXPECT_EQ(-4, fSandbox.CopyGlobal(&second, "LayerScript", "LS_2"));
+    EXPECT_EQ(-3, fSandbox.BeginGlobalCall(&second, "LS_1"));
+    // A forgotten document starts afresh.
+    fSandbox.ForgetDocument(&first);
+    ASSERT_EQ(0, fSandbox.RunString(&first, "assert(shared == nil and string.find ~= nil)", "=fresh"));
+    EXPECT_EQ(0, lua_gettop(fHost.State()));
+}
+
+// Script files: only ordinary files are read; loadfile and dofile reach only
+// Lua files beside the script, and never show another file's content.
+TEST_F(LuaSandboxTest, ScriptFilesAreOrdinaryLuaFilesBesideTheScript)
+{
+    ASSERT_EQ(0, mkfifo(fFolder.Path("pipe.lua").c_str(), 0600));
+    ASSERT_EQ(0, mkdir(fFolder.Path("sub").c_str(), 0700));
+    test_support::WriteWholeFile(fFolder.Path("helper.lua"), "return 'helped'");
+    test_support::WriteWholeFile(fFolder.Path("notes.txt"), "PRIVATE words of a text file");
+    test_support::WriteWholeFile(fFolder.Path("sub/inner.lua"), "return 'inner'");
+    for (const std::string& path : {std::string("/dev/zero"), std::string("/dev/stdin"),
+                                    fFolder.Path("pipe.lua"), fFolder.Path("sub")}) {
+        SCOPED_TRACE(path);
+        fLines.clear();
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(-5, fSandbox.RunFile(path.c_str()));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        ASSERT_EQ(1u, fLines.size());
+        EXPECT_EQ("Layer script \"" + path + "\" not read: not a regular file.", fLines[0].text);
+    }
+
+    test_support::WriteWholeFile(
+        fFolder.Path("main.lua"),
+        "assert(loadfile('helper.lua')() == 'helped') assert(dofile('helper.lua') == 'helped')\n"
+        "results = {}\n"
+        "for _, name in ipairs({'notes.txt', '" +
+            fFolder.Path("helper.lua") +
+            "', '../helper.lua', 'sub/inner.lua', 'pipe.lua', '.lua', 'absent.lua'}) do\n"
+            "  local f, message = loadfile(name)\n"
+            "  assert(f == nil, name)\n"
+            "  results[#results + 1] = message\n"
+            "  local ok, err = pcall(dofile, name)\n"
+            "  assert(not ok, name)\n"
+            "  results[#results + 1] = err\n"
+            "end\n"
+            "local disguised = loadstring(\"return loadfile('helper.lua')\", '@" +
+            fFolder.Path("x.lua") +
+            "')\n"
+            "assert(disguised() == nil)\n"
+            "assert(pcall(loadfile, 'helper.lua') == true and select(2, pcall(loadfile, 'helper.lua')) == "
+            "nil)\n"
+            "print(table.concat(results, '|'))\n");
+    fLines.clear();
+    ASSERT_EQ(0, fSandbox.RunFile(fFolder.Path("main.lua").c_str()));
+    ASSERT_EQ(1u, fLines.size());
+    EXPECT_EQ(fLines[0].text.find("PRIVATE"), std::string::npos) << fLines[0].text;
+    EXPECT_NE(fLines[0].text.find("\"notes.txt\" not read: a layer script loads only Lua files beside it."),
+              std::string::npos)
+        << fLines[0].text;
+    EXPECT_NE(fLines[0].text.find("\"pipe.lua\" not read: not a regular file."), std::string::npos)
+        << fLines[0].text;
+    ExpectUsable();
 }
 
 } // namespace

@@ -1,0 +1,2 @@
+-- Loaded by files_beside.lua.
+helper_value = "hello"
