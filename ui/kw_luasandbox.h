@@ -36,8 +36,8 @@
 
 class KW_LuaSandbox {
 public:
-    static const size_t kDefaultMemoryBudget = 32u * 1024u * 1024u;
-    static const int64_t kDefaultInstructionBudget = 20000000;
+    static constexpr size_t kDefaultMemoryBudget = 32u * 1024u * 1024u;
+    static constexpr int64_t kDefaultInstructionBudget = 20000000;
 
     explicit KW_LuaSandbox(KW_LuaHost& host, size_t memoryBudget = kDefaultMemoryBudget,
                            int64_t instructionBudget = kDefaultInstructionBudget);
