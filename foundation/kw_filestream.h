@@ -15,7 +15,7 @@
 class KW_FileStream : public KW_IoStream {
 public:
     // Longest path Open takes; a longer one is refused with -3.
-    static const int32_t kMaxPathLength = 255;
+    static constexpr int32_t kMaxPathLength = 255;
 
     KW_FileStream(); // closed: no file, path ""
     ~KW_FileStream() override;

@@ -43,7 +43,7 @@ class KW_IoStream {
 public:
     // Longest bare token and line the format reads (quoted strings read
     // through ReadQuoted / ReadPath have no limit).
-    static const int32_t kMaxTokenLength = 254;
+    static constexpr int32_t kMaxTokenLength = 254;
 
     KW_IoStream(); // writing mode, version 1, indent 0, error ""
     virtual ~KW_IoStream();
@@ -155,7 +155,7 @@ public:
     bool Read(KW_Vector3& v) { return ReadVector3(v); }
 
 protected:
-    static const int32_t kScratchSize = 256;
+    static constexpr int32_t kScratchSize = 256;
 
     // The C locale, for number conversions that must not follow the process
     // locale. Null when it cannot be had.

@@ -17,7 +17,7 @@
 
 class KW_MemStream : public KW_IoStream {
 public:
-    static const int32_t kDefaultCapacity = 2048;
+    static constexpr int32_t kDefaultCapacity = 2048;
 
     KW_MemStream(); // no data
     ~KW_MemStream() override;

@@ -33,7 +33,7 @@ class KW_SoundPlayer {
 public:
     // Frames in each buffer the output asks for: small, so that scrubbing
     // answers quickly.
-    static const int kFramesPerBuffer = 256;
+    static constexpr int kFramesPerBuffer = 256;
 
     // Nothing playing, no stream, rate 1. Loads the file (see
     // KW_SoundData::Load) when the output is available; otherwise, or when

@@ -71,7 +71,7 @@ struct ShapeEdge {
 
 class T_Shape {
 public:
-    static const int kEffectSlots = 3;
+    static constexpr int kEffectSlots = 3;
 
     T_Shape();
     bool ReadOld(KW_FileStream* stream, bool withSelection, int curveOffset);

@@ -38,25 +38,25 @@
 template <class K> struct AnimComponents;
 
 template <> struct AnimComponents<float> {
-    static const int kCount = 1;
+    static constexpr int kCount = 1;
     static float Get(const float& v, int) { return v; }
     static void Set(float& v, int, float x) { v = x; }
 };
 
 template <> struct AnimComponents<KW_Vector2> {
-    static const int kCount = 2;
+    static constexpr int kCount = 2;
     static float Get(const KW_Vector2& v, int i) { return i == 0 ? v.x : v.y; }
     static void Set(KW_Vector2& v, int i, float x) { (i == 0 ? v.x : v.y) = x; }
 };
 
 template <> struct AnimComponents<KW_Vector3> {
-    static const int kCount = 3;
+    static constexpr int kCount = 3;
     static float Get(const KW_Vector3& v, int i) { return i == 0 ? v.x : (i == 1 ? v.y : v.z); }
     static void Set(KW_Vector3& v, int i, float x) { (i == 0 ? v.x : (i == 1 ? v.y : v.z)) = x; }
 };
 
 template <> struct AnimComponents<KW_ColorVector> {
-    static const int kCount = 4;
+    static constexpr int kCount = 4;
     static float Get(const KW_ColorVector& v, int i)
     {
         switch (i) {
@@ -109,7 +109,7 @@ template <class C> struct AnimTypedOps {
 
     // Arrays of keys announced by a block are allocated at most this many
     // slots ahead of the keys actually read.
-    static const int kReadChunk = 4096;
+    static constexpr int kReadChunk = 4096;
 
     static C* Active(AnimChannel* ch) { return static_cast<C*>(ch->fActiveAction); }
     static C* ActionAt(const AnimChannel* ch, int i) { return static_cast<C*>(ch->fActions.GetItem(i)); }

@@ -19,7 +19,7 @@
 class BoneLayer : public GroupLayer {
 public:
     // The bone channel groups in front of the base ones.
-    static const int kBoneChannelGroups = 10;
+    static constexpr int kBoneChannelGroups = 10;
 
     // Binding mode 1, no bones; construction curves shown.
     BoneLayer();

@@ -37,7 +37,7 @@ class T_Style;
 class MeshLayer : public TavuLayer {
 public:
     // The vector channel groups in front of the base ones.
-    static const int kMeshChannelGroups = 10;
+    static constexpr int kMeshChannelGroups = 10;
 
     // Parent bone -1: the layer matrix is not moved by bones (the points are
     // deformed instead). Construction curves follow the ConstructionCurves

@@ -113,7 +113,7 @@ public:
     int fBindingMode;
 
 private:
-    static const int kMaxChain = 32;
+    static constexpr int kMaxChain = 32;
 
     // Doubles (or raises to at least minimum) the array's capacity.
     void GrowTo(int minimum);

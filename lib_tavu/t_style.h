@@ -23,7 +23,7 @@ class T_ShapeStyle;
 
 class T_Style {
 public:
-    static const int kEffectSlots = 3;
+    static constexpr int kEffectSlots = 3;
 
     // Fill colour key (255, 255, 255, 255) and line colour key (0, 0, 0, 255)
     // at frame 0, both channels evaluated at the frame; all three values

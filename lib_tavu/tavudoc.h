@@ -42,9 +42,9 @@ typedef void (*EpsProgressFunc)(int done, float fraction);
 
 class TavuDoc {
 public:
-    static const int kUndoSlots = 32;
-    static const int kOutsideViewSlots = 4;
-    static const int kFormatVersion = 14;
+    static constexpr int kUndoSlots = 32;
+    static constexpr int kOutsideViewSlots = 4;
+    static constexpr int kFormatVersion = 14;
 
     // The members, then InitDefaults.
     TavuDoc();

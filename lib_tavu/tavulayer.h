@@ -110,7 +110,7 @@ struct ChannelGroupInfo {
 class TavuLayer {
 public:
     // The base channel groups; kinds number theirs from here on.
-    static const int kBaseChannelGroups = 18;
+    static constexpr int kBaseChannelGroups = 18;
 
     TavuLayer();
     virtual ~TavuLayer();

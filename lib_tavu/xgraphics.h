@@ -82,7 +82,7 @@ public:
     // that is not a positive number, or one that would give more than
     // kMaxGridLines lines each way, draws nothing.
     void DrawGrid(float spacing);
-    static const int kMaxGridLines = 100000;
+    static constexpr int kMaxGridLines = 100000;
 
     // The four points through the current matrix (with division), in place.
     void TransformQuad(KW_Vector2 pts[4]) const;

@@ -131,7 +131,7 @@ private:
 class ScriptHost : public KW_LuaHost {
 public:
     // The cursor's hot spot in a tool's cursor image.
-    static const int kCursorHotSpot = 1;
+    static constexpr int kCursorHotSpot = 1;
 
     // settings: the user settings store that ScriptPrefs reads and writes
     // (not owned). Opens the KW packages (once KW_InstallScriptPackages has

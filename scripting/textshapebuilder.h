@@ -24,7 +24,7 @@ public:
     // The curvature of a peaked corner.
     static constexpr float kCorner = 0.001f;
     // The most off-curve points one run holds; a longer run is cut there.
-    static const int kMaxRun = 64;
+    static constexpr int kMaxRun = 64;
 
     TextShapeBuilder(T_Mesh* mesh, int frame);
     ~TextShapeBuilder();

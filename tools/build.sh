@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Configures and builds into build/<type>.
+# Configures and builds into build/<type>, or build/<type>-sanitize with
+# -DTAVU_SANITIZE=ON (so that the two forms never rebuild each other).
 #   tools/build.sh [Release|RelWithDebInfo|Debug] [--target NAME]... [extra cmake args]
 # Without --target everything is built. Prints and does nothing when nothing
 # the build reads changed since the last successful build of the same
@@ -66,6 +67,7 @@ tavu_build() {
   done
   local lower="${type,,}"
   local dir="$root/build/$lower"
+  case " ${args[*]:-} " in *" -DTAVU_SANITIZE=ON "*) dir="$dir-sanitize" ;; esac
   local settings="type=$type args=${args[*]:-}"
   local name="${targets[*]:-all}"
   local stamp="$dir/.built-${name//[^A-Za-z0-9_]/_}"

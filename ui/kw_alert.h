@@ -53,7 +53,7 @@ public:
     // The lower-case letter that clicks the button, -1 for none.
     int ShortcutAt(int index) const;
 
-    static const int kButtons = 3;
+    static constexpr int kButtons = 3;
 
 private:
     int32_t fKind;

@@ -41,7 +41,7 @@ public:
 // The lines, oldest first, at most 128 (owned).
 class KWi_ConsoleView : public KW_View {
 public:
-    static const int32_t kMaxLines = 128;
+    static constexpr int32_t kMaxLines = 128;
 
     KWi_ConsoleView();
     ~KWi_ConsoleView() override;

@@ -57,7 +57,7 @@ void KW_SetLuaPackageOpeners(const KW_LuaPackageOpeners& openers);
 
 class KW_LuaHost {
 public:
-    static const int32_t kMaxSavedPositions = 64;
+    static constexpr int32_t kMaxSavedPositions = 64;
 
     KW_LuaHost();
     ~KW_LuaHost();

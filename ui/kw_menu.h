@@ -49,7 +49,7 @@ KW_MenuLayout KW_ComputeMenuLayout(int32_t itemCount, int32_t lineHeight, int32_
 class KW_Menu : public KW_Layer {
 public:
     // Before and between the parts of an item's blink, in milliseconds.
-    static const int kBlinkMs = 60;
+    static constexpr int kBlinkMs = 60;
     // A release this soon after the menu opened leaves it open (seconds).
     static constexpr double kClickSeconds = 0.25;
 

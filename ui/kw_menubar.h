@@ -16,7 +16,7 @@
 
 class KW_MenuBar : public KW_BaseWidget {
 public:
-    static const int kMaxMenus = 12;
+    static constexpr int kMaxMenus = 12;
 
     KW_MenuBar();
     ~KW_MenuBar() override;

@@ -31,7 +31,7 @@ public:
         PART_TROUGH_AFTER = 16
     };
     // The step message, posted at the press and by the repeat timer.
-    static const int32_t kStepMessage = -1004;
+    static constexpr int32_t kStepMessage = -1004;
     static constexpr float kRepeatSeconds = 0.11f;
 
     KW_ScrollBar(int length, bool vertical, int message, int followFlags);

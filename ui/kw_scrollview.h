@@ -16,9 +16,9 @@
 
 class KW_ScrollingView : public KW_BaseWidget {
 public:
-    static const int32_t kVerticalMessage = -1010;
-    static const int32_t kHorizontalMessage = -1011;
-    static const int kScrollStep = 32;
+    static constexpr int32_t kVerticalMessage = -1010;
+    static constexpr int32_t kHorizontalMessage = -1011;
+    static constexpr int kScrollStep = 32;
 
     KW_ScrollingView(int width, int height, int followFlags);
     ~KW_ScrollingView() override;

@@ -105,7 +105,7 @@ bool KW_CursorsDisabled();
 
 class KW_Wnd : public KW_Handler {
 public:
-    static const int kMaxLayers = 16;
+    static constexpr int kMaxLayers = 16;
 
     // Builds the GtkWindow (hidden); only the frame's width and height are
     // used.

@@ -28,10 +28,10 @@ public:
 class AboutLayer : public KW_Layer {
 public:
     // The message of the scroll timer.
-    static const int kScrollMessage = -1004;
+    static constexpr int kScrollMessage = -1004;
     static constexpr float kScrollSeconds = 0.04f;
-    static const int kWidth = 400;
-    static const int kHeight = 225;
+    static constexpr int kWidth = 400;
+    static constexpr int kHeight = 225;
 
     AboutLayer();
     ~AboutLayer() override;

@@ -103,7 +103,7 @@ public:
     // The check box of a switch, in the order of the switches in
     // RenderSettings (0 antialiased edges ... 9 do not premultiply alpha).
     KW_CheckBox* SwitchBox(int index) const;
-    static const int kSwitchCount = kExportSwitchCount;
+    static constexpr int kSwitchCount = kExportSwitchCount;
 
 protected:
     // Opens the save-file dialog proposing the name; its answer comes back

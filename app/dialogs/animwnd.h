@@ -47,7 +47,7 @@ class TavuDoc;
 class AnimWnd : public KW_Wnd {
 public:
     // The most time the worker waits for the window lock per progress update.
-    static const int kProgressLockMs = 50;
+    static constexpr int kProgressLockMs = 50;
     // The least time between two progress updates of the worker.
     static constexpr float kProgressIntervalSeconds = 0.1f;
 

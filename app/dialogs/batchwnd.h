@@ -84,10 +84,10 @@ public:
 
     // The most time the worker waits for the window lock: for a progress
     // update, to read the first entry, to remove a finished entry.
-    static const int kProgressLockMs = 50;
-    static const int kRemoveLockMs = 3000;
+    static constexpr int kProgressLockMs = 50;
+    static constexpr int kRemoveLockMs = 3000;
     // The worker's sleep between looks at a paused batch.
-    static const int kPauseSnoozeMs = 100;
+    static constexpr int kPauseSnoozeMs = 100;
 
     // Builds the window and its controls, fits, centres and shows it.
     // mainWindow is told when the window closes (any window, or null).

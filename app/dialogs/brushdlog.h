@@ -22,8 +22,8 @@ class T_Style;
 
 class BrushPicker : public KW_View {
 public:
-    static const int kCell = 32;
-    static const int kColumns = 10;
+    static constexpr int kCell = 32;
+    static constexpr int kColumns = 10;
 
     explicit BrushPicker(BrushDlog* dialog);
     void Draw() override;
@@ -46,7 +46,7 @@ private:
 
 class BrushDlog : public KW_Dialog {
 public:
-    static const int kMsgChanged = 8701;
+    static constexpr int kMsgChanged = 8701;
 
     BrushDlog(T_Style* style, KW_Wnd* owner);
 

@@ -48,7 +48,7 @@ struct ChannelValue {
 
 class ChannelGroupDlog : public KW_Dialog {
 public:
-    static const int kMaxGroups = 64;
+    static constexpr int kMaxGroups = 64;
 
     // The camera channels of a document, in their fixed order.
     static void ForEachCameraChannel(TavuDoc* doc, const std::function<void(AnimChannel*)>& visit);

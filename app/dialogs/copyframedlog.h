@@ -15,8 +15,8 @@ class KW_TextControl;
 
 class CopyFrameDlog : public ChannelGroupDlog {
 public:
-    static const int kMsgWholeDocument = 6701;
-    static const int kMaxFrame = 1000000;
+    static constexpr int kMsgWholeDocument = 6701;
+    static constexpr int kMaxFrame = 1000000;
 
     CopyFrameDlog(TavuDoc* document, KW_Wnd* owner);
 

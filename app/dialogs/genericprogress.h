@@ -19,8 +19,8 @@ class KW_Wnd;
 
 class GenericProgress : public KW_Layer {
 public:
-    static const int kWidth = 400;
-    static const int kHeight = 72;
+    static constexpr int kWidth = 400;
+    static constexpr int kHeight = 72;
 
     // Centred in the owner window's bounds (not added to it); becomes
     // gGenericProgress.

@@ -72,8 +72,8 @@ public:
         kMsgAutoGain = 6141,
         kMsgParticlesOn = 6150
     };
-    static const int kBlendMessageBase = 6030; // + blending mode
-    static const int kNoteTabIndex = 4;
+    static constexpr int kBlendMessageBase = 6030; // + blending mode
+    static constexpr int kNoteTabIndex = 4;
 
     LayerDlog(KW_Wnd* owner, TavuDoc* doc, TavuLayer* layer);
     ~LayerDlog() override;

@@ -15,12 +15,12 @@ class LayerDlog;
 
 class NoisePreview : public KW_AnimatedWidget {
 public:
-    static const int kWidth = 160;
-    static const int kHeight = 32;
-    static const int kMaxNoise = 1024; // largest amplitude and scale
-    static const int kMaxExtraLines = 8;
-    static const int kPhaseWrap = 1024; // the phase runs 0..1024
-    static const int kLockMs = 10;
+    static constexpr int kWidth = 160;
+    static constexpr int kHeight = 32;
+    static constexpr int kMaxNoise = 1024; // largest amplitude and scale
+    static constexpr int kMaxExtraLines = 8;
+    static constexpr int kPhaseWrap = 1024; // the phase runs 0..1024
+    static constexpr int kLockMs = 10;
 
     // The dialog is not owned; fps is the document's frame rate.
     NoisePreview(LayerDlog* dialog, float framesPerSecond);

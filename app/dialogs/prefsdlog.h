@@ -36,13 +36,13 @@ void DeriveColorScheme(const SchemeBaseColors& base, KW_InterfaceColors* scheme)
 class PrefsDlog : public KW_Dialog {
 public:
     // Messages of its controls.
-    static const int kEditorResetMessage = 4230;
-    static const int kGuiColorMessage = 4250;
-    static const int kGuiResetMessage = 4251;
+    static constexpr int kEditorResetMessage = 4230;
+    static constexpr int kGuiColorMessage = 4250;
+    static constexpr int kGuiResetMessage = 4251;
 
-    static const int kOptionCount = 10;
-    static const int kEditorColorCount = 6;
-    static const int kGuiColorCount = 6;
+    static constexpr int kOptionCount = 10;
+    static constexpr int kEditorColorCount = 6;
+    static constexpr int kGuiColorCount = 6;
 
     explicit PrefsDlog(KW_Wnd* owner);
     ~PrefsDlog() override;

@@ -20,14 +20,14 @@ class TavuDoc;
 class ProjDlog : public KW_Dialog {
 public:
     // Messages of its controls.
-    static const int kPresetNtsc = 4301; // 4301..4306: the size presets
-    static const int kPresetCount = 6;
-    static const int kDofMessage = 4320;
-    static const int k3DMessage = 4330;
-    static const int kDepthSortMessage = 4331;
-    static const int kStereoMessage = 4332;
-    static const int kSaveDefaultsMessage = 4333;
-    static const int kRestoreDefaultsMessage = 4334;
+    static constexpr int kPresetNtsc = 4301; // 4301..4306: the size presets
+    static constexpr int kPresetCount = 6;
+    static constexpr int kDofMessage = 4320;
+    static constexpr int k3DMessage = 4330;
+    static constexpr int kDepthSortMessage = 4331;
+    static constexpr int kStereoMessage = 4332;
+    static constexpr int kSaveDefaultsMessage = 4333;
+    static constexpr int kRestoreDefaultsMessage = 4334;
 
     // The separation a newly checked stereo box starts with.
     static constexpr float kDefaultStereoSeparation = 0.08f;

@@ -40,8 +40,8 @@ class RenderView : public KW_View {
 public:
     // The most time the worker waits for the window lock per update, and
     // at the end; the least time between two updates.
-    static const int kUpdateLockMs = 50;
-    static const int kDoneLockMs = 5000;
+    static constexpr int kUpdateLockMs = 50;
+    static constexpr int kDoneLockMs = 5000;
     static constexpr float kUpdateIntervalSeconds = 0.1f;
 
     // Follows all four sides; placed and sized to the frame; the frame image

@@ -21,8 +21,8 @@ struct FrameRange {
 
 class ScaleKeysDlog : public ChannelGroupDlog {
 public:
-    static const int kMsgWholeDocument = 6801;
-    static const int kMaxFrame = 1000000;
+    static constexpr int kMsgWholeDocument = 6801;
+    static constexpr int kMaxFrame = 1000000;
 
     ScaleKeysDlog(TavuDoc* document, KW_Wnd* owner);
 

@@ -20,11 +20,11 @@ class TavuDoc;
 class ActionList : public KW_ScrolledList {
 public:
     // Messages posted to itself (they travel up to the window).
-    static const int kMsgMakeActive = 5205;
-    static const int kMsgSelectionChanged = 5206;
-    static const int kMsgOptionsMenu = 5207;
+    static constexpr int kMsgMakeActive = 5205;
+    static constexpr int kMsgSelectionChanged = 5206;
+    static constexpr int kMsgOptionsMenu = 5207;
     // What the scroll bar posts to the list.
-    static const int kMsgScrollBar = kBarMessage;
+    static constexpr int kMsgScrollBar = kBarMessage;
     // Seconds within which a second click on the selected row is a double click.
     static constexpr float kDoubleClickTime = 0.5f;
 

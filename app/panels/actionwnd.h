@@ -51,17 +51,17 @@ private:
 
 class ActionWnd : public KW_Wnd {
 public:
-    static const int kMsgRepaint = 1000;
-    static const int kMsgRedrawCanvas = 1001;
-    static const int kMsgDocumentChanged = 1006;
-    static const int kMsgNewAction = 5201;
-    static const int kMsgInsertReference = 5202;
-    static const int kMsgInsertCopy = 5203;
-    static const int kMsgDelete = 5204;
-    static const int kMsgMakeActive = 5205;
-    static const int kMsgUpdateButtons = 5206;
-    static const int kMsgOptionsMenu = 5207;
-    static const int kMsgRename = 5208;
+    static constexpr int kMsgRepaint = 1000;
+    static constexpr int kMsgRedrawCanvas = 1001;
+    static constexpr int kMsgDocumentChanged = 1006;
+    static constexpr int kMsgNewAction = 5201;
+    static constexpr int kMsgInsertReference = 5202;
+    static constexpr int kMsgInsertCopy = 5203;
+    static constexpr int kMsgDelete = 5204;
+    static constexpr int kMsgMakeActive = 5205;
+    static constexpr int kMsgUpdateButtons = 5206;
+    static constexpr int kMsgOptionsMenu = 5207;
+    static constexpr int kMsgRename = 5208;
 
     ActionWnd(KW_Wnd* owner, TavuDoc* doc);
     ~ActionWnd() override;

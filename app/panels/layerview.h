@@ -30,15 +30,15 @@ class TavuLayer;
 class LayerView : public KW_View {
 public:
     // Messages of the list and its options menu.
-    static const int kMsgRepaint = 1000;
-    static const int kMsgRedrawCanvas = 1001;
-    static const int kMsgLayerChanged = 1005;
-    static const int kMsgDocumentChanged = 1006;
-    static const int kMsgFocusCanvas = 1007;
-    static const int kMsgLayerSettings = 5004;
-    static const int kMsgParticlesOnOff = 5030;
-    static const int kMsgSwitchChild = 5100; // + child index
-    static const int kMaxSwitchItems = 200;
+    static constexpr int kMsgRepaint = 1000;
+    static constexpr int kMsgRedrawCanvas = 1001;
+    static constexpr int kMsgLayerChanged = 1005;
+    static constexpr int kMsgDocumentChanged = 1006;
+    static constexpr int kMsgFocusCanvas = 1007;
+    static constexpr int kMsgLayerSettings = 5004;
+    static constexpr int kMsgParticlesOnOff = 5030;
+    static constexpr int kMsgSwitchChild = 5100; // + child index
+    static constexpr int kMaxSwitchItems = 200;
     static constexpr float kDoubleClickSeconds = 0.5f;
 
     explicit LayerView(KW_ScrollingView* scroller);

@@ -53,20 +53,20 @@ private:
 class LayerWnd : public KW_Wnd {
 public:
     // Messages the panel handles.
-    static const int kMsgDocumentChanged = 1006;
-    static const int kMsgNewLayerMenu = 5001;
-    static const int kMsgDuplicate = 5002;
-    static const int kMsgDelete = 5003;
-    static const int kMsgSettings = 5004;
-    static const int kMsgNewVector = 5010;
-    static const int kMsgNewImage = 5011;
-    static const int kMsgNewNote = 5017;
-    static const int kMsgParticlesOnOff = 5030;
-    static const int kMsgSwitchChildFirst = 5100;
-    static const int kMsgSwitchChildLast = 5299;
+    static constexpr int kMsgDocumentChanged = 1006;
+    static constexpr int kMsgNewLayerMenu = 5001;
+    static constexpr int kMsgDuplicate = 5002;
+    static constexpr int kMsgDelete = 5003;
+    static constexpr int kMsgSettings = 5004;
+    static constexpr int kMsgNewVector = 5010;
+    static constexpr int kMsgNewImage = 5011;
+    static constexpr int kMsgNewNote = 5017;
+    static constexpr int kMsgParticlesOnOff = 5030;
+    static constexpr int kMsgSwitchChildFirst = 5100;
+    static constexpr int kMsgSwitchChildLast = 5299;
     // Channel ids handed to the timeline as new keys.
-    static const int kSwitchChannelId = 10040;
-    static const int kRunningChannelId = 10050;
+    static constexpr int kSwitchChannelId = 10040;
+    static constexpr int kRunningChannelId = 10050;
 
     LayerWnd(KW_Wnd* owner, TavuDoc* doc);
     ~LayerWnd() override;

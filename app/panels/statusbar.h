@@ -29,8 +29,8 @@ public:
 
     // The inset of both texts from the bar's ends, and the gap the message
     // keeps from the info.
-    static const int kTextInset = 4;
-    static const int kInfoGap = 16;
+    static constexpr int kTextInset = 4;
+    static constexpr int kInfoGap = 16;
 
 private:
     void Paint();

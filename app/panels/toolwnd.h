@@ -65,11 +65,11 @@ void TintWhitePixels(KW_BitmapInfo* bitmap, rgb_color color);
 
 class ToolLayer : public KW_Layer {
 public:
-    static const int kCellWidth = 25;
-    static const int kCellHeight = 21;
-    static const int kColumns = 4;
-    static const int kFirstMessage = 3500;
-    static const int kMaxTools = 200; // the main window takes 3500..3699
+    static constexpr int kCellWidth = 25;
+    static constexpr int kCellHeight = 21;
+    static constexpr int kColumns = 4;
+    static constexpr int kFirstMessage = 3500;
+    static constexpr int kMaxTools = 200; // the main window takes 3500..3699
 
     explicit ToolLayer(const ToolScriptList& tools);
     ~ToolLayer() override;

@@ -33,8 +33,8 @@ public:
 
 class ActionListTest : public AnimTest {
 protected:
-    static const int kWidth = 160;
-    static const int kHeight = 200;
+    static constexpr int kWidth = 160;
+    static constexpr int kHeight = 200;
 
     void SetUp() override
     {

@@ -36,8 +36,8 @@ public:
 
 class TimelineTest : public AnimTest {
 protected:
-    static const int kWidth = 800;
-    static const int kHeight = 400;
+    static constexpr int kWidth = 800;
+    static constexpr int kHeight = 400;
 
     void SetUp() override
     {

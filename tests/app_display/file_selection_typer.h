@@ -78,7 +78,7 @@ private:
         return FALSE;
     }
 
-    static const int kWatchdogMs = 10000;
+    static constexpr int kWatchdogMs = 10000;
     std::string fText;
     GtkWidget* fChooser = nullptr;
     guint fSource = 0;

@@ -128,8 +128,8 @@ protected:
         return false;
     }
 
-    static const int kFirstRowInset = 4;
-    static const int kEmptyListInset = 30;
+    static constexpr int kFirstRowInset = 4;
+    static constexpr int kEmptyListInset = 30;
     int fFirstRowCentre = 0;
     int fRowPitch = 0;
 };

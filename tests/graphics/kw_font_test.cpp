@@ -30,7 +30,7 @@ int Mul(int a, int v)
 
 // A pixel buffer with guard bytes around it, so writes outside are seen.
 struct Canvas {
-    static const int kGuard = 64;
+    static constexpr int kGuard = 64;
     std::vector<uint8_t> bytes;
     KW_BitmapInfo info;
 

@@ -376,7 +376,7 @@ private:
         return FALSE;
     }
 
-    static const int kWatchdogMs = 10000;
+    static constexpr int kWatchdogMs = 10000;
     GtkWidget* fChooser = nullptr;
     guint fWatchdog = 0;
 

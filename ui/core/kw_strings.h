@@ -19,10 +19,10 @@
 
 class KW_StringTable {
 public:
-    static const int32_t kInitialCapacity = 32;
+    static constexpr int32_t kInitialCapacity = 32;
     // Longest text the file reader takes: the quoted text must fit a buffer
     // of this size (so at most 1022 characters).
-    static const int32_t kReadBufferSize = 1024;
+    static constexpr int32_t kReadBufferSize = 1024;
 
     KW_StringTable(); // empty, room for 32
 
