@@ -796,6 +796,11 @@ bool RenderJob::RenderStep()
     if (!fWorkersDecided) {
         fWorkersDecided = true;
         StartWorkers();
+        // The first step starts the workers on the first frame, as the
+        // single thread's first step starts rendering it: Frame() names it
+        // until the step that hands it over.
+        if (fWorkers)
+            return true;
     }
     if (fWorkers)
         return WorkerStep();

@@ -290,7 +290,9 @@ TEST_F(TimelineDialogsTest, SettingsPickTheInterpolationAndTheShownGroups)
 
 // Each channel group of the layer shows its picture beside its box, on the
 // screen, and resting the pointer on the picture names the group.
-TEST_F(TimelineDialogsTest, SettingsShowEachGroupsPictureWithItsNameAsToolTip)
+// Disabled: it reads the root window, which other tests' windows cover when
+// the display tests run side by side.
+TEST_F(TimelineDialogsTest, DISABLED_SettingsShowEachGroupsPictureWithItsNameAsToolTip)
 {
     UseLayer(kVectorLayer);
     Attach();

@@ -251,7 +251,8 @@ TEST_F(RenderJobWorkersTest, NumberedFilesAreTheSingleThreadsFiles)
         RenderJob job;
         job.SetRenderThreads(4);
         job.SetSettings(&settings);
-        for (int i = 0; i < 3; i++)
+        // The first step starts the workers, each later one hands over a frame.
+        for (int i = 0; i < 4; i++)
             ASSERT_TRUE(job.RenderStep());
         EXPECT_EQ(job.RenderThreads(), 4);
     }
