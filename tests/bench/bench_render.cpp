@@ -325,10 +325,11 @@ TavuDoc* LoadAnchorScene(int width, int height)
 }
 
 // Runs the job on the document (deleted here) to PNG files of its frames
-// with the writer threads (0 = one per core); the job's output figures and
-// the wall time.
+// with the writer threads (0 = one per core) and the render threads (0 =
+// as the job chooses, 1 = the single path); the job's output figures and the
+// wall time.
 RenderOutputStats RunPngJob(TavuDoc* doc, int threads, int frames, const std::string& path, double* seconds,
-                            double* drivingSeconds = nullptr)
+                            double* drivingSeconds = nullptr, int renderThreads = 0)
 {
     KW_BaseImage frame;
     frame.Allocate(doc->Width(), doc->Height(), 32);
@@ -343,6 +344,7 @@ RenderOutputStats RunPngJob(TavuDoc* doc, int threads, int frames, const std::st
     const double processorStart = ThreadProcessorSeconds();
     RenderJob job;
     job.SetOutputThreads(threads);
+    job.SetRenderThreads(renderThreads);
     job.SetSettings(&settings);
     while (job.RenderStep()) {}
     *seconds = Seconds(start, Clock::now());
@@ -354,15 +356,18 @@ RenderOutputStats RunPngJob(TavuDoc* doc, int threads, int frames, const std::st
 }
 
 // The render job on the anchor scene's 48 frames at 1920 x 1080 to PNG
-// files on 1, 2 and 4 cores and on all of them (0): the process is pinned to
-// that many CPUs, and the job takes one writer thread and, where the frames
-// may be rendered side by side, one render worker per core. Per frame: the
+// files on 1, 2 and 4 cores and on all of them (first argument 0): the
+// process is pinned to that many CPUs, and the job takes one writer thread
+// and, where the frames may be rendered side by side, one render worker per
+// core; with the second argument 1 the job keeps the single path (the
+// reference the workers are measured against, in the same run). Per frame: the
 // driving thread's work (rendering on the single path; taking the workers'
 // frames and copying them otherwise), copying into the queue and waiting
 // for the writers, and the writers' encoding.
 void BM_RenderJobCores(benchmark::State& state)
 {
     const int cores = (int)state.range(0);
+    const bool single = state.range(1) != 0;
     const std::string path = OutputPath(1);
     cpu_set_t saved;
     CPU_ZERO(&saved);
@@ -393,7 +398,8 @@ void BM_RenderJobCores(benchmark::State& state)
             break;
         }
         double drivingSeconds = 0;
-        const RenderOutputStats stats = RunPngJob(doc, 0, kAnchorFrames, path, &seconds, &drivingSeconds);
+        const RenderOutputStats stats =
+            RunPngJob(doc, 0, kAnchorFrames, path, &seconds, &drivingSeconds, single ? 1 : 0);
         wall += seconds;
         copy += stats.copySeconds;
         wait += stats.waitSeconds;
@@ -413,9 +419,20 @@ void BM_RenderJobCores(benchmark::State& state)
     state.counters["encode_ms"] = 1000.0 * encode / frames;
     state.counters["wait%"] = 100.0 * wait / wall;
     state.counters["writers"] = threads;
-    state.SetLabel(cores > 0 ? std::to_string(cores) + " cores, PNG" : "all cores, PNG");
+    state.SetLabel((cores > 0 ? std::to_string(cores) + " cores, PNG" : std::string("all cores, PNG")) +
+                   (single ? ", single path" : ""));
 }
-BENCHMARK(BM_RenderJobCores)->Arg(1)->Arg(2)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_RenderJobCores)
+    ->Args({1, 1})
+    ->Args({1, 0})
+    ->Args({2, 1})
+    ->Args({2, 0})
+    ->Args({4, 1})
+    ->Args({4, 0})
+    ->Args({0, 1})
+    ->Args({0, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 long PeakResidentKilobytes()
 {
