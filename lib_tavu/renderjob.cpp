@@ -541,7 +541,16 @@ int RenderJob::RenderThreads() const
 int RenderJob::WorkerCount(int64_t frames) const
 {
     const RenderSettings* s = fSettings;
-    int64_t count = fRenderThreads > 0 ? fRenderThreads : CoreCount();
+    int64_t count = fRenderThreads;
+    if (count <= 0) {
+        // Numbered image files are encoded by a writer thread per core, and
+        // encoding a frame costs more than rendering it: half of the cores
+        // render. On two cores that is the single path, which already keeps
+        // both busy (one rendering, the writers encoding).
+        count = CoreCount();
+        if (s->format >= 0 && s->format < CountImageWriters() && !s->outputPath.IsEmpty())
+            count /= 2;
+    }
     count = std::min(count, frames);
     // Each worker holds the working images of a frame (canvas, effects
     // scratch and a layer image, with the margins), its own frame, the

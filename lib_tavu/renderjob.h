@@ -97,8 +97,9 @@ public:
     // over.
     void SetOutputThreads(int count);
     // The most threads that render frames side by side; 0 (the default)
-    // follows the cores and the memory a frame needs, 1 renders every frame
-    // on the driving thread. Takes effect at the first step.
+    // follows the cores (half of them when image files are written: the
+    // writers encode on the others) and the memory a frame needs, 1 renders
+    // every frame on the driving thread. Takes effect at the first step.
     void SetRenderThreads(int count);
     // How many threads render the frames: 1 until the first step and on the
     // single path.
