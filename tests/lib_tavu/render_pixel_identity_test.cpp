@@ -25,39 +25,6 @@ namespace {
 
 class RenderPixelIdentityTest : public RenderTest {};
 
-// FNV-1a over the bytes of every row of the frame.
-uint64_t FrameDigest(const KW_BaseImage& frame)
-{
-    uint64_t h = 14695981039346656037ull;
-    for (int y = 0; y < frame.Height(); y++) {
-        const uint8_t* p = frame.RowAddress(y);
-        for (int x = 0; x < frame.Width() * 4; x++) {
-            h ^= p[x];
-            h *= 1099511628211ull;
-        }
-    }
-    return h;
-}
-
-std::unique_ptr<TavuDoc> ReadDocument(const std::string& path)
-{
-    KW_FileStream stream;
-    EXPECT_EQ(stream.Open(path.c_str(), true), 0) << path;
-    auto doc = std::make_unique<TavuDoc>(&stream);
-    EXPECT_FALSE(doc->HasReadError()) << path << ": " << stream.Error().Text();
-    return doc;
-}
-
-std::unique_ptr<TavuDoc> AnchorScene()
-{
-    return ReadDocument(std::string(TAVU_SOURCE_DIR) + "/tests/bench/data/anchor_scene.tavu");
-}
-
-std::unique_ptr<TavuDoc> TestScene()
-{
-    return ReadDocument(std::string(TAVU_TEST_DATA) + "/docs/render/scene.tavu");
-}
-
 // The anchor scene with translucent fills (every shape), translucent
 // outlines (every second shape) and a layer at 70 percent opacity, so that
 // the colours' alpha and the layer image take part.

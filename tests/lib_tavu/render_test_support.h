@@ -21,6 +21,7 @@
 
 #include "foundation/kw_bitmap.h"
 #include "foundation/kw_color.h"
+#include "foundation/kw_filestream.h"
 #include "foundation/kw_services.h"
 #include "graphics/kw_blend.h"
 #include "graphics/kw_image_codec.h"
@@ -39,6 +40,41 @@
 #include "tests/test_support/temp_folder.h"
 
 namespace render_test {
+
+// FNV-1a over the bytes of every row of the frame: the digest the
+// pixel-identity tests keep.
+inline uint64_t FrameDigest(const KW_BaseImage& frame)
+{
+    uint64_t h = 14695981039346656037ull;
+    for (int y = 0; y < frame.Height(); y++) {
+        const uint8_t* p = frame.RowAddress(y);
+        for (int x = 0; x < frame.Width() * 4; x++) {
+            h ^= p[x];
+            h *= 1099511628211ull;
+        }
+    }
+    return h;
+}
+
+inline std::unique_ptr<TavuDoc> ReadDocument(const std::string& path)
+{
+    KW_FileStream stream;
+    EXPECT_EQ(stream.Open(path.c_str(), true), 0) << path;
+    auto doc = std::make_unique<TavuDoc>(&stream);
+    EXPECT_FALSE(doc->HasReadError()) << path << ": " << stream.Error().Text();
+    return doc;
+}
+
+// The benchmark anchor scene and the render test scene.
+inline std::unique_ptr<TavuDoc> AnchorScene()
+{
+    return ReadDocument(std::string(TAVU_SOURCE_DIR) + "/tests/bench/data/anchor_scene.tavu");
+}
+
+inline std::unique_ptr<TavuDoc> TestScene()
+{
+    return ReadDocument(std::string(TAVU_TEST_DATA) + "/docs/render/scene.tavu");
+}
 
 // Installs capturing services and the image codecs for each test.
 class RenderTest : public ::testing::Test {
