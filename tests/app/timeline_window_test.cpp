@@ -290,10 +290,14 @@ TEST_F(TimelineWindowTest, TheToolStripMenuPopUpsAndToolTipShowInTheWindow)
 
 // The icon column shows each row's picture on the screen: a vector layer's
 // own groups and the base groups after them, slot by slot, the gaps kept.
-// Disabled: on a fresh X server every row after the first reads back other
-// pixels than its picture; the cause is not known yet.
-TEST_F(TimelineWindowTest, DISABLED_EachRowShowsItsGroupsIconOnTheScreen)
+TEST_F(TimelineWindowTest, EachRowShowsItsGroupsIconOnTheScreen)
 {
+    auto* vector = new MeshLayer();
+    doc->AddLayer(vector);
+    doc->SetCurrentLayer(vector);
+    Open(doc.get());
+    // Every group shown. The first view of the process loads the user's
+    // choice, so this comes after it; the rows are rebuilt with it.
     struct AllShown {
         AllShown() : saved(std::begin(gChannelShown), std::end(gChannelShown))
         {
@@ -302,11 +306,8 @@ TEST_F(TimelineWindowTest, DISABLED_EachRowShowsItsGroupsIconOnTheScreen)
         ~AllShown() { std::copy(saved.begin(), saved.end(), gChannelShown); }
         std::vector<bool> saved;
     } allShown;
-    auto* vector = new MeshLayer();
-    doc->AddLayer(vector);
-    doc->SetCurrentLayer(vector);
-    Open(doc.get());
-    kwtest::Pump(100);
+    window->SetDocument(doc.get());
+    kwtest::BringToFront(window);
 
     const KW_Rect column = View()->IconColumnRect();
     KW_Point top(column.left, column.top);

@@ -290,9 +290,7 @@ TEST_F(TimelineDialogsTest, SettingsPickTheInterpolationAndTheShownGroups)
 
 // Each channel group of the layer shows its picture beside its box, on the
 // screen, and resting the pointer on the picture names the group.
-// Disabled: it reads the root window, which other tests' windows cover when
-// the display tests run side by side.
-TEST_F(TimelineDialogsTest, DISABLED_SettingsShowEachGroupsPictureWithItsNameAsToolTip)
+TEST_F(TimelineDialogsTest, SettingsShowEachGroupsPictureWithItsNameAsToolTip)
 {
     UseLayer(kVectorLayer);
     Attach();
@@ -305,6 +303,7 @@ TEST_F(TimelineDialogsTest, DISABLED_SettingsShowEachGroupsPictureWithItsNameAsT
     steps.push_back([&](KW_Wnd* w) {
         std::vector<KW_StaticPicture*> pictures;
         CollectPictures(static_cast<KW_Layer*>(DialogOf<HideChannelsDlog>(w)), &pictures);
+        kwtest::BringToFront(w);
         const KW_Point origin = kwtest::ScreenOrigin(w);
         for (KW_StaticPicture* picture : pictures) {
             const KW_Rect b = picture->Bounds();

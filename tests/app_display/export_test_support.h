@@ -32,6 +32,9 @@ using test_support::TempFolder;
 // dialog's remembered state as at program start.
 class ExportTest : public ::testing::Test {
 protected:
+    // It shows windows (see DisplayLock).
+    const kwtest::DisplayLock shown{kwtest::DisplayLock::kShared};
+
     void SetUp() override
     {
         if (!kwtest::EnsureToolkit())

@@ -41,6 +41,9 @@ public:
 
 class ActionsPanel : public ::testing::Test {
 protected:
+    // It shows windows (see DisplayLock).
+    const kwtest::DisplayLock shown{kwtest::DisplayLock::kShared};
+
     void SetUp() override
     {
         if (!EnsureToolkit())
@@ -261,8 +264,7 @@ TEST_F(ActionsPanel, InsertsHappenOnlyWhereTheButtonsAllow)
 // The name dialog: the proposed text, quotes stripped, empty names refused.
 TEST(ActionNameDialog, QuotesAreStrippedAndEmptyNamesRefused)
 {
-    if (!EnsureToolkit())
-        GTEST_SKIP() << "no X display (DISPLAY not set)";
+    KW_REQUIRE_DISPLAY();
     EnsureInterfaceFonts();
     KW_String name("Action 3");
     std::string shown;

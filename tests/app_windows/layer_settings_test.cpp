@@ -95,6 +95,9 @@ void WriteWav(const std::string& path, const std::vector<float>& samples)
 
 class LayerSettings : public ::testing::Test {
 protected:
+    // It shows windows (see DisplayLock).
+    const kwtest::DisplayLock shown{kwtest::DisplayLock::kShared};
+
     void SetUp() override
     {
         if (!EnsureToolkit())

@@ -52,6 +52,9 @@ public:
 
 class LayersPanel : public ::testing::Test {
 protected:
+    // It shows windows (see DisplayLock).
+    const kwtest::DisplayLock shown{kwtest::DisplayLock::kShared};
+
     void SetUp() override
     {
         if (!EnsureToolkit())

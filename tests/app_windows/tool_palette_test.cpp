@@ -64,6 +64,9 @@ bool Same(rgb_color a, rgb_color b)
 
 class ToolPalette : public ::testing::Test {
 protected:
+    // It shows windows (see DisplayLock).
+    const kwtest::DisplayLock shown{kwtest::DisplayLock::kShared};
+
     void SetUp() override
     {
         if (!EnsureToolkit())

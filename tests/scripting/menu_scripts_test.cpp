@@ -60,6 +60,9 @@ protected:
         });
         fSession->Host().SetScriptRoot(KW_Path(TAVU_SOURCE_DIR "/data/scripts"));
         fSession->LoadAllScripts();
+        // What the scripts tell the timeline: UpdateUI notes its calls.
+        Lua("told = {}\n"
+            "TAVU.ScriptInterface.UpdateUI = function(self) told[#told + 1] = 'rows' end\n");
         fDoc = std::make_unique<TavuDoc>();
         fDoc->SetShape(640, 480);
         fDoc->SetAllow3D(false);
@@ -89,6 +92,13 @@ protected:
         ASSERT_NE(script, nullptr);
         ScriptInterface si(fDoc.get(), nullptr);
         script->Run(&si);
+    }
+    // What the scripts told the timeline since the last time, in order.
+    std::string Told()
+    {
+        Lua("toldText = table.concat(told, ', ')\ntold = {}\n");
+        KW_String text;
+        return fSession->Host().GetGlobalString("toldText", text) == 0 ? text.Text() : "?";
     }
     // Runs Lua text in the host's interpreter.
     void Lua(const std::string& text)
@@ -120,9 +130,11 @@ protected:
     void ExpectRefused(const char* table, const std::string& reason)
     {
         fConsole.clear();
+        Told();
         const bool couldUndo = fDoc->CanUndo();
         Run(table);
         EXPECT_NE(fConsole.find(reason), std::string::npos) << fConsole;
+        EXPECT_EQ(Told(), "");
         EXPECT_EQ(fDoc->CanUndo(), couldUndo);
         EXPECT_FALSE(fDoc->IsDirty());
     }
@@ -186,6 +198,8 @@ TEST_F(MenuScriptsTest, ReverseKeysMirrorsTheKeysAfterFrameZeroAsOneUndoStep)
 
     Run("KW_ReverseKeys");
     EXPECT_EQ(fConsole, "");
+    // The timeline shows the moved keys at once.
+    EXPECT_EQ(Told(), "rows");
     // The range is 10 .. 30: frame f goes to 40 - f.
     EXPECT_EQ(Keys(layer->fTranslation), (std::vector<int>{0, 10, 30}));
     EXPECT_FLOAT_EQ(layer->fTranslation.GetValue(0).x, 0.0f);
@@ -253,10 +267,13 @@ TEST_F(MenuScriptsTest, OffsetKeysMovesTheKeysFromTheCurrentFrameOn)
         EXPECT_EQ(Keys(layer->fScale), c.keys);
         if (c.refusal != nullptr) {
             EXPECT_NE(fConsole.find(c.refusal), std::string::npos) << fConsole;
+            EXPECT_EQ(Told(), "");
             EXPECT_FALSE(fDoc->CanUndo());
             continue;
         }
         EXPECT_EQ(fConsole, "");
+        // A change is shown on the timeline at once; nothing changed, nothing told.
+        EXPECT_EQ(Told(), c.keys[2] != 10 ? "rows" : "");
         // The values went with their keys, the other channels too.
         const int was[] = {0, 5, 10, 20};
         for (size_t i = 0; i < c.keys.size(); i++)
@@ -286,6 +303,7 @@ TEST_F(MenuScriptsTest, DistributeLayersSpreadsThemEvenlyBetweenTheOutermost)
     fDoc->SetCurrentFrame(12);
     Run("KW_DistributeLayers");
     EXPECT_EQ(fConsole, "");
+    EXPECT_EQ(Told(), "rows");
     const float expected[] = {-1.0f, 2.0f, 1.0f, 0.0f};
     for (size_t i = 0; i < layers.size(); i++) {
         const KW_Vector3 at = layers[i]->fTranslation.GetValue(12);
@@ -361,6 +379,7 @@ TEST_F(MenuScriptsTest, CenterLayerBringsTheDrawingToTheMiddleOfTheFrame)
         fDoc->SetCurrentFrame(7);
         Run("KW_CenterLayer");
         EXPECT_EQ(fConsole, "");
+        EXPECT_EQ(Told(), "rows");
         fDoc->SetCurrentFrame(7);
         KW_Matrix m;
         layer->GetFullTransform(7, m, fDoc.get());
@@ -394,6 +413,7 @@ TEST_F(MenuScriptsTest, BakeLayerScriptKeysWhatTheScriptMoves)
     fDoc->SetCurrentFrame(2);
     Run("KW_BakeLayerScript");
     EXPECT_EQ(fConsole, "");
+    EXPECT_EQ(Told(), "rows");
     EXPECT_EQ(Keys(layer->fRotationZ), (std::vector<int>{0, 1, 2, 3, 4, 5}));
     for (int f = 1; f <= 5; f++) {
         EXPECT_NEAR(layer->fRotationZ.GetValue(f), f / 10.0f, 1e-6) << f;

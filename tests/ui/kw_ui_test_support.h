@@ -1,10 +1,11 @@
 // Shared helpers of the window tests: the toolkit set up once per process
 // (with our GDK lock), running the main loop until a condition holds,
 // probing screen pixels, and a lock that keeps the tests that move the real
-// pointer or read the screen from running at the same time.
+// pointer or read the screen from running beside other windows.
 #ifndef TAVU_TESTS_UI_KW_UI_TEST_SUPPORT_H
 #define TAVU_TESTS_UI_KW_UI_TEST_SUPPORT_H
 
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -56,11 +57,12 @@ inline bool EnsureToolkit()
     return state > 0;
 }
 
+// Skips the test without a display; otherwise the rest of the scope holds the
+// display shared (see DisplayLock).
 #define KW_REQUIRE_DISPLAY()                                                                                 \
-    do {                                                                                                     \
-        if (!kwtest::EnsureToolkit())                                                                        \
-            GTEST_SKIP() << "no X display (DISPLAY not set)";                                                \
-    } while (0)
+    if (!kwtest::EnsureToolkit())                                                                            \
+        GTEST_SKIP() << "no X display (DISPLAY not set)";                                                    \
+    const kwtest::DisplayLock kwDisplayShown(kwtest::DisplayLock::kShared)
 
 // Lets go of the GDK lock for a scope, as the main loop does while it
 // waits: for tests whose main thread waits for a worker that needs it.
@@ -148,30 +150,85 @@ inline KW_Point ScreenOrigin(KW_Wnd* w)
     return KW_Point(x, y);
 }
 
-// Held by the tests that move the real pointer or read the screen, so that
-// two test processes on one display do not disturb each other.
+// Before reading a window back from the screen: raises it over the windows
+// that other test processes may have shown meanwhile, moves the pointer off
+// it (the server's own cursor would be read back with it) and handles the
+// exposes that follow. The caller holds a DisplayLock.
+inline void BringToFront(KW_Wnd* w)
+{
+    GtkWidget* top = GTK_WIDGET(w->GtkWindow());
+    gdk_window_raise(top->window);
+    gint x = 0, y = 0, width = 0, height = 0;
+    gdk_window_get_origin(top->window, &x, &y);
+    gdk_drawable_get_size(top->window, &width, &height);
+    GdkScreen* screen = gdk_drawable_get_screen(top->window);
+    const int sw = gdk_screen_get_width(screen), sh = gdk_screen_get_height(screen);
+    // The corner farthest from the window's middle.
+    const int px = x + width / 2 < sw / 2 ? sw - 1 : 0;
+    const int py = y + height / 2 < sh / 2 ? sh - 1 : 0;
+    gdk_display_warp_pointer(gdk_drawable_get_display(top->window), screen, px, py);
+    gdk_flush();
+    Pump(100);
+}
+
+// Held by the tests that show windows, so that two test processes on one
+// display do not disturb each other: exclusively by those that move the real
+// pointer, type or read the screen, shared by those that only show windows
+// (they run side by side, but never beside an exclusive holder). One lock
+// file per display; in one process the holders nest (an exclusive holder
+// inside a shared one converts the process's lock and gives it back).
 class DisplayLock {
 public:
-    DisplayLock()
+    enum Mode {
+        kExclusive,
+        kShared
+    };
+
+    explicit DisplayLock(Mode mode = kExclusive) : fMode(mode)
     {
-        std::string path = "/tmp/tavu-ui-tests";
-        const char* d = std::getenv("DISPLAY");
-        path += d != nullptr ? d : "";
-        path += ".lock";
-        fFd = open(path.c_str(), O_RDWR | O_CREAT, 0666);
-        if (fFd >= 0)
-            flock(fFd, LOCK_EX);
+        State& s = ProcessState();
+        if (s.fd < 0) {
+            std::string path = "/tmp/tavu-ui-tests";
+            const char* d = std::getenv("DISPLAY");
+            path += d != nullptr ? d : "";
+            path += ".lock";
+            s.fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        }
+        int& count = fMode == kExclusive ? s.exclusive : s.shared;
+        if (count++ == 0 && (fMode == kExclusive || s.exclusive == 0))
+            Take(s);
     }
     ~DisplayLock()
     {
-        if (fFd >= 0) {
-            flock(fFd, LOCK_UN);
-            close(fFd);
-        }
+        State& s = ProcessState();
+        int& count = fMode == kExclusive ? s.exclusive : s.shared;
+        if (--count == 0 && (fMode == kExclusive || s.exclusive == 0))
+            Take(s);
     }
+    DisplayLock(const DisplayLock&) = delete;
+    DisplayLock& operator=(const DisplayLock&) = delete;
 
 private:
-    int fFd;
+    struct State {
+        int fd = -1;
+        int exclusive = 0;
+        int shared = 0;
+    };
+    static State& ProcessState()
+    {
+        static State state;
+        return state;
+    }
+    // Sets the lock file's lock to what the holders need now.
+    static void Take(const State& s)
+    {
+        if (s.fd < 0)
+            return;
+        const int op = s.exclusive > 0 ? LOCK_EX : s.shared > 0 ? LOCK_SH : LOCK_UN;
+        while (flock(s.fd, op) != 0 && errno == EINTR) {}
+    }
+
+    Mode fMode;
 };
 
 // Runs a command without a shell and waits while the main loop keeps

@@ -165,11 +165,12 @@ function K.MoveKeys(channel, to)
     end
 end
 
--- After a change: the document evaluates the frame again, is dirty, and
--- every canvas shows it.
+-- After a change: the document evaluates the frame again, is dirty, every
+-- canvas shows it and the timeline reads its rows and keys again.
 function K.Changed(si)
     si:SetCurFrame(si.frame)
     si.document:SetDirty()
+    si:UpdateUI()
     TAVU.Redraw()
 end
 
