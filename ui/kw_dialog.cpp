@@ -207,15 +207,23 @@ void KW_Dialog::KeyDown(int key, int modifiers)
     }
 }
 
-void KW_Dialog::MouseDownOutside(KW_Point, int, int, KW_Message*)
+void KW_Dialog::MouseDownOutside(KW_Point point, int button, int modifiers, KW_Message* message)
 {
-    if (!fPopupMode)
+    if (!fPopupMode || !OnValidate())
         return;
-    if (OnValidate()) {
-        TransferValues(true);
-        if (!fStayOpen)
-            Close();
-    }
+    TransferValues(true);
+    KW_Wnd* window = Window();
+    if (fStayOpen || window == nullptr)
+        return;
+    // Out of the window first; then the press reaches what lies under it
+    // once (the pop-up button that showed this dialog finds itself open and
+    // only closes); the button hears of the close last, unless the press
+    // showed the dialog again.
+    const KW_Point inWindow = LayerToWindow(point);
+    window->RemoveLayer(this);
+    window->DispatchMouseDown(inWindow, button, modifiers, message);
+    if (fPopupButton != nullptr && Window() == nullptr)
+        fPopupButton->DialogClosed();
 }
 
 void KW_Dialog::HandleMessage(KW_Message* message)

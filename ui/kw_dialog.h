@@ -9,7 +9,9 @@
 //   OnValidate answers false.
 // - PopUp: laid over an existing window as a pop-up pane, kept inside it;
 //   Return, Escape and a click outside end it (with stay open, a click
-//   outside only confirms).
+//   outside only confirms). The click then reaches what lies under it once:
+//   on the pop-up button that showed the dialog it only closes it, and a
+//   click on that button closes a dialog that stays open.
 //
 // Return presses the OK button and Escape the Cancel button (the button
 // shows pressed for 200 ms and posts its message).

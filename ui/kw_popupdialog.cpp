@@ -54,6 +54,13 @@ void KW_PopupDialog::MouseDown(KW_Point, int, int, KW_Message*)
     if (!IsEnabled())
         return;
     if (fOpen || !fDialog) {
+        // A press on the button closes its dialog: one that stays open after
+        // a press outside is still shown (any other has closed already, on
+        // this press outside it).
+        if (fDialog && fDialog->Window() != nullptr) {
+            fDialog->Close();
+            return;
+        }
         fOpen = false;
         Redraw(true);
         return;

@@ -57,6 +57,16 @@ int CountAllLayers(TavuDoc& doc)
     return n;
 }
 
+// How long the frames of one hostile case may take at most: far beyond the
+// scripts' own budgets, far below a script that is not stopped (or a read
+// that waits for ever). The sanitizer build
+// runs several times slower, and more so on a loaded machine.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::chrono::seconds kCaseTimeLimit(12);
+#else
+constexpr std::chrono::seconds kCaseTimeLimit(3);
+#endif
+
 size_t Occurrences(const std::string& text, const std::string& part)
 {
     size_t n = 0;
@@ -149,7 +159,7 @@ TEST_F(HostileLayerScriptBoundsTest, EachCaseStopsAtOnceWithOneLineAndTheLayerSt
                 EXPECT_NEAR(MovedX(*doc), frame / 10.0f, 1e-6);
             }
         }
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, kCaseTimeLimit);
         EXPECT_GE(Occurrences(fConsole, c.line), 1u) << fConsole;
         if (c.lastFrame > c.movedAtFrame) { // the stop is final: one line, however many frames follow
             EXPECT_EQ(Occurrences(fConsole, c.line), 1u) << fConsole;
@@ -164,7 +174,7 @@ TEST_F(HostileLayerScriptBoundsTest, NativeLoopsKeepTheReadersLimits)
     const auto start = std::chrono::steady_clock::now();
     doc->SetCurrentFrame(1);
     doc->SetCurrentFrame(2);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kCaseTimeLimit);
     EXPECT_NEAR(MovedX(*doc), 0.2f, 1e-6);
     EXPECT_NE(fConsole.find("particles 100000 100000 lifetime 100000"), std::string::npos) << fConsole;
     EXPECT_NE(fConsole.find("solved"), std::string::npos) << fConsole;
@@ -195,7 +205,7 @@ TEST_F(HostileLayerScriptBoundsTest, ScriptsReadOnlyLuaFilesBesideThemAndNothing
         const auto start = std::chrono::steady_clock::now();
         named->SetCurrentFrame(3);
         named->SetCurrentFrame(4);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, kCaseTimeLimit);
         EXPECT_EQ(fConsole, "Layer script \"" + path + "\" not read: not a regular file.\n");
         EXPECT_EQ(MovedX(*named), 0.0f);
     }
@@ -242,7 +252,7 @@ TEST_F(HostileLayerScriptBoundsTest, CommandLineRenderReportsTheStopAndRenders)
     const std::string errors = testing::internal::GetCapturedStderr();
     fclose(printed);
     EXPECT_EQ(status, 0);
-    EXPECT_LT(took, std::chrono::seconds(3));
+    EXPECT_LT(took, kCaseTimeLimit);
     EXPECT_NE(errors.find("ran longer than a layer script may run"), std::string::npos) << errors;
     EXPECT_TRUE(test_support::ReadWholeFile(fFolder.Path("frame0002.png")).size() > 0);
 }

@@ -536,4 +536,39 @@ TEST(PopupDialogOnScreen, PostsItsMessageWhenTheDialogOpensAndWhenItCloses)
     EXPECT_EQ(2u, w.pane->got.size());
 }
 
+// Presses on the button open and close its dialog in turn, whether the dialog
+// closes on a press outside it or stays; each opening and closing posts the
+// button's message once. A press elsewhere closes only the first kind.
+TEST(PopupDialogOnScreen, PressesOnTheButtonOpenAndCloseItsDialog)
+{
+    KW_REQUIRE_DISPLAY();
+    for (const bool stayOpen : {false, true}) {
+        SCOPED_TRACE(stayOpen ? "stays open" : "closes outside");
+        MenuWindow w(320, 240);
+        ASSERT_TRUE(w.ready);
+        auto* button = new KW_PopupDialog("Display", stayOpen, 55, 0, 3);
+        button->SetDialog(new KW_Dialog("Display", w.wnd, 3));
+        button->MoveTo(20, 100);
+        w.pane->AddView(button);
+        const KW_Point onButton(25, 105);
+
+        const bool openAfter[] = {true, false, true, false};
+        for (size_t i = 0; i < sizeof openAfter / sizeof openAfter[0]; i++) {
+            w.Down(onButton);
+            w.Up(onButton);
+            EXPECT_EQ(openAfter[i], button->IsOpen()) << "press " << i;
+            EXPECT_EQ(openAfter[i], button->Dialog()->Window() != nullptr) << "press " << i;
+            EXPECT_EQ(i + 1, w.pane->got.size()) << "press " << i;
+        }
+        w.Down(onButton);
+        w.Up(onButton);
+        ASSERT_TRUE(button->IsOpen());
+        const KW_Point elsewhere(300, 20);
+        w.Down(elsewhere);
+        w.Up(elsewhere);
+        EXPECT_EQ(stayOpen, button->IsOpen());
+        EXPECT_EQ(stayOpen, button->Dialog()->Window() != nullptr);
+    }
+}
+
 } // namespace
