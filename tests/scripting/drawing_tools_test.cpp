@@ -20,6 +20,7 @@
 #include "scripting/scripthost.h"
 #include "scripting/scriptinterface.h"
 #include "scripting/scriptpackages.h"
+#include "tests/scripting/script_session_fixture.h"
 #include "ui/core/kw_message.h"
 #include "ui/kw_layout.h"
 #include "ui/kw_luaconsole.h"
@@ -172,23 +173,10 @@ protected:
         fHost->Call();
     }
 
-    // Records what the tools tell the timeline: the script interface's
-    // NewKeyframe, UpdateSelectedChannels and UpdateUI note their calls.
-    void RecordTimelineCalls()
-    {
-        RunLua(
-            "told = {}\n"
-            "TAVU.ScriptInterface.NewKeyframe = function(self, id) told[#told + 1] = 'key ' .. id end\n"
-            "TAVU.ScriptInterface.UpdateSelectedChannels = function(self) told[#told + 1] = 'selection' end\n"
-            "TAVU.ScriptInterface.UpdateUI = function(self) told[#told + 1] = 'rows' end\n");
-    }
+    // Records what the tools tell the timeline (see RecordTimelineCalls).
+    void RecordTimelineCalls() { script_test::RecordTimelineCalls(*fHost); }
     // The calls recorded since the last time, in order.
-    std::string Told()
-    {
-        RunLua("toldText = table.concat(told, ', ')\ntold = {}\n");
-        KW_String text;
-        return fHost->GetGlobalString("toldText", text) == 0 ? text.Text() : "?";
-    }
+    std::string Told() { return script_test::TimelineCallsTold(*fHost); }
     void RunLua(const std::string& chunk)
     {
         lua_State* L = fHost->State();

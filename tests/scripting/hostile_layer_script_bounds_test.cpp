@@ -22,6 +22,7 @@
 #include "lib_tavu/grouplayer.h"
 #include "lib_tavu/tavudoc.h"
 #include "scripting/scriptinterface.h"
+#include "tests/scripting/script_session_fixture.h"
 #include "tests/test_support/files.h"
 #include "tests/test_support/temp_folder.h"
 #include "ui/core/kw_message.h"
@@ -33,11 +34,6 @@ std::string HostileScripts(const std::string& name)
 {
     return std::string(TAVU_TEST_DATA) + "/docs/hostile_scripts/" + name;
 }
-
-class QuietServices : public KW_Services {
-public:
-    void ConsolePrintError(const char*) override {}
-};
 
 // Every layer of the document, descendants included.
 int CountAllLayers(TavuDoc& doc)
@@ -75,23 +71,12 @@ size_t Occurrences(const std::string& text, const std::string& part)
     return n;
 }
 
-class HostileLayerScriptBoundsTest : public ::testing::Test {
+class HostileLayerScriptBoundsTest : public ScriptSessionFixture<QuietScriptServices> {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(fFolder.Ok());
-        fOldServices = KW_SetServices(&fServices);
-        fSession = StartScripting(&fSettings);
-        fOldSink = KW_SetConsoleSink([this](const char* text, rgb_color) {
-            fConsole += text;
-            fConsole += "\n";
-        });
-    }
-    void TearDown() override
-    {
-        KW_SetConsoleSink(fOldSink);
-        fSession.reset();
-        KW_SetServices(fOldServices);
+        ScriptSessionFixture::SetUp();
     }
 
     // The test document (one vector layer "Moved") naming the script, as
@@ -123,12 +108,6 @@ protected:
     }
 
     test_support::TempFolder fFolder{"tavu_hostile_scripts"};
-    QuietServices fServices;
-    KW_Services* fOldServices = nullptr;
-    KW_Message fSettings;
-    std::unique_ptr<ScriptSession> fSession;
-    KW_ConsoleSink fOldSink;
-    std::string fConsole;
     int fDocuments = 0;
 };
 

@@ -17,6 +17,7 @@
 #include "lib_tavu/tavudoc.h"
 #include "lib_tavu/tavulayer.h"
 #include "scripting/scripthost.h"
+#include "tests/scripting/script_session_fixture.h"
 #include "tests/test_support/temp_folder.h"
 #include "ui/core/kw_message.h"
 #include "ui/kw_luaconsole.h"
@@ -40,23 +41,12 @@ size_t CountOf(const std::string& text, const std::string& part)
     return n;
 }
 
-class HostileLayerScriptTest : public ::testing::Test {
+class HostileLayerScriptTest : public ScriptSessionFixture<KW_Services> {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(fFolder.Ok());
-        fOldServices = KW_SetServices(&fServices);
-        fSession = StartScripting(&fSettings);
-        fOldSink = KW_SetConsoleSink([this](const char* text, rgb_color) {
-            fConsole += text;
-            fConsole += "\n";
-        });
-    }
-    void TearDown() override
-    {
-        KW_SetConsoleSink(fOldSink);
-        fSession.reset();
-        KW_SetServices(fOldServices);
+        ScriptSessionFixture::SetUp();
     }
 
     std::unique_ptr<TavuDoc> Open(const std::string& name)
@@ -92,12 +82,6 @@ protected:
     }
 
     test_support::TempFolder fFolder{"tavu_hostile_layer_script"};
-    KW_Services fServices;
-    KW_Services* fOldServices = nullptr;
-    KW_Message fSettings;
-    std::unique_ptr<ScriptSession> fSession;
-    KW_ConsoleSink fOldSink;
-    std::string fConsole;
 };
 
 TEST_F(HostileLayerScriptTest, AnOrdinaryScriptMovesItsLayer)

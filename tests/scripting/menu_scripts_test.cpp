@@ -17,6 +17,7 @@
 #include "lib_tavu/tavudoc.h"
 #include "scripting/scripthost.h"
 #include "scripting/scriptinterface.h"
+#include "tests/scripting/script_session_fixture.h"
 #include "tests/test_support/temp_folder.h"
 #include "ui/core/kw_message.h"
 #include "ui/kw_luaconsole.h"
@@ -36,9 +37,8 @@ extern "C" {
 
 namespace {
 
-class QuietServices : public KW_Services {
+class MenuServices : public QuietScriptServices {
 public:
-    void ConsolePrintError(const char*) override {}
     int DefaultInterpKind() override { return INTERP_LINEAR; }
 };
 
@@ -47,22 +47,15 @@ KW_Vector3 V3(float x, float y, float z = 0.0f)
     return KW_Vector3(x, y, z);
 }
 
-class MenuScriptsTest : public ::testing::Test {
+class MenuScriptsTest : public ScriptSessionFixture<MenuServices> {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(fFolder.Ok());
-        fOldServices = KW_SetServices(&fServices);
-        fSession = StartScripting(&fSettings);
-        fOldSink = KW_SetConsoleSink([this](const char* text, rgb_color) {
-            fConsole += text;
-            fConsole += "\n";
-        });
+        ScriptSessionFixture::SetUp();
         fSession->Host().SetScriptRoot(KW_Path(TAVU_SOURCE_DIR "/data/scripts"));
         fSession->LoadAllScripts();
-        // What the scripts tell the timeline: UpdateUI notes its calls.
-        Lua("told = {}\n"
-            "TAVU.ScriptInterface.UpdateUI = function(self) told[#told + 1] = 'rows' end\n");
+        script_test::RecordTimelineCalls(fSession->Host());
         fDoc = std::make_unique<TavuDoc>();
         fDoc->SetShape(640, 480);
         fDoc->SetAllow3D(false);
@@ -70,9 +63,7 @@ protected:
     void TearDown() override
     {
         fDoc.reset();
-        KW_SetConsoleSink(fOldSink);
-        fSession.reset();
-        KW_SetServices(fOldServices);
+        ScriptSessionFixture::TearDown();
     }
 
     MenuScript* Script(const char* table)
@@ -94,12 +85,7 @@ protected:
         script->Run(&si);
     }
     // What the scripts told the timeline since the last time, in order.
-    std::string Told()
-    {
-        Lua("toldText = table.concat(told, ', ')\ntold = {}\n");
-        KW_String text;
-        return fSession->Host().GetGlobalString("toldText", text) == 0 ? text.Text() : "?";
-    }
+    std::string Told() { return script_test::TimelineCallsTold(fSession->Host()); }
     // Runs Lua text in the host's interpreter.
     void Lua(const std::string& text)
     {
@@ -140,12 +126,6 @@ protected:
     }
 
     test_support::TempFolder fFolder{"tavu_menuscripts"};
-    QuietServices fServices;
-    KW_Services* fOldServices = nullptr;
-    KW_Message fSettings; // the scripts' preferences: outlives the session
-    std::unique_ptr<ScriptSession> fSession;
-    KW_ConsoleSink fOldSink;
-    std::string fConsole;
     std::unique_ptr<TavuDoc> fDoc;
 };
 

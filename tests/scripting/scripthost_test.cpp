@@ -25,6 +25,7 @@
 #include "scripting/scriptpackages.h"
 #include "app/dialogs/aboutscripts.h"
 #include "app/panels/toolwnd.h"
+#include "tests/scripting/script_session_fixture.h"
 #include "tests/test_support/temp_folder.h"
 #include "ui/core/kw_message.h"
 #include "ui/core/kw_settings_colors.h"
@@ -612,25 +613,12 @@ TEST_F(ScriptInterfaceTest, PointKeysOfTheSelectedPointsOnly)
 
 // --- Layer scripts -------------------------------------------------------------------
 
-class LayerScriptTest : public ::testing::Test {
+class LayerScriptTest : public ScriptSessionFixture<CapturingServices> {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(fFolder.Ok());
-        fOldServices = KW_SetServices(&fServices);
-        fSession = StartScripting(&fSettings);
-        // Start-up without a display sends the console to standard error;
-        // this test reads it from its own sink instead.
-        fOldSink = KW_SetConsoleSink([this](const char* text, rgb_color) {
-            fConsole += text;
-            fConsole += "\n";
-        });
-    }
-    void TearDown() override
-    {
-        KW_SetConsoleSink(fOldSink);
-        fSession.reset();
-        KW_SetServices(fOldServices);
+        ScriptSessionFixture::SetUp();
     }
 
     // A document with one vector layer running the script file.
@@ -648,12 +636,6 @@ protected:
     }
 
     test_support::TempFolder fFolder{"tavu_layerscript"};
-    CapturingServices fServices;
-    KW_Services* fOldServices = nullptr;
-    KW_Message fSettings;
-    std::unique_ptr<ScriptSession> fSession;
-    KW_ConsoleSink fOldSink;
-    std::string fConsole;
 };
 
 const char* const kMoveByFrame =
