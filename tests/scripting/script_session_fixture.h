@@ -78,10 +78,11 @@ inline void RunLua(KW_LuaHost& host, const std::string& chunk)
 // "rows".
 inline void RecordTimelineCalls(KW_LuaHost& host)
 {
-    RunLua(host, "told = {}\n"
-                 "TAVU.ScriptInterface.NewKeyframe = function(self, id) told[#told + 1] = 'key ' .. id end\n"
-                 "TAVU.ScriptInterface.UpdateSelectedChannels = function(self) told[#told + 1] = 'selection' end\n"
-                 "TAVU.ScriptInterface.UpdateUI = function(self) told[#told + 1] = 'rows' end\n");
+    RunLua(host,
+           "told = {}\n"
+           "TAVU.ScriptInterface.NewKeyframe = function(self, id) told[#told + 1] = 'key ' .. id end\n"
+           "TAVU.ScriptInterface.UpdateSelectedChannels = function(self) told[#told + 1] = 'selection' end\n"
+           "TAVU.ScriptInterface.UpdateUI = function(self) told[#told + 1] = 'rows' end\n");
 }
 
 // The calls noted since the last time, in order, separated by ", ".
