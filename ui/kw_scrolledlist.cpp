@@ -193,14 +193,18 @@ void KW_ScrolledList::MouseWheel(float distance, KW_Point point, int modifiers, 
     Redraw(true);
 }
 
+int KW_ScrolledList::Baseline(const KW_Rect& row) const
+{
+    const int ascent = Font() != nullptr ? Font()->Ascent() : 0;
+    return row.top + row.Height() / 2 + ascent / 2;
+}
+
 void KW_ScrolledList::DrawLine(KW_Graphics* graphics, int index, const KW_Rect& row)
 {
-    // The baseline lies half the ascent below the row's middle (a rectangle
-    // whose bottom edge is the baseline).
-    const int ascent = Font() != nullptr ? Font()->Ascent() : 0;
-    const int baseline = row.top + row.Height() / 2 + ascent / 2;
-    graphics->DrawText(Line(index)->Text(), KW_Rect(row.left + kTextIndent, row.top, row.right, baseline),
-                       TEXT_LEFT, TEXT_BOTTOM);
+    // A rectangle whose bottom edge is the baseline.
+    graphics->DrawText(Line(index)->Text(),
+                       KW_Rect(row.left + kTextIndent, row.top, row.right, Baseline(row)), TEXT_LEFT,
+                       TEXT_BOTTOM);
 }
 
 void KW_ScrolledList::DrawWidget(KW_Graphics* graphics)

@@ -73,8 +73,11 @@ protected:
     // Clamped to 0 .. MaximumScroll; the bar follows.
     void SetScroll(int offset);
     // Draws line index's text in the colour set, in the row's band: from
-    // its left + 2, the baseline half the ascent below the row's middle.
+    // its left + 2, on the row's baseline.
     virtual void DrawLine(KW_Graphics* graphics, int index, const KW_Rect& row);
+    // The row's baseline: half the ascent of the widget's font below the
+    // row's middle.
+    int Baseline(const KW_Rect& row) const;
 
     int32_t fSelection = -1;
     int32_t fScrollOffset = 0;

@@ -93,8 +93,10 @@ void ActionList::DrawLine(KW_Graphics* graphics, int index, const KW_Rect& row)
     KW_Font* font = active ? KW_BoldFont() : (index == 0 ? KW_ItalicFont() : Font());
     graphics->SetFont(font != nullptr ? font : Font());
     const int textLeft = row.left + kTextIndent + (active ? kBadgeRoom : 0);
-    graphics->DrawText(ItemText(index), KW_Rect(textLeft, row.top, row.right, row.bottom), TEXT_LEFT,
-                       TEXT_CENTER);
+    // On the baseline the widget's own font gives the row, whichever font
+    // the row is written in.
+    graphics->DrawText(ItemText(index), KW_Rect(textLeft, row.top, row.right, Baseline(row)), TEXT_LEFT,
+                       TEXT_BOTTOM);
     if (active) {
         graphics->BlendBitmap(action_pictures::ActiveAction(), static_cast<float>(row.left + kTextIndent),
                               row.top + LineHeight() * 0.5f - action_pictures::kBadgeSize * 0.5f, false);

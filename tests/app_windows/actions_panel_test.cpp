@@ -8,6 +8,7 @@
 
 #include "app/panels/actionlist.h"
 #include "app/panels/actionwnd.h"
+#include "graphics/kw_font.h"
 #include "tests/app_windows/app_window_test_support.h"
 #include "ui/kw_button.h"
 #include "ui/kw_menu.h"
@@ -94,6 +95,31 @@ protected:
     TestActionWnd* panel = nullptr;
     ActionList* list = nullptr;
 };
+
+// Like every text list, the actions list writes a row's text on the
+// baseline half the ascent of its font below the row's middle.
+TEST_F(ActionsPanel, RowTextSitsOnTheBaselineHalfTheAscentBelowTheRowsMiddle)
+{
+    ASSERT_STREQ(list->ItemText(1), "Walk");
+    KW_Font* font = list->Font();
+    ASSERT_NE(font, nullptr);
+    const int inkBelowBaseline = InkBelowBaseline(font, "Walk");
+
+    ActionLayer* pane = panel->Content();
+    pane->Draw();
+    KW_Point origin(0, 0);
+    list->ConvertToWindow(origin);
+    origin = pane->WindowToLayer(origin);
+    const KW_Rect t = list->TextArea();
+    const int lineH = list->LineHeight();
+    const int rowTop = origin.y + t.top + lineH; // the second row
+    const int baseline = rowTop + lineH / 2 + font->Ascent() / 2;
+    const int left = origin.x + t.left + 2;
+    EXPECT_EQ(
+        baseline + inkBelowBaseline,
+        LowestInkRow(pane->Image(), left, left + font->StringWidth("Walk") - 1, rowTop, rowTop + lineH - 1))
+        << "line height " << lineH << ", ascent " << font->Ascent();
+}
 
 TEST_F(ActionsPanel, TheWindowTakesItsDefaultPlaceAndButtons)
 {

@@ -534,34 +534,11 @@ TEST(TextList, LongListsScrollTheSelectionIntoViewAndShortOnesKeepTheBarOff)
     EXPECT_TRUE(p.posted.codes.empty());
 }
 
-// The lowest row with ink (a dark pixel) in the columns left..right between
-// the rows top..bottom of the image; -1 when there is none.
-int LowestInkRow(KW_BaseImage* image, int left, int right, int top, int bottom)
-{
-    for (int y = bottom; y >= top; y--) {
-        for (int x = left; x <= right; x++) {
-            if (image->PixelAddress(x, y)[1] < 128)
-                return y;
-        }
-    }
-    return -1;
-}
-
 TEST(TextList, TextSitsOnTheBaselineHalfTheAscentBelowTheRowsMiddle)
 {
     EnsureInterfaceFonts();
     for (KW_Font* font : {KW_RegularFont(), KW_BoldFont()}) {
-        // Where the ink of "HH" ends relative to its baseline, in this font.
-        KW_BaseImage reference;
-        ASSERT_EQ(0, reference.Allocate(80, 60, 32));
-        KW_Graphics g;
-        ASSERT_EQ(0, g.SetBuffer(reference.BitmapInfo()));
-        g.Clear(255, 255, 255, 255);
-        g.SetFont(font);
-        g.SetColor(rgb_color{0, 0, 0, 255});
-        g.MoveTo(5, 40);
-        g.DrawText("HH", TEXT_RIGHT, TEXT_TOP); // starts at the pen, baseline on it
-        const int inkBelowBaseline = LowestInkRow(&reference, 0, 79, 0, 59) - 40;
+        const int inkBelowBaseline = InkBelowBaseline(font, "HH");
 
         ListOnPane p;
         KW_TextList* list = p.control;

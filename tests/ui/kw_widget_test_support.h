@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "foundation/kw_bitmap.h"
+#include "graphics/kw_font.h"
+#include "graphics/kw_graphics.h"
 #include "tests/ui/kw_ui_test_support.h"
 #include "ui/core/kw_message.h"
 #include "ui/kw_app.h"
@@ -142,6 +144,39 @@ inline void PaneMove(KW_Layer* pane, int x, int y)
 {
     KW_Message m;
     pane->MouseMoved(KW_Point(x, y), 0, &m);
+}
+
+// The lowest row with ink (a dark pixel) in the columns left..right between
+// the rows top..bottom of the image; -1 when there is none.
+inline int LowestInkRow(KW_BaseImage* image, int left, int right, int top, int bottom)
+{
+    for (int y = bottom; y >= top; y--) {
+        for (int x = left; x <= right; x++) {
+            if (image->PixelAddress(x, y)[1] < 128)
+                return y;
+        }
+    }
+    return -1;
+}
+
+// How many rows below its baseline the ink of text ends in the font (a
+// text drawn from the pen, black on white, compared with the pen's row).
+inline int InkBelowBaseline(KW_Font* font, const char* text)
+{
+    const int width = font->StringWidth(text) + 10, height = 3 * font->Height() + 10,
+              penY = 2 * font->Height();
+    KW_BaseImage reference;
+    if (reference.Allocate(width, height, 32) != 0)
+        return -100;
+    KW_Graphics g;
+    if (g.SetBuffer(reference.BitmapInfo()) != 0)
+        return -100;
+    g.Clear(255, 255, 255, 255);
+    g.SetFont(font);
+    g.SetColor(rgb_color{0, 0, 0, 255});
+    g.MoveTo(5, penY);
+    g.DrawText(text, TEXT_RIGHT, TEXT_TOP); // starts at the pen, baseline on it
+    return LowestInkRow(&reference, 0, width - 1, 0, height - 1) - penY;
 }
 
 // A pane with one control at 10, 10 whose messages are recorded.
