@@ -21,6 +21,7 @@
 #include <vector>
 
 #include <sched.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "foundation/kw_color.h"
@@ -283,6 +284,7 @@ private:
         long sequence = 0;
         int result = 0;       // SaveImage's answer
         bool written = false; // the temporary file exists
+        bool inPlace = false; // the name is a device or pipe: written to itself, never renamed
     };
 
     void StartThreads();
@@ -412,9 +414,13 @@ bool RenderOutputQueue::Add(const KW_BaseImage& frame, const KW_Path& name, int 
 void RenderOutputQueue::Encode(Task& task)
 {
     const double start = ThreadSeconds();
-    const KW_Path part = PartName(task.name);
-    task.result = SaveImage(part.Text(), task.image.get(), task.format, kImageFileQuality);
-    task.written = true;
+    // A device or pipe is written in place (and never replaced, as a layered
+    // frame's); a file is written beside the one it replaces.
+    struct stat st;
+    task.inPlace = stat(task.name.Text(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+    const KW_Path target = task.inPlace ? task.name : PartName(task.name);
+    task.result = SaveImage(target.Text(), task.image.get(), task.format, kImageFileQuality);
+    task.written = !task.inPlace;
     const double seconds = ThreadSeconds() - start;
     std::lock_guard<std::mutex> lock(fLock);
     fStats.encodeSeconds += seconds;
@@ -457,7 +463,7 @@ void RenderOutputQueue::CommitInOrder()
             }
             if (task.written)
                 unlink(part.Text());
-        } else if (std::rename(part.Text(), task.name.Text()) != 0) {
+        } else if (!task.inPlace && std::rename(part.Text(), task.name.Text()) != 0) {
             fError = KW_WRITE_FAILED;
             fErrorFile = task.name;
             unlink(part.Text());

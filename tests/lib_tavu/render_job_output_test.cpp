@@ -6,6 +6,7 @@
 
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "lib_tavu/renderjob.h"
@@ -65,6 +66,21 @@ int RunJob(RenderSettings* settings, int threads)
     while (job.RenderStep() && steps < 100000)
         steps++;
     return steps;
+}
+
+// Renders frames first..last of the settings' document into the PNG files
+// "scene<frame>.png" of the folder with the writer threads given, to the
+// job's end.
+void RunPngJob(RenderJob& job, RenderSettings* settings, const TempFolder& folder, int first, int last,
+               int threads)
+{
+    settings->format = PngWriterIndex;
+    settings->startFrame = first;
+    settings->endFrame = last;
+    settings->outputPath = folder.Path("scene.png").c_str();
+    job.SetOutputThreads(threads);
+    job.SetSettings(settings);
+    while (job.RenderStep()) {}
 }
 
 // Every image format decodes to the pixels of the frame written on its own
@@ -134,14 +150,8 @@ TEST_F(RenderJobOutputTest, FirstFailedWriteEndsTheFiles)
         std::unique_ptr<TavuDoc> docOwner = MovingDoc();
         TavuDoc* doc = docOwner.get();
         Render r(doc);
-        r.settings.format = PngWriterIndex;
-        r.settings.startFrame = 1;
-        r.settings.endFrame = 40;
-        r.settings.outputPath = folder.Path("scene.png").c_str();
         RenderJob job;
-        job.SetOutputThreads(threads);
-        job.SetSettings(&r.settings);
-        while (job.RenderStep()) {}
+        RunPngJob(job, &r.settings, folder, 1, 40, threads);
         EXPECT_EQ(job.WriteError(), -7) << threads;
         EXPECT_EQ(std::string(job.WriteErrorFile().Text()), folder.Path("scene0003.png")) << threads;
         EXPECT_EQ(folder.Files(),
@@ -168,6 +178,38 @@ TEST_F(RenderJobOutputTest, FirstFailedWriteEndsTheFiles)
     EXPECT_EQ(job.WriteError(), -7);
     EXPECT_EQ(std::string(job.WriteErrorFile().Text()), folder.Path("missing/out0002.tga"));
     EXPECT_TRUE(folder.Files().empty());
+}
+
+// A frame whose name is a device (here through a link in the output
+// folder) is written to the device in place, as a layered frame is: the
+// link stays, a failed write is the job's failure, no temporary file is left.
+TEST_F(RenderJobOutputTest, AFrameNamingADeviceIsWrittenInPlace)
+{
+    const struct Case {
+        const char* device;
+        int error;
+        std::vector<std::string> files;
+    } cases[] = {
+        {"/dev/null", 0, {"scene0001.png", "scene0002.png", "scene0003.png"}},
+        {"/dev/full", -7, {"scene0001.png", "scene0002.png"}},
+    };
+    for (const Case& c : cases) {
+        for (int threads : {1, 3}) {
+            SCOPED_TRACE(std::string(c.device) + ", threads " + std::to_string(threads));
+            TempFolder folder;
+            const std::string link = folder.Path("scene0002.png");
+            ASSERT_EQ(symlink(c.device, link.c_str()), 0);
+            std::unique_ptr<TavuDoc> docOwner = MovingDoc();
+            Render r(docOwner.get());
+            RenderJob job;
+            RunPngJob(job, &r.settings, folder, 1, 3, threads);
+            EXPECT_EQ(job.WriteError(), c.error);
+            EXPECT_EQ(folder.Files(), c.files);
+            struct stat st;
+            ASSERT_EQ(lstat(link.c_str(), &st), 0);
+            EXPECT_TRUE(S_ISLNK(st.st_mode));
+        }
+    }
 }
 
 // A job destroyed mid-way (a stopped export) writes every frame it has
