@@ -24,16 +24,18 @@ const char* const kBaseFunctions[] = {
 };
 const char* const kLibraries[] = {"string", "table", "math", "coroutine"};
 
-// Loads text as a chunk whose environment is the table at upvalue 1 (or the
-// given index); pushes the function, or nil and a message.
-int LoadText(lua_State* L, const char* text, size_t length, const char* chunkName, int envIndex)
+// After a load that answered loaded (0 when the function is on the stack,
+// else with its message there): pushes the function in the environment at
+// envIndex, or nil and the message; for a precompiled chunk (nothing
+// loaded), nil and why it is refused.
+int LoadResult(lua_State* L, int loaded, bool binary, int envIndex)
 {
-    if (length > 0 && text[0] == kBinaryChunkMark) {
+    if (binary) {
         lua_pushnil(L);
         lua_pushstring(L, "precompiled chunks cannot be loaded by a layer script");
         return 2;
     }
-    if (luaL_loadbuffer(L, text, length, chunkName) != 0) {
+    if (loaded != 0) {
         lua_pushnil(L);
         lua_insert(L, -2);
         return 2;
@@ -41,6 +43,15 @@ int LoadText(lua_State* L, const char* text, size_t length, const char* chunkNam
     lua_pushvalue(L, envIndex);
     lua_setfenv(L, -2);
     return 1;
+}
+
+// Loads text as a chunk whose environment is the table at upvalue 1 (or the
+// given index); pushes the function, or nil and a message.
+int LoadText(lua_State* L, const char* text, size_t length, const char* chunkName, int envIndex)
+{
+    const bool binary = length > 0 && text[0] == kBinaryChunkMark;
+    const int loaded = binary ? 0 : luaL_loadbuffer(L, text, length, chunkName);
+    return LoadResult(L, loaded, binary, envIndex);
 }
 
 // Layer scripts, and the Lua files they load, are read up to this size.
@@ -76,19 +87,7 @@ int LoadFileIn(lua_State* L, const char* path, const char* shownName, int envInd
         lua_pushfstring(L, "Layer script \"%s\" not read: %s.", shownName, KW_NamedFileReason(status));
         return 2;
     }
-    if (binary) {
-        lua_pushnil(L);
-        lua_pushstring(L, "precompiled chunks cannot be loaded by a layer script");
-        return 2;
-    }
-    if (loaded != 0) {
-        lua_pushnil(L);
-        lua_insert(L, -2);
-        return 2;
-    }
-    lua_pushvalue(L, envIndex);
-    lua_setfenv(L, -2);
-    return 1;
+    return LoadResult(L, loaded, binary, envIndex);
 }
 
 // Pushes the path of a file that loadfile or dofile of a layer script may

@@ -8,9 +8,7 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,6 +18,7 @@
 #include "lib_tavu/renderframeworkers.h"
 #include "lib_tavu/renderjob.h"
 #include "tests/lib_tavu/render_test_support.h"
+#include "tests/test_support/files.h"
 
 using namespace render_test;
 
@@ -55,11 +54,8 @@ struct Rendered {
 
 Rendered RenderFrames(TavuDoc* doc, int threads, const std::function<void(RenderSettings*)>& adjust)
 {
-    KW_BaseImage frame;
-    EXPECT_EQ(frame.Allocate(doc->Width(), doc->Height(), 32), 0);
-    RenderSettings settings;
-    settings.document = doc;
-    settings.frameImage = &frame;
+    Render r(doc);
+    RenderSettings& settings = r.settings;
     settings.format = PngWriterIndex;
     settings.startFrame = 0;
     settings.endFrame = 11;
@@ -79,12 +75,11 @@ Rendered RenderFrames(TavuDoc* doc, int threads, const std::function<void(Render
             out.threads = job.RenderThreads();
         first = false;
         if (job.Frame() != rendering || !more) {
-            out.digests.push_back(FrameDigest(frame));
+            out.digests.push_back(FrameDigest(r.frame));
             out.frames.push_back(job.Frame());
             rendering = job.Frame();
         }
     }
-    delete settings.depthRaster;
     return out;
 }
 
@@ -170,12 +165,6 @@ TEST_F(RenderJobWorkersTest, DocumentsThatCarryStateKeepTheSingleThread)
     }
 }
 
-std::string FileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // Numbered files: the same names and bytes; a job destroyed after a few
 // frames leaves whole files of a run of frames from the first, no ".part".
 TEST_F(RenderJobWorkersTest, NumberedFilesAreTheSingleThreadsFiles)
@@ -184,41 +173,34 @@ TEST_F(RenderJobWorkersTest, NumberedFilesAreTheSingleThreadsFiles)
     TempFolder many;
     for (int threads : {1, 4}) {
         std::unique_ptr<TavuDoc> doc = AnchorScene();
-        KW_BaseImage frame;
-        ASSERT_EQ(frame.Allocate(doc->Width(), doc->Height(), 32), 0);
-        RenderSettings settings;
-        settings.document = doc.get();
-        settings.frameImage = &frame;
-        settings.format = PngWriterIndex;
-        settings.startFrame = 1;
-        settings.endFrame = 9;
-        settings.outputPath = (threads == 1 ? one : many).Path("f.png").c_str();
+        Render r(doc);
+        r.settings.format = PngWriterIndex;
+        r.settings.startFrame = 1;
+        r.settings.endFrame = 9;
+        r.settings.outputPath = (threads == 1 ? one : many).Path("f.png").c_str();
         RenderJob job;
         job.SetRenderThreads(threads);
-        job.SetSettings(&settings);
+        job.SetSettings(&r.settings);
         while (job.RenderStep()) {}
         EXPECT_EQ(job.WriteError(), 0);
     }
     ASSERT_EQ(many.Files(), one.Files());
     ASSERT_EQ(one.Files().size(), 9u);
     for (const std::string& name : one.Files())
-        EXPECT_EQ(FileBytes(many.Path(name)), FileBytes(one.Path(name))) << name;
+        EXPECT_EQ(test_support::ReadWholeFile(many.Path(name)), test_support::ReadWholeFile(one.Path(name)))
+            << name;
 
     TempFolder stopped;
     {
         std::unique_ptr<TavuDoc> doc = AnchorScene();
-        KW_BaseImage frame;
-        ASSERT_EQ(frame.Allocate(doc->Width(), doc->Height(), 32), 0);
-        RenderSettings settings;
-        settings.document = doc.get();
-        settings.frameImage = &frame;
-        settings.format = PngWriterIndex;
-        settings.startFrame = 1;
-        settings.endFrame = 40;
-        settings.outputPath = stopped.Path("s.png").c_str();
+        Render r(doc);
+        r.settings.format = PngWriterIndex;
+        r.settings.startFrame = 1;
+        r.settings.endFrame = 40;
+        r.settings.outputPath = stopped.Path("s.png").c_str();
         RenderJob job;
         job.SetRenderThreads(4);
-        job.SetSettings(&settings);
+        job.SetSettings(&r.settings);
         // The first step starts the workers, each later one hands over a frame.
         for (int i = 0; i < 4; i++)
             ASSERT_TRUE(job.RenderStep());
@@ -230,7 +212,9 @@ TEST_F(RenderJobWorkersTest, NumberedFilesAreTheSingleThreadsFiles)
         char name[32];
         std::snprintf(name, sizeof(name), "s%04d.png", (int)i + 1);
         EXPECT_EQ(files[i], name);
-        EXPECT_EQ(FileBytes(stopped.Path(files[i])), FileBytes(one.Path(one.Files()[i]))) << name;
+        EXPECT_EQ(test_support::ReadWholeFile(stopped.Path(files[i])),
+                  test_support::ReadWholeFile(one.Path(one.Files()[i])))
+            << name;
     }
 }
 

@@ -73,12 +73,6 @@ size_t Occurrences(const std::string& text, const std::string& part)
 
 class HostileLayerScriptBoundsTest : public ScriptSessionFixture<QuietScriptServices> {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(fFolder.Ok());
-        ScriptSessionFixture::SetUp();
-    }
-
     // The test document (one vector layer "Moved") naming the script, as
     // the program reads it from a file.
     std::string DocumentText(const std::string& scriptPath)
@@ -107,7 +101,6 @@ protected:
         return moved != nullptr ? moved->fTranslation.value.x : -1.0f;
     }
 
-    test_support::TempFolder fFolder{"tavu_hostile_scripts"};
     int fDocuments = 0;
 };
 

@@ -43,12 +43,6 @@ size_t CountOf(const std::string& text, const std::string& part)
 
 class HostileLayerScriptTest : public ScriptSessionFixture<KW_Services> {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(fFolder.Ok());
-        ScriptSessionFixture::SetUp();
-    }
-
     std::unique_ptr<TavuDoc> Open(const std::string& name)
     {
         KW_FileStream stream;
@@ -80,8 +74,6 @@ protected:
         return fSession->Host().RunFile(path.c_str()) == 0 &&
                fSession->Host().GetGlobalBool("ok", &ok) == 0 && ok;
     }
-
-    test_support::TempFolder fFolder{"tavu_hostile_layer_script"};
 };
 
 TEST_F(HostileLayerScriptTest, AnOrdinaryScriptMovesItsLayer)

@@ -51,8 +51,7 @@ class MenuScriptsTest : public ScriptSessionFixture<MenuServices> {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(fFolder.Ok());
-        ScriptSessionFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(ScriptSessionFixture::SetUp());
         fSession->Host().SetScriptRoot(KW_Path(TAVU_SOURCE_DIR "/data/scripts"));
         fSession->LoadAllScripts();
         script_test::RecordTimelineCalls(fSession->Host());
@@ -125,7 +124,6 @@ protected:
         EXPECT_FALSE(fDoc->IsDirty());
     }
 
-    test_support::TempFolder fFolder{"tavu_menuscripts"};
     std::unique_ptr<TavuDoc> fDoc;
 };
 

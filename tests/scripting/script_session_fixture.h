@@ -13,6 +13,7 @@
 #include "foundation/kw_services.h"
 #include "foundation/kw_string.h"
 #include "scripting/scripthost.h"
+#include "tests/test_support/temp_folder.h"
 #include "ui/core/kw_message.h"
 #include "ui/kw_luaconsole.h"
 #include "ui/kw_luahost.h"
@@ -31,11 +32,12 @@ public:
 
 // A test with StartScripting's session (fSession): the services of type
 // Services are in place and every console line lands in fConsole, one line
-// each, from SetUp to TearDown.
+// each, from SetUp to TearDown; fFolder is the test's own temporary folder.
 template <class Services> class ScriptSessionFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        ASSERT_TRUE(fFolder.Ok());
         fOldServices = KW_SetServices(&fServices);
         fSession = StartScripting(&fSettings);
         // Start-up without a display sends the console to standard error;
@@ -52,6 +54,7 @@ protected:
         KW_SetServices(fOldServices);
     }
 
+    test_support::TempFolder fFolder{"tavu_script_session"};
     Services fServices;
     KW_Services* fOldServices = nullptr;
     KW_Message fSettings; // the scripts' preferences: outlives the session

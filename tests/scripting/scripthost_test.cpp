@@ -615,12 +615,6 @@ TEST_F(ScriptInterfaceTest, PointKeysOfTheSelectedPointsOnly)
 
 class LayerScriptTest : public ScriptSessionFixture<CapturingServices> {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(fFolder.Ok());
-        ScriptSessionFixture::SetUp();
-    }
-
     // A document with one vector layer running the script file.
     std::unique_ptr<TavuDoc> ScriptedDoc(const std::string& script)
     {
@@ -634,8 +628,6 @@ protected:
         doc->AddLayer(layer);
         return doc;
     }
-
-    test_support::TempFolder fFolder{"tavu_layerscript"};
 };
 
 const char* const kMoveByFrame =
