@@ -12,6 +12,11 @@
 # folder has no cache yet or the arguments changed; otherwise `cmake --build`
 # re-configures by itself when a CMakeLists.txt changed. ./run and ./test
 # source this file and call tavu_build in their own process.
+# Builds of one build folder take turns: a lock on the folder is held from
+# the check to the stamp, and a second caller waits for it with one line on
+# standard error, then finds the work done (or does what is still needed).
+#   --needs FILE   the build makes FILE: when it is missing, the stamp does not
+#                  count (a program removed by hand is built again)
 
 # Whether the build reads the file: by its kind.
 tavu_build_reads() {
@@ -61,9 +66,13 @@ tavu_build() {
   case " $* " in *" -DTAVU_TESTS=OFF "*) TAVU_BUILD_SKIP="$root/tests" ;; esac
   local type="${1:-Release}"; shift || true
   local -a targets=() args=()
+  local needs=""
   while [ $# -gt 0 ]; do
-    if [ "$1" = "--target" ]; then targets+=(--target "$2"); shift 2
-    else args+=("$1"); shift; fi
+    case "$1" in
+      --target) targets+=(--target "$2"); shift 2 ;;
+      --needs) needs="$2"; shift 2 ;;
+      *) args+=("$1"); shift ;;
+    esac
   done
   local lower="${type,,}"
   local dir="$root/build/$lower"
@@ -71,14 +80,30 @@ tavu_build() {
   local settings="type=$type args=${args[*]:-}"
   local name="${targets[*]:-all}"
   local stamp="$dir/.built-${name//[^A-Za-z0-9_]/_}"
+  mkdir -p "$dir"
+  local lock
+  exec {lock}>>"$dir/.lock"
+  if ! flock -n "$lock"; then
+    echo "Waiting for another build in ${dir#"$root"/} to finish..." >&2
+    flock "$lock"
+  fi
+  local status=0
+  tavu_build_locked || status=$?
+  exec {lock}>&-
+  return "$status"
+}
+
+# The part of tavu_build done under the folder's lock; reads its variables.
+tavu_build_locked() {
   local configured=""
   if [ -f "$dir/.configured" ]; then read -r configured < "$dir/.configured" || true; fi
+  if [ -n "$needs" ] && [ ! -e "$needs" ]; then rm -f "$stamp"; fi
 
   if ! tavu_build_needed "$root" "$stamp" && [ -f "$dir/CMakeCache.txt" ] && [ "$configured" = "$settings" ]; then
     return 0
   fi
   if [ ! -f "$dir/CMakeCache.txt" ] || [ "$configured" != "$settings" ]; then
-    cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE="$type" "${args[@]}" >/dev/null
+    cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE="$type" "${args[@]}" >/dev/null || return
     echo "$settings" > "$dir/.configured"
   fi
   # CMake's own variable for the number of jobs wins over one per core.
@@ -87,7 +112,7 @@ tavu_build() {
   # The list as it was before the build: a file changed while it runs is
   # newer than the stamp and is built the next time.
   printf '%s' "$TAVU_BUILD_INPUTS" > "$stamp.new"
-  cmake --build "$dir" -j "$jobs" "${targets[@]}"
+  cmake --build "$dir" -j "$jobs" "${targets[@]}" {lock}>&- || return
   mv "$stamp.new" "$stamp"
 }
 

@@ -39,6 +39,11 @@ tavu_install_deps() {
      { [ $tests -eq 0 ] || command -v npm >/dev/null; }; then
     return 0
   fi
+  # Installs started together take turns; a later one finds the packages there.
+  mkdir -p "$root/build"
+  local lock
+  exec {lock}>>"$root/build/.deps.lock"
+  flock "$lock"
   local -a packages=("${TAVU_PROGRAM_PACKAGES[@]}") missing=()
   if [ $tests -eq 1 ]; then packages+=("${TAVU_TEST_PACKAGES[@]}"); fi
   local sudo=""
@@ -67,7 +72,8 @@ tavu_install_deps() {
     fi
   fi
   if [ $tests -eq 1 ]; then tavu_ensure_test_locale "$sudo"; fi
-  mkdir -p "$root/build" && touch "$stamp"
+  touch "$stamp"
+  exec {lock}>&-
 }
 
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then

@@ -15,7 +15,15 @@ log="$work/cmake.log"
 cat > "$work/bin/cmake" <<EOF
 #!/bin/sh
 echo "\$*" >> "$log"
-case "\$1" in --build) echo "[100%] Built target tavu" ;; *) mkdir -p "\$4" && touch "\$4/CMakeCache.txt" ;; esac
+case "\$1" in
+  --build)
+    # A build holds until the test lets it go, when it asks to.
+    if [ -e "$work/hold" ]; then
+      for _ in \$(seq 1 600); do [ -e "$work/go" ] && break; sleep 0.05; done
+    fi
+    echo "[100%] Built target tavu" ;;
+  *) mkdir -p "\$4" && touch "\$4/CMakeCache.txt" ;;
+esac
 EOF
 chmod +x "$work/bin/cmake"
 export PATH="$work/bin:$PATH"
@@ -89,6 +97,45 @@ age "$root/tests/skipped.cpp"
 if tavu_build_needed "$root" "$stamp"; then fail "a source in the skipped folder counted"; fi
 TAVU_BUILD_SKIP="//"
 if ! tavu_build_needed "$root" "$stamp"; then fail "a new test source did not count"; fi
+
+# A program the build makes, removed by hand, is built again.
+mkdir -p "$root/build/release/app" && touch "$root/build/release/app/tavu"
+needs() { tavu_build "$root" Release --target tavu --needs "$root/build/release/app/tavu" 2>&1; }
+needs >/dev/null
+age "$stamp"
+: > "$log"
+needs >/dev/null
+[ -s "$log" ] && fail "a build with its program there and nothing changed built"
+rm "$root/build/release/app/tavu"
+needs >/dev/null
+[ -s "$log" ] || fail "a removed program was not built again"
+age "$stamp"
+
+# Two builds of one folder started together: the second waits for the first
+# (one line saying so), then finds the work done; both succeed, one builds.
+# The first holds inside its build until the second is seen waiting.
+age "$root/app/main.cpp"
+: > "$log"
+touch "$work/hold"
+build > "$work/first.out" &
+first=$!
+waitfor() {
+  for _ in $(seq 1 200); do grep -q -- "$1" "$2" 2>/dev/null && return 0; sleep 0.05; done
+  return 1
+}
+waitfor --build "$log" || fail "the first build did not start"
+build > "$work/second.out" &
+second=$!
+waitfor "Waiting for another build" "$work/second.out" || fail "the second build did not say that it waits"
+touch "$work/go"
+wait "$first" || fail "the first of two builds started together failed: $(cat "$work/first.out")"
+wait "$second" || fail "the second of two builds started together failed: $(cat "$work/second.out")"
+rm -f "$work/hold" "$work/go"
+builds=$(grep -c -- --build "$log" || true)
+[ "$builds" = 1 ] || fail "two builds started together built $builds times"
+[ "$(grep -c Waiting "$work/second.out")" = 1 ] || fail "the waiting build said more than one line: $(cat "$work/second.out")"
+[ -f "$stamp" ] || fail "no stamp after two builds started together"
+[ -e "$stamp.new" ] && fail "a half-written stamp was left"
 
 if [ "$failures" -gt 0 ]; then exit 1; fi
 echo "build check: all cases passed"
