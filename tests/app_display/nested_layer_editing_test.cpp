@@ -138,8 +138,8 @@ protected:
         ASSERT_NE(nullptr, GetScriptHost());
         GetScriptHost()->SetScriptRoot(KW_Path(TAVU_SOURCE_DIR "/data/scripts"));
         fWindow = new TavuWnd(nullptr);
-        ASSERT_TRUE(PumpUntil([&] { return Pane() != nullptr && Doc() != nullptr && Panel() != nullptr; },
-                              kWaitMs));
+        ASSERT_TRUE(
+            PumpUntil([&] { return Pane() != nullptr && Doc() != nullptr && Panel() != nullptr; }, kWaitMs));
     }
     void TearDown() override
     {
