@@ -160,7 +160,7 @@ float TavuView::GridSpacing() const
 bool TavuView::HasCurrentGroupLayer() const
 {
     TavuLayer* current = fDoc->CurrentLayer();
-    return current != nullptr && current->LayerType() == LT_GROUP;
+    return current != nullptr && current->IsGroupType();
 }
 
 void TavuView::DrawMe()
@@ -253,10 +253,13 @@ void TavuView::DrawOverlay()
     TavuLayer* current = fDoc->CurrentLayer();
     if (current == nullptr)
         return;
+    // Every layer that holds others hands the pass on to its children, so
+    // the current layer's overlay shows at any depth of the tree, and a bone
+    // or switch layer adds its bones after a current child.
     int mode = kModeOverlay;
     for (int i = 0; i < fDoc->CountLayers(); i++) {
         TavuLayer* layer = fDoc->Layer(i);
-        if (layer != nullptr && (layer == current || layer->LayerType() == LT_GROUP))
+        if (layer != nullptr && (layer == current || layer->IsGroupType()))
             layer->Draw(fDoc, &fGraphics, &mode, current, nullptr);
     }
     if (fTool != nullptr) {

@@ -170,6 +170,9 @@ private:
     void DrawOutputOnlyBands();
     void DrawCameraGlyph();
     void DrawOutlines();
+    // Whether the current layer holds layers of its own (a group, bone,
+    // switch or particle layer): its children are then drawn as the layers
+    // around it are, not as the current layer.
     bool HasCurrentGroupLayer() const;
     // The mouse record's point, position, keys and pressure for an event.
     void FillMouseRecord(KW_Point point, int modifiers, KW_Message* message);

@@ -2,8 +2,11 @@
 // to the document, pixel <-> layer conversions at zoom, pan and rotation
 // edges (flat and on a tilted 3D layer), a document's layer at its place,
 // the grid spacing and colour, the output-only bands, the draw modes and
-// frames the layers see (onion skins included) and the restored state.
+// frames the layers see (onion skins included; children of a current layer
+// of every group kind), the restored state, and the current layer's overlay
+// wherever it stands in the layer tree.
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -12,7 +15,12 @@
 #include "app/tavu.h"
 #include "app/tavuview.h"
 #include "tests/app/canvas_test_support.h"
+#include "lib_tavu/bonelayer.h"
 #include "lib_tavu/grouplayer.h"
+#include "lib_tavu/particlelayer.h"
+#include "lib_tavu/switchlayer.h"
+#include "lib_tavu/t_bone.h"
+#include "lib_tavu/t_skeleton.h"
 #include "tests/lib_tavu/render_test_support.h"
 #include "ui/core/kw_settings_prefs.h"
 #include "ui/kw_layer.h"
@@ -66,15 +74,35 @@ protected:
         view = new TavuView(KW_Rect(0, 0, kWidth - 1, kHeight - 1), doc.get(), 0, false);
         pane.AddView(view);
     }
+    // The pixel of a point of the document's plane after the first paint
+    // (zoom 0.9, no pan: 135 pixels per unit from the centre).
+    static KW_Point PixelOf(float x, float y)
+    {
+        return KW_Point(200 + (int)std::lround(x * 135.0f), 150 - (int)std::lround(y * 135.0f));
+    }
     void TearDown() override
     {
-        pane.RemoveView(view);
-        delete view;
-        doc.reset();
+        DropDocument();
         ClearOnionSkins();
         gRunSettings = TavuRunSettings();
         gPrefs.SetDefaults();
         AnimTest::TearDown();
+    }
+    void DropDocument()
+    {
+        pane.RemoveView(view);
+        delete view;
+        view = nullptr;
+        doc.reset();
+    }
+    // A new empty document in a new canvas (not painted yet).
+    void NewDocument()
+    {
+        DropDocument();
+        doc = std::make_unique<TavuDoc>();
+        doc->SetShape(320, 240);
+        view = new TavuView(KW_Rect(0, 0, kWidth - 1, kHeight - 1), doc.get(), 0, false);
+        pane.AddView(view);
     }
     rgb_color Pixel(int x, int y)
     {
@@ -350,6 +378,114 @@ TEST_F(TavuViewTest, DrawModesAndOnionSkinsReachTheLayers)
         EXPECT_EQ(currentModes[0], 1);
         EXPECT_EQ(currentModes[1], 2);
         EXPECT_EQ(frontModes[0], 3);
+    }
+}
+
+// A layer that holds others passes the overlay pass on to its children,
+// whatever its kind, so the current layer's point markers (selected ones in
+// the selection colour) and origin show at any depth; a bone or switch layer
+// then draws its bones after it (in the object colour: highlighted for a
+// vector child, none selected).
+BoneLayer* AddBoneKind(TavuDoc* doc, BoneLayer* layer)
+{
+    // One bone from (-0.6, -0.4) to (0.6, -0.4), below the square.
+    T_Bone* b = layer->Skeleton()->AddBone(0);
+    b->fParent = -1;
+    b->fLength = 1.2f;
+    b->fAnimPos.SetValue(0, KW_Vector2(-0.6f, -0.4f));
+    b->fAnimAngle.SetValue(0, 0.0f);
+    b->fAnimScale.SetValue(0, 1.0f);
+    doc->AddLayer(layer);
+    return layer;
+}
+
+TEST_F(TavuViewTest, TheCurrentLayersOverlayShowsWhereverItStandsInTheTree)
+{
+    const rgb_color kBlue = {0, 0, 255, 255};
+    struct Case {
+        const char* where;
+        bool bones;                                  // the parent's bones are drawn
+        std::function<GroupLayer*(TavuDoc*)> parent; // null: the top level
+    } cases[] = {
+        {"at the top level", false, [](TavuDoc*) { return (GroupLayer*)nullptr; }},
+        {"in a group", false,
+         [](TavuDoc* d) {
+             auto* g = new GroupLayer();
+             d->AddLayer(g);
+             return (GroupLayer*)g;
+         }},
+        {"in a bone layer", true, [](TavuDoc* d) { return (GroupLayer*)AddBoneKind(d, new BoneLayer()); }},
+        {"in a switch layer whose keys show another child", true,
+         [](TavuDoc* d) {
+             auto* sw = static_cast<SwitchLayer*>(AddBoneKind(d, new SwitchLayer()));
+             AddSquareLayer(d, sw, -0.6f, 0.6f, 0.1f, Rgba(0, 160, 0, 255), "shown by the keys");
+             sw->SetValue(0, "shown by the keys");
+             return (GroupLayer*)sw;
+         }},
+        {"in a particle layer", false,
+         [](TavuDoc* d) {
+             auto* p = new ParticleLayer();
+             d->AddLayer(p);
+             return (GroupLayer*)p;
+         }},
+        {"in a group in a bone layer", false,
+         [](TavuDoc* d) {
+             BoneLayer* bones = AddBoneKind(d, new BoneLayer());
+             auto* g = new GroupLayer();
+             bones->AddLayer(g);
+             return (GroupLayer*)g;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        NewDocument();
+        GroupLayer* parent = c.parent(doc.get());
+        // The square (0, 0.3) with half side 0.2: corners at x = +-0.2, y = 0.1 and 0.5.
+        MeshLayer* square = AddSquareLayer(doc.get(), parent, 0.0f, 0.3f, 0.2f, kBlue);
+        doc->SetCurrentFrame(0);
+        doc->SetCurrentLayer(square);
+        doc->SetCurrentToolName("KW_SelectPoints");
+        square->Mesh()->SelectAll();
+        Paint();
+        for (const KW_Vector2& corner : {KW_Vector2(-0.2f, 0.1f), KW_Vector2(0.2f, 0.1f),
+                                         KW_Vector2(0.2f, 0.5f), KW_Vector2(-0.2f, 0.5f)}) {
+            const KW_Point p = PixelOf(corner.x, corner.y);
+            EXPECT_TRUE(SameRgb(Pixel(p.x, p.y), gPrefs.TavuColSel))
+                << "corner (" << corner.x << ", " << corner.y << "): " << Str(Pixel(p.x, p.y));
+        }
+        // The column through the bone's middle: pixels of the bones' object
+        // colour (teal; alone or blended into the background).
+        const KW_Point mid = PixelOf(0.0f, -0.4f);
+        int ink = 0;
+        for (int y = mid.y - 12; y <= mid.y + 12; y++) {
+            const rgb_color px = Pixel(mid.x, y);
+            ink += px.r < 200 && px.g >= px.r + 20 && px.b >= px.r + 20 ? 1 : 0;
+        }
+        if (c.bones)
+            EXPECT_GE(ink, 2) << "the parent's bone";
+        else
+            EXPECT_EQ(ink, 0);
+    }
+}
+
+// A current layer that holds others is drawn as a group is, whatever its
+// kind: its children as the layers behind the current one (mode 0), not
+// each as the current layer (mode 1).
+TEST_F(TavuViewTest, TheChildrenOfACurrentLayerOfAnyGroupKindAreNotEachTheCurrentLayer)
+{
+    for (int kind : {LT_GROUP, LT_BONE, LT_SWITCH}) {
+        SCOPED_TRACE(kind);
+        NewDocument();
+        auto* holder = static_cast<GroupLayer*>(TavuLayer::CreateLayer(kind));
+        doc->AddLayer(holder);
+        auto* child = new RecordingLayer();
+        holder->AddLayer(child);
+        doc->SetCurrentLayer(holder);
+        Paint();
+        ASSERT_FALSE(child->calls.empty());
+        EXPECT_EQ(child->calls[0].mode, DM_BELOW);
+        for (const RecordingLayer::Call& call : child->calls)
+            EXPECT_NE(call.mode, DM_CURRENT);
     }
 }
 
