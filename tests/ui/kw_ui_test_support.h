@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -57,12 +58,13 @@ inline bool EnsureToolkit()
     return state > 0;
 }
 
-// Skips the test without a display; otherwise the rest of the scope holds the
-// display shared (see DisplayLock).
+// Skips the test without a display; otherwise the display is held shared to
+// the end of the running test (see DisplayLock and HoldDisplayForTheTest),
+// wherever this stands: in the test's body, its fixture's SetUp or a helper.
 #define KW_REQUIRE_DISPLAY()                                                                                 \
     if (!kwtest::EnsureToolkit())                                                                            \
         GTEST_SKIP() << "no X display (DISPLAY not set)";                                                    \
-    const kwtest::DisplayLock kwDisplayShown(kwtest::DisplayLock::kShared)
+    kwtest::HoldDisplayForTheTest()
 
 // Lets go of the GDK lock for a scope, as the main loop does while it
 // waits: for tests whose main thread waits for a worker that needs it.
@@ -187,13 +189,8 @@ public:
     explicit DisplayLock(Mode mode = kExclusive) : fMode(mode)
     {
         State& s = ProcessState();
-        if (s.fd < 0) {
-            std::string path = "/tmp/tavu-ui-tests";
-            const char* d = std::getenv("DISPLAY");
-            path += d != nullptr ? d : "";
-            path += ".lock";
-            s.fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        }
+        if (s.fd < 0)
+            s.fd = open(Path().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
         int& count = fMode == kExclusive ? s.exclusive : s.shared;
         if (count++ == 0 && (fMode == kExclusive || s.exclusive == 0))
             Take(s);
@@ -207,6 +204,13 @@ public:
     }
     DisplayLock(const DisplayLock&) = delete;
     DisplayLock& operator=(const DisplayLock&) = delete;
+
+    // The lock file of the display named by DISPLAY.
+    static std::string Path()
+    {
+        const char* d = std::getenv("DISPLAY");
+        return std::string("/tmp/tavu-ui-tests") + (d != nullptr ? d : "") + ".lock";
+    }
 
 private:
     struct State {
@@ -230,6 +234,34 @@ private:
 
     Mode fMode;
 };
+
+// Holds the display shared until the running test has ended: its fixture and
+// the windows that fixture owns are gone by then. A hold taken in a scope
+// (a fixture's SetUp) would be let go while the test still shows windows,
+// and they could then appear over a test that types or clicks.
+class TestLongDisplayHolds : public ::testing::EmptyTestEventListener {
+public:
+    static void Add()
+    {
+        // The listener list owns the listener; it is made once per process.
+        static TestLongDisplayHolds* const holds = [] {
+            auto* made = new TestLongDisplayHolds;
+            ::testing::UnitTest::GetInstance()->listeners().Append(made);
+            return made;
+        }();
+        holds->fHeld.push_back(std::make_unique<DisplayLock>(DisplayLock::kShared));
+    }
+
+private:
+    void OnTestEnd(const ::testing::TestInfo&) override { fHeld.clear(); }
+
+    std::vector<std::unique_ptr<DisplayLock>> fHeld;
+};
+
+inline void HoldDisplayForTheTest()
+{
+    TestLongDisplayHolds::Add();
+}
 
 // Runs a command without a shell and waits while the main loop keeps
 // running, so that the events it causes are handled; true when it ended
