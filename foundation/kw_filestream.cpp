@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstring>
+#include <unistd.h>
 
 #include "foundation/kw_result.h"
 
@@ -28,6 +29,23 @@ int32_t KW_FileStream::Open(const char* path, bool forReading)
     fFile = fopen(path, forReading ? "rb" : "w+");
     if (fFile == nullptr) {
         fPath[0] = 0;
+        return KW_CANNOT_OPEN;
+    }
+    fgetpos(fFile, &fSavedPosition);
+    return 0;
+}
+
+int32_t KW_FileStream::OpenDescriptor(int descriptor)
+{
+    Close();
+    ClearError();
+    ResetIndent();
+    SetReading(false);
+    const int copy = descriptor >= 0 ? dup(descriptor) : -1;
+    fFile = copy >= 0 ? fdopen(copy, "w+") : nullptr;
+    if (fFile == nullptr) {
+        if (copy >= 0)
+            close(copy);
         return KW_CANNOT_OPEN;
     }
     fgetpos(fFile, &fSavedPosition);
