@@ -35,12 +35,14 @@ int32_t KW_FileStream::Open(const char* path, bool forReading)
     return 0;
 }
 
-int32_t KW_FileStream::OpenDescriptor(int descriptor)
+int32_t KW_FileStream::OpenDescriptor(int descriptor, const char* path)
 {
     Close();
     ClearError();
     ResetIndent();
     SetReading(false);
+    if (path == nullptr || strlen(path) > (size_t)kMaxPathLength)
+        return KW_BAD_ARGUMENT;
     const int copy = descriptor >= 0 ? dup(descriptor) : -1;
     fFile = copy >= 0 ? fdopen(copy, "w+") : nullptr;
     if (fFile == nullptr) {
@@ -48,6 +50,7 @@ int32_t KW_FileStream::OpenDescriptor(int descriptor)
             close(copy);
         return KW_CANNOT_OPEN;
     }
+    strcpy(fPath, path);
     fgetpos(fFile, &fSavedPosition);
     return 0;
 }

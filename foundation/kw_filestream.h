@@ -28,8 +28,10 @@ public:
     // reading and writing, from its position (a new file made by
     // KW_FileReplacement, which must not be reopened by name). The stream
     // works on a copy of the descriptor: closing it leaves the caller's open.
-    // Path() is "". 0, or -6 when the stream cannot be made.
-    int32_t OpenDescriptor(int descriptor);
+    // path is the name the file stands for (Path(): paths below its folder
+    // are written relative to it). 0; -3 as Open; -6 when the stream cannot
+    // be made.
+    int32_t OpenDescriptor(int descriptor, const char* path);
 
     const char* Path() const { return fPath; }
     FILE* File() const { return fFile; }
