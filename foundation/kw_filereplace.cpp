@@ -1,10 +1,9 @@
 #include "foundation/kw_filereplace.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <ctime>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,8 +11,24 @@ namespace {
 
 // How many names Begin tries before it gives up.
 const int kCreateAttempts = 100;
+// The random bytes in a temporary name (two hexadecimal digits each).
+const int kRandomBytes = 8;
 
-std::atomic<unsigned> gNameCounter{0};
+// Fills n bytes from the kernel's random source; false (errno set) when it
+// cannot be read.
+bool RandomBytes(unsigned char* out, size_t n)
+{
+    while (n > 0) {
+        const ssize_t got = getrandom(out, n, 0);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        out += got;
+        n -= (size_t)got;
+    }
+    return true;
+}
 
 // The folder part of path with its trailing '/', "" for a bare name.
 std::string FolderPrefix(const std::string& path)
@@ -22,9 +37,11 @@ std::string FolderPrefix(const std::string& path)
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// Makes a rename in the folder of path last across a crash (best effort).
-void SyncFolder(const std::string& path)
+} // namespace
+
+void KW_SyncFolderOf(const char* target)
 {
+    const std::string path = target != nullptr ? target : "";
     const size_t slash = path.rfind('/');
     std::string folder = ".";
     if (slash == 0)
@@ -37,8 +54,6 @@ void SyncFolder(const std::string& path)
         close(fd);
     }
 }
-
-} // namespace
 
 KW_FileReplacement::KW_FileReplacement(const char* target) : fTarget(target != nullptr ? target : "") {}
 
@@ -54,12 +69,17 @@ bool KW_FileReplacement::Begin()
         return false;
     const std::string folder = FolderPrefix(fTarget);
     for (int attempt = 0; attempt < kCreateAttempts; attempt++) {
-        const unsigned salt =
-            (unsigned)getpid() * 2654435761u ^ (unsigned)time(nullptr) ^ (gNameCounter.fetch_add(1) * 40503u);
-        char leaf[32];
-        snprintf(leaf, sizeof(leaf), ".tavusave-%08x", salt);
+        unsigned char random[kRandomBytes];
+        if (!RandomBytes(random, sizeof random))
+            break;
+        char leaf[16 + 2 * kRandomBytes];
+        int length = snprintf(leaf, sizeof leaf, ".tavusave-");
+        for (unsigned char byte : random)
+            length += snprintf(leaf + length, sizeof leaf - (size_t)length, "%02x", byte);
         const std::string candidate = folder + leaf;
-        const int fd = open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        // Exclusive and without following a link: whatever stands under the
+        // name (a file, a link, a pipe) is left alone and another name tried.
+        const int fd = open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0) {
             fFd = fd;
             fTemporary = candidate;
@@ -93,11 +113,11 @@ bool KW_FileReplacement::Write(const void* data, size_t n)
 
 void KW_FileReplacement::Fail(int err)
 {
-    if (fFailedStep == kNoFailure)
+    if (fFailedStep == kNoFailure && !fCommitted)
         Failed(kWrite, err);
 }
 
-bool KW_FileReplacement::Commit()
+bool KW_FileReplacement::Complete()
 {
     if (fFd < 0 || fFailedStep != kNoFailure || fCommitted)
         return false;
@@ -115,12 +135,24 @@ bool KW_FileReplacement::Commit()
         Failed(kWrite, errno);
         return false;
     }
+    fCompleted = true;
+    return true;
+}
+
+bool KW_FileReplacement::Commit(bool syncFolder)
+{
+    if (fFailedStep != kNoFailure || fCommitted)
+        return false;
+    if (!fCompleted && !Complete())
+        return false;
     if (rename(fTemporary.c_str(), fTarget.c_str()) != 0) {
         Failed(kRename, errno);
         return false;
     }
     fCommitted = true;
-    SyncFolder(fTarget);
+    fTemporary.clear(); // the name now belongs to the target
+    if (syncFolder)
+        KW_SyncFolderOf(fTarget.c_str());
     return true;
 }
 

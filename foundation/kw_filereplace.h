@@ -1,17 +1,23 @@
 // KW_FileReplacement: writes a file so that it replaces an older one whole or
-// not at all. Documents, settings files and movies are saved through it.
+// not at all. Documents, settings files, movies, layered image files and the
+// render job's numbered image files are saved through it.
 //
-// Begin creates a new, unused temporary file in the target's folder (a hidden
-// ".tavusave-" name, created exclusively). The caller writes the new content
-// to it, through Write or by its own means on TemporaryPath or Descriptor.
-// Commit then pushes the content to the disk (fsync), gives the file the
-// permissions of the file it replaces (when there is one), renames it over
-// the target and syncs the folder so that the rename lasts across a crash.
+// Begin creates a new temporary file in the target's folder: a hidden
+// ".tavusave-" name with 16 random hexadecimal digits, created exclusively
+// and never through a symbolic link (a name that is taken, by a file or a
+// link, is passed over for another), so no one can foresee the name or
+// place anything under it beforehand. The caller writes the new content
+// through Write or by its own means on Descriptor (never by reopening
+// TemporaryPath, which only names the file). Complete then gives the file the
+// permissions of the file it replaces (when there is one), pushes the content
+// to the disk (fsync) and closes it; Commit completes it when the caller has
+// not, renames it over the target and syncs the folder so that the rename
+// lasts across a crash. Complete may run on another thread than Commit.
 //
 // The target stays as it was until the rename: on any failure, and when the
 // replacement is destroyed without a successful Commit, the temporary file is
 // removed. Failures keep the step that failed and its errno for the caller's
-// own result codes and messages. One thread uses a replacement.
+// own result codes and messages. One thread at a time uses a replacement.
 #ifndef TAVU_FOUNDATION_KW_FILEREPLACE_H
 #define TAVU_FOUNDATION_KW_FILEREPLACE_H
 
@@ -42,9 +48,14 @@ public:
     // Marks the content as failed (step kWrite, with err) when the caller
     // wrote it by its own means and that failed; Commit then does nothing.
     void Fail(int err);
-    // fsync, permissions, close, rename, folder sync; true when the target now
-    // holds the new content.
-    bool Commit();
+    // Permissions, fsync, close; false (step kWrite) when the content may not
+    // have reached the disk. Writing is over afterwards.
+    bool Complete();
+    // Complete (unless done), rename, folder sync; true when the target now
+    // holds the new content. A caller that replaces many files in one folder
+    // may leave the folder sync out and call KW_SyncFolderOf once after the
+    // last.
+    bool Commit(bool syncFolder = true);
 
     const char* TemporaryPath() const { return fTemporary.c_str(); }
     int Descriptor() const { return fFd; }
@@ -58,10 +69,15 @@ private:
     std::string fTarget;
     std::string fTemporary;
     int fFd = -1;
+    bool fCompleted = false;
     bool fCommitted = false;
     Step fFailedStep = kNoFailure;
     int fError = 0;
 };
+
+// Makes the renames in the folder of target last across a crash (best
+// effort).
+void KW_SyncFolderOf(const char* target);
 
 // For writers that write a file in place (image files): what was at a path
 // before a write, and the removal of what a failed write left there.

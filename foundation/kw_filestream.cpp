@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstring>
+#include <unistd.h>
 
 #include "foundation/kw_result.h"
 
@@ -30,6 +31,26 @@ int32_t KW_FileStream::Open(const char* path, bool forReading)
         fPath[0] = 0;
         return KW_CANNOT_OPEN;
     }
+    fgetpos(fFile, &fSavedPosition);
+    return 0;
+}
+
+int32_t KW_FileStream::OpenDescriptor(int descriptor, const char* path)
+{
+    Close();
+    ClearError();
+    ResetIndent();
+    SetReading(false);
+    if (path == nullptr || strlen(path) > (size_t)kMaxPathLength)
+        return KW_BAD_ARGUMENT;
+    const int copy = descriptor >= 0 ? dup(descriptor) : -1;
+    fFile = copy >= 0 ? fdopen(copy, "w+") : nullptr;
+    if (fFile == nullptr) {
+        if (copy >= 0)
+            close(copy);
+        return KW_CANNOT_OPEN;
+    }
+    strcpy(fPath, path);
     fgetpos(fFile, &fSavedPosition);
     return 0;
 }

@@ -24,6 +24,14 @@ public:
     // and the mode. 0 on success; -3 for a null (or longer than 255
     // characters) path; -6 when the file cannot be opened.
     int32_t Open(const char* path, bool forReading);
+    // Writes, as Open(path, false), into a file the caller holds open for
+    // reading and writing, from its position (a new file made by
+    // KW_FileReplacement, which must not be reopened by name). The stream
+    // works on a copy of the descriptor: closing it leaves the caller's open.
+    // path is the name the file stands for (Path(): paths below its folder
+    // are written relative to it). 0; -3 as Open; -6 when the stream cannot
+    // be made.
+    int32_t OpenDescriptor(int descriptor, const char* path);
 
     const char* Path() const { return fPath; }
     FILE* File() const { return fFile; }

@@ -212,20 +212,42 @@ KW_ImageSource* KW_CreateBmpSource(j_compress_ptr cinfo)
     return &source->pub;
 }
 
+namespace {
+
+// The bytes of a row and of the whole file; false when the source is not
+// 32-bit or the file would not fit the format's 32-bit size fields.
+bool BmpSizes(const KW_BitmapInfo* source, int64_t* rowSize, int64_t* fileSize)
+{
+    if (!KW_Is32BitImage(source))
+        return false;
+    *rowSize = ((int64_t)source->width * 3 + 3) & ~int64_t(3);
+    *fileSize = 54 + *rowSize * source->height;
+    return *fileSize <= 0xFFFFFFFFLL;
+}
+
+} // namespace
+
 bool KW_WriteBmpFile(const char* path, const KW_BitmapInfo* source)
 {
-    if (!path || !KW_Is32BitImage(source))
+    int64_t rowSize = 0, fileSize = 0;
+    if (!path || !BmpSizes(source, &rowSize, &fileSize))
         return false;
-    const int64_t width = source->width;
-    const int64_t height = source->height;
-    const int64_t rowSize = (width * 3 + 3) & ~int64_t(3);
-    const int64_t fileSize = 54 + rowSize * height;
-    if (fileSize > 0xFFFFFFFFLL)
-        return false;
-
     FILE* f = fopen(path, "wb");
     if (!f)
         return false;
+    bool ok = KW_WriteBmpStream(f, source);
+    if (fclose(f) != 0)
+        ok = false;
+    return ok;
+}
+
+bool KW_WriteBmpStream(FILE* f, const KW_BitmapInfo* source)
+{
+    int64_t rowSize = 0, fileSize = 0;
+    if (!f || !BmpSizes(source, &rowSize, &fileSize))
+        return false;
+    const int64_t width = source->width;
+    const int64_t height = source->height;
 
     uint8_t header[54];
     memset(header, 0, sizeof header);
@@ -262,7 +284,5 @@ bool KW_WriteBmpFile(const char* path, const KW_BitmapInfo* source)
         ok = fwrite(row, 1, (size_t)rowSize, f) == (size_t)rowSize;
     }
     free(row);
-    if (fclose(f) != 0)
-        ok = false;
-    return ok;
+    return fflush(f) == 0 && !ferror(f) && ok;
 }

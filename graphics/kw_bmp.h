@@ -3,6 +3,8 @@
 #ifndef TAVU_GRAPHICS_KW_BMP_H
 #define TAVU_GRAPHICS_KW_BMP_H
 
+#include <cstdio>
+
 struct KW_BitmapInfo;
 
 // Writes a 32-bit image as an uncompressed 24-bit BMP, rows bottom-up, each
@@ -10,5 +12,8 @@ struct KW_BitmapInfo;
 // 32-bit, the file cannot be created, any write fails, or the image is too
 // large for the format's 32-bit size fields.
 bool KW_WriteBmpFile(const char* path, const KW_BitmapInfo* source);
+// The same into a file open for writing, from its position; the file stays
+// open, flushed.
+bool KW_WriteBmpStream(FILE* file, const KW_BitmapInfo* source);
 
 #endif // TAVU_GRAPHICS_KW_BMP_H

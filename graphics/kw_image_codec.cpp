@@ -286,6 +286,18 @@ int SaveImage(const char* path, KW_BaseImage* image, int writer, int quality)
     return 0;
 }
 
+int SaveImageToStream(FILE* file, KW_BaseImage* image, int writer, int quality)
+{
+    ImageCodecModule* module = nullptr;
+    int local = -1;
+    if (!FindWriter(writer, &module, &local) || !module->writeStream)
+        return KW_NO_CODEC;
+    if (!image || !file)
+        return KW_BAD_ARGUMENT;
+    KW_BitmapInfo info = *image->BitmapInfo();
+    return module->writeStream(local, file, &info, quality) ? 0 : KW_WRITE_FAILED;
+}
+
 int CountImageWriters()
 {
     int count = 0;

@@ -13,6 +13,7 @@
 #define TAVU_GRAPHICS_KW_IMAGE_CODEC_H
 
 #include <cstdint>
+#include <cstdio>
 
 #include "foundation/kw_string.h"
 
@@ -51,6 +52,9 @@ struct ImageCodecModule {
     void (*abort)(int reader, void* handle);
     // Writes a 32-bit image to a file.
     bool (*write)(int writer, const char* path, const KW_BitmapInfo* source, bool reserved, int quality);
+    // Writes it into a file open for writing, from its position, and flushes
+    // it; the file stays open.
+    bool (*writeStream)(int writer, FILE* file, const KW_BitmapInfo* source, int quality);
 };
 
 struct ImageCodecTable {
@@ -87,6 +91,10 @@ int LoadImageInto(const char* path, KW_BaseImage* target, int maxSize);
 // used by the JPEG writer. A write that fails removes what it had written
 // (a file the writer could not open at all is left as it was).
 int SaveImage(const char* path, KW_BaseImage* image, int writer, int quality);
+// The same into a file the caller opened for writing (from its position;
+// the file stays open, flushed): 0, -7 when a write failed (what was written
+// stays, for the caller to discard), -3 or -8 as above.
+int SaveImageToStream(FILE* file, KW_BaseImage* image, int writer, int quality);
 
 int CountImageWriters();
 const char* ImageWriterName(int writer);      // "" out of range

@@ -175,28 +175,35 @@ bool KW_WriteJpegFile(const char* path, const KW_BitmapInfo* source, int quality
 {
     if (!path || !KW_Is32BitImage(source))
         return false;
+    FILE* file = fopen(path, "wb");
+    if (!file)
+        return false;
+    bool ok = KW_WriteJpegStream(file, source, quality);
+    // Closing may still report a write that failed.
+    if (fclose(file) != 0)
+        ok = false;
+    return ok;
+}
+
+bool KW_WriteJpegStream(FILE* file, const KW_BitmapInfo* source, int quality)
+{
+    if (!file || !KW_Is32BitImage(source))
+        return false;
     JpegWriter* writer = static_cast<JpegWriter*>(calloc(1, sizeof(JpegWriter)));
     if (!writer)
         return false;
-    writer->file = fopen(path, "wb");
-    if (!writer->file) {
-        free(writer);
-        return false;
-    }
+    writer->file = file;
     writer->cinfo.err = KW_SetupJpegErrors(&writer->err);
     if (setjmp(writer->err.jump)) {
         jpeg_destroy_compress(&writer->cinfo);
-        fclose(writer->file);
         free(writer);
         return false;
     }
     EncodeJpeg(writer, source, quality);
     jpeg_destroy_compress(&writer->cinfo);
-    // The destination manager flushed and checked the stream; closing may
-    // still report a write that failed.
-    const bool ok = fclose(writer->file) == 0;
     free(writer);
-    return ok;
+    // The destination manager flushed and checked the stream.
+    return fflush(file) == 0 && !ferror(file);
 }
 
 int JpegCodecReaderCount()
@@ -284,6 +291,20 @@ bool JpegCodecWrite(int writer, const char* path, const KW_BitmapInfo* source, b
     }
 }
 
+bool JpegCodecWriteStream(int writer, FILE* file, const KW_BitmapInfo* source, int quality)
+{
+    switch (writer) {
+    case 0:
+        return KW_WriteJpegStream(file, source, quality);
+    case 1:
+        return KW_WriteBmpStream(file, source);
+    case 2:
+        return KW_WriteTargaStream(file, source);
+    default:
+        return false;
+    }
+}
+
 void JpegCodecSetOperations(ImageCodecModule* module)
 {
     module->countReaders = JpegCodecReaderCount;
@@ -296,4 +317,5 @@ void JpegCodecSetOperations(ImageCodecModule* module)
     module->readRows = JpegCodecReadRows;
     module->abort = JpegCodecAbort;
     module->write = JpegCodecWrite;
+    module->writeStream = JpegCodecWriteStream;
 }

@@ -9,6 +9,8 @@
 #ifndef TAVU_GRAPHICS_KW_JPEG_H
 #define TAVU_GRAPHICS_KW_JPEG_H
 
+#include <cstdio>
+
 struct ImageCodecModule;
 struct KW_BitmapInfo;
 
@@ -27,8 +29,12 @@ bool JpegCodecOpen(int reader, const char* path, int maxSize, void** handle, int
 bool JpegCodecReadRows(int reader, void* handle, KW_BitmapInfo* target);
 void JpegCodecAbort(int reader, void* handle);
 bool JpegCodecWrite(int writer, const char* path, const KW_BitmapInfo* source, bool reserved, int quality);
+bool JpegCodecWriteStream(int writer, FILE* file, const KW_BitmapInfo* source, int quality);
 
 // The JPEG writer alone: quality 0..100, baseline tables, 3 components.
 bool KW_WriteJpegFile(const char* path, const KW_BitmapInfo* source, int quality);
+// The same into a file open for writing, from its position; the file stays
+// open, flushed. False when a write failed.
+bool KW_WriteJpegStream(FILE* file, const KW_BitmapInfo* source, int quality);
 
 #endif // TAVU_GRAPHICS_KW_JPEG_H

@@ -136,19 +136,27 @@ bool KW_WritePngFile(const char* path, const KW_BitmapInfo* source)
     FILE* file = fopen(path, "wb");
     if (!file)
         return false;
+    bool ok = KW_WritePngStream(file, source);
+    if (fclose(file) != 0)
+        ok = false;
+    return ok;
+}
+
+bool KW_WritePngStream(FILE* file, const KW_BitmapInfo* source)
+{
+    if (!file || !KW_Is32BitImage(source))
+        return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     png_bytep* rows = static_cast<png_bytep*>(malloc(sizeof(png_bytep) * source->height));
     if (!png || !info || !rows) {
         png_destroy_write_struct(&png, &info);
         free(rows);
-        fclose(file);
         return false;
     }
     for (int y = 0; y < source->height; y++)
         rows[y] = source->bits + (intptr_t)y * source->bytesPerRow;
     if (setjmp(png_jmpbuf(png))) {
-        fclose(file);
         png_destroy_write_struct(&png, &info);
         free(rows);
         return false;
@@ -156,10 +164,7 @@ bool KW_WritePngFile(const char* path, const KW_BitmapInfo* source)
     EncodePng(png, info, file, source, rows);
     png_destroy_write_struct(&png, &info);
     free(rows);
-    bool ok = fflush(file) == 0 && !ferror(file);
-    if (fclose(file) != 0)
-        ok = false;
-    return ok;
+    return fflush(file) == 0 && !ferror(file);
 }
 
 int PngCodecReaderCount()
@@ -264,6 +269,11 @@ bool PngCodecWrite(int writer, const char* path, const KW_BitmapInfo* source, bo
     return writer == 0 && KW_WritePngFile(path, source);
 }
 
+bool PngCodecWriteStream(int writer, FILE* file, const KW_BitmapInfo* source, int)
+{
+    return writer == 0 && KW_WritePngStream(file, source);
+}
+
 void PngCodecSetOperations(ImageCodecModule* module)
 {
     module->countReaders = PngCodecReaderCount;
@@ -276,4 +286,5 @@ void PngCodecSetOperations(ImageCodecModule* module)
     module->readRows = PngCodecReadRows;
     module->abort = PngCodecAbort;
     module->write = PngCodecWrite;
+    module->writeStream = PngCodecWriteStream;
 }

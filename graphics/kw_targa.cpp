@@ -248,15 +248,33 @@ KW_ImageSource* KW_CreateTargaSource(j_compress_ptr cinfo)
     return &source->pub;
 }
 
+namespace {
+
+// Whether the source can be written: 32-bit, and sides that the header's
+// 16-bit sizes can describe.
+bool TargaWritable(const KW_BitmapInfo* source)
+{
+    return KW_Is32BitImage(source) && source->width <= 0xFFFF && source->height <= 0xFFFF;
+}
+
+} // namespace
+
 bool KW_WriteTargaFile(const char* path, const KW_BitmapInfo* source)
 {
-    if (!path || !KW_Is32BitImage(source))
-        return false;
-    // The header holds 16-bit sizes; a larger image cannot be described.
-    if (source->width > 0xFFFF || source->height > 0xFFFF)
+    if (!path || !TargaWritable(source))
         return false;
     FILE* f = fopen(path, "wb");
     if (!f)
+        return false;
+    bool ok = KW_WriteTargaStream(f, source);
+    if (fclose(f) != 0)
+        ok = false;
+    return ok;
+}
+
+bool KW_WriteTargaStream(FILE* f, const KW_BitmapInfo* source)
+{
+    if (!f || !TargaWritable(source))
         return false;
 
     uint8_t header[18];
@@ -286,7 +304,5 @@ bool KW_WriteTargaFile(const char* path, const KW_BitmapInfo* source)
         ok = fwrite(row, 1, rowBytes, f) == rowBytes;
     }
     free(row);
-    if (fclose(f) != 0)
-        ok = false;
-    return ok;
+    return fflush(f) == 0 && !ferror(f) && ok;
 }

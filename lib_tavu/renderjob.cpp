@@ -5,6 +5,7 @@
 #include "foundation/kw_result.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -25,6 +26,7 @@
 #include <unistd.h>
 
 #include "foundation/kw_color.h"
+#include "foundation/kw_filereplace.h"
 #include "foundation/kw_numeric.h"
 #include "foundation/kw_result.h"
 #include "foundation/kw_matrix.h"
@@ -61,8 +63,6 @@ const int kSpareCopies = 2;
 // Written frames that may wait for an earlier, slower one to take its name,
 // per frame copy.
 const int kUncommittedPerCopy = 4;
-// The temporary file a frame is encoded into, beside its output file.
-const char kPartSuffix[] = ".part";
 
 using Clock = std::chrono::steady_clock;
 
@@ -250,11 +250,12 @@ int64_t AvailableMemory()
 
 // The writer threads of a job's numbered image files and their bounded
 // queue. The driving thread copies each finished frame into a free frame
-// copy and queues it; a writer encodes the copy into the output's temporary
-// file and returns the copy; the temporary files take their output names in
-// frame order (renamed by whichever thread completes the run of frames), so
-// that the files appear as the serial job writes them. Everything below
-// fLock is guarded by it.
+// copy and queues it; a writer encodes the copy into a new temporary file
+// beside the output (KW_FileReplacement: a name no one can foresee, created
+// exclusively, never through a link), puts it on the disk and returns the
+// copy; the temporary files take their output names in frame order (renamed
+// by whichever thread completes the run of frames), so that the files appear
+// as the serial job writes them. Everything below fLock is guarded by it.
 class RenderOutputQueue {
 public:
     explicit RenderOutputQueue(int threads);
@@ -282,8 +283,8 @@ private:
         KW_Path name;
         int format = 0;
         long sequence = 0;
-        int result = 0;       // SaveImage's answer
-        bool written = false; // the temporary file exists
+        int result = 0;                           // SaveImage's answer
+        std::unique_ptr<KW_FileReplacement> file; // the new file beside name; none in place
         bool inPlace = false; // the name is a device or pipe: written to itself, never renamed
     };
 
@@ -291,9 +292,11 @@ private:
     void WriterLoop();
     // Encodes one task taken from the queue (without the lock).
     void Encode(Task& task);
+    // Encodes it into a new file beside its name, on the disk once it
+    // answers 0; else SaveImage's code, and the new file is gone.
+    static int EncodeBeside(Task& task);
     // Gives finished tasks their output names in frame order (lock held).
     void CommitInOrder();
-    static KW_Path PartName(const KW_Path& name);
     bool Failed() const { return fFailedSequence >= 0; }
 
     const int fThreadCount;
@@ -311,6 +314,7 @@ private:
     long fFailedSequence = -1; // the earliest failed frame known so far
     int fError = 0;            // the first failure in frame order, once committed
     KW_Path fErrorFile;
+    KW_Path fRenamed; // the last file that took its name, until its folder is synced
     bool fStopping = false;
     RenderOutputStats fStats;
     std::vector<std::thread> fThreads;
@@ -326,16 +330,6 @@ RenderOutputQueue::RenderOutputQueue(int threads)
 RenderOutputQueue::~RenderOutputQueue()
 {
     Finish();
-}
-
-KW_Path RenderOutputQueue::PartName(const KW_Path& name)
-{
-    KW_String text;
-    text.Set(name);
-    text.Append(kPartSuffix);
-    KW_Path part;
-    part = text;
-    return part;
 }
 
 void RenderOutputQueue::StartThreads()
@@ -418,12 +412,38 @@ void RenderOutputQueue::Encode(Task& task)
     // frame's); a file is written beside the one it replaces.
     struct stat st;
     task.inPlace = stat(task.name.Text(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
-    const KW_Path target = task.inPlace ? task.name : PartName(task.name);
-    task.result = SaveImage(target.Text(), task.image.get(), task.format, kImageFileQuality);
-    task.written = !task.inPlace;
+    if (task.inPlace)
+        task.result = SaveImage(task.name.Text(), task.image.get(), task.format, kImageFileQuality);
+    else
+        task.result = EncodeBeside(task);
     const double seconds = ThreadSeconds() - start;
     std::lock_guard<std::mutex> lock(fLock);
     fStats.encodeSeconds += seconds;
+}
+
+int RenderOutputQueue::EncodeBeside(Task& task)
+{
+    task.file.reset(new KW_FileReplacement(task.name.Text()));
+    KW_FileReplacement& file = *task.file;
+    if (!file.Begin())
+        return KW_WRITE_FAILED;
+    // The file is written through its own descriptor, never reopened by name.
+    const int fd = dup(file.Descriptor());
+    FILE* stream = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+    if (!stream) {
+        if (fd >= 0)
+            close(fd);
+        file.Fail(EIO);
+        return KW_WRITE_FAILED;
+    }
+    int result = SaveImageToStream(stream, task.image.get(), task.format, kImageFileQuality);
+    if (fclose(stream) != 0 && result == 0)
+        result = KW_WRITE_FAILED;
+    if (result != 0)
+        file.Fail(EIO);
+    else if (!file.Complete())
+        result = KW_WRITE_FAILED;
+    return result;
 }
 
 void RenderOutputQueue::WriterLoop()
@@ -455,19 +475,21 @@ void RenderOutputQueue::CommitInOrder()
 {
     for (auto it = fEncoded.find(fNextCommit); it != fEncoded.end(); it = fEncoded.find(fNextCommit)) {
         Task& task = it->second;
-        const KW_Path part = PartName(task.name);
         if (fError != 0 || task.result < 0) {
             if (fError == 0) {
                 fError = task.result;
                 fErrorFile = task.name;
             }
-            if (task.written)
-                unlink(part.Text());
-        } else if (!task.inPlace && std::rename(part.Text(), task.name.Text()) != 0) {
-            fError = KW_WRITE_FAILED;
-            fErrorFile = task.name;
-            unlink(part.Text());
+        } else if (!task.inPlace) {
+            // The folder is synced once, when the job's files are all there.
+            if (task.file && task.file->Commit(false)) {
+                fRenamed = task.name;
+            } else {
+                fError = KW_WRITE_FAILED;
+                fErrorFile = task.name;
+            }
         }
+        task.file.reset(); // a file that did not take its name is removed
         if (fError != 0 && fFailedSequence < 0)
             fFailedSequence = task.sequence;
         fEncoded.erase(it);
@@ -488,9 +510,13 @@ void RenderOutputQueue::Finish()
     for (std::thread& t : threads)
         t.join();
     std::lock_guard<std::mutex> lock(fLock);
+    CommitInOrder();
+    if (!fRenamed.IsEmpty()) {
+        KW_SyncFolderOf(fRenamed.Text());
+        fRenamed = KW_Path();
+    }
     if (!threads.empty())
         fStats.waitSeconds += SecondsBetween(start, Clock::now());
-    CommitInOrder();
 }
 
 int RenderOutputQueue::Failure(KW_Path* file)

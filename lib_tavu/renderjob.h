@@ -20,10 +20,12 @@
 // (one per core unless SetOutputThreads says otherwise) while the driving
 // thread renders the next frame: each finished frame is copied into one of
 // a bounded number of frame copies, so a render of any length holds at most
-// OutputQueueLimit copies. A writer encodes its frame into a temporary file
-// beside the output and the files take their names in frame order, so the
-// output is the serial job's: the same files with the same pixels, never a
-// half-written file under an output name. After the first failed write the
+// OutputQueueLimit copies. A writer encodes its frame into a new temporary
+// file beside the output (KW_FileReplacement: an unforeseeable name, created
+// exclusively, never through a link; on the disk before it is renamed) and
+// the files take their names in frame order, so the output is the serial
+// job's: the same files with the same pixels, never a half-written file
+// under an output name. A name that is a device or pipe is written in place. After the first failed write the
 // frames behind it are not written and the job ends. When RenderStep answers
 // false, and when the job is destroyed mid-way, every frame rendered before
 // has been written. Layered files and SWF frames are written by the driving
@@ -35,7 +37,7 @@
 // RenderFrameWorkers, each worker with its own copy of the document, and
 // every RenderStep hands the next finished frame over in order: it goes into
 // the frame image and on to the writers exactly as a frame of the single
-// thread does, so the files, their names, the ".part" rule, Frame() and the
+// thread does, so the files, their names, the temporary files, Frame() and the
 // errors are the same. Layered files, SWF movies, draft frames and stereo
 // pairs always take the single thread.
 #ifndef TAVU_LIB_TAVU_RENDERJOB_H

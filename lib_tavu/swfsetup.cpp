@@ -5,11 +5,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "foundation/kw_bitmap.h"
 #include "foundation/kw_namedfile.h"
 #include "foundation/kw_numeric.h"
 #include "foundation/kw_path.h"
+#include "foundation/kw_services.h"
 #include "graphics/kw_image_codec.h"
 #include "graphics/kw_sound.h"
 #include "lib_tavu/grouplayer.h"
@@ -108,14 +110,23 @@ SWF_SoundStream* SetUpSwfMovie(RenderSettings* settings)
     const char* soundtrack = doc->Soundtrack(true);
     if (settings->startFrame == doc->StartFrame() && soundtrack && soundtrack[0] &&
         strcmp(KW_Path(soundtrack).MimeType().Text(), "audio/mpeg") == 0) {
-        // The movie library opens the file by name: only an ordinary file
-        // of a sensible size gets that far.
-        const KW_NamedFileStatus status = KW_CheckNamedFile(soundtrack, KW_SoundData::kMaxFileBytes);
-        KW_ReportRefusedFile("Soundtrack", soundtrack, status);
-        if (status == KW_NamedFileStatus::kOpened)
-            stream = newSWFSoundStreamFromPath(soundtrack);
-        if (stream)
+        // Only an ordinary file of a sensible size is read, once; what cannot
+        // be streamed is left out of the movie with a line that says why.
+        std::string bytes;
+        const KW_NamedFileStatus status = KW_ReadNamedFile(soundtrack, KW_SoundData::kMaxFileBytes, &bytes);
+        std::string why = KW_NamedFileReason(status);
+        if (status == KW_NamedFileStatus::kOpened) {
+            stream = newSWFSoundStreamFromData(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+            if (!stream)
+                why = SWF_LastError();
+        }
+        if (stream) {
             SWFMovie_setSoundStream(movie, stream);
+        } else {
+            const std::string line =
+                std::string("Soundtrack \"") + soundtrack + "\" left out of the movie: " + why + ".";
+            KW_GetServices().ConsolePrintError(line.c_str());
+        }
     }
     return stream;
 }

@@ -37,8 +37,11 @@ void FitDocumentForSWF(RenderSettings* settings, TavuLayer* layer);
 // end - start + 1 frames (halved, toward zero, with half frame rate) and the
 // background colour the document had before fitting. When the export starts
 // at the document's first frame and the soundtrack (an MP3 companion file
-// preferred) is an MP3 file, its sound stream is attached. Gives back that
-// stream, or null. A movie the settings already held is freed first.
+// preferred) is an MP3 file, its sound stream is attached; one that cannot be
+// read or streamed is left out with one line on the console (standard error
+// without one) naming it and the reason, and the movie goes on without
+// sound. Gives back that stream, or null. A movie the settings already held
+// is freed first.
 SWF_SoundStream* SetUpSwfMovie(RenderSettings* settings);
 
 // When the settings hold a movie: saves it to the settings' output path at

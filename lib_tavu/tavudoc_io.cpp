@@ -259,7 +259,7 @@ int TavuDoc::Save(const char* comment)
     if (!file.Begin())
         return KW_WRITE_FAILED;
     KW_FileStream stream;
-    if (stream.Open(file.TemporaryPath(), false) != 0)
+    if (stream.OpenDescriptor(file.Descriptor(), path) != 0)
         return KW_WRITE_FAILED;
     WriteDocument(&stream, comment);
     if (!FinishFile(stream))

@@ -56,6 +56,10 @@ SWF_SoundStream* newSWFSoundStreamFromPath(const char* path)
 {
     return SWF_SoundStream::FromMp3File(path);
 }
+SWF_SoundStream* newSWFSoundStreamFromData(const uint8_t* data, size_t size)
+{
+    return SWF_SoundStream::FromMp3Data(data, size);
+}
 void destroySWFSoundStream(SWF_SoundStream* stream)
 {
     delete stream;

@@ -34,6 +34,9 @@ long SWFMovie_save(SWF_Movie* movie, const char* path, int compression);
 
 // Sound streams (MP3 files).
 SWF_SoundStream* newSWFSoundStreamFromPath(const char* path);
+// From the bytes of an MP3 file the caller read; SWF_LastError gives the
+// reason alone (no file name).
+SWF_SoundStream* newSWFSoundStreamFromData(const uint8_t* data, size_t size);
 void destroySWFSoundStream(SWF_SoundStream* stream);
 
 // Movie clips.
