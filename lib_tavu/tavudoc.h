@@ -265,6 +265,9 @@ private:
     int ReadVersion(KW_IoStream* stream);
     int ReadStaticValue(KW_IoStream* stream, const KW_String& token);
     int ReadStyle(KW_IoStream* stream);
+    // Appends the layer as AddLayer does, but leaves the depth list
+    // unsorted until the whole text is read: ReadDocument sorts it once
+    // (re-sorting on every layer made reading n layers cost n squared).
     int ReadLayer(KW_IoStream* stream);
     // The read-error message of the failed case and the read-error flag.
     void FailReading(KW_IoStream* stream, int outcome);
@@ -308,6 +311,7 @@ private:
     KW_String fName;
     TavuLayer* fCurrentLayer;           // not owned
     KW_TypedList<TavuLayer> fDepthList; // drawing order
+    bool fLayersUnsorted = false;       // ReadLayer appended layers since the last sort
     std::shared_ptr<ImageCache> fImages = std::make_shared<ImageCache>();
     int fUndoIndex;
     TavuLayer* fUndoLayers[kUndoSlots] = {};
