@@ -367,14 +367,35 @@ template <class C> struct AnimTypedOps {
         return result;
     }
 
+    // The frame whose value a frame shows once cycle keys are followed: a
+    // cycle key maps a later frame into the stretch before it, ending at or
+    // before its own frame, so each step lands under an earlier key and the
+    // walk ends within the key count, however cycles lead into cycles.
+    static int ThroughCycles(const C* ch, int frame)
+    {
+        const int n = ch->fNumKeys;
+        const int* f = ch->fKeyFrames;
+        while (n > 0 && frame > f[0]) {
+            const int d = frame > f[n - 1] ? n - 1 : ch->ClosestOwn(frame);
+            const KeyInterp& r = ch->fInterps[d];
+            if (f[d] == frame || r.kind != INTERP_CYCLE)
+                break;
+            const int mapped = AnimChannel::CycleFrame(frame, f[d], AnimChannel::CycleTarget(f[d], r));
+            if (mapped >= frame)
+                break;
+            frame = mapped;
+        }
+        return frame;
+    }
+
     static K EvalNumeric(C* ch, int frame)
     {
-        if (ch->fActiveAction)
-            return Active(ch)->GetValue(frame);
+        ch = static_cast<C*>(ch->Edited());
         int n = ch->fNumKeys;
         if (n == 0)
             return C::ZeroValue();
         const int* f = ch->fKeyFrames;
+        frame = ThroughCycles(ch, frame);
         if (frame <= f[0])
             return ch->fValues[0];
 
@@ -388,12 +409,6 @@ template <class C> struct AnimTypedOps {
                     Comp::Set(out, c, base + ch->NoiseOffset(frame, base, c, r));
                 }
                 return out;
-            }
-            case INTERP_CYCLE: {
-                int mapped = AnimChannel::CycleFrame(frame, f[n - 1], AnimChannel::CycleTarget(f[n - 1], r));
-                if (mapped < frame)
-                    return EvalNumeric(ch, mapped);
-                return ch->fValues[n - 1];
             }
             case INTERP_POSE: {
                 C* a = static_cast<C*>(ch->PosedAction(r.p1));
@@ -420,12 +435,9 @@ template <class C> struct AnimTypedOps {
         int kind = r.kind;
         if (kind == INTERP_STEP)
             return ch->fValues[d];
-        if (kind == INTERP_CYCLE) {
-            int mapped = AnimChannel::CycleFrame(frame, f[d], AnimChannel::CycleTarget(f[d], r));
-            if (mapped < frame)
-                return EvalNumeric(ch, mapped);
+        // A cycle key left here does not lead back: it holds its value.
+        if (kind == INTERP_CYCLE)
             return ch->fValues[d];
-        }
 
         const K v1 = ch->fValues[d];
         const K v2 = Shown(ch, d + 1);
@@ -519,14 +531,14 @@ template <class C> struct AnimTypedOps {
 
     static const K* EvalStep(C* ch, int frame)
     {
-        if (ch->fActiveAction)
-            return EvalStep(Active(ch), frame);
+        ch = static_cast<C*>(ch->Edited());
         int n = ch->fNumKeys;
         if (n == 0) {
             ch->fScratch = C::ZeroValue();
             return &ch->fScratch;
         }
         const int* f = ch->fKeyFrames;
+        frame = ThroughCycles(ch, frame);
         if (frame <= f[0])
             return &ch->fValues[0];
         int d = (frame > f[n - 1]) ? n - 1 : ch->ClosestOwn(frame);
@@ -539,12 +551,6 @@ template <class C> struct AnimTypedOps {
                     return &ch->fScratch;
                 }
             }
-            return &ch->fValues[d];
-        }
-        if (r.kind == INTERP_CYCLE) {
-            int mapped = AnimChannel::CycleFrame(frame, f[d], AnimChannel::CycleTarget(f[d], r));
-            if (mapped < frame)
-                return EvalStep(ch, mapped);
             return &ch->fValues[d];
         }
         if (r.kind == INTERP_POSE) {

@@ -1,5 +1,6 @@
 #include "lib_tavu/animval.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -36,6 +37,25 @@ void AnimVal::SetValue(int frame, float v)
 float AnimVal::GetValue(int frame)
 {
     return Ops::EvalNumeric(this, frame);
+}
+
+float AnimVal::CapKeyValues(float high)
+{
+    float largest = high;
+    auto cap = [&](AnimVal* channel) {
+        for (int i = 0; i < channel->fNumKeys; i++) {
+            if (channel->fValues[i] > high) {
+                largest = std::max(largest, channel->fValues[i]);
+                channel->fValues[i] = high;
+            }
+        }
+    };
+    cap(this);
+    for (int i = 0; i < fActions.CountItems(); i++)
+        cap(static_cast<AnimVal*>(fActions.GetItem(i)));
+    if (largest > high)
+        SetCurFrame(fCurFrame);
+    return largest;
 }
 
 void AnimVal::WriteKeyValue(KW_IoStream* stream, const KeyValue& v)

@@ -22,6 +22,10 @@ public:
     void SetValue(int frame, float value);
     // The value at the frame (writes briefly into a played action).
     float GetValue(int frame);
+    // Lowers every key value above high, on the main timeline and in every
+    // action, to high; answers the largest value found (high or less when
+    // nothing was lowered). The current value follows.
+    float CapKeyValues(float high);
 
     float value; // the value at the current frame
 

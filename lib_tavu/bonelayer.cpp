@@ -147,6 +147,7 @@ bool BoneLayer::Read(KW_IoStream* s)
                                         kCheckDepthSort, kCheckDistanceSort, kCheckLayerType};
     ClearPoses();
     DeleteChildren();
+    ReadingChildren reading(this);
     fSkeleton.Empty();
 
     KW_String token;

@@ -7,6 +7,7 @@
 #include "lib_tavu/block_lines.h"
 #include "foundation/kw_iostream.h"
 #include "foundation/kw_services.h"
+#include "lib_tavu/depthorder.h"
 #include "lib_tavu/tavudoc.h"
 
 namespace {
@@ -22,8 +23,6 @@ const int kCheckGroupMask = 63;
 const int kCheckDepthSort = 64;
 const int kCheckDistanceSort = 65;
 const int kCheckLayerType = 69;
-
-const float kDepthTolerance = 0.000001f;
 
 // Groups inside groups are read recursively; a file nesting them deeper than
 // this is refused instead of exhausting the stack.
@@ -118,7 +117,25 @@ bool GroupLayer::ReadChild(KW_IoStream* s, const char* codeFile, int check)
     std::unique_ptr<TavuLayer> child(TavuLayer::CreateLayer(type));
     if (!child->Read(s))
         return false;
-    return AddLayer(child.release());
+    if (!fReadingChildren)
+        return AddLayer(child.release());
+    TavuLayer* added = child.release();
+    added->SetDocument(fDocument);
+    added->SetParent(this);
+    fChildren.AddItem(added);
+    fDepthList.AddItem(added);
+    fChildrenUnsorted = true;
+    added->SetCurFrame(fCurFrame);
+    return true;
+}
+
+GroupLayer::ReadingChildren::~ReadingChildren()
+{
+    fGroup->fReadingChildren = false;
+    if (fGroup->fChildrenUnsorted) {
+        fGroup->fChildrenUnsorted = false;
+        fGroup->FullDepthSort(nullptr);
+    }
 }
 
 int GroupLayer::ReadGroupValue(KW_IoStream* s, const KW_String& token, const GroupChecks& checks)
@@ -164,6 +181,7 @@ bool GroupLayer::Read(KW_IoStream* s)
                                         kCheckDepthSort, kCheckDistanceSort, kCheckLayerType};
     ClearPoses();
     DeleteChildren();
+    ReadingChildren reading(this);
 
     KW_String token;
     for (;;) {
@@ -363,14 +381,12 @@ void GroupLayer::DepthSort(TavuDoc* doc)
     if (!fDepthSort)
         return;
     // Farthest first; equal depths keep their order.
-    for (int i = 1; i < n; i++) {
-        for (int j = i; j > 0 && depth[j] > depth[j - 1] + kDepthTolerance; j--) {
-            fDepthList.SwapItems(j - 1, j);
-            float d = depth[j - 1];
-            depth[j - 1] = depth[j];
-            depth[j] = d;
-        }
-    }
+    std::vector<TavuLayer*> children(n);
+    for (int i = 0; i < n; i++)
+        children[i] = fDepthList.GetItem(i);
+    const std::vector<int> order = InsertionDepthOrder(depth);
+    for (int i = 0; i < n; i++)
+        fDepthList.SetItem(i, children[order[i]]);
 }
 
 // ---------------------------------------------------------------------------

@@ -124,8 +124,24 @@ protected:
     // lets it read its block and adds it. A missing number, or nesting
     // deeper than a document can sensibly hold, sets the read error with the
     // code file and check number given; a child that fails to read is
-    // deleted (its reader has set the error).
+    // deleted (its reader has set the error). Inside a ReadingChildren scope
+    // the child is added as AddLayer adds it, but the depth list is sorted
+    // only when the scope ends.
     bool ReadChild(KW_IoStream* stream, const char* codeFile, int check);
+    // Held by a group kind's reader for its whole block: the children it
+    // reads are appended to both lists unsorted, and on every way out the
+    // depth list is sorted once, as the last AddLayer would have left it
+    // (re-sorting on every child made reading n children cost n squared).
+    class ReadingChildren {
+    public:
+        explicit ReadingChildren(GroupLayer* group) : fGroup(group) { group->fReadingChildren = true; }
+        ~ReadingChildren();
+        ReadingChildren(const ReadingChildren&) = delete;
+        ReadingChildren& operator=(const ReadingChildren&) = delete;
+
+    private:
+        GroupLayer* fGroup;
+    };
     // "layer_type" and the block of every child, bottom first.
     void WriteChildren(KW_IoStream* stream);
     // The check numbers a group kind's reader names in its read errors.
@@ -187,6 +203,8 @@ protected:
     KW_TypedList<TavuLayer> fDepthList; // drawing order
     TavuDoc* fSortDocument;             // not owned
     KW_BaseImage fMaskImage;
+    bool fReadingChildren = false;  // inside a ReadingChildren scope
+    bool fChildrenUnsorted = false; // children appended there since
 };
 
 #endif

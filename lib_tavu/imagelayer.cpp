@@ -233,6 +233,7 @@ void ImageLayer::SetSourceImage(const char* path)
 {
     fImagePath = path;
     fImage.Free();
+    fShared.reset();
     fShape.Set(-1.0f, -1.0f);
 }
 
@@ -261,6 +262,44 @@ int ImageLayer::LoadImage(KW_BaseImage* image)
     return result;
 }
 
+void ImageLayer::LoadPixels()
+{
+    fShared.reset();
+    fImage.Free();
+    if (!fTinted && fDocument) {
+        int result = 0;
+        fShared = fDocument->Images()->Load(fImagePath.Text(), &result);
+        if (fShared)
+            return;
+    } else if (LoadImage(&fImage) == 0) {
+        return;
+    }
+    MakePlaceholder(&fImage);
+}
+
+void ImageLayer::LoadPixelsAtDepth(int depth)
+{
+    if (depth != 8 && depth != 15 && depth != 16) {
+        LoadPixels();
+        return;
+    }
+    fShared.reset();
+    fImage.Free();
+    std::shared_ptr<const KW_BaseImage> shared;
+    KW_BaseImage loaded;
+    if (!fTinted && fDocument) {
+        int result = 0;
+        shared = fDocument->Images()->Load(fImagePath.Text(), &result);
+        if (!shared)
+            MakePlaceholder(&loaded);
+    } else if (LoadImage(&loaded) != 0) {
+        MakePlaceholder(&loaded);
+    }
+    const KW_BaseImage* source = shared ? shared.get() : &loaded;
+    if (source->IsValid())
+        ConvertImageToDepth(source->BitmapInfo(), &fImage, depth);
+}
+
 int ImageLayer::MakePlaceholder(KW_BaseImage* image)
 {
     const int result = image->Allocate(kPlaceholderWidth, kPlaceholderHeight, 32);
@@ -271,7 +310,7 @@ int ImageLayer::MakePlaceholder(KW_BaseImage* image)
 
 void ImageLayer::ApplyDefaultSize(TavuDoc* doc, bool both)
 {
-    if (!doc || !fImage.IsValid())
+    if (!doc || !Pixels()->IsValid())
         return;
     int docWidth = 0, docHeight = 0;
     doc->GetShape(&docWidth, &docHeight);
@@ -279,7 +318,7 @@ void ImageLayer::ApplyDefaultSize(TavuDoc* doc, bool both)
         return;
     if (!(fShape.x < 0.0f || fShape.y < 0.0f))
         return;
-    const float pw = (float)fImage.Width(), ph = (float)fImage.Height();
+    const float pw = (float)Pixels()->Width(), ph = (float)Pixels()->Height();
     if (both || fShape.y < 0.0f)
         fShape.y = 2.0f * ph / (float)docHeight;
     fShape.x = fShape.y * pw / ph;
@@ -337,6 +376,10 @@ bool ImageLayer::Read(KW_IoStream* s)
                 s->SetReadError(kCodeFile, kCheckImage);
                 return false;
             }
+            if (path != fImagePath.Text()) {
+                fImage.Free();
+                fShared.reset();
+            }
             fImagePath = path;
         } else if (token == "avi_alpha") {
             if (!s->ReadBool(fAviAlpha)) {
@@ -372,13 +415,10 @@ void ImageLayer::RenderItem(TavuDoc* doc, XGraphics* graphics, KW_BitmapInfo* ta
     GetLayerTransform(fCurFrame, L, doc);
     graphics->ApplyMatrix(L);
 
-    if (!fImage.IsValid() || fImage.BytesPerPixel() != 4) {
-        fImage.Free();
-        if (LoadImage(&fImage) != 0)
-            MakePlaceholder(&fImage);
-    }
+    if (!Pixels()->IsValid() || Pixels()->BytesPerPixel() != 4)
+        LoadPixels();
     ApplyDefaultSize(doc, true);
-    if (!fImage.IsValid()) {
+    if (!Pixels()->IsValid()) {
         graphics->Pop();
         return;
     }
@@ -393,7 +433,7 @@ void ImageLayer::RenderItem(TavuDoc* doc, XGraphics* graphics, KW_BitmapInfo* ta
 
     KW_Raster raster;
     raster.SetBuffer(drawTarget, nullptr);
-    raster.SetTexture(fImage.BitmapInfo());
+    raster.SetTexture(Pixels()->BitmapInfo());
     const KW_Matrix current = graphics->CurrentTransform();
     auto place = [&](const KW_Vector3& p, float* v) {
         float view[2];
@@ -461,14 +501,8 @@ void ImageLayer::Draw(TavuDoc* doc, XGraphics* graphics, int* drawMode, TavuLaye
     graphics->ApplyMatrix(L);
 
     const int depth = graphics->Depth();
-    if (!fImage.IsValid() || fImage.Depth() != (depth == 8 || depth == 15 || depth == 16 ? depth : 32)) {
-        fImage.Free();
-        KW_BaseImage loaded;
-        if (LoadImage(&loaded) != 0)
-            MakePlaceholder(&loaded);
-        if (loaded.IsValid())
-            ConvertImageToDepth(loaded.BitmapInfo(), &fImage, depth);
-    }
+    if (!Pixels()->IsValid() || Pixels()->Depth() != (depth == 8 || depth == 15 || depth == 16 ? depth : 32))
+        LoadPixelsAtDepth(depth);
     ApplyDefaultSize(doc, false);
 
     const int display = gPrefs.QualityFlags;
@@ -499,8 +533,8 @@ void ImageLayer::Draw(TavuDoc* doc, XGraphics* graphics, int* drawMode, TavuLaye
         graphics->SetFillMode(fill);
         const bool images = (display & kQualityImages) && (fQualityFlags & kQualityImages);
         const bool smooth = (display & kQualitySmoothImages) && (fQualityFlags & kQualitySmoothImages);
-        if (fImage.IsValid() && (images || smooth)) {
-            graphics->SetTexture(fImage.BitmapInfo());
+        if (Pixels()->IsValid() && (images || smooth)) {
+            graphics->SetTexture(Pixels()->BitmapInfo());
             const uint8_t polyMode = smooth ? RASTER_TEXTURE_SMOOTH : RASTER_TEXTURE_KEYED;
             auto place = [](const KW_Vector3& p, float* v) {
                 v[RV_X] = p.x;
@@ -543,9 +577,9 @@ void ImageLayer::Draw(TavuDoc* doc, XGraphics* graphics, int* drawMode, TavuLaye
 
 void ImageLayer::DrawSwf(TavuDoc* doc, XGraphics* graphics)
 {
-    if (!doc || !graphics || !graphics->SwfMovie() || !IsFlat() || !fImage.IsValid())
+    if (!doc || !graphics || !graphics->SwfMovie() || !IsFlat() || !Pixels()->IsValid())
         return;
-    const float pw = (float)fImage.Width(), ph = (float)fImage.Height();
+    const float pw = (float)Pixels()->Width(), ph = (float)Pixels()->Height();
     if (!fSwfClip) {
         const KW_String mime = fImagePath.MimeType();
         SWF_Bitmap* bitmap = nullptr;

@@ -14,11 +14,17 @@
 //
 // The pixels are loaded on first use and again whenever the depth needed
 // changes (32-bit for rendering, the view's depth for the editing view). A
-// file that cannot be read shows a built-in placeholder picture.
+// file that cannot be read shows a built-in placeholder picture. The 32-bit
+// pixels of a layer in a document come from the document's image cache and
+// are shared with every other layer showing the same file; a tinted layer,
+// one without a document and the pixels converted to another depth are the
+// layer's own.
 //
 // A layer is drawn by one thread at a time.
 #ifndef TAVU_LIB_TAVU_IMAGELAYER_H
 #define TAVU_LIB_TAVU_IMAGELAYER_H
+
+#include <memory>
 
 #include "foundation/kw_bitmap.h"
 #include "foundation/kw_geometry.h"
@@ -63,14 +69,17 @@ public:
     void SetSourceImage(const char* path);
     const char* SourceImage() const { return fImagePath.Text(); }
     // The loaded pixels' size; -1 when none are loaded.
-    int PixelWidth() const { return fImage.Width(); }
-    int PixelHeight() const { return fImage.Height(); }
+    int PixelWidth() const { return Pixels()->Width(); }
+    int PixelHeight() const { return Pixels()->Height(); }
+    // The pixels shown: shared ones or the layer's own.
+    const KW_BaseImage* Pixels() const { return fShared ? fShared.get() : &fImage; }
     void SetShape(float width, float height);
     void GetShape(float* width, float* height) const;
     void SetAviAlpha(bool on) { fAviAlpha = on; }
     bool HasAviAlpha() const { return fAviAlpha; }
     // Tinting toward the view's background (takes effect at the next load).
     void SetTinted(bool on) { fTinted = on; }
+    // The layer's own pixels (empty while it shows shared ones).
     KW_BaseImage* Image() { return &fImage; }
     // Loads the image file into image (32-bit), tinted when asked; 0 on
     // success.
@@ -86,6 +95,13 @@ private:
     // the pixels (when forced, or when it is the negative one), then the
     // width from the height.
     void ApplyDefaultSize(TavuDoc* doc, bool both);
+    // Lets go of the pixels, then loads them 32-bit: shared through the
+    // document's image cache, or into the layer's own image; the
+    // placeholder when the file cannot be read.
+    void LoadPixels();
+    // Lets go of the pixels, then loads them at the depth (8, 15, 16, else
+    // 32) into the layer's own image.
+    void LoadPixelsAtDepth(int depth);
     // Whether the image is warped by the parent's bones.
     bool IsWarped() const;
     // Whether the current matrix shows the image plane in perspective.
@@ -95,8 +111,9 @@ private:
     bool fAviAlpha = false;
     bool fTinted = false;
     KW_Vector2 fShape{-1.0f, -1.0f};
-    KW_BaseImage fImage;
-    SWF_MovieClip* fSwfClip = nullptr; // owned, with its parts below
+    KW_BaseImage fImage;                         // own pixels
+    std::shared_ptr<const KW_BaseImage> fShared; // or shared ones
+    SWF_MovieClip* fSwfClip = nullptr;           // owned, with its parts below
     SWF_Shape* fSwfShape = nullptr;
     SWF_Fill* fSwfFill = nullptr;
     SWF_Bitmap* fSwfBitmap = nullptr;

@@ -286,6 +286,7 @@ bool ParticleLayer::Read(KW_IoStream* s)
     ReadingScope reading(fReading);
     ClearPoses();
     DeleteChildren();
+    ReadingChildren readingChildren(this);
     for (ParticleRecord& p : fParticles)
         p.child = nullptr;
 

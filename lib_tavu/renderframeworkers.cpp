@@ -148,6 +148,8 @@ void RenderFrameWorkers::Deliver(Frame frame)
 void RenderFrameWorkers::WorkerLoop()
 {
     std::unique_ptr<TavuDoc> doc = ReadCopy(fPlan.text, fPlan.path, fPlan.visibility);
+    if (doc)
+        doc->ShareImages(fPlan.images);
     if (!doc) {
         {
             std::lock_guard<std::mutex> lock(fLock);

@@ -34,6 +34,7 @@
 #include "foundation/kw_path.h"
 #include "lib_tavu/rendersettings.h"
 
+class ImageCache;
 class TavuDoc;
 
 class RenderFrameWorkers {
@@ -52,9 +53,11 @@ public:
     // the order of VisibilityOf), the frame the document stood at, the
     // settings (copied; the document and images are replaced), the job's
     // frames (first + index * step, count of them) and the threads wanted.
+    // The copies load their images through the document's image cache.
     struct Plan {
         std::string text;
         KW_Path path;
+        std::shared_ptr<ImageCache> images;
         std::vector<bool> visibility;
         int initialFrame = 0;
         RenderSettings settings;

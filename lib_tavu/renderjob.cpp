@@ -613,6 +613,7 @@ void RenderJob::StartWorkers()
     RenderFrameWorkers::Plan plan;
     plan.text = RenderFrameWorkers::DocumentText(doc);
     plan.path = doc->Path();
+    plan.images = doc->Images();
     plan.visibility = RenderFrameWorkers::VisibilityOf(doc);
     // A copy must read back into the very text it was read from; a document
     // whose text does not stay the same keeps the single thread.

@@ -175,6 +175,7 @@ bool SwitchLayer::Read(KW_IoStream* s)
 {
     ClearPoses();
     DeleteChildren();
+    ReadingChildren readingChildren(this);
     fSkeleton.Empty();
 
     KW_String token;

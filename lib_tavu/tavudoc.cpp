@@ -8,6 +8,7 @@
 #include "foundation/kw_memstream.h"
 #include "foundation/kw_namedfile.h"
 #include "foundation/kw_services.h"
+#include "lib_tavu/depthorder.h"
 #include "lib_tavu/grouplayer.h"
 #include "lib_tavu/meshlayer.h"
 #include "lib_tavu/t_mesh.h"
@@ -19,7 +20,6 @@ namespace {
 
 const float kPi = 3.14159265358979f;
 const float kCameraDistance = 1.7321f;
-const float kDepthTolerance = 0.000001f;
 const float kFov60 = 1.0471976f;
 
 // Orbit of an outside view when it is switched on (and before).
@@ -390,25 +390,21 @@ void TavuDoc::DepthSort()
 
     if (!fDepthSort)
         return;
-    // Insertion sort, farthest first; camera-immune layers keep their
-    // places and the others move past them.
-    for (int i = 1; i < n; i++) {
-        if (immune[i])
-            continue;
-        int j = i;
-        while (j > 0) {
-            int k = j - 1;
-            while (k >= 0 && immune[k])
-                k--;
-            if (k < 0 || !(depth[j] > depth[k] + kDepthTolerance))
-                break;
-            fDepthList.SwapItems(k, j);
-            float d = depth[k];
-            depth[k] = depth[j];
-            depth[j] = d;
-            j = k;
+    // Farthest first; camera-immune layers keep their places and the others
+    // move past them.
+    std::vector<int> slots;
+    std::vector<float> movable;
+    std::vector<TavuLayer*> layers(n);
+    for (int i = 0; i < n; i++) {
+        layers[i] = fDepthList.GetItem(i);
+        if (!immune[i]) {
+            slots.push_back(i);
+            movable.push_back(depth[i]);
         }
     }
+    const std::vector<int> order = InsertionDepthOrder(movable);
+    for (size_t j = 0; j < slots.size(); j++)
+        fDepthList.SetItem(slots[j], layers[slots[order[j]]]);
 }
 
 // ---------------------------------------------------------------------------

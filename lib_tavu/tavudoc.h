@@ -28,6 +28,7 @@
 #include "lib_tavu/animval.h"
 #include "lib_tavu/animvec2.h"
 #include "lib_tavu/animvec3.h"
+#include "lib_tavu/imagecache.h"
 
 class KW_FileStream;
 class KW_IoStream;
@@ -75,6 +76,15 @@ public:
     // the path has none).
     void SetPath(const char* path);
     bool HasPath() const { return !fPath.IsEmpty(); }
+    // The image files its image layers show, each decoded once. Owned with
+    // the copies of the document that render workers read (ShareImages),
+    // which load from their own threads.
+    const std::shared_ptr<ImageCache>& Images() const { return fImages; }
+    void ShareImages(const std::shared_ptr<ImageCache>& images)
+    {
+        if (images)
+            fImages = images;
+    }
     int Width() const { return fWidth; }
     int Height() const { return fHeight; }
     void GetShape(int* width, int* height) const;
@@ -255,6 +265,9 @@ private:
     int ReadVersion(KW_IoStream* stream);
     int ReadStaticValue(KW_IoStream* stream, const KW_String& token);
     int ReadStyle(KW_IoStream* stream);
+    // Appends the layer as AddLayer does, but leaves the depth list
+    // unsorted until the whole text is read: ReadDocument sorts it once
+    // (re-sorting on every layer made reading n layers cost n squared).
     int ReadLayer(KW_IoStream* stream);
     // The read-error message of the failed case and the read-error flag.
     void FailReading(KW_IoStream* stream, int outcome);
@@ -298,6 +311,8 @@ private:
     KW_String fName;
     TavuLayer* fCurrentLayer;           // not owned
     KW_TypedList<TavuLayer> fDepthList; // drawing order
+    bool fLayersUnsorted = false;       // ReadLayer appended layers since the last sort
+    std::shared_ptr<ImageCache> fImages = std::make_shared<ImageCache>();
     int fUndoIndex;
     TavuLayer* fUndoLayers[kUndoSlots] = {};
     std::unique_ptr<KW_MemStream> fUndoStreams[kUndoSlots];

@@ -277,6 +277,10 @@ void TavuDoc::ReadDocument(KW_IoStream* stream)
 {
     int selected = -1;
     const int outcome = ReadDocumentText(stream, &selected);
+    if (fLayersUnsorted) {
+        fLayersUnsorted = false;
+        RebuildDepthList();
+    }
     if (outcome == kConverted)
         return;
     if (outcome != kReadToEnd) {
@@ -416,7 +420,12 @@ int TavuDoc::ReadLayer(KW_IoStream* stream)
     // The layer's reader sets its own message.
     if (!layer->Read(stream))
         return kOwnMessage;
-    AddLayer(layer.release());
+    TavuLayer* added = layer.release();
+    added->SetDocument(this);
+    fLayers.AddItem(added);
+    fDepthList.AddItem(added);
+    fLayersUnsorted = true;
+    added->SetCurFrame(fCurrentFrame);
     return kKeywordRead;
 }
 

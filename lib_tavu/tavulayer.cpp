@@ -8,6 +8,7 @@
 #include "lib_tavu/block_lines.h"
 #include "foundation/kw_iostream.h"
 #include "foundation/kw_memstream.h"
+#include "foundation/kw_services.h"
 #include "lib_tavu/bonelayer.h"
 #include "lib_tavu/grouplayer.h"
 #include "lib_tavu/tavudoc.h"
@@ -548,11 +549,24 @@ bool TavuLayer::ReadGenericValue(KW_IoStream* s, const KW_String& keyword)
             s->SetReadError(kCodeFile, kChannelKeywords[i].check);
             return false;
         }
+        if (channels[i] == &fMotionBlurFrames)
+            CapMotionBlurFrames();
         return true;
     }
 
     s->SetUnknownKeyword(keyword.Text());
     return false;
+}
+
+void TavuLayer::CapMotionBlurFrames()
+{
+    const float largest = fMotionBlurFrames.CapKeyValues(static_cast<float>(kMaxMotionBlurFrames));
+    if (!(largest > static_cast<float>(kMaxMotionBlurFrames)))
+        return;
+    char line[160];
+    std::snprintf(line, sizeof(line), "Layer \"%.60s\": motion blur of %.0f frames cut to %d frames",
+                  fName.Text(), static_cast<double>(largest), kMaxMotionBlurFrames);
+    KW_GetServices().ConsolePrintError(line);
 }
 
 void TavuLayer::DrawOriginOverlay(XGraphics* graphics, float x, float y)

@@ -111,6 +111,11 @@ class TavuLayer {
 public:
     // The base channel groups; kinds number theirs from here on.
     static constexpr int kBaseChannelGroups = 18;
+    // The longest motion-blur trail, in frames: the settings dialog's
+    // bound. Longer trails in a file are cut to it where they are read (with
+    // a console line) and when they are drawn (values a script sets or
+    // noise reaches); each frame of the trail renders the layer once more.
+    static constexpr int kMaxMotionBlurFrames = 1024;
 
     TavuLayer();
     virtual ~TavuLayer();
@@ -241,6 +246,9 @@ public:
     // Reads the value of one generic keyword; false (with the stream's
     // error set) for an unknown keyword or a value that cannot be read.
     bool ReadGenericValue(KW_IoStream* stream, const KW_String& keyword);
+    // Cuts motion-blur frame counts above kMaxMotionBlurFrames, with one
+    // console line naming the layer when it cut anything.
+    void CapMotionBlurFrames();
 
     // ---- transforms --------------------------------------------------------
     // The layer's own matrix at the frame; without a document there is no

@@ -5,6 +5,7 @@
 // the finished layer image is left to the caller.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "graphics/kw_blit.h"
 #include "foundation/kw_color.h"
@@ -159,8 +160,9 @@ void TavuLayer::RenderMotionTrail(TavuDoc* doc, XGraphics* graphics, KW_BitmapIn
 
     const int c = fCurFrame;
     const int e = doc->CurrentFrame();
-    const int n = KW_RoundHalfAway(fMotionBlurFrames.value);
-    const int k = KW_RoundHalfAway(fMotionBlurSkip.value);
+    // Frame arithmetic in 64 bits: n k reaches far beyond the int range.
+    const int64_t n = std::min(KW_RoundHalfAway(fMotionBlurFrames.value), kMaxMotionBlurFrames);
+    const int64_t k = KW_RoundHalfAway(fMotionBlurSkip.value);
     const int r = KW_RoundHalfAway((float)doc->Height() * fMotionBlurRadius.value);
     const float alphaStart = fMotionBlurAlphaStart.value;
     const float alphaEnd = fMotionBlurAlphaEnd.value;
@@ -172,12 +174,15 @@ void TavuLayer::RenderMotionTrail(TavuDoc* doc, XGraphics* graphics, KW_BitmapIn
     trail.SetSmoothing(settings->antialias);
     trail.SetCurveStep(settings->draftMode ? 5.0f : 2.0f);
 
-    for (int i = 0;; i++) {
-        const int f = c - n * k + i * k;
-        if (f >= c)
-            break;
-        if (f < 1)
-            continue;
+    // Copy i shows frame c - (n - i) k, oldest first; the copies before
+    // frame 1 count but are not drawn, so the first drawn one is found
+    // without walking through them.
+    const int64_t oldest = c - n * k;
+    int64_t first = 0;
+    if (n >= 1 && k >= 1 && oldest < 1)
+        first = (1 - oldest + k - 1) / k;
+    for (int64_t i = first; k >= 1 && i < n; i++) {
+        const int f = static_cast<int>(oldest + i * k);
         doc->SetCurrentFrame(f);
         const bool off = RenderBegin(doc, &trail, frame, work, layerImage, settings);
         if (!off && layerImage->Allocate(graphics->Width(), graphics->Height(), 32) != 0)
