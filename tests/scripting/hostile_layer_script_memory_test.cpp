@@ -13,41 +13,20 @@
 #include <string>
 #include <vector>
 
-#include "foundation/kw_filestream.h"
 #include "foundation/kw_services.h"
-#include "lib_tavu/mesh3dlayer.h"
-#include "lib_tavu/meshlayer.h"
 #include "lib_tavu/particlelayer.h"
-#include "lib_tavu/t_mesh.h"
 #include "lib_tavu/tavudoc.h"
 #include "tests/lib_tavu/render_test_support.h"
+#include "tests/scripting/layer_script_docs.h"
 #include "tests/scripting/script_session_fixture.h"
 
 namespace {
 
-std::string LayerScriptDoc(const std::string& name)
-{
-    return std::string(TAVU_TEST_DATA) + "/docs/layer_scripts/" + name + ".tavu";
-}
-
-size_t CountOf(const std::string& text, const std::string& part)
-{
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-        ++n;
-    return n;
-}
+using layer_script_docs::CountOf;
+using layer_script_docs::OpenLayerScriptDoc;
 
 class HostileLayerScriptMemoryTest : public ScriptSessionFixture<KW_Services> {
 protected:
-    std::unique_ptr<TavuDoc> Open(const std::string& name)
-    {
-        KW_FileStream stream;
-        EXPECT_EQ(stream.Open(LayerScriptDoc(name).c_str(), true), 0);
-        auto doc = std::make_unique<TavuDoc>(&stream);
-        EXPECT_STREQ(stream.Error().Text(), "");
-        return doc;
-    }
     // The layer the script moves to frame / 10.
     static float MovedTo(TavuDoc& doc, const char* name)
     {
@@ -88,7 +67,7 @@ TEST_F(HostileLayerScriptMemoryTest, PartsFreedUnderAScriptAreGoneForIt)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.doc);
-        std::unique_ptr<TavuDoc> doc = Open(c.doc);
+        std::unique_ptr<TavuDoc> doc = OpenLayerScriptDoc(c.doc);
         for (int frame : {1, 2}) {
             fConsole.clear();
             doc->SetCurrentFrame(frame);
@@ -113,7 +92,7 @@ TEST_F(HostileLayerScriptMemoryTest, AChildsScriptGrowsTheParticlePoolOnlyAfterT
 {
     for (const bool draft : {false, true}) {
         SCOPED_TRACE(draft ? "draft frames" : "rendered frames");
-        std::unique_ptr<TavuDoc> doc = Open("memory_particle_count");
+        std::unique_ptr<TavuDoc> doc = OpenLayerScriptDoc("memory_particle_count");
         auto* swarm = static_cast<ParticleLayer*>(doc->LayerByName("swarm"));
         ASSERT_NE(swarm, nullptr);
         ASSERT_EQ(swarm->LayerType(), LT_PARTICLE);
