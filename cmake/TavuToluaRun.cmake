@@ -19,10 +19,12 @@
 #     new object at the same address gets a fresh script value), and the
 #     script value forgets the address (so a later use raises the nil-self
 #     error instead of touching freed memory).
-#  5. In the TAVU package, the methods that delete or replace parts of a
-#     mesh, a skeleton or a 3D mesh call KW_ScriptPartsDeleted after the
-#     native operation: inside a layer script the parts' script values it
-#     still holds forget their objects.
+#  5. Every object is read through KW_ScriptToObject (not tolua_tousertype)
+#     and pushed through KW_ScriptPushReference (references) or
+#     KW_ScriptPushCopy (new script-owned copies): inside a layer script a
+#     part handed out by a container carries a stamp of the container's
+#     parts generation, and a part whose container has freed, reloaded or
+#     moved parts since forgets its object before any binding reads it.
 #  6. Errors are raised by KW_ScriptError (the runtime's texts without a
 #     position prefix) instead of tolua_error.
 # The helpers live in scripting/scriptbinding.h, which every package includes.
@@ -95,18 +97,10 @@ set(_delete_old "if (!self) tolua_error(tolua_S,\"invalid 'self' in function 'de
 set(_delete_new "if (!self) tolua_error(tolua_S,\"invalid 'self' in function 'delete'\", NULL);\n#endif\n  KW_ScriptForgetObject(tolua_S,1);\n  Mtolua_delete(self);")
 string(REPLACE "${_delete_old}" "${_delete_new}" _code "${_code}")
 
-# 5. Methods that delete parts.
-set(_parts_deleting "RemoveStyles|Empty|DeletePoint|WeldPoints|DeleteEdge|DeleteShape|DeleteGroup|DeleteBone|RemovePoint|RemoveTexturePoint|RemoveFace|RemoveMaterial")
-set(_parts_mended 0)
-if(NAME STREQUAL "TAVU")
-  string(REGEX REPLACE "(\n   [^\n]*self->(${_parts_deleting})\\([^\n]*\\);)" "\\1\n   KW_ScriptPartsDeleted(tolua_S);"
-    _code "${_code}")
-  string(REGEX MATCHALL "KW_ScriptPartsDeleted\\(tolua_S\\)" _parts "${_code}")
-  list(LENGTH _parts _parts_mended)
-  if(NOT _parts_mended EQUAL 13)
-    _tolua_fail("${_parts_mended} methods that delete parts mended, 13 expected")
-  endif()
-endif()
+# 5. Reads and pushes of objects.
+string(REPLACE "tolua_tousertype(tolua_S," "KW_ScriptToObject(tolua_S," _code "${_code}")
+string(REPLACE "tolua_pushusertype(tolua_S,(void*)" "KW_ScriptPushReference(tolua_S,(void*)" _code "${_code}")
+string(REPLACE "tolua_pushusertype(tolua_S,tolua_obj," "KW_ScriptPushCopy(tolua_S,tolua_obj," _code "${_code}")
 
 # 6. Errors without a position prefix.
 string(REPLACE "tolua_error(tolua_S," "KW_ScriptError(tolua_S," _code "${_code}")
@@ -117,6 +111,9 @@ if(_code MATCHES "tolua_error\\(")
 endif()
 if(_code MATCHES "\"const ")
   _tolua_fail("a \"const \" type name is left")
+endif()
+if(_code MATCHES "tolua_tousertype\\(|tolua_pushusertype\\(")
+  _tolua_fail("an unmended object read or push is left")
 endif()
 if(_code MATCHES "tolua_isvaluenil")
   _tolua_fail("an unmended by-value object check is left")

@@ -98,10 +98,17 @@ int ParticleLayer::LayerType() const
 void ParticleLayer::SetNumParticles(int count, int preview)
 {
     count = std::clamp(count, 0, kMaxParticles);
+    if (fPool.InUse() && (fWaitingCount >= 0 || static_cast<size_t>(count) > fParticles.size())) {
+        // A placement up the stack holds a record of the pool.
+        fWaitingCount = count;
+        fWaitingPreview = preview;
+        return;
+    }
     fCount = count;
     fPreviewCount = std::clamp(preview, 0, count);
     if (static_cast<size_t>(count) > fParticles.size()) {
         // New, dead records; the old ones and their states go.
+        fPool.Advance();
         std::vector<ParticleRecord> pool(static_cast<size_t>(count));
         fParticles.swap(pool);
     }
@@ -123,7 +130,9 @@ void ParticleLayer::GetNumParticles(int* count, int* preview) const
 void ParticleLayer::FinalizeSettings()
 {
     const int frame = fCurFrame;
-    SetNumParticles(fCount, fPreviewCount);
+    // The pool always holds the count (a larger count waiting for the end
+    // of a placement stays waiting).
+    fPreviewCount = std::clamp(fPreviewCount, 0, fCount);
     SetCurFrame(0);
     if (frame != 0)
         SetCurFrame(frame);

@@ -22,11 +22,13 @@
 #define TAVU_LIB_TAVU_PARTICLELAYER_H
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "foundation/kw_geometry.h"
 #include "foundation/kw_matrix.h"
 #include "foundation/kw_memstream.h"
+#include "foundation/kw_partsgeneration.h"
 #include "lib_tavu/animbool.h"
 #include "lib_tavu/grouplayer.h"
 
@@ -91,7 +93,11 @@ public:
     AnimChannel* Channel(int group, int sub, TavuDoc* doc) override;
 
     // Stores the counts (the preview never above the count); a count above
-    // the pool replaces the pool by new, dead records. No simulation.
+    // the pool replaces the pool by new, dead records. No simulation. While
+    // the layer places its children (a child's layer script calls this
+    // during Draw or RenderItem) the pool stays in place: a count that needs
+    // a larger pool, and every call after it, waits until the placement
+    // ends and is applied then.
     void SetNumParticles(int count, int preview);
     void GetNumParticles(int* count, int* preview) const;
     // Lowers the preview count, grows the pool when needed, re-simulates
@@ -153,6 +159,21 @@ private:
     bool HasChild(const ParticleRecord& p) const;
 
     // ---- drawing and rendering (particlelayer_render.cpp) -----------------
+    // Held by the loops that place children: they keep a reference to a
+    // record while the child's frame setting runs layer scripts, which may
+    // reach this layer again. The last one to end applies the counts that
+    // waited meanwhile.
+    class Placement {
+    public:
+        explicit Placement(ParticleLayer& layer);
+        ~Placement();
+        Placement(const Placement&) = delete;
+        Placement& operator=(const Placement&) = delete;
+
+    private:
+        ParticleLayer& fLayer;
+        std::optional<KW_PartsGeneration::Use> fUse;
+    };
     // Sets the child to the particle's time and placement (state threshold
     // given) and answers the graphics matrix that places it.
     KW_Matrix PlaceChild(ParticleRecord& p, int threshold);
@@ -161,6 +182,9 @@ private:
     int fCount = 100;
     int fPreviewCount = 20;
     std::vector<ParticleRecord> fParticles; // the pool; its size is the capacity
+    KW_PartsGeneration fPool;               // in use while children are placed
+    int fWaitingCount = -1;                 // counts asked for during a placement
+    int fWaitingPreview = 0;
     float fFrameRate = 24.0f;
     bool fReading = false;
     int fLifetime = 24;

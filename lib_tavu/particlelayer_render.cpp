@@ -25,6 +25,21 @@ void ParticleLayer::CopyFrameRate()
         fFrameRate = fDocument->Fps();
 }
 
+ParticleLayer::Placement::Placement(ParticleLayer& layer) : fLayer(layer)
+{
+    fUse.emplace(layer.fPool);
+}
+
+ParticleLayer::Placement::~Placement()
+{
+    fUse.reset();
+    if (fLayer.fPool.InUse() || fLayer.fWaitingCount < 0)
+        return;
+    const int count = fLayer.fWaitingCount;
+    fLayer.fWaitingCount = -1;
+    fLayer.SetNumParticles(count, fLayer.fWaitingPreview);
+}
+
 KW_Matrix ParticleLayer::PlaceChild(ParticleRecord& p, int threshold)
 {
     TavuLayer* c = p.child;
@@ -113,6 +128,7 @@ void ParticleLayer::Draw(TavuDoc* doc, XGraphics* graphics, int* drawMode, TavuL
                 graphics->ApplyMatrix(inv);
             }
             const int threshold = doc ? doc->StartFrame() : 1;
+            Placement placement(*this);
             for (int i = 0; i < fCount; i++) {
                 ParticleRecord& p = fParticles[static_cast<size_t>(i)];
                 if ((!p.alive && fCurFrame != 0) || !p.preview || !HasChild(p))
@@ -162,6 +178,7 @@ void ParticleLayer::RenderItem(TavuDoc* doc, XGraphics* graphics, KW_BitmapInfo*
     }
 
     KW_BaseImage childImage;
+    Placement placement(*this);
     for (int i = 0; i < fCount; i++) {
         ParticleRecord& p = fParticles[static_cast<size_t>(i)];
         if (!p.alive || (settings->reducedParticles && !p.preview) || !HasChild(p))

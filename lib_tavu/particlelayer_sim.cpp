@@ -311,13 +311,14 @@ void ParticleLayer::SortByDistance()
     }
     if (swaps == 0)
         return;
+    // The records move within the pool, which stays where it is: a
+    // placement up the stack may hold one of them.
     std::vector<ParticleRecord> sorted;
-    sorted.reserve(fParticles.size());
+    sorted.reserve(n);
     for (size_t j = 0; j < n; j++)
         sorted.push_back(std::move(fParticles[static_cast<size_t>(order[j])]));
-    for (size_t j = n; j < fParticles.size(); j++)
-        sorted.push_back(std::move(fParticles[j]));
-    fParticles.swap(sorted);
+    for (size_t j = 0; j < n; j++)
+        fParticles[j] = std::move(sorted[j]);
 }
 
 void ParticleLayer::SetCurFrame(int frame)

@@ -96,6 +96,7 @@ T_Mesh::~T_Mesh()
 
 void T_Mesh::Empty()
 {
+    fGeneration.Advance();
     for (int i = 0; i < fPointCapacity; i++) {
         delete fPoints[i];
         fPoints[i] = nullptr;
@@ -272,6 +273,7 @@ void T_Mesh::MakeGroupRoom()
 
 void T_Mesh::RemoveShapeAt(int i)
 {
+    fGeneration.Advance();
     delete fShapes[i];
     for (int k = i; k < fNumShapes - 1; k++)
         fShapes[k] = fShapes[k + 1];
@@ -280,6 +282,7 @@ void T_Mesh::RemoveShapeAt(int i)
 
 void T_Mesh::RemoveGroupAt(int i)
 {
+    fGeneration.Advance();
     delete fGroups[i];
     for (int k = i; k < fNumGroups - 1; k++)
         fGroups[k] = fGroups[k + 1];
@@ -404,6 +407,7 @@ void T_Mesh::AddGroup(const char* name)
     }
     for (int k = 0; k < fNumGroups; k++) {
         if (fGroups[k]->fName == groupName) {
+            fGeneration.Advance();
             delete fGroups[k];
             fGroups[k] = g;
             return;

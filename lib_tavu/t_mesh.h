@@ -16,6 +16,7 @@
 #define TAVU_LIB_TAVU_T_MESH_H
 
 #include "foundation/kw_geometry.h"
+#include "foundation/kw_partsgeneration.h"
 #include "lib_tavu/t_curve.h"
 #include "lib_tavu/t_point.h"
 #include "lib_tavu/t_pointgroup.h"
@@ -34,6 +35,11 @@ public:
     // Deletes every object in every slot (scripts: Clear); capacities, the
     // clean-up flag and the lone point stay.
     void Empty();
+
+    // Advanced whenever a point, curve, shape or group is freed (by any
+    // operation: Empty, deleting, welding, the clean-up, replacing a group):
+    // script references to the parts hold a stamp of it.
+    const KW_PartsGeneration& PartsGeneration() const { return fGeneration; }
 
     int GetNumPoints() const { return fNumPoints; }
     int GetNumCurves() const { return fNumCurves; }
@@ -164,6 +170,7 @@ private:
     int fNumGroups;
     int fGroupCapacity;
     T_PointGroup** fGroups;
+    KW_PartsGeneration fGeneration;
 
     bool fCleaning; // CleanUp is running (it does not nest)
 };

@@ -264,6 +264,7 @@ T_Mesh3D::~T_Mesh3D()
 
 void T_Mesh3D::Empty()
 {
+    fGeneration.Advance();
     for (int i = 0; i < fPoints.CountItems(); i++)
         delete static_cast<KW_Vector3*>(fPoints.GetItem(i));
     fPoints.RemoveAllItems();
@@ -305,6 +306,7 @@ void T_Mesh3D::RemovePoint(int i)
 {
     if (i < 0 || i >= fPoints.CountItems())
         return;
+    fGeneration.Advance();
     delete static_cast<KW_Vector3*>(fPoints.RemoveItem(i));
     for (int f = 0; f < fFaces.CountItems(); f++) {
         T_Face3D* face = Face(f);
@@ -329,6 +331,7 @@ void T_Mesh3D::RemoveTexturePoint(int i)
 {
     if (i < 0 || i >= fTexturePoints.CountItems())
         return;
+    fGeneration.Advance();
     delete static_cast<KW_Vector2*>(fTexturePoints.RemoveItem(i));
     for (int f = 0; f < fFaces.CountItems(); f++) {
         T_Face3D* face = Face(f);
@@ -365,6 +368,7 @@ void T_Mesh3D::RemoveMaterial(int i)
 {
     if (i < 0 || i >= fMaterials.CountItems())
         return;
+    fGeneration.Advance();
     delete static_cast<T_Material3D*>(fMaterials.RemoveItem(i));
     for (int f = 0; f < fFaces.CountItems(); f++) {
         T_Face3D* face = Face(f);
@@ -425,6 +429,7 @@ void T_Mesh3D::RemoveFace(int i)
 {
     if (i < 0 || i >= fFaces.CountItems())
         return;
+    fGeneration.Advance();
     delete static_cast<T_Face3D*>(fFaces.RemoveItem(i));
 }
 

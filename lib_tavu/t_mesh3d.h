@@ -22,6 +22,7 @@
 #include "foundation/kw_bitmap.h"
 #include "foundation/kw_color.h"
 #include "foundation/kw_geometry.h"
+#include "foundation/kw_partsgeneration.h"
 #include "foundation/kw_path.h"
 #include "foundation/kw_string.h"
 
@@ -133,6 +134,11 @@ public:
     // Empties the mesh and reads a block; false with the stream's error set.
     bool Read(KW_IoStream* stream);
 
+    // Advanced whenever a point, texture point, material or face is freed
+    // (Empty, the Remove operations, ImportOBJ, Read): script references to
+    // faces and materials hold a stamp of it.
+    const KW_PartsGeneration& PartsGeneration() const { return fGeneration; }
+
 private:
     // Appends a face with the file's 1-based indices made 0-based.
     void StoreImportedFace(T_Face3D face, int material);
@@ -147,6 +153,7 @@ private:
     KW_ArrayList fTexturePoints; // owned KW_Vector2*
     KW_ArrayList fMaterials;     // owned T_Material3D*
     KW_ArrayList fFaces;         // owned T_Face3D*
+    KW_PartsGeneration fGeneration;
 };
 
 #endif

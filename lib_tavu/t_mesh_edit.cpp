@@ -252,6 +252,7 @@ void T_Mesh::DeletePoint(int i)
 
     for (int g = 0; g < fNumGroups; g++)
         fGroups[g]->RemovePointID(i);
+    fGeneration.Advance();
     delete p;
     for (int k = i; k < fNumPoints - 1; k++) {
         T_Point* moved = fPoints[k + 1];
@@ -284,6 +285,7 @@ void T_Mesh::DeleteCurve(int c)
                 r++;
         }
     }
+    fGeneration.Advance();
     delete fCurves[c];
     for (int s = 0; s < fNumShapes; s++) {
         T_Shape* shape = fShapes[s];

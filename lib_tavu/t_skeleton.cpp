@@ -55,6 +55,7 @@ T_Skeleton::~T_Skeleton()
 
 void T_Skeleton::Empty()
 {
+    fGeneration.Advance();
     for (int i = 0; i < fNumBones; i++) {
         delete fBones[i];
         fBones[i] = nullptr;
@@ -343,6 +344,7 @@ void T_Skeleton::DeleteBone(int bone, int depth)
     for (int i = 0; i < fNumBones; i++) {
         T_Bone* b = fBones[i];
         if (removed[i]) {
+            fGeneration.Advance();
             delete b;
             continue;
         }

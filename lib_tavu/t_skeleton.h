@@ -22,6 +22,7 @@
 
 #include "foundation/kw_geometry.h"
 #include "foundation/kw_matrix.h"
+#include "foundation/kw_partsgeneration.h"
 #include "lib_tavu/t_bone.h"
 
 class KW_IoStream;
@@ -43,6 +44,9 @@ public:
 
     // Deletes every bone; the array and its capacity stay.
     void Empty();
+    // Advanced whenever a bone is freed (Empty, DeleteBone): script
+    // references to bones hold a stamp of it.
+    const KW_PartsGeneration& PartsGeneration() const { return fGeneration; }
 
     int GetNumBones() const { return fNumBones; }
     // Null outside the list.
@@ -138,6 +142,7 @@ private:
     // Scratch of the bone update, kept to spare allocations per frame.
     std::vector<int> fChain;
     std::vector<char> fOnChain;
+    KW_PartsGeneration fGeneration;
 };
 
 #endif

@@ -64,7 +64,7 @@ int SimpleDialogRegister(lua_State* L)
         KW_ScriptError(L, "#ferror in function 'SimpleDialogRegister'.", &err);
         return 0;
     }
-    auto* dialog = static_cast<KW_SimpleDialog*>(tolua_tousertype(L, 1, nullptr));
+    auto* dialog = static_cast<KW_SimpleDialog*>(KW_ScriptToObject(L, 1, nullptr));
     dialog->Register(L, 1);
     return 0;
 }

@@ -44,7 +44,7 @@ inline int DeleteSimpleDialog(lua_State* L)
         KW_ScriptError(L, "#ferror in function 'delete'.", &err);
         return 0;
     }
-    auto* dialog = static_cast<KW_SimpleDialog*>(tolua_tousertype(L, 1, nullptr));
+    auto* dialog = static_cast<KW_SimpleDialog*>(KW_ScriptToObject(L, 1, nullptr));
     if (dialog == nullptr)
         KW_ScriptError(L, "invalid 'self' in function 'delete'", nullptr);
     KW_ScriptForgetObject(L, 1);

@@ -1,6 +1,7 @@
 #include "scripting/scriptbinding.h"
 
 #include "foundation/kw_numeric.h"
+#include "foundation/kw_partsgeneration.h"
 #include "ui/kw_luahost.h"
 
 extern "C" {
@@ -8,6 +9,7 @@ extern "C" {
 }
 
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -282,7 +284,7 @@ int KW_ScriptIsValue(lua_State* L, int index, const char* type, tolua_Error* err
     // The class check comes first: only an object of a registered class is
     // known to hold an address.
     if (lua_isuserdata(L, index) && !lua_islightuserdata(L, index) &&
-        tolua_isusertype(L, index, type, 0, err) && *static_cast<void**>(lua_touserdata(L, index)) != nullptr)
+        tolua_isusertype(L, index, type, 0, err) && KW_ScriptToObject(L, index, nullptr) != nullptr)
         return 1;
     err->index = index;
     err->array = 0;
@@ -532,29 +534,173 @@ void KW_ScriptEndLayerScope(lua_State* L)
     lua_settop(L, top);
 }
 
-void KW_ScriptPartsDeleted(lua_State* L)
+namespace {
+
+// Registry keys of the part references: the stamps (a table from script
+// value to stamp, weak keys) and the containers (class table -> the
+// function that answers an object's parts generation).
+const char kStampsKey = 0;
+const char kPartsOwnersKey = 0;
+const char kStampClass[] = "tavu.partsStamp";
+
+using Stamp = KW_PartsGeneration::Stamp;
+
+int CollectStamp(lua_State* L)
 {
-    // The families whose objects outlive the parts they hold.
-    static const char* const kContainers[] = {"ScriptInterface", "TavuDoc",    "TavuLayer",
-                                              "T_Mesh",          "T_Skeleton", "T_Mesh3D"};
-    lua_checkstack(L, 10);
-    const int top = lua_gettop(L);
-    if (PushScope(L) > 0) {
-        // The identity tables in use now (the layer scope's) of the containers.
+    static_cast<Stamp*>(lua_touserdata(L, 1))->~Stamp();
+    return 0;
+}
+
+// Pushes the registry table under the address key, made (with the given
+// mode of its metatable, or none) when missing.
+void PushKeyedTable(lua_State* L, const void* key, const char* mode)
+{
+    lua_pushlightuserdata(L, const_cast<void*>(key));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1))
+        return;
+    lua_pop(L, 1);
+    lua_newtable(L);
+    if (mode != nullptr) {
         lua_newtable(L);
-        const int keep = lua_gettop(L);
-        for (const char* type : kContainers) {
-            luaL_getmetatable(L, type);
-            if (lua_istable(L, -1)) {
-                lua_pushstring(L, kClassIdentityKey);
-                lua_rawget(L, -2);
-                lua_pushboolean(L, 1);
-                if (lua_istable(L, -2))
-                    lua_rawset(L, keep);
-            }
-            lua_settop(L, keep);
-        }
-        ForgetLayerReferences(L, top + 1, keep);
+        lua_pushstring(L, mode);
+        lua_setfield(L, -2, "__mode");
+        lua_setmetatable(L, -2);
     }
-    lua_settop(L, top);
+    lua_pushlightuserdata(L, const_cast<void*>(key));
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+// Whether a layer script is being called (KW_ScriptBeginLayerScope).
+bool InLayerScope(lua_State* L)
+{
+    lua_getfield(L, LUA_REGISTRYINDEX, kLayerScopeKey);
+    bool in = false;
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, "depth");
+        in = lua_tointeger(L, -1) > 0;
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    return in;
+}
+
+// The stamp the value at index hands on to what is read from it: its own,
+// or a new one of its container's generation when it is a registered
+// container. False when it hands on none.
+bool SourceStamp(lua_State* L, int index, Stamp* out)
+{
+    if (lua_type(L, index) != LUA_TUSERDATA)
+        return false;
+    bool found = false;
+    PushKeyedTable(L, &kStampsKey, "k");
+    lua_pushvalue(L, index);
+    lua_rawget(L, -2);
+    if (lua_type(L, -1) == LUA_TUSERDATA) {
+        *out = *static_cast<const Stamp*>(lua_touserdata(L, -1));
+        found = true;
+    }
+    lua_pop(L, 2);
+    if (found || !lua_getmetatable(L, index))
+        return found;
+    PushKeyedTable(L, &kPartsOwnersKey, nullptr);
+    lua_insert(L, -2);
+    lua_rawget(L, -2);
+    void* container = *static_cast<void**>(lua_touserdata(L, index));
+    if (lua_type(L, -1) == LUA_TUSERDATA && container != nullptr) {
+        const KW_ScriptPartsOf partsOf = *static_cast<const KW_ScriptPartsOf*>(lua_touserdata(L, -1));
+        if (const KW_PartsGeneration* parts = partsOf(container)) {
+            *out = parts->Current();
+            found = true;
+        }
+    }
+    lua_pop(L, 2);
+    return found;
+}
+
+// Gives the value at index the stamp (nullptr: none).
+void SetStamp(lua_State* L, int index, const Stamp* stamp)
+{
+    PushKeyedTable(L, &kStampsKey, "k");
+    lua_pushvalue(L, index);
+    if (stamp == nullptr) {
+        lua_pushnil(L);
+    } else {
+        lua_pushvalue(L, -1);
+        lua_rawget(L, -3);
+        const bool same =
+            lua_type(L, -1) == LUA_TUSERDATA && *static_cast<const Stamp*>(lua_touserdata(L, -1)) == *stamp;
+        lua_pop(L, 1);
+        if (same) {
+            lua_pop(L, 2);
+            return;
+        }
+        new (lua_newuserdata(L, sizeof(Stamp))) Stamp(*stamp);
+        if (luaL_newmetatable(L, kStampClass)) {
+            lua_pushcfunction(L, CollectStamp);
+            lua_setfield(L, -2, "__gc");
+        }
+        lua_setmetatable(L, -2);
+    }
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
+} // namespace
+
+void KW_ScriptRegisterPartsOwner(lua_State* L, const char* type, KW_ScriptPartsOf partsOf)
+{
+    lua_checkstack(L, 4);
+    PushKeyedTable(L, &kPartsOwnersKey, nullptr);
+    luaL_getmetatable(L, type);
+    if (lua_istable(L, -1)) {
+        *static_cast<KW_ScriptPartsOf*>(lua_newuserdata(L, sizeof(KW_ScriptPartsOf))) = partsOf;
+        lua_rawset(L, -3);
+    } else {
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+}
+
+void KW_ScriptPushReference(lua_State* L, void* object, const char* type)
+{
+    tolua_pushusertype(L, object, type);
+    if (object == nullptr || !lua_checkstack(L, 6) || !InLayerScope(L))
+        return;
+    const int value = lua_gettop(L);
+    Stamp stamp;
+    const bool stamped = SourceStamp(L, 1, &stamp);
+    SetStamp(L, value, stamped ? &stamp : nullptr);
+}
+
+void KW_ScriptPushCopy(lua_State* L, void* object, const char* type)
+{
+    tolua_pushusertype(L, object, type);
+    if (object != nullptr && lua_checkstack(L, 4))
+        SetStamp(L, lua_gettop(L), nullptr);
+}
+
+void* KW_ScriptToObject(lua_State* L, int index, void* def)
+{
+    if (lua_type(L, index) == LUA_TUSERDATA && lua_checkstack(L, 4)) {
+        const int value = index > 0 ? index : lua_gettop(L) + index + 1;
+        lua_pushlightuserdata(L, const_cast<char*>(&kStampsKey));
+        lua_rawget(L, LUA_REGISTRYINDEX);
+        if (lua_istable(L, -1)) {
+            lua_pushvalue(L, value);
+            lua_rawget(L, -2);
+            const bool stale = lua_type(L, -1) == LUA_TUSERDATA &&
+                               !static_cast<const Stamp*>(lua_touserdata(L, -1))->IsCurrent();
+            lua_pop(L, 1);
+            if (stale) {
+                lua_pushvalue(L, value);
+                lua_pushnil(L);
+                lua_rawset(L, -3);
+                KW_ScriptForgetObject(L, value);
+            }
+        }
+        lua_pop(L, 1);
+    }
+    return tolua_tousertype(L, index, def);
 }

@@ -32,6 +32,8 @@ extern "C" {
 }
 #include <tolua++.h>
 
+class KW_PartsGeneration;
+
 // The number at index truncated toward zero to an int (def when the argument
 // is absent); out-of-range values saturate, NaN gives 0.
 int KW_ScriptIntArg(lua_State* L, int index, lua_Number def);
@@ -40,8 +42,9 @@ int KW_ScriptIntArg(lua_State* L, int index, lua_Number def);
 unsigned char KW_ScriptByteArg(lua_State* L, int index, lua_Number def);
 
 // Whether the value at index is an object of the class (or of a class
-// registered below it) that a binding may read: nil, a missing argument and a
-// deleted object fail with the class as the type asked for.
+// registered below it) that a binding may read: nil, a missing argument, a
+// deleted object and a part whose container freed it (see the part
+// references below) fail with the class as the type asked for.
 int KW_ScriptIsValue(lua_State* L, int index, const char* type, tolua_Error* err);
 
 // Raises the error of a binding: "#f" texts as the argument error of
@@ -75,14 +78,38 @@ void KW_ScriptGuardClassInternals(lua_State* L);
 void KW_ScriptBeginLayerScope(lua_State* L);
 void KW_ScriptEndLayerScope(lua_State* L);
 
-// After a method that deletes or replaces parts of a mesh, a skeleton or a
-// 3D mesh (points, curves, shapes, groups, bones, faces, materials) inside a
-// layer scope: every reference handed out in the scope forgets its object,
-// except the interface object, documents, layers, meshes, skeletons and 3D
-// meshes (which such a method never deletes), so a part the script still
-// holds raises the nil-self error. Nothing outside a layer scope. The build
-// rule adds the call to those bindings.
-void KW_ScriptPartsDeleted(lua_State* L);
+// Part references. A container that owns parts a script can hold (a mesh's
+// points, a 3D mesh's faces, a skeleton's bones) keeps a parts generation
+// (foundation/kw_partsgeneration.h) that it advances whenever it frees,
+// reloads or moves a part, by whatever operation. Inside a layer scope,
+// every object a binding hands out from a method or member of such a
+// container, or of a part of one (a point's curve, a material's colour, a
+// bone's channel), carries a stamp of the container's generation; the
+// bindings read every object through KW_ScriptToObject or KW_ScriptIsValue,
+// which make a value whose stamp went stale forget its object first, so a
+// part the script still holds raises the nil-self error (or reads as no
+// object) instead of reaching freed memory. The build rule routes every
+// generated push and read through the functions below.
+
+// What a registered container class answers for one of its objects.
+typedef const KW_PartsGeneration* (*KW_ScriptPartsOf)(void* container);
+
+// Registers the class (by its type name, registered before) as a container
+// of parts. The package that binds the class calls it after registering.
+void KW_ScriptRegisterPartsOwner(lua_State* L, const char* type, KW_ScriptPartsOf partsOf);
+
+// Pushes a reference (tolua_pushusertype) to an object the system owns;
+// inside a layer scope it carries the stamp of argument 1 when that is a
+// registered container or a stamped part, and no stamp otherwise.
+void KW_ScriptPushReference(lua_State* L, void* object, const char* type);
+
+// Pushes a new script-owned copy (the caller registers its collector): no
+// stamp, even when the value of a freed part at the same address is reused.
+void KW_ScriptPushCopy(lua_State* L, void* object, const char* type);
+
+// The object of the value at index (tolua_tousertype), after a value whose
+// stamp went stale has forgotten its object (it then gives def).
+void* KW_ScriptToObject(lua_State* L, int index, void* def);
 
 // Before "delete" destroys the object of the value at index: takes it out of
 // the script-owned objects and the identity table and clears the value's

@@ -1,5 +1,8 @@
 #include "scripting/tavupackage.h"
 
+#include "lib_tavu/t_mesh.h"
+#include "lib_tavu/t_mesh3d.h"
+#include "lib_tavu/t_skeleton.h"
 #include "scripting/scriptbinding.h"
 
 // Generated from tavupackage.pkg.
@@ -21,6 +24,12 @@ const char* const kTypeNames[] = {
     "rgb_color",
 };
 
+// The containers whose parts scripts hold as references.
+template <class Container> const KW_PartsGeneration* PartsOf(void* container)
+{
+    return &static_cast<Container*>(container)->PartsGeneration();
+}
+
 } // namespace
 
 int OpenTavuPackage(lua_State* L)
@@ -29,6 +38,9 @@ int OpenTavuPackage(lua_State* L)
     for (const char* name : kTypeNames)
         tolua_usertype(L, name);
     tolua_TAVU_open(L);
+    KW_ScriptRegisterPartsOwner(L, "T_Mesh", PartsOf<T_Mesh>);
+    KW_ScriptRegisterPartsOwner(L, "T_Mesh3D", PartsOf<T_Mesh3D>);
+    KW_ScriptRegisterPartsOwner(L, "T_Skeleton", PartsOf<T_Skeleton>);
     KW_ScriptInstallOperators(L);
     return 1;
 }

@@ -21,7 +21,7 @@
 #define TOLUA_DISABLE_tolua_get_KeyEvent_key
 static int tolua_get_KeyEvent_key(lua_State* tolua_S)
 {
-    KeyEvent* self = static_cast<KeyEvent*>(tolua_tousertype(tolua_S, 1, 0));
+    KeyEvent* self = static_cast<KeyEvent*>(KW_ScriptToObject(tolua_S, 1, 0));
     if (!self)
         KW_ScriptError(tolua_S, "invalid 'self' in accessing variable 'key'", NULL);
     tolua_pushstring(tolua_S, self->key.Text());
@@ -31,7 +31,7 @@ static int tolua_get_KeyEvent_key(lua_State* tolua_S)
 #define TOLUA_DISABLE_tolua_set_KeyEvent_key
 static int tolua_set_KeyEvent_key(lua_State* tolua_S)
 {
-    KeyEvent* self = static_cast<KeyEvent*>(tolua_tousertype(tolua_S, 1, 0));
+    KeyEvent* self = static_cast<KeyEvent*>(KW_ScriptToObject(tolua_S, 1, 0));
     tolua_Error tolua_err;
     if (!self)
         KW_ScriptError(tolua_S, "invalid 'self' in accessing variable 'key'", NULL);
@@ -49,7 +49,7 @@ static int tolua_TAVU_TAVU_TavuLayer_ActivateAction00(lua_State* tolua_S)
     if (!tolua_isusertype(tolua_S, 1, "TavuLayer", 0, &tolua_err) ||
         !tolua_isstring(tolua_S, 2, 0, &tolua_err) || !tolua_isnoobj(tolua_S, 3, &tolua_err))
         KW_ScriptError(tolua_S, "#ferror in function 'ActivateAction'.", &tolua_err);
-    TavuLayer* self = static_cast<TavuLayer*>(tolua_tousertype(tolua_S, 1, 0));
+    TavuLayer* self = static_cast<TavuLayer*>(KW_ScriptToObject(tolua_S, 1, 0));
     const char* name = tolua_tostring(tolua_S, 2, 0);
     if (!self)
         KW_ScriptError(tolua_S, "invalid 'self' in function 'ActivatePose'", NULL);
@@ -64,7 +64,7 @@ static int tolua_TAVU_TAVU_TavuDoc_Soundtrack00(lua_State* tolua_S)
     tolua_Error tolua_err;
     if (!tolua_isusertype(tolua_S, 1, "TavuDoc", 0, &tolua_err) || !tolua_isnoobj(tolua_S, 2, &tolua_err))
         KW_ScriptError(tolua_S, "#ferror in function 'Soundtrack'.", &tolua_err);
-    TavuDoc* self = static_cast<TavuDoc*>(tolua_tousertype(tolua_S, 1, 0));
+    TavuDoc* self = static_cast<TavuDoc*>(KW_ScriptToObject(tolua_S, 1, 0));
     if (!self)
         KW_ScriptError(tolua_S, "invalid 'self' in function 'Soundtrack'", NULL);
     tolua_pushstring(tolua_S, self->Soundtrack(false));
@@ -80,7 +80,7 @@ static int tolua_TAVU_TAVU_T_Skeleton_UpdateBoneMatrix00(lua_State* tolua_S)
     if (!tolua_isusertype(tolua_S, 1, "T_Skeleton", 0, &tolua_err) ||
         !tolua_isnumber(tolua_S, 2, 1, &tolua_err) || !tolua_isnoobj(tolua_S, 3, &tolua_err))
         KW_ScriptError(tolua_S, "#ferror in function 'UpdateBoneMatrix'.", &tolua_err);
-    T_Skeleton* self = static_cast<T_Skeleton*>(tolua_tousertype(tolua_S, 1, 0));
+    T_Skeleton* self = static_cast<T_Skeleton*>(KW_ScriptToObject(tolua_S, 1, 0));
     const int bone = KW_ScriptIntArg(tolua_S, 2, -1);
     if (!self)
         KW_ScriptError(tolua_S, "invalid 'self' in function 'UpdateBoneMatrix'", NULL);
@@ -100,8 +100,8 @@ static int tolua_TAVU_TAVU_T_Mesh3D_AddMaterial00(lua_State* tolua_S)
         !tolua_isusertype(tolua_S, 2, "T_Material3D", 0, &tolua_err) ||
         !tolua_isnoobj(tolua_S, 3, &tolua_err))
         KW_ScriptError(tolua_S, "#ferror in function 'AddMaterial'.", &tolua_err);
-    T_Mesh3D* self = static_cast<T_Mesh3D*>(tolua_tousertype(tolua_S, 1, 0));
-    const T_Material3D* material = static_cast<const T_Material3D*>(tolua_tousertype(tolua_S, 2, 0));
+    T_Mesh3D* self = static_cast<T_Mesh3D*>(KW_ScriptToObject(tolua_S, 1, 0));
+    const T_Material3D* material = static_cast<const T_Material3D*>(KW_ScriptToObject(tolua_S, 2, 0));
     if (!self)
         KW_ScriptError(tolua_S, "invalid 'self' in function 'AddMaterial'", NULL);
     if (material) {
@@ -123,7 +123,7 @@ static int tolua_TAVU_TAVU_TavuLayer_delete00(lua_State* tolua_S)
     tolua_Error tolua_err;
     if (!tolua_isusertype(tolua_S, 1, "TavuLayer", 0, &tolua_err) || !tolua_isnoobj(tolua_S, 2, &tolua_err))
         KW_ScriptError(tolua_S, "#ferror in function 'delete'.", &tolua_err);
-    TavuLayer* self = static_cast<TavuLayer*>(tolua_tousertype(tolua_S, 1, 0));
+    TavuLayer* self = static_cast<TavuLayer*>(KW_ScriptToObject(tolua_S, 1, 0));
     if (!self)
         KW_ScriptError(tolua_S, "invalid 'self' in function 'delete'", NULL);
     const TavuDoc* doc = self->Document();

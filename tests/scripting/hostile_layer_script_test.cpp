@@ -17,6 +17,7 @@
 #include "lib_tavu/tavudoc.h"
 #include "lib_tavu/tavulayer.h"
 #include "scripting/scripthost.h"
+#include "tests/scripting/layer_script_docs.h"
 #include "tests/scripting/script_session_fixture.h"
 #include "tests/test_support/temp_folder.h"
 #include "ui/core/kw_message.h"
@@ -28,28 +29,14 @@
 
 namespace {
 
-std::string LayerScriptDoc(const std::string& name)
-{
-    return std::string(TAVU_TEST_DATA) + "/docs/layer_scripts/" + name + ".tavu";
-}
-
-size_t CountOf(const std::string& text, const std::string& part)
-{
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-        ++n;
-    return n;
-}
+using layer_script_docs::CountOf;
+using layer_script_docs::LayerScriptDoc;
 
 class HostileLayerScriptTest : public ScriptSessionFixture<KW_Services> {
 protected:
     std::unique_ptr<TavuDoc> Open(const std::string& name)
     {
-        KW_FileStream stream;
-        EXPECT_EQ(stream.Open(LayerScriptDoc(name).c_str(), true), 0);
-        auto doc = std::make_unique<TavuDoc>(&stream);
-        EXPECT_STREQ(stream.Error().Text(), "");
-        return doc;
+        return layer_script_docs::OpenLayerScriptDoc(name);
     }
 
     // The scripted layer's translation: the script moves it to frame / 10.
