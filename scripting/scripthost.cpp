@@ -104,7 +104,7 @@ public:
         si->fLayer = layer;
         // Called under the host's lock (between BeginGlobalCall and Call).
         Document& document = fDocuments[doc];
-        document.limits.SetScript(layer != nullptr ? layer->LayerScript() : "");
+        document.limits.SetScript(layer != nullptr ? layer->LayerScript() : "", fSandbox.Host().State());
         si->fLimits = &document.limits;
         fPending = &document;
         return si;

@@ -58,6 +58,8 @@ int CountLayersIn(TavuLayer* layer, int limit)
     return count;
 }
 
+// The points a byte of inserted text brings, about (a letter's outline).
+const int64_t kTextPointsPerByte = 16;
 // A fill needs more closed edges than this.
 const int kMinClosedEdgesOfFill = 2;
 // The bone index of a point that follows the weighted warp of all bones.
@@ -724,9 +726,16 @@ void ScriptInterface::InsertText(const char* text, const char* font, bool oneSha
     T_Mesh* mesh = Mesh();
     if (mesh == nullptr || text == nullptr || font == nullptr)
         return;
-    if (fLimits != nullptr && (!fLimits->MayInsertText(std::strlen(text)) || !fLimits->MayAddPoints(1)))
-        return;
     const int pointsBefore = mesh->GetNumPoints();
+    if (fLimits != nullptr) {
+        const size_t bytes = std::strlen(text);
+        if (!fLimits->MayInsertText(bytes) || !fLimits->MayAddPoints(1))
+            return;
+        // Each point the text adds tidies the whole mesh: the work grows
+        // with the points there are and the points the text brings.
+        const int64_t adding = static_cast<int64_t>(bytes) * kTextPointsPerByte;
+        fLimits->ChargeWork(adding * (pointsBefore + mesh->GetNumCurves() + adding / 2));
+    }
     TextShapeBuilder builder(mesh, fFrame);
     builder.BuildText(font, text, static_cast<int>(DocHeight()), oneShape, centred, line, nullptr);
     if (fLimits != nullptr)

@@ -27,11 +27,12 @@ const char kLimitsKey[] = "tavu.scriptLimits";
 
 void ScriptLimits::Refuse(Kind kind, const char* what)
 {
-    if (fReported[kind])
-        return;
-    fReported[kind] = true;
-    const std::string line = std::string("Layer script \"") + fScript.Text() + "\": " + what;
-    KW_LuaConsolePrintAlert(line.c_str());
+    if (!fReported[kind]) {
+        fReported[kind] = true;
+        const std::string line = std::string("Layer script \"") + fScript.Text() + "\": " + what;
+        KW_LuaConsolePrintAlert(line.c_str());
+    }
+    ChargeWork(kRefusalWork);
 }
 
 bool ScriptLimits::MayAddLayers(int count)
@@ -144,6 +145,12 @@ bool ScriptLimits::MayNest(TavuLayer* layer, TavuLayer* group)
                   kMaxNesting, layer->Name(), group->Name());
     Refuse(kNesting, what);
     return false;
+}
+
+void ScriptLimits::ChargeWork(int64_t steps)
+{
+    if (fState != nullptr)
+        ScriptChargeWork(fState, steps);
 }
 
 void ScriptLimits::RefuseFrameMove(int frame)

@@ -52,7 +52,7 @@ public:
     static constexpr int kMaxLayerActions = 1000;
     static constexpr int64_t kMaxActionChannels = 1000000;
     // Bytes of text one InsertText may build.
-    static constexpr int kMaxInsertedTextBytes = 4096;
+    static constexpr int kMaxInsertedTextBytes = 1024;
     // Levels of groups below the top level, as the document reader takes
     // them (a layer inside 256 groups).
     static constexpr int kMaxNesting = 256;
@@ -73,9 +73,20 @@ public:
     ScriptLimits(const ScriptLimits&) = delete;
     ScriptLimits& operator=(const ScriptLimits&) = delete;
 
+    // What a refused request costs the script's instruction budget: a
+    // script that goes on asking after a refusal (an endless loop) is
+    // stopped after a thousand more, not after millions of calls that do
+    // nothing.
+    static constexpr int64_t kRefusalWork = 20000;
+
     // The script whose calls are charged now (its path names it in the
-    // console lines).
-    void SetScript(const char* path) { fScript.Set(path != nullptr ? path : ""); }
+    // console lines) and the state it runs in (null: refusals charge
+    // nothing).
+    void SetScript(const char* path, lua_State* state)
+    {
+        fScript.Set(path != nullptr ? path : "");
+        fState = state;
+    }
     const char* Script() const { return fScript.Text(); }
 
     // Whether count more layers may be added; counts them when they may.
@@ -105,6 +116,9 @@ public:
     // Whether layer (with what it holds) may go into group: its deepest
     // layer would sit at most kMaxNesting levels down.
     bool MayNest(TavuLayer* layer, TavuLayer* group);
+    // Charges native work to the script's instruction budget (see
+    // ScriptChargeWork); nothing without a state.
+    void ChargeWork(int64_t steps);
     // A layer script moving its document to another frame: always refused
     // (the document is being evaluated at its frame).
     void RefuseFrameMove(int frame);
@@ -112,10 +126,12 @@ public:
     int64_t Used(Kind kind) const { return fUsed[kind]; }
 
 private:
-    // One line on the console for the first refusal of the kind.
+    // One line on the console for the first refusal of the kind; every
+    // refusal is charged (kRefusalWork), which may stop the script there.
     void Refuse(Kind kind, const char* what);
 
     KW_String fScript;
+    lua_State* fState = nullptr;
     int64_t fUsed[kKindCount] = {};
     bool fReported[kKindCount] = {};
 };

@@ -191,8 +191,11 @@ TEST_F(HostileNativeLimitsTest, PointWorkIsChargedAndTextIsBounded)
         std::unique_ptr<TavuDoc> doc = OpenDocument("native_insert_text.lua");
         Evaluate(*doc, 2);
         ExpectRefusal("native_insert_text.lua",
-                      "a text of 90000 bytes is refused; InsertText builds at most 4096.");
-        EXPECT_EQ(Moved(*doc)->Mesh()->GetNumPoints(), 0);
+                      "a text of 90000 bytes is refused; InsertText builds at most 1024.");
+        // The lines that follow are charged for the points they tidy.
+        EXPECT_GE(Occurrences(fConsole, "ran longer than a layer script may run"), 1u) << fConsole;
+        EXPECT_GT(Moved(*doc)->Mesh()->GetNumPoints(), 1000);
+        EXPECT_LT(Moved(*doc)->Mesh()->GetNumPoints(), ScriptLimits::kMaxAddedPoints);
     }
 }
 
