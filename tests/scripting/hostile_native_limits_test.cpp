@@ -244,6 +244,31 @@ TEST_F(HostileNativeLimitsTest, SetCurFrameMovesOnlyTheScriptsFrame)
         ExpectRefusal("native_frame_wind_back.lua", "SetCurFrame(-2147483648) does not move the document");
     }
     {
+        // Bringing its own group up to date evaluates the group's layers,
+        // but runs no layer script of the document while one runs.
+        SCOPED_TRACE("group brought up to date");
+        fConsole.clear();
+        std::unique_ptr<TavuDoc> doc = OpenDocument("native_reentry.lua");
+        TavuLayer* moved = Moved(*doc);
+        doc->RemoveLayer(moved);
+        auto* group = new GroupLayer();
+        doc->AddLayer(group);
+        group->AddLayer(moved);
+        for (int i = 0; i < 3; i++)
+            group->AddLayer(CopyLayer(moved, doc.get()).release());
+        fConsole.clear();
+        const auto start = std::chrono::steady_clock::now();
+        doc->SetCurrentFrame(1);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, kCaseTimeLimit);
+        // (Each update sets the layers that moved before back to their keys;
+        // the last one evaluated keeps its move.)
+        EXPECT_NEAR(group->Layer(3)->fTranslation.value.x, 0.1f, 1e-6);
+        // Each of the four ran (a vector layer may run its script twice for
+        // one frame), none from inside another.
+        EXPECT_GE(Occurrences(fConsole, "ran at 1\n"), 4u) << fConsole;
+        EXPECT_LE(Occurrences(fConsole, "ran at 1\n"), 8u) << fConsole;
+    }
+    {
         // A tool or menu script (no limits) still moves the document.
         fConsole.clear();
         std::unique_ptr<TavuDoc> doc = OpenDocument("native_set_frame.lua");
