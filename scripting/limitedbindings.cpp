@@ -7,6 +7,8 @@
 #include "lib_tavu/animvec2.h"
 #include "lib_tavu/animvec3.h"
 #include "lib_tavu/grouplayer.h"
+#include "lib_tavu/switchlayer.h"
+#include "lib_tavu/t_curve.h"
 #include "lib_tavu/t_mesh.h"
 #include "lib_tavu/t_point.h"
 #include "lib_tavu/tavulayer.h"
@@ -37,10 +39,38 @@ size_t ValueBytes(const AnimChannel* channel)
     }
 }
 
+// The text a key of a text channel at the frame would copy: the current
+// text at the current frame, else the text the keys give there.
+size_t CopiedText(AnimChannel* channel, int frame)
+{
+    if (channel->ChannelType() != CHANNEL_STRING)
+        return 0;
+    auto* text = static_cast<AnimString*>(channel);
+    if (frame == text->CurFrame())
+        return static_cast<size_t>(text->value.Length());
+    const char* at = text->GetValue(frame);
+    return at != nullptr ? std::strlen(at) : 0;
+}
+
+// The texts of an action's keys (what copying them copies); each key's
+// look-up is charged.
+size_t ActionTexts(lua_State* L, AnimChannel* action)
+{
+    if (action == nullptr || action->ChannelType() != CHANNEL_STRING)
+        return 0;
+    ScriptChargeWork(L, action->CountKeys());
+    size_t bytes = 0;
+    for (int i = 0; i < action->CountKeys(); i++)
+        bytes += CopiedText(action, action->GetKeyWhen(i));
+    return bytes;
+}
+
 // Whether the running layer script may key the channel at the frame; the
 // keys a new key moves are charged as work.
 bool MayKey(lua_State* L, AnimChannel* channel, int frame, size_t extraBytes = 0)
 {
+    if (channel == nullptr)
+        return true;
     ScriptLimits* limits = ScriptLimitsOf(L);
     if (limits == nullptr)
         return true;
@@ -169,26 +199,50 @@ void SetValue(AnimVec3* self, lua_State* L, int frame, KW_Vector3 value)
 
 void StoreValue(AnimChannel* self, lua_State* L)
 {
-    if (MayKey(L, self, self->CurFrame()))
+    const int frame = self->CurFrame();
+    if (MayKey(L, self, frame, CopiedText(self, frame)))
         self->StoreValue();
 }
 
 void AddKey(AnimChannel* self, lua_State* L, int frame)
 {
-    if (MayKey(L, self, frame))
+    if (MayKey(L, self, frame, CopiedText(self, frame)))
         self->AddKey(frame);
 }
 
 void Reset(AnimChannel* self, lua_State* L, int frame)
 {
-    if (MayKey(L, self, frame))
+    if (MayKey(L, self, frame, CopiedText(self, 0)))
         self->Reset(frame);
+}
+
+void SetValue(SwitchLayer* self, lua_State* L, int frame, const char* name)
+{
+    if (MayKey(L, self->SwitchValues(), frame, name != nullptr ? std::strlen(name) : 0))
+        self->SetValue(frame, name);
 }
 
 void SetPos(T_Point* self, lua_State* L, KW_Vector2 pos, int frame)
 {
     if (MayKey(L, &self->fAnimPos, frame))
         self->SetPos(pos, frame);
+}
+
+void SetCurvature(T_Point* self, lua_State* L, float curvature, int frame)
+{
+    for (int i = 0; i < self->GetNumCurves(); i++) {
+        int at = 0;
+        T_Curve* curve = self->GetCurve(i, at);
+        if (curve != nullptr && !MayKey(L, curve->CurvatureChannel(at), frame))
+            return;
+    }
+    self->SetCurvature(curvature, frame);
+}
+
+void SetCurvature(T_Curve* self, lua_State* L, int i, float curvature, int frame)
+{
+    if (MayKey(L, self->CurvatureChannel(i), frame))
+        self->SetCurvature(i, curvature, frame);
 }
 
 void AddPoint(T_Mesh* self, lua_State* L, KW_Vector2& pos, int point, int frame)
@@ -260,9 +314,10 @@ void InsertPose(TavuLayer* self, lua_State* L, const char* name, int frame, bool
         int fullest = 0; // keys of the channel with the least room
         int64_t mostAdded = 0;
         size_t widest = 0;
+        size_t texts = 0; // the texts the copied keys of text channels copy
         ForEachActionChannel(self, [&](AnimChannel* c) {
             channels++;
-            const AnimChannel* action = asReference ? c : ActionNamed(c, name);
+            AnimChannel* action = asReference ? c : ActionNamed(c, name);
             const int adding = asReference ? 1 : (action != nullptr ? action->CountKeys() : 0);
             if (static_cast<int64_t>(c->CountKeys()) + adding > static_cast<int64_t>(fullest) + mostAdded) {
                 fullest = c->CountKeys();
@@ -271,10 +326,12 @@ void InsertPose(TavuLayer* self, lua_State* L, const char* name, int frame, bool
             keys += adding;
             if (ValueBytes(c) > widest)
                 widest = ValueBytes(c);
+            if (!asReference)
+                texts += ActionTexts(L, action);
         });
         ScriptChargeWork(L, 1 + channels);
         if (!limits->ChannelHasRoom(fullest, mostAdded, frame) ||
-            !limits->ChargeKeys(keys, ScriptLimits::kKeySlotBytes + widest))
+            !limits->ChargeKeys(keys, ScriptLimits::kKeySlotBytes + widest) || !limits->ChargeKeys(1, texts))
             return;
         ScriptChargeWork(L, keys);
     }

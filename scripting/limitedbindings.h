@@ -19,6 +19,8 @@ class AnimString;
 class AnimVal;
 class AnimVec2;
 class AnimVec3;
+class SwitchLayer;
+class T_Curve;
 class T_Mesh;
 class T_Point;
 class TavuLayer;
@@ -35,11 +37,14 @@ void SetValue(AnimVec3* self, lua_State* L, int frame, KW_Vector3 value);
 void StoreValue(AnimChannel* self, lua_State* L);
 void AddKey(AnimChannel* self, lua_State* L, int frame);
 void Reset(AnimChannel* self, lua_State* L, int frame);
+void SetValue(SwitchLayer* self, lua_State* L, int frame, const char* name);
 
 // Points: a point key like a channel key; new points only while the
 // document's scripts have points left. The selection walks are charged per
 // point.
 void SetPos(T_Point* self, lua_State* L, KW_Vector2 pos, int frame);
+void SetCurvature(T_Point* self, lua_State* L, float curvature, int frame);
+void SetCurvature(T_Curve* self, lua_State* L, int i, float curvature, int frame);
 void AddPoint(T_Mesh* self, lua_State* L, KW_Vector2& pos, int point, int frame);
 void AddPoint(T_Mesh* self, lua_State* L, KW_Vector2 pos, int curve, int segment, int frame);
 void AddLonePoint(T_Mesh* self, lua_State* L, KW_Vector2 pos, int frame);

@@ -70,7 +70,7 @@ bool ScriptLimits::ChannelHasRoom(int keys, int64_t adding, int frame)
 
 bool ScriptLimits::ChargeKeys(int64_t keys, size_t keyBytes)
 {
-    if (keys <= 0)
+    if (keys <= 0 || keyBytes == 0)
         return true;
     const int64_t room = kMaxAddedKeyBytes - fUsed[kKeys];
     if (keyBytes <= static_cast<size_t>(room) && keys <= room / static_cast<int64_t>(keyBytes)) {

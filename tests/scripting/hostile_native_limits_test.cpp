@@ -120,15 +120,15 @@ TEST_F(HostileNativeLimitsTest, KeysStopAtTheChannelsAndTheDocumentsLimits)
         EXPECT_GT(Moved(*doc)->fAlpha.CountKeys(), 1000);
         EXPECT_LT(Moved(*doc)->fAlpha.CountKeys(), 100000);
     }
-    {
-        // A text key copies its text: a megabyte each, counted against the
-        // document's key bytes.
-        SCOPED_TRACE("text");
+    // A text key copies its text: a megabyte each, counted against the
+    // document's key bytes, whether the script hands the text over each time
+    // or has a key copied.
+    for (const char* script : {"native_text_keys.lua", "native_text_copies.lua"}) {
+        SCOPED_TRACE(script);
         fConsole.clear();
-        std::unique_ptr<TavuDoc> doc = OpenDocument("native_text_keys.lua");
+        std::unique_ptr<TavuDoc> doc = OpenDocument(script);
         Evaluate(*doc, 2);
-        ExpectRefusal("native_text_keys.lua",
-                      "the layer scripts of a document may add at most 128 MiB of keys");
+        ExpectRefusal(script, "the layer scripts of a document may add at most 128 MiB of keys");
         TavuLayer* layer = doc->Layer(0) != Moved(*doc) ? doc->Layer(0) : doc->Layer(1);
         ASSERT_EQ(layer->LayerType(), LT_SWITCH);
         auto* switcher = static_cast<SwitchLayer*>(layer);
