@@ -24,9 +24,7 @@ const int kCheckDepthSort = 64;
 const int kCheckDistanceSort = 65;
 const int kCheckLayerType = 69;
 
-// Groups inside groups are read recursively; a file nesting them deeper than
-// this is refused instead of exhausting the stack.
-const int kMaxNesting = 256;
+// The groups being read around the child read now (GroupLayer::kMaxNesting).
 thread_local int tNesting = 0;
 
 class NestingScope {

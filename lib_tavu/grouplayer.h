@@ -25,6 +25,11 @@ enum {
 
 class GroupLayer : public TavuLayer {
 public:
+    // Groups inside groups are read recursively; a file nesting them deeper
+    // than this (a layer inside more groups) is refused instead of
+    // exhausting the stack.
+    static constexpr int kMaxNesting = 256;
+
     // Empty lists and mask image, no sort document, collapsed, no group
     // mask, no sorting.
     GroupLayer();

@@ -6,6 +6,8 @@
 #include "graphics/kw_image_codec.h"
 #include "scripting/scriptbinding.h"
 #include "scripting/scriptinterface.h"
+#include "scripting/scriptlimits.h"
+#include "lib_tavu/tavulayer.h"
 #include "scripting/scriptprefs.h"
 #include "scripting/tavupackage.h"
 #include "ui/core/kw_settings.h"
@@ -52,7 +54,12 @@ KW_String WithoutExtension(const KW_String& path)
     return dot != nullptr ? path.Left(static_cast<int32_t>(dot - text)) : path;
 }
 
-// The layer-script service over the host's sandbox.
+// The layer-script service over the host's sandbox. Each document's
+// scripts get their native limits (scriptlimits.h), named to the bindings
+// for the length of every call; a layer script of a document does not run
+// while another of its calls runs (an evaluation that a script starts - a
+// layer or group brought up to date, a layer copied or created - does not
+// run the scripts again, which could otherwise call each other without end).
 class LayerScriptService : public KW_ScriptHostService {
 public:
     explicit LayerScriptService(KW_LuaSandbox& sandbox) : fSandbox(sandbox) {}
@@ -66,6 +73,9 @@ public:
     // the interface object first, is forgotten when it returns.
     int BeginGlobalCall(TavuDoc* doc, const char* name) override
     {
+        KW_ScopedLock<KW_LuaHost> lock(&fSandbox.Host());
+        if (fDocuments[doc].calls > 0)
+            return -3;
         const int result = fSandbox.BeginGlobalCall(doc, name);
         if (result == 0)
             KW_ScriptBeginLayerScope(fSandbox.Host().State());
@@ -75,8 +85,17 @@ public:
     void Call() override
     {
         KW_ScopedLock<KW_LuaHost> lock(&fSandbox.Host()); // beyond the call's own
+        lua_State* L = fSandbox.Host().State();
+        Document* document = fPending;
+        fPending = nullptr;
+        ScriptLimits* former = SetCurrentScriptLimits(L, document != nullptr ? &document->limits : nullptr);
+        if (document != nullptr)
+            document->calls++;
         fSandbox.Call();
-        KW_ScriptEndLayerScope(fSandbox.Host().State());
+        if (document != nullptr)
+            document->calls--;
+        SetCurrentScriptLimits(L, former);
+        KW_ScriptEndLayerScope(L);
     }
     void CollectGarbage() override { fSandbox.CollectGarbage(); }
     void* NewScriptInterface(TavuDoc* doc, TavuLayer* layer) override
@@ -84,7 +103,10 @@ public:
         auto* si = new ScriptInterface(doc, nullptr);
         si->fLayer = layer;
         // Called under the host's lock (between BeginGlobalCall and Call).
-        si->fLayersLeft = &fLayersLeft.emplace(doc, ScriptInterface::kMaxScriptAddedLayers).first->second;
+        Document& document = fDocuments[doc];
+        document.limits.SetScript(layer != nullptr ? layer->LayerScript() : "", fSandbox.Host().State());
+        si->fLimits = &document.limits;
+        fPending = &document;
         return si;
     }
     void DeleteScriptInterface(void* scriptInterface) override
@@ -95,13 +117,18 @@ public:
     {
         KW_ScopedLock<KW_LuaHost> lock(&fSandbox.Host());
         fSandbox.ForgetDocument(doc);
-        fLayersLeft.erase(doc);
+        fDocuments.erase(doc);
     }
 
 private:
+    struct Document {
+        ScriptLimits limits;
+        int calls = 0; // layer-script calls of the document running now
+    };
+
     KW_LuaSandbox& fSandbox;
-    // Per document: how many more layers its scripts may add.
-    std::map<const TavuDoc*, int> fLayersLeft;
+    std::map<const TavuDoc*, Document> fDocuments;
+    Document* fPending = nullptr; // of the interface made for the prepared call
 };
 
 } // namespace

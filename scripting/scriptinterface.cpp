@@ -34,6 +34,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -57,6 +58,8 @@ int CountLayersIn(TavuLayer* layer, int limit)
     return count;
 }
 
+// The points a byte of inserted text brings, about (a letter's outline).
+const int64_t kTextPointsPerByte = 16;
 // A fill needs more closed edges than this.
 const int kMinClosedEdgesOfFill = 2;
 // The bone index of a point that follows the weighted warp of all bones.
@@ -284,9 +287,16 @@ float ScriptInterface::DocHeight() const
     return static_cast<float>(height);
 }
 
+// A layer script runs while its document is evaluated at a frame: moving
+// the document would evaluate every layer, and run every layer script,
+// again from inside this one. It changes only its own frame.
 void ScriptInterface::SetCurFrame(int frame)
 {
     fFrame = frame;
+    if (fLimits != nullptr) {
+        fLimits->RefuseFrameMove(frame);
+        return;
+    }
     if (fDoc != nullptr)
         fDoc->SetCurrentFrame(frame);
 }
@@ -314,24 +324,10 @@ void ScriptInterface::SetSelLayer(TavuLayer* layer)
 }
 
 // Whether a layer script may add count more layers to the document; counts
-// them when it may. Past the cap, one line on the console.
+// them when it may.
 bool ScriptInterface::MayAddLayers(int count)
 {
-    if (fLayersLeft == nullptr)
-        return true;
-    if (*fLayersLeft >= count) {
-        *fLayersLeft -= count;
-        return true;
-    }
-    if (*fLayersLeft >= 0) {
-        *fLayersLeft = -1;
-        char line[160];
-        std::snprintf(line, sizeof(line),
-                      "Layer scripts may add at most %d layers to a document; no more are added.",
-                      kMaxScriptAddedLayers);
-        KW_LuaConsolePrintAlert(line);
-    }
-    return false;
+    return fLimits == nullptr || fLimits->MayAddLayers(count);
 }
 
 TavuLayer* ScriptInterface::CreateNewLayer(int type)
@@ -408,6 +404,8 @@ void ScriptInterface::PlaceLayerInGroup(TavuLayer* layer, TavuLayer* group, bool
     if (layer == nullptr || group == nullptr || !group->IsGroupType() || group == layer ||
         layer->ContainsLayer(group))
         return;
+    if (fLimits != nullptr && !fLimits->MayNest(layer, group))
+        return;
     TakeOutOfParent(layer, fDoc, false);
     GroupLayer* target = static_cast<GroupLayer*>(group);
     if (atTop || target->CountLayers() == 0)
@@ -427,6 +425,8 @@ void ScriptInterface::PlaceLayerBehindAnother(TavuLayer* layer, TavuLayer* other
             if (walk == layer)
                 return; // other is layer itself or lies inside it
         }
+        if (fLimits != nullptr && other->Parent() != nullptr && !fLimits->MayNest(layer, other->Parent()))
+            return;
         TakeOutOfParent(layer, fDoc, true);
         if (GroupLayer* parent = other->Parent()) {
             parent->InsertLayer(layer, other, false);
@@ -521,6 +521,8 @@ void ScriptInterface::AddPointKeyframe(int frame)
             undo.Transform(p);
             mi.Transform(p);
         }
+        if (fLimits != nullptr && !fLimits->MayKey(&point->fAnimPos, frame, sizeof(KW_Vector2), 0))
+            continue;
         point->fAnimPos.SetValue(frame, p);
         keyed = true;
     }
@@ -724,8 +726,20 @@ void ScriptInterface::InsertText(const char* text, const char* font, bool oneSha
     T_Mesh* mesh = Mesh();
     if (mesh == nullptr || text == nullptr || font == nullptr)
         return;
+    const int pointsBefore = mesh->GetNumPoints();
+    if (fLimits != nullptr) {
+        const size_t bytes = std::strlen(text);
+        if (!fLimits->MayInsertText(bytes) || !fLimits->MayAddPoints(1))
+            return;
+        // Each point the text adds tidies the whole mesh: the work grows
+        // with the points there are and the points the text brings.
+        const int64_t adding = static_cast<int64_t>(bytes) * kTextPointsPerByte;
+        fLimits->ChargeWork(adding * (pointsBefore + mesh->GetNumCurves() + adding / 2));
+    }
     TextShapeBuilder builder(mesh, fFrame);
     builder.BuildText(font, text, static_cast<int>(DocHeight()), oneShape, centred, line, nullptr);
+    if (fLimits != nullptr)
+        fLimits->ChargePoints(mesh->GetNumPoints() - pointsBefore);
 }
 
 void ScriptInterface::FillInFontList(KW_TextList* list)

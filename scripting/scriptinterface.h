@@ -18,6 +18,7 @@
 
 #include "foundation/kw_geometry.h"
 #include "graphics/kw_sound.h"
+#include "scripting/scriptlimits.h"
 
 #include <cstdint>
 #include <memory>
@@ -88,8 +89,8 @@ public:
         kCountKinds
     };
 
-    // Most layers the scripts of one document may add (fLayersLeft).
-    static constexpr int kMaxScriptAddedLayers = 1000;
+    // Most layers the scripts of one document may add.
+    static constexpr int kMaxScriptAddedLayers = ScriptLimits::kMaxAddedLayers;
 
     ScriptInterface(TavuDoc* doc, TavuView* view);
     ~ScriptInterface();
@@ -103,10 +104,13 @@ public:
     TavuView* fView = nullptr;   // not owned, may be null
     bool fGridOn = false;
     float fGridSize = 0.0f;
-    // For a layer script: how many more layers the scripts of the document
-    // may add (CreateNewLayer, DuplicateLayer count every layer they make),
-    // -1 once the cap has been reported. Null (tool and menu scripts): no cap.
-    int* fLayersLeft = nullptr; // not owned
+    // For a layer script: what the scripts of the document may still make
+    // (CreateNewLayer, DuplicateLayer and ImportEPS count every layer they
+    // make, InsertText its text and points, AddPointKeyframe its keys,
+    // PlaceLayerInGroup and PlaceLayerBehindAnother keep the nesting the
+    // reader takes) and the refusal of SetCurFrame. Null (tool and menu
+    // scripts): no limits.
+    ScriptLimits* fLimits = nullptr; // not owned
 
     void Click() {}
     void SetCurFrame(int frame);

@@ -12,6 +12,7 @@
 #include "lib_tavu/tavudoc.h"
 #include "lib_tavu/tavulayer.h"
 #include "scripting/keyevent.h"
+#include "scripting/limitedbindings.h"
 #include "scripting/scriptbinding.h"
 
 #include <memory>
@@ -41,7 +42,8 @@ static int tolua_set_KeyEvent_key(lua_State* tolua_S)
     return 0;
 }
 
-// TavuLayer:ActivateAction(name): always with the create flag.
+// TavuLayer:ActivateAction(name): always with the create flag, a new
+// action only within a layer script's limits (limitedbindings.h).
 #define TOLUA_DISABLE_tolua_TAVU_TAVU_TavuLayer_ActivateAction00
 static int tolua_TAVU_TAVU_TavuLayer_ActivateAction00(lua_State* tolua_S)
 {
@@ -53,7 +55,7 @@ static int tolua_TAVU_TAVU_TavuLayer_ActivateAction00(lua_State* tolua_S)
     const char* name = tolua_tostring(tolua_S, 2, 0);
     if (!self)
         KW_ScriptError(tolua_S, "invalid 'self' in function 'ActivatePose'", NULL);
-    self->ActivatePose(name, true);
+    ActivatePose(self, tolua_S, name); // bounded in layer scripts
     return 0;
 }
 

@@ -1,0 +1,221 @@
+#include "scripting/scriptlimits.h"
+
+#include "lib_tavu/animchannel.h"
+#include "lib_tavu/grouplayer.h"
+#include "lib_tavu/tavulayer.h"
+#include "ui/kw_luahost.h"
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+static_assert(ScriptLimits::kKeySlotBytes == sizeof(int) + sizeof(KeyInterp), "a key slot");
+static_assert(ScriptLimits::kMaxNesting == GroupLayer::kMaxNesting,
+              "scripts nest groups as the reader reads them");
+
+namespace {
+
+// The registry entry naming the limits of the running layer-script call.
+const char kLimitsKey[] = "tavu.scriptLimits";
+
+} // namespace
+
+void ScriptLimits::Refuse(Kind kind, const char* what)
+{
+    if (!fReported[kind]) {
+        fReported[kind] = true;
+        const std::string line = std::string("Layer script \"") + fScript.Text() + "\": " + what;
+        KW_LuaConsolePrintAlert(line.c_str());
+    }
+    ChargeWork(kRefusalWork);
+}
+
+bool ScriptLimits::MayAddLayers(int count)
+{
+    if (count <= kMaxAddedLayers - fUsed[kLayers]) {
+        fUsed[kLayers] += count;
+        return true;
+    }
+    char what[160];
+    std::snprintf(what, sizeof(what),
+                  "Layer scripts may add at most %d layers to a document; no more are added.",
+                  kMaxAddedLayers);
+    Refuse(kLayers, what);
+    return false;
+}
+
+bool ScriptLimits::MayKey(AnimChannel* channel, int frame, size_t valueBytes, size_t extraBytes)
+{
+    if (channel->HasKey(frame))
+        return true;
+    return ChannelHasRoom(channel->CountKeys(), 1, frame) &&
+           ChargeKeys(1, kKeySlotBytes + valueBytes + extraBytes);
+}
+
+bool ScriptLimits::ChannelHasRoom(int keys, int64_t adding, int frame)
+{
+    if (adding <= kMaxChannelKeys - static_cast<int64_t>(keys))
+        return true;
+    char what[200];
+    std::snprintf(what, sizeof(what), "a channel may hold at most %d keys; the keys at frame %d are refused.",
+                  kMaxChannelKeys, frame);
+    Refuse(kChannelKeys, what);
+    return false;
+}
+
+bool ScriptLimits::ChargeKeys(int64_t keys, size_t keyBytes)
+{
+    if (keys <= 0 || keyBytes == 0)
+        return true;
+    const int64_t room = kMaxAddedKeyBytes - fUsed[kKeys];
+    if (keyBytes <= static_cast<size_t>(room) && keys <= room / static_cast<int64_t>(keyBytes)) {
+        fUsed[kKeys] += keys * static_cast<int64_t>(keyBytes);
+        return true;
+    }
+    char what[200];
+    std::snprintf(what, sizeof(what),
+                  "the layer scripts of a document may add at most %lld MiB of keys; no more keys are added.",
+                  static_cast<long long>(kMaxAddedKeyBytes / (1024 * 1024)));
+    Refuse(kKeys, what);
+    return false;
+}
+
+bool ScriptLimits::MayAddPoints(int64_t count)
+{
+    if (count <= kMaxAddedPoints - fUsed[kPoints])
+        return true;
+    char what[200];
+    std::snprintf(what, sizeof(what),
+                  "the layer scripts of a document may add at most %lld points; no more points are added.",
+                  static_cast<long long>(kMaxAddedPoints));
+    Refuse(kPoints, what);
+    return false;
+}
+
+void ScriptLimits::ChargePoints(int64_t count)
+{
+    if (count > 0)
+        fUsed[kPoints] += count;
+}
+
+bool ScriptLimits::MayAddAction(TavuLayer* layer, int channels)
+{
+    char what[200];
+    if (layer->CountPoses() >= kMaxLayerActions) {
+        std::snprintf(what, sizeof(what), "a layer may have at most %d actions; no more are added.",
+                      kMaxLayerActions);
+        Refuse(kActions, what);
+        return false;
+    }
+    if (channels > kMaxActionChannels - fUsed[kActions]) {
+        std::snprintf(
+            what, sizeof(what),
+            "the layer scripts of a document may make at most %lld action channels; no more actions "
+            "are added.",
+            static_cast<long long>(kMaxActionChannels));
+        Refuse(kActions, what);
+        return false;
+    }
+    fUsed[kActions] += channels;
+    return true;
+}
+
+bool ScriptLimits::MayInsertText(size_t bytes)
+{
+    if (bytes <= static_cast<size_t>(kMaxInsertedTextBytes))
+        return true;
+    char what[200];
+    std::snprintf(what, sizeof(what), "a text of %zu bytes is refused; InsertText builds at most %d.", bytes,
+                  kMaxInsertedTextBytes);
+    Refuse(kText, what);
+    return false;
+}
+
+bool ScriptLimits::MayNest(TavuLayer* layer, TavuLayer* group)
+{
+    if (LayerLevel(group) + 1 + LayerHeight(layer) <= kMaxNesting)
+        return true;
+    char what[200];
+    std::snprintf(what, sizeof(what), "groups nest at most %d levels deep; \"%s\" is not placed in \"%s\".",
+                  kMaxNesting, layer->Name(), group->Name());
+    Refuse(kNesting, what);
+    return false;
+}
+
+void ScriptLimits::ChargeWork(int64_t steps)
+{
+    if (fState != nullptr)
+        ScriptChargeWork(fState, steps);
+}
+
+void ScriptLimits::RefuseFrameMove(int frame)
+{
+    char what[200];
+    std::snprintf(what, sizeof(what),
+                  "SetCurFrame(%d) does not move the document while its layers are evaluated; only the "
+                  "script's frame changes.",
+                  frame);
+    Refuse(kFrame, what);
+}
+
+ScriptLimits* ScriptLimitsOf(lua_State* L)
+{
+    lua_getfield(L, LUA_REGISTRYINDEX, kLimitsKey);
+    auto* limits = static_cast<ScriptLimits*>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+    return limits;
+}
+
+ScriptLimits* SetCurrentScriptLimits(lua_State* L, ScriptLimits* limits)
+{
+    ScriptLimits* former = ScriptLimitsOf(L);
+    if (limits != nullptr)
+        lua_pushlightuserdata(L, limits);
+    else
+        lua_pushnil(L);
+    lua_setfield(L, LUA_REGISTRYINDEX, kLimitsKey);
+    return former;
+}
+
+void ScriptChargeWork(lua_State* L, int64_t steps)
+{
+    void* ud = nullptr;
+    lua_getallocf(L, &ud);
+    auto* host = static_cast<KW_LuaHost*>(ud);
+    if (host == nullptr || !host->BudgetArmed() || steps <= 0)
+        return;
+    if (!host->ChargeWork(steps))
+        luaL_error(L, "script stopped: it ran longer than a layer script may run");
+}
+
+int LayerLevel(const TavuLayer* layer)
+{
+    int level = 0;
+    for (const GroupLayer* up = layer->Parent(); up != nullptr; up = up->Parent())
+        level++;
+    return level;
+}
+
+int LayerHeight(TavuLayer* layer)
+{
+    // Depth-first with explicit levels: no recursion per level.
+    std::vector<std::pair<TavuLayer*, int>> pending(1, {layer, 0});
+    int height = 0;
+    while (!pending.empty()) {
+        const auto [l, level] = pending.back();
+        pending.pop_back();
+        if (level > height)
+            height = level;
+        if (!l->IsGroupType())
+            continue;
+        auto* group = static_cast<GroupLayer*>(l);
+        for (int i = 0; i < group->CountLayers(); i++)
+            pending.emplace_back(group->Layer(i), level + 1);
+    }
+    return height;
+}

@@ -1,0 +1,156 @@
+// ScriptLimits: how much the layer scripts of one document may make
+// natively - keys, points, actions, text, nesting, layers - and the
+// native work their calls are charged for.
+//
+// A layer script's Lua instructions and memory are budgeted by the sandbox
+// (ui/kw_luasandbox.h); what a binding makes in the document is not Lua
+// memory, so the bindings that make things ask these limits first. A
+// request past a limit is refused: the binding makes nothing (and answers
+// as when there is nothing to make), and the first refusal of each kind
+// prints one line on the Lua console naming the script and what was
+// refused; the script and the render go on. The limits are far beyond what
+// an ordinary document's scripts make and the reader's own limits where
+// there are some (nesting of groups).
+//
+// Tool, menu and utility scripts (the user's own) have no limits: outside
+// a layer-script call ScriptLimitsOf answers null and the bindings do as
+// before.
+//
+// One object per document, owned by the layer-script service (scripthost)
+// for the document's life; the service names it to the bindings for the
+// length of each layer-script call (SetCurrentScriptLimits). Main thread /
+// the thread evaluating the document, under the host's Lua lock.
+#ifndef TAVU_SCRIPTING_SCRIPTLIMITS_H
+#define TAVU_SCRIPTING_SCRIPTLIMITS_H
+
+#include "foundation/kw_string.h"
+
+#include <cstddef>
+#include <cstdint>
+
+struct lua_State;
+class AnimChannel;
+class T_Mesh;
+class TavuLayer;
+
+class ScriptLimits {
+public:
+    // Layers the scripts of a document may add (CreateNewLayer,
+    // DuplicateLayer with every layer it copies, ImportEPS).
+    static constexpr int kMaxAddedLayers = 1000;
+    // Keys one channel may hold after a script added one.
+    static constexpr int kMaxChannelKeys = 1000000;
+    // Bytes of keys (frame, interpolation, value, text) the scripts of a
+    // document may add over all channels.
+    static constexpr int64_t kMaxAddedKeyBytes = 128LL * 1024 * 1024;
+    // Points the scripts of a document may add over all meshes (the points
+    // of inserted text included).
+    static constexpr int64_t kMaxAddedPoints = 100000;
+    // Actions one layer may list after a script added one, and action
+    // channels (one per channel of the layer and its descendants for each
+    // new action) the scripts of a document may make.
+    static constexpr int kMaxLayerActions = 1000;
+    static constexpr int64_t kMaxActionChannels = 1000000;
+    // Bytes of text one InsertText may build.
+    static constexpr int kMaxInsertedTextBytes = 1024;
+    // Levels of groups below the top level, as the document reader takes
+    // them (a layer inside 256 groups).
+    static constexpr int kMaxNesting = 256;
+
+    enum Kind {
+        kLayers,
+        kChannelKeys,
+        kKeys,
+        kPoints,
+        kActions,
+        kText,
+        kNesting,
+        kFrame,
+        kKindCount
+    };
+
+    ScriptLimits() = default;
+    ScriptLimits(const ScriptLimits&) = delete;
+    ScriptLimits& operator=(const ScriptLimits&) = delete;
+
+    // What a refused request costs the script's instruction budget: a
+    // script that goes on asking after a refusal (an endless loop) is
+    // stopped after a thousand more, not after millions of calls that do
+    // nothing.
+    static constexpr int64_t kRefusalWork = 20000;
+
+    // The script whose calls are charged now (its path names it in the
+    // console lines) and the state it runs in (null: refusals charge
+    // nothing).
+    void SetScript(const char* path, lua_State* state)
+    {
+        fScript.Set(path != nullptr ? path : "");
+        fState = state;
+    }
+    const char* Script() const { return fScript.Text(); }
+
+    // Whether count more layers may be added; counts them when they may.
+    bool MayAddLayers(int count);
+    // Whether a key at the frame may be added to the channel (no new key
+    // there, or room for one); charges its bytes (extraBytes: text it
+    // copies) when it is new.
+    bool MayKey(AnimChannel* channel, int frame, size_t valueBytes, size_t extraBytes);
+    // Whether a channel holding keys may get adding more at the frame.
+    bool ChannelHasRoom(int keys, int64_t adding, int frame);
+    // Charges keys of keyBytes each that a call is about to add: false
+    // (and nothing counted) when the document's key bytes have no room.
+    bool ChargeKeys(int64_t keys, size_t keyBytes);
+    // What a key slot holds besides its value: the frame and the
+    // interpolation.
+    static constexpr size_t kKeySlotBytes = sizeof(int) + 3 * sizeof(float);
+    // Whether count more points may be added (ChargePoints counts what the
+    // call then added).
+    bool MayAddPoints(int64_t count);
+    void ChargePoints(int64_t count);
+    // Whether the layer may get the new action (it lists fewer than the
+    // limit, and its channels fit in the document's action channels);
+    // counts the channels when it may.
+    bool MayAddAction(TavuLayer* layer, int channels);
+    // Whether a text of that many bytes may be built.
+    bool MayInsertText(size_t bytes);
+    // Whether layer (with what it holds) may go into group: its deepest
+    // layer would sit at most kMaxNesting levels down.
+    bool MayNest(TavuLayer* layer, TavuLayer* group);
+    // Charges native work to the script's instruction budget (see
+    // ScriptChargeWork); nothing without a state.
+    void ChargeWork(int64_t steps);
+    // A layer script moving its document to another frame: always refused
+    // (the document is being evaluated at its frame).
+    void RefuseFrameMove(int frame);
+
+    int64_t Used(Kind kind) const { return fUsed[kind]; }
+
+private:
+    // One line on the console for the first refusal of the kind; every
+    // refusal is charged (kRefusalWork), which may stop the script there.
+    void Refuse(Kind kind, const char* what);
+
+    KW_String fScript;
+    lua_State* fState = nullptr;
+    int64_t fUsed[kKindCount] = {};
+    bool fReported[kKindCount] = {};
+};
+
+// The limits of the layer-script call running in the state (null outside
+// one: tool and menu scripts).
+ScriptLimits* ScriptLimitsOf(lua_State* L);
+// Names the limits for the calls that follow (null: none); answers the
+// former ones, which the caller puts back after its call.
+ScriptLimits* SetCurrentScriptLimits(lua_State* L, ScriptLimits* limits);
+
+// Charges native work done for a layer script against its instruction
+// budget; past the budget the script stops with the budget's error (the
+// call does not return). Nothing outside a layer script.
+void ScriptChargeWork(lua_State* L, int64_t steps);
+
+// Levels of groups above the layer (0 at the top level) and below it (0
+// for a layer that holds none).
+int LayerLevel(const TavuLayer* layer);
+int LayerHeight(TavuLayer* layer);
+
+#endif
