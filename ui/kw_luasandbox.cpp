@@ -595,7 +595,9 @@ int SandboxWrapped(lua_State* L)
     lua_insert(L, 2);
     lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
     if (!lua_toboolean(L, 1)) {
-        if (lua_isstring(L, -1)) {
+        KW_LuaHost* host = ArmedHost(L);
+        // A stop of the budget goes on up as it was raised.
+        if (lua_isstring(L, -1) && (host == nullptr || !host->RunStopped())) {
             luaL_where(L, 1);
             lua_insert(L, -2);
             lua_concat(L, 2);
