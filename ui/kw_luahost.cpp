@@ -19,9 +19,7 @@ extern "C" {
 namespace {
 
 const rgb_color kAlertColor = {128, 0, 0, 255};
-// Instructions between two looks at the instruction budget.
-const int kInstructionStep = 1000;
-// The budget's hook runs every kInstructionStep instructions and reads the
+// The budget's hook runs every KW_LuaHost::kInstructionStep instructions and reads the
 // clock each time, so a loop of native calls (a few instructions a turn) is
 // stopped a few hundred calls past the time budget at most. A hook at every
 // call would stop it at once but doubles the time of code that calls small

@@ -59,6 +59,8 @@ void KW_SetLuaPackageOpeners(const KW_LuaPackageOpeners& openers);
 class KW_LuaHost {
 public:
     static constexpr int32_t kMaxSavedPositions = 64;
+    // Instructions between two looks at the budget of restricted chunks.
+    static constexpr int kInstructionStep = 1000;
 
     KW_LuaHost();
     ~KW_LuaHost();

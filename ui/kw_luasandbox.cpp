@@ -569,9 +569,9 @@ int SandboxResume(lua_State* L)
 }
 
 // coroutine.create (the library's at upvalue 1): a new thread's count starts
-// afresh, leaving up to one count's instructions (KW_LuaHost's step of 1000)
-// uncounted, so each costs that many.
-const int64_t kThreadCharge = 1000;
+// afresh, leaving up to one step of the budget's instructions uncounted, so
+// each costs that many.
+const int64_t kThreadCharge = KW_LuaHost::kInstructionStep;
 int SandboxCreate(lua_State* L)
 {
     WorkMeter meter(L);

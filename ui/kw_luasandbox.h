@@ -19,8 +19,10 @@
 // Files: a script file is read only when it is an ordinary file of at most
 // 4 MiB (a device, a pipe or a folder is refused at once, with one line).
 // loadfile and dofile read only Lua files ("name.lua", no folder) beside the
-// file whose code calls them, under the same rules; their messages never
-// show the content of a file that is not such a Lua file.
+// file whose code calls them, under the same rules; a symbolic link there is
+// followed only to a file in that same folder (the file read is checked to be
+// that folder's entry). Their messages never show the content of a file
+// that is not such a Lua file.
 //
 // The sandbox also wraps string.rep, find, match, gmatch and gsub of the
 // shared string library (strings reach it through their metatable): an
