@@ -54,6 +54,17 @@ protected:
             printed += (printed.empty() ? "" : "\n") + line;
         return printed;
     }
+    // The chunk fails at once, with one line: the instruction budget's stop.
+    void ExpectStoppedWithOneLine(const std::string& chunk)
+    {
+        SCOPED_TRACE(chunk);
+        fLines.clear();
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(-5, RunLayer(chunk));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, kStopTimeLimit);
+        ASSERT_EQ(1u, fLines.size()) << Printed();
+        EXPECT_NE(fLines[0].find("ran longer than a layer script may run"), std::string::npos) << fLines[0];
+    }
     // An ordinary chunk and call still work.
     void ExpectUsable()
     {
@@ -225,15 +236,8 @@ TEST_F(LuaSandboxHostileTest, NativeLoopsStopWithinTheBudget)
         "while true do coroutine.wrap(function() for i = 1, 300 do end end)() end",
         "while true do coroutine.resume(coroutine.create(function() for i = 1, 300 do end end)) end",
     };
-    for (const std::string& chunk : chunks) {
-        SCOPED_TRACE(chunk);
-        fLines.clear();
-        const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(-5, RunLayer(chunk));
-        EXPECT_LT(std::chrono::steady_clock::now() - start, kStopTimeLimit);
-        ASSERT_EQ(1u, fLines.size()) << Printed();
-        EXPECT_NE(fLines[0].find("ran longer than a layer script may run"), std::string::npos) << fLines[0];
-    }
+    for (const std::string& chunk : chunks)
+        ExpectStoppedWithOneLine(chunk);
     ExpectUsable();
 }
 
@@ -260,15 +264,8 @@ TEST_F(LuaSandboxHostileTest, NoHandlerCoroutineOrMetamethodEscapesTheBudget)
         "string.gsub('abc', '%w', function() while true do end end)",
         "while true do pcall(string.gsub, 'abc', '%w', function() while true do end end) end",
     };
-    for (const char* chunk : chunks) {
-        SCOPED_TRACE(chunk);
-        fLines.clear();
-        const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(-5, RunLayer(chunk));
-        EXPECT_LT(std::chrono::steady_clock::now() - start, kStopTimeLimit);
-        ASSERT_EQ(1u, fLines.size()) << Printed();
-        EXPECT_NE(fLines[0].find("ran longer than a layer script may run"), std::string::npos) << fLines[0];
-    }
+    for (const char* chunk : chunks)
+        ExpectStoppedWithOneLine(chunk);
     ExpectUsable();
 }
 
