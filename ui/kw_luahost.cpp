@@ -19,8 +19,15 @@ extern "C" {
 namespace {
 
 const rgb_color kAlertColor = {128, 0, 0, 255};
-// Instructions between two looks at the instruction budget.
-const int kInstructionStep = 1000;
+// The budget's hook runs every KW_LuaHost::kInstructionStep instructions and reads the
+// clock each time, so a loop of native calls (a few instructions a turn) is
+// stopped a few hundred calls past the time budget at most. A hook at every
+// call would stop it at once but doubles the time of code that calls small
+// functions.
+const int kBudgetHookMask = LUA_MASKCOUNT;
+const char* const kInstructionStopMessage = "script stopped: it ran longer than a layer script may run";
+const char* const kTimeStopMessage =
+    "Layer scripts stopped: a call took longer than a layer script may take.";
 // Stack slots a call set-up uses: handler, table, look-up function, key, method, self.
 const int kCallSlots = 8;
 
@@ -519,7 +526,8 @@ int KW_LuaHost::CallString(KW_String& out)
     return result;
 }
 
-void KW_LuaHost::ArmBudget(size_t maxBytes, int64_t maxInstructions, uint32_t account)
+void KW_LuaHost::ArmBudget(size_t maxBytes, int64_t maxInstructions, uint32_t account,
+                           std::chrono::milliseconds maxTime)
 {
     fByteLimit = fBytesInUse + maxBytes;
     fAccountLimit = maxBytes;
@@ -527,8 +535,15 @@ void KW_LuaHost::ArmBudget(size_t maxBytes, int64_t maxInstructions, uint32_t ac
     fInstructionLimit = maxInstructions;
     fInstructionCount = 0;
     fBudgetExceeded = false;
+    fStop = Stop::kNone;
+    fStopReported = false;
+    const auto now = std::chrono::steady_clock::now();
+    fDeadline = maxTime < std::chrono::steady_clock::time_point::max() - now
+                    ? now + std::chrono::duration_cast<std::chrono::steady_clock::duration>(maxTime)
+                    : std::chrono::steady_clock::time_point::max();
     fBudgetArmed = true;
-    lua_sethook(fState, &KW_LuaHost::CountHook, LUA_MASKCOUNT, kInstructionStep);
+    fHookStep = kInstructionStep;
+    lua_sethook(fState, &KW_LuaHost::CountHook, kBudgetHookMask, fHookStep);
 }
 
 void KW_LuaHost::DisarmBudget()
@@ -604,19 +619,79 @@ void* KW_LuaHost::Allocate(void* ud, void* block, size_t oldSize, size_t newSize
     return header + 1;
 }
 
-bool KW_LuaHost::ChargeWork(int64_t steps)
+// Whether the running chunk has spent its instructions or its time; the
+// first reason found stays.
+bool KW_LuaHost::BudgetSpent()
+{
+    if (fStop != Stop::kNone)
+        return true;
+    if (fInstructionCount > fInstructionLimit)
+        fStop = Stop::kInstructions;
+    else if (std::chrono::steady_clock::now() > fDeadline)
+        fStop = Stop::kTime;
+    else
+        return false;
+    fBudgetExceeded = true;
+    return true;
+}
+
+// From now on every instruction of the chunk raises the stop again: on the
+// thread that found it, on the main thread, and (through HookThread) on
+// every coroutine resumed later.
+void KW_LuaHost::StopEveryThread(lua_State* L)
+{
+    fHookStep = 1;
+    lua_sethook(L, &KW_LuaHost::CountHook, kBudgetHookMask, fHookStep);
+    if (L != fState)
+        lua_sethook(fState, &KW_LuaHost::CountHook, kBudgetHookMask, fHookStep);
+}
+
+void KW_LuaHost::HookThread(lua_State* thread)
+{
+    if (!fBudgetArmed || thread == nullptr)
+        return;
+    // Setting a hook starts its count afresh: leave one that is right alone.
+    if (lua_gethook(thread) != &KW_LuaHost::CountHook || lua_gethookmask(thread) != kBudgetHookMask ||
+        lua_gethookcount(thread) != fHookStep)
+        lua_sethook(thread, &KW_LuaHost::CountHook, kBudgetHookMask, fHookStep);
+}
+
+bool KW_LuaHost::ChargeWork(lua_State* L, int64_t steps)
 {
     if (!fBudgetArmed)
         return true;
     fInstructionCount += steps;
-    if (fInstructionCount <= fInstructionLimit)
+    if (!BudgetSpent())
         return true;
-    fBudgetExceeded = true;
-    lua_sethook(fState, &KW_LuaHost::CountHook, LUA_MASKCOUNT, 1);
+    StopEveryThread(L);
     return false;
 }
 
-void KW_LuaHost::CountHook(lua_State* state, lua_Debug*)
+int KW_LuaHost::RaiseStop(lua_State* L)
+{
+    // The time's stop ends every layer script of the document: no position.
+    if (fStop == Stop::kTime) {
+        lua_pushstring(L, kTimeStopMessage);
+        return lua_error(L);
+    }
+    return luaL_error(L, "%s", kInstructionStopMessage);
+}
+
+const char* KW_LuaHost::StopMessage() const
+{
+    return fStop == Stop::kTime ? kTimeStopMessage : kInstructionStopMessage;
+}
+
+bool KW_LuaHost::ReportFailureNow()
+{
+    if (fStop == Stop::kNone)
+        return true;
+    const bool first = !fStopReported;
+    fStopReported = true;
+    return first;
+}
+
+void KW_LuaHost::CountHook(lua_State* state, lua_Debug* ar)
 {
     // Coroutines share the allocator, and so the host, of their state.
     void* ud = nullptr;
@@ -624,14 +699,14 @@ void KW_LuaHost::CountHook(lua_State* state, lua_Debug*)
     KW_LuaHost* host = static_cast<KW_LuaHost*>(ud);
     if (host == nullptr || !host->fBudgetArmed)
         return;
-    host->fInstructionCount += kInstructionStep;
-    if (host->fInstructionCount > host->fInstructionLimit) {
-        host->fBudgetExceeded = true;
-        // Stop at every further instruction too, so that a pcall in the
-        // script cannot catch the stop and carry on.
-        lua_sethook(state, &KW_LuaHost::CountHook, LUA_MASKCOUNT, 1);
-        luaL_error(state, "script stopped: it ran longer than a layer script may run");
-    }
+    // The count is the thread's own: a thread stopped once counts each
+    // instruction.
+    if (ar->event == LUA_HOOKCOUNT)
+        host->fInstructionCount += lua_gethookcount(state);
+    if (!host->BudgetSpent())
+        return;
+    host->StopEveryThread(state);
+    host->RaiseStop(state);
 }
 
 KW_String KW_LuaPrintLine(lua_State* L)

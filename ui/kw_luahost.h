@@ -38,6 +38,7 @@
 #include "foundation/kw_locker.h"
 #include "foundation/kw_string.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -58,6 +59,8 @@ void KW_SetLuaPackageOpeners(const KW_LuaPackageOpeners& openers);
 class KW_LuaHost {
 public:
     static constexpr int32_t kMaxSavedPositions = 64;
+    // Instructions between two looks at the budget of restricted chunks.
+    static constexpr int kInstructionStep = 1000;
 
     KW_LuaHost();
     ~KW_LuaHost();
@@ -119,30 +122,53 @@ public:
     bool Lock(int ms = -1) { return fLock.Lock(ms); }
     void Unlock() { fLock.Unlock(); }
 
-    // The memory and instruction budget of restricted chunks. While a budget
-    // is armed, allocations beyond the bytes in use at arming + maxBytes fail
-    // (a Lua memory error) and every kInstructionStep instructions are counted;
-    // beyond maxInstructions the running chunk stops with an error. Used by
-    // KW_LuaSandbox around each restricted run or call; not nested.
+    // The memory, instruction and time budget of restricted chunks. While a
+    // budget is armed, allocations beyond the bytes in use at arming +
+    // maxBytes fail (a Lua memory error) and every kInstructionStep
+    // instructions are counted; beyond maxInstructions, or once maxTime has
+    // passed since arming (native work included: the clock is read at every
+    // count), the running chunk stops with an error. From then on every further instruction of the chunk, in any of
+    // its coroutines, raises that error again, so that no pcall in the script
+    // can catch the stop and carry on. Used by KW_LuaSandbox around each
+    // restricted run or call; not nested.
     //
     // With a memory account (NewMemoryAccount), the bytes that the account
     // holds may not pass maxBytes either: every block is charged to the
     // account armed when it was allocated or last grown, and handed back when
     // it is freed, whenever that is. So what a document's scripts keep from
     // one call to the next counts against the same budget.
-    void ArmBudget(size_t maxBytes, int64_t maxInstructions, uint32_t account = kNoMemoryAccount);
+    void ArmBudget(size_t maxBytes, int64_t maxInstructions, uint32_t account = kNoMemoryAccount,
+                   std::chrono::milliseconds maxTime = kNoTimeLimit);
     static constexpr uint32_t kNoMemoryAccount = 0;
+    static constexpr std::chrono::milliseconds kNoTimeLimit = std::chrono::hours(24 * 365);
     uint32_t NewMemoryAccount();
     // Bytes held by blocks charged to the account.
     size_t AccountBytes(uint32_t account) const;
     void DisarmBudget();
     // Counts steps of native work done for the running restricted chunk
-    // (pattern matching) against its instruction budget: false when the
+    // (pattern matching, the loops of the table functions) on the thread L
+    // against its instruction budget, and looks at the clock: false when the
     // budget is spent; the chunk then stops at its next instruction, and the
-    // caller should raise the budget's error at once.
-    bool ChargeWork(int64_t steps);
+    // caller should raise the stop at once (RaiseStop).
+    bool ChargeWork(lua_State* L, int64_t steps);
+    // Raises the error that stops the running restricted chunk (after
+    // ChargeWork answered false).
+    int RaiseStop(lua_State* L);
+    // Gives a coroutine of the running restricted chunk the budget's hook as
+    // it stands (each thread has its own); called before it is resumed.
+    void HookThread(lua_State* thread);
     bool BudgetExceeded() const { return fBudgetExceeded; }
     bool BudgetArmed() const { return fBudgetArmed; }
+    // Whether the running restricted chunk has spent its instructions or its
+    // time (and so stops at every instruction).
+    bool RunStopped() const { return fStop != Stop::kNone; }
+    bool RanOutOfTime() const { return fStop == Stop::kTime; }
+    // The line that reports the stop.
+    const char* StopMessage() const;
+    // Whether a failure of the running restricted chunk gets its line on the
+    // console: every failure does, except that a stop of the budget gets one
+    // line however many calls it unwinds (the first to ask hears true).
+    bool ReportFailureNow();
     size_t BytesInUse() const { return fBytesInUse; }
 
     // Calls the function below nArgs arguments on top of the stack with the
@@ -159,6 +185,8 @@ private:
     void EndCall();
     static void* Allocate(void* ud, void* block, size_t oldSize, size_t newSize);
     static void CountHook(lua_State* state, struct lua_Debug* ar);
+    bool BudgetSpent();
+    void StopEveryThread(lua_State* L);
 
     lua_State* fState = nullptr;
     int32_t fSavedCount = 0;
@@ -178,6 +206,15 @@ private:
     uint32_t fArmedAccount = kNoMemoryAccount;
     bool fBudgetArmed = false;
     bool fBudgetExceeded = false;
+    enum class Stop {
+        kNone,
+        kInstructions,
+        kTime
+    };
+    Stop fStop = Stop::kNone;
+    bool fStopReported = false; // the stop's line is on the console
+    int fHookStep = 0;          // instructions between two counts on every thread
+    std::chrono::steady_clock::time_point fDeadline;
 };
 
 // The script functions "print" and "_ALERT".

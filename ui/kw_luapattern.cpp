@@ -46,8 +46,8 @@ void Step(MatchState* ms)
         return;
     const int64_t steps = ms->steps;
     ms->steps = 0;
-    if (ms->host != nullptr && !ms->host->ChargeWork(steps))
-        luaL_error(ms->L, "script stopped: it ran longer than a layer script may run");
+    if (ms->host != nullptr && !ms->host->ChargeWork(ms->L, steps))
+        ms->host->RaiseStop(ms->L);
 }
 
 void InitState(MatchState* ms, lua_State* L, const char* s, size_t length)

@@ -9,8 +9,12 @@ extern "C" {
 #include <lualib.h>
 }
 
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -57,21 +61,59 @@ int LoadText(lua_State* L, const char* text, size_t length, const char* chunkNam
 // Layer scripts, and the Lua files they load, are read up to this size.
 const int64_t kMaxScriptFileBytes = 4 * 1024 * 1024;
 
+// Whether the opened file at path, a name in the folder that is path's first
+// folderLength characters (none: the current folder), stays in that folder:
+// the name is an ordinary file there, or a symbolic link that resolves to
+// one, and the file opened is that entry.
+bool StaysInFolder(const char* path, size_t folderLength, std::FILE* opened)
+{
+    const std::string folder = folderLength > 0 ? std::string(path, folderLength) : std::string(".");
+    char* realFolder = realpath(folder.c_str(), nullptr);
+    char* realFile = realpath(path, nullptr);
+    bool stays = false;
+    if (realFolder != nullptr && realFile != nullptr) {
+        const char* slash = std::strrchr(realFile, '/');
+        const std::string parent(realFile, slash != nullptr ? static_cast<size_t>(slash - realFile) : 0);
+        struct stat entry;
+        struct stat file;
+        stays = slash != nullptr &&
+                (parent == realFolder || (parent.empty() && std::strcmp(realFolder, "/") == 0)) &&
+                lstat(realFile, &entry) == 0 && fstat(fileno(opened), &file) == 0 && S_ISREG(entry.st_mode) &&
+                entry.st_dev == file.st_dev && entry.st_ino == file.st_ino;
+    }
+    std::free(realFolder);
+    std::free(realFile);
+    return stays;
+}
+
 // Reads a script file (an ordinary file of at most kMaxScriptFileBytes) as a
 // chunk in the environment at envIndex; pushes the function, or nil and a
-// message that names the file as shownName and says why it was refused.
+// message that names the file as shownName and says why it was refused. With
+// a folder length (loadfile and dofile), the file must stay in the folder
+// (StaysInFolder).
 // (Lua errors unwind with longjmp: no C++ object lives across a call that can
 // raise one.)
-int LoadFileIn(lua_State* L, const char* path, const char* shownName, int envIndex)
+const size_t kAnyFolder = static_cast<size_t>(-1);
+int LoadFileIn(lua_State* L, const char* path, const char* shownName, int envIndex,
+               size_t folderLength = kAnyFolder)
 {
     KW_NamedFileStatus status = KW_NamedFileStatus::kMissing;
+    bool outside = false;
     bool binary = false;
     int loaded = 0;
     {
+        KW_NamedFile named = KW_OpenNamedFile(path, kMaxScriptFileBytes);
+        status = named.status;
         std::string text;
-        status = KW_ReadNamedFile(path, kMaxScriptFileBytes, &text);
+        if (status == KW_NamedFileStatus::kOpened) {
+            outside = folderLength != kAnyFolder && !StaysInFolder(path, folderLength, named.file.get());
+            if (!outside) {
+                text.resize(static_cast<size_t>(named.size));
+                text.resize(std::fread(&text[0], 1, text.size(), named.file.get()));
+            }
+        }
         binary = !text.empty() && text[0] == kBinaryChunkMark;
-        if (status == KW_NamedFileStatus::kOpened && !binary) {
+        if (status == KW_NamedFileStatus::kOpened && !outside && !binary) {
             // A first line starting with '#' is skipped, as the stand-alone
             // interpreter does.
             if (!text.empty() && text[0] == '#') {
@@ -81,6 +123,11 @@ int LoadFileIn(lua_State* L, const char* path, const char* shownName, int envInd
             const std::string chunkName = std::string("@") + path;
             loaded = luaL_loadbuffer(L, text.data(), text.size(), chunkName.c_str()); // protected
         }
+    }
+    if (outside) {
+        lua_pushnil(L);
+        lua_pushfstring(L, "\"%s\" not read: a layer script loads only Lua files beside it.", shownName);
+        return 2;
     }
     if (status != KW_NamedFileStatus::kOpened) {
         lua_pushnil(L);
@@ -121,7 +168,9 @@ int LoadBesideFile(lua_State* L)
     if (!PushBesidePath(L, name))
         return 2;
     const int path = lua_gettop(L);
-    const int results = LoadFileIn(L, lua_tostring(L, path), name, lua_upvalueindex(1));
+    const char* besidePath = lua_tostring(L, path);
+    const int results =
+        LoadFileIn(L, besidePath, name, lua_upvalueindex(1), std::strlen(besidePath) - std::strlen(name));
     lua_remove(L, path);
     return results;
 }
@@ -186,11 +235,14 @@ const struct {
     {"gsub", kw_luapattern::GSub},
 };
 
-bool LayerScriptRunning(lua_State* L)
+// The host whose budget is armed for the running layer script; null when
+// none is (the functions below then answer as the library's own do).
+KW_LuaHost* ArmedHost(lua_State* L)
 {
     void* ud = nullptr;
     lua_getallocf(L, &ud);
-    return ud != nullptr && static_cast<KW_LuaHost*>(ud)->BudgetArmed();
+    KW_LuaHost* host = static_cast<KW_LuaHost*>(ud);
+    return host != nullptr && host->BudgetArmed() ? host : nullptr;
 }
 
 // string.find, match, gmatch and gsub (the shared ones too, reached through
@@ -199,7 +251,7 @@ bool LayerScriptRunning(lua_State* L)
 // kPatternFunctions at upvalue 2); otherwise the original (upvalue 1).
 int GuardedPatternFunction(lua_State* L)
 {
-    if (LayerScriptRunning(L)) {
+    if (ArmedHost(L) != nullptr) {
         size_t length = 0;
         if (lua_type(L, 2) == LUA_TSTRING && (lua_tolstring(L, 2, &length), length > kMaxLayerPatternLength))
             return luaL_error(L, "pattern too long for a layer script (more than %d characters)",
@@ -255,6 +307,358 @@ void GuardStringLibrary(lua_State* L)
     lua_setfield(L, LUA_REGISTRYINDEX, "tavu.stringGuarded");
 }
 
+// Native loops hand their steps to the budget in batches of this many.
+const int64_t kWorkBatch = 1024;
+// Steps charged for each element a table function moves or visits: about
+// the instructions the same loop takes in Lua.
+const int64_t kElementSteps = 4;
+
+// Counts the steps of a native loop against the running layer script's
+// budget and raises the stop once it is spent; Finish charges what is left
+// (every normal way out calls it). Trivially destructible: the stop unwinds
+// through the frame that holds it.
+struct WorkMeter {
+    lua_State* L;
+    KW_LuaHost* host; // null when no budget is armed
+    int64_t pending;
+
+    explicit WorkMeter(lua_State* state) : L(state), host(ArmedHost(state)), pending(0) {}
+    void Charge(int64_t steps)
+    {
+        pending += steps;
+        if (pending >= kWorkBatch)
+            Finish();
+    }
+    void Finish()
+    {
+        const int64_t charged = pending;
+        pending = 0;
+        if (host != nullptr && charged > 0 && !host->ChargeWork(L, charged))
+            host->RaiseStop(L);
+    }
+};
+
+// A table's length as the table functions take it (luaL_getn); lengths
+// beyond the int range (which no table this budget allows can reach) are
+// refused.
+int TableLength(lua_State* L, int index)
+{
+    luaL_checktype(L, index, LUA_TTABLE);
+    const size_t length = lua_objlen(L, index);
+    if (length >= static_cast<size_t>(INT_MAX))
+        luaL_error(L, "table too long");
+    return static_cast<int>(length);
+}
+
+// An integer argument as unpack takes it, truncated toward zero but kept
+// whole beyond the int range; NaN gives 0.
+lua_Number WholeArgument(lua_State* L, int index, lua_Number absent)
+{
+    if (lua_isnoneornil(L, index))
+        return absent;
+    const lua_Number value = luaL_checknumber(L, index);
+    return value == value ? std::trunc(value) : 0;
+}
+
+// unpack: the library's version counts its results in an int (e - i + 1),
+// which overflows for ranges such as -2^31 .. 2^31 - 1 and then pushes past
+// the stack. Here the count is taken in floating point and checked against
+// the stack before anything is pushed.
+int SandboxUnpack(lua_State* L)
+{
+    luaL_checktype(L, 1, LUA_TTABLE);
+    const lua_Number first = WholeArgument(L, 2, 1);
+    const lua_Number last = WholeArgument(L, 3, static_cast<lua_Number>(lua_objlen(L, 1)));
+    if (first > last)
+        return 0;
+    const lua_Number count = last - first + 1;
+    if (!(count <= LUAI_MAXCSTACK) || !lua_checkstack(L, static_cast<int>(count)))
+        return luaL_error(L, "too many results to unpack");
+    const int n = static_cast<int>(count);
+    for (int k = 0; k < n; k++) {
+        const lua_Number key = first + k;
+        if (key >= INT_MIN && key <= INT_MAX) {
+            lua_rawgeti(L, 1, static_cast<int>(key));
+        } else {
+            lua_pushnumber(L, key);
+            lua_rawget(L, 1);
+        }
+    }
+    return n;
+}
+
+// table.insert, table.remove and table.foreachi as the library has them, with
+// their loops counted against the budget: they run from a position the
+// script names to the table's length, and a length (#t) can be made far
+// larger than the table with a few keys at powers of two.
+int SandboxTableInsert(lua_State* L)
+{
+    int e = TableLength(L, 1) + 1; // first empty element
+    int pos = e;
+    switch (lua_gettop(L)) {
+    case 2:
+        break;
+    case 3: {
+        pos = luaL_checkint(L, 2);
+        if (pos > e)
+            e = pos; // the table grows to it
+        WorkMeter meter(L);
+        for (int i = e; i > pos; i--) { // move the elements up
+            meter.Charge(kElementSteps);
+            lua_rawgeti(L, 1, i - 1);
+            lua_rawseti(L, 1, i);
+        }
+        meter.Finish();
+        break;
+    }
+    default:
+        return luaL_error(L, "wrong number of arguments to " LUA_QL("insert"));
+    }
+    lua_rawseti(L, 1, pos);
+    return 0;
+}
+
+int SandboxTableRemove(lua_State* L)
+{
+    const int e = TableLength(L, 1);
+    int pos = luaL_optint(L, 2, e);
+    if (!(1 <= pos && pos <= e))
+        return 0; // nothing to remove
+    lua_rawgeti(L, 1, pos);
+    WorkMeter meter(L);
+    for (; pos < e; pos++) {
+        meter.Charge(kElementSteps);
+        lua_rawgeti(L, 1, pos + 1);
+        lua_rawseti(L, 1, pos);
+    }
+    meter.Finish();
+    lua_pushnil(L);
+    lua_rawseti(L, 1, e);
+    return 1;
+}
+
+int SandboxTableForeachi(lua_State* L)
+{
+    const int n = TableLength(L, 1);
+    luaL_checktype(L, 2, LUA_TFUNCTION);
+    WorkMeter meter(L);
+    for (int i = 1; i <= n; i++) {
+        meter.Charge(kElementSteps);
+        lua_pushvalue(L, 2);
+        lua_pushinteger(L, i);
+        lua_rawgeti(L, 1, i);
+        lua_call(L, 2, 1);
+        if (!lua_isnil(L, -1)) {
+            meter.Finish();
+            return 1;
+        }
+        lua_pop(L, 1);
+    }
+    meter.Finish();
+    return 0;
+}
+
+// table.sort (the library's, upvalue 1): its work, n log n comparisons for a
+// length n, is charged before it starts; a native comparison function runs
+// no instruction the budget would count.
+int SandboxTableSort(lua_State* L)
+{
+    const int n = TableLength(L, 1);
+    WorkMeter meter(L);
+    meter.Charge(static_cast<int64_t>(n) * static_cast<int64_t>(std::ceil(std::log2(n + 1.0))) + n);
+    meter.Finish();
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, 0);
+    return 0;
+}
+
+// math.random: the library's version takes the width of an interval as
+// u - l + 1 in an int, which overflows for wide ones. Here it is taken in
+// floating point; the random number is the library's (upvalue 1), drawn first
+// as it draws it.
+int SandboxRandom(lua_State* L)
+{
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_call(L, 0, 1);
+    const lua_Number r = lua_tonumber(L, -1);
+    lua_pop(L, 1);
+    switch (lua_gettop(L)) {
+    case 0:
+        lua_pushnumber(L, r);
+        break;
+    case 1: {
+        const int u = luaL_checkint(L, 1);
+        luaL_argcheck(L, 1 <= u, 1, "interval is empty");
+        lua_pushnumber(L, std::floor(r * u) + 1);
+        break;
+    }
+    case 2: {
+        const int l = luaL_checkint(L, 1);
+        const int u = luaL_checkint(L, 2);
+        luaL_argcheck(L, l <= u, 2, "interval is empty");
+        lua_pushnumber(L, std::floor(r * (static_cast<lua_Number>(u) - l + 1)) + l);
+        break;
+    }
+    default:
+        return luaL_error(L, "wrong number of arguments");
+    }
+    return 1;
+}
+
+// xpcall: the library's version runs the handler where the error was raised,
+// and an error that the budget raises is raised from its hook, where hooks
+// are off - a handler would run unbudgeted. Here the handler runs after the
+// function has unwound, under the budget, and a stop of the budget goes on up
+// without it. What the script sees is the same: true and the results, or
+// false and what the handler answers ("error in error handling" when it
+// fails or is not a function; a memory error is not handed to it).
+int SandboxXpcall(lua_State* L)
+{
+    luaL_checkany(L, 2);
+    lua_settop(L, 2);
+    lua_pushvalue(L, 1);
+    const int status = lua_pcall(L, 0, LUA_MULTRET, 0);
+    KW_LuaHost* host = ArmedHost(L);
+    if (status != 0 && host != nullptr && host->RunStopped())
+        return lua_error(L);
+    if (!lua_checkstack(L, 2))
+        return luaL_error(L, "stack overflow");
+    if (status == 0) {
+        lua_pushboolean(L, 1);
+        lua_replace(L, 1);
+        lua_remove(L, 2);
+        return lua_gettop(L);
+    }
+    if (status == LUA_ERRRUN) {
+        if (lua_isfunction(L, 2)) {
+            lua_pushvalue(L, 2);
+            lua_insert(L, -2);
+            const int handled = lua_pcall(L, 1, 1, 0);
+            if (handled != 0 && host != nullptr && host->RunStopped())
+                return lua_error(L);
+            if (handled != 0 && handled != LUA_ERRMEM) {
+                lua_pop(L, 1);
+                lua_pushliteral(L, "error in error handling");
+            }
+        } else {
+            lua_pop(L, 1);
+            lua_pushliteral(L, "error in error handling");
+        }
+    }
+    lua_pushboolean(L, 0);
+    lua_replace(L, 1);
+    lua_remove(L, 2);
+    return 2;
+}
+
+// coroutine.resume (the library's at upvalue 1): the coroutine gets the
+// budget's hook as it stands first (each thread has a hook of its own, and
+// one made in an earlier call keeps the one it had then).
+int SandboxResume(lua_State* L)
+{
+    lua_State* co = lua_tothread(L, 1);
+    luaL_argcheck(L, co != nullptr, 1, "coroutine expected");
+    KW_LuaHost* host = ArmedHost(L);
+    if (host != nullptr)
+        host->HookThread(co);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+// coroutine.create (the library's at upvalue 1): a new thread's count starts
+// afresh, leaving up to one step of the budget's instructions uncounted, so
+// each costs that many.
+const int64_t kThreadCharge = KW_LuaHost::kInstructionStep;
+int SandboxCreate(lua_State* L)
+{
+    WorkMeter meter(L);
+    meter.Charge(kThreadCharge);
+    meter.Finish();
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, 1);
+    return 1;
+}
+
+// The function coroutine.wrap makes: resumes its coroutine (upvalue 1)
+// through the sandbox's resume (upvalue 2) and raises its error, with the
+// caller's position in front of a text, as the library's does.
+int SandboxWrapped(lua_State* L)
+{
+    luaL_checkstack(L, 2, "too many arguments to resume");
+    lua_pushvalue(L, lua_upvalueindex(2));
+    lua_insert(L, 1);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 2);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    if (!lua_toboolean(L, 1)) {
+        KW_LuaHost* host = ArmedHost(L);
+        // A stop of the budget goes on up as it was raised.
+        if (lua_isstring(L, -1) && (host == nullptr || !host->RunStopped())) {
+            luaL_where(L, 1);
+            lua_insert(L, -2);
+            lua_concat(L, 2);
+        }
+        return lua_error(L);
+    }
+    lua_remove(L, 1);
+    return lua_gettop(L);
+}
+
+// coroutine.wrap: a coroutine made by the sandbox's create (upvalue 1),
+// resumed by its resume (upvalue 2).
+int SandboxWrap(lua_State* L)
+{
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, 1);
+    lua_pushvalue(L, lua_upvalueindex(2));
+    lua_pushcclosure(L, SandboxWrapped, 2);
+    return 1;
+}
+
+// Replaces field name of the table at index by function, which gets the
+// original field as its upvalue when it wraps it.
+void ReplaceField(lua_State* L, int table, const char* name, lua_CFunction function, bool wraps)
+{
+    table = table < 0 ? lua_gettop(L) + table + 1 : table;
+    if (wraps) {
+        lua_getfield(L, table, name);
+        lua_pushcclosure(L, function, 1);
+    } else {
+        lua_pushcfunction(L, function);
+    }
+    lua_setfield(L, table, name);
+}
+
+// The environment's copies of the library functions whose counts or loops
+// the sandbox bounds (see above), in the environment table at env.
+void BoundLibraryFunctions(lua_State* L, int env)
+{
+    ReplaceField(L, env, "unpack", SandboxUnpack, false);
+    ReplaceField(L, env, "xpcall", SandboxXpcall, false);
+    lua_getfield(L, env, "table");
+    ReplaceField(L, -1, "insert", SandboxTableInsert, false);
+    ReplaceField(L, -1, "remove", SandboxTableRemove, false);
+    ReplaceField(L, -1, "foreachi", SandboxTableForeachi, false);
+    ReplaceField(L, -1, "sort", SandboxTableSort, true);
+    lua_pop(L, 1);
+    lua_getfield(L, env, "math");
+    ReplaceField(L, -1, "random", SandboxRandom, true);
+    lua_pop(L, 1);
+    lua_getfield(L, env, "coroutine");
+    ReplaceField(L, -1, "resume", SandboxResume, true);
+    ReplaceField(L, -1, "create", SandboxCreate, true);
+    lua_getfield(L, -1, "create");
+    lua_getfield(L, -2, "resume");
+    lua_pushcclosure(L, SandboxWrap, 2);
+    lua_setfield(L, -2, "wrap");
+    lua_pop(L, 1);
+}
+
 // Copies the fields of the global table name into a new table at the top.
 void PushLibraryCopy(lua_State* L, const char* name)
 {
@@ -287,6 +691,7 @@ void PushNewEnvironment(lua_State* L)
     }
     lua_pushcfunction(L, SandboxGetMetatable);
     lua_setfield(L, env, "getmetatable");
+    BoundLibraryFunctions(L, env);
     const struct {
         const char* name;
         lua_CFunction function;
@@ -301,12 +706,32 @@ void PushNewEnvironment(lua_State* L)
     lua_setfield(L, env, "_G");
 }
 
+// The error handler of layer-script runs and calls: one line for a script
+// error, as "_ALERT" prints it, and one for a stop of the budget however
+// many calls it unwinds. It is the host's own: a handler that runs Lua code
+// would run unbudgeted when the error comes from the budget's hook.
+int ReportLayerScriptError(lua_State* L)
+{
+    void* ud = nullptr;
+    lua_getallocf(L, &ud);
+    KW_LuaHost* host = static_cast<KW_LuaHost*>(ud);
+    if (host != nullptr && !host->ReportFailureNow())
+        return 0;
+    if (lua_type(L, 1) == LUA_TSTRING)
+        KW_LuaConsolePrintAlert(lua_tostring(L, 1));
+    else if (host != nullptr && host->RunStopped())
+        KW_LuaConsolePrintAlert(host->StopMessage());
+    return 0;
+}
+
 } // namespace
 
-KW_LuaSandbox::KW_LuaSandbox(KW_LuaHost& host, size_t memoryBudget, int64_t instructionBudget)
+KW_LuaSandbox::KW_LuaSandbox(KW_LuaHost& host, size_t memoryBudget, int64_t instructionBudget,
+                             std::chrono::milliseconds timeBudget)
     : fHost(host),
       fMemoryBudget(memoryBudget),
-      fInstructionBudget(instructionBudget)
+      fInstructionBudget(instructionBudget),
+      fTimeBudget(timeBudget)
 {
     KW_ScopedLock<KW_LuaHost> lock(&fHost);
     GuardStringLibrary(fHost.State());
@@ -369,23 +794,34 @@ void KW_LuaSandbox::PushEnvironment(const void* document)
 // Runs the function on top of the stack (nArgs arguments above it) for the
 // document's scripts under the budget, with the error handler at
 // errorHandler; reports a failure with one line (through the handler for a
-// script error, here for a memory error). Scripts that keep more memory than
-// the budget are stopped for good. Answers lua_pcall's status.
+// script error, here for a memory error or a stop the handler did not see).
+// Scripts that keep more memory than the budget, or whose call ran out of
+// time, are stopped for good. Answers lua_pcall's status.
 int KW_LuaSandbox::CallBudgeted(const void* document, int nArgs, int errorHandler)
 {
     lua_State* L = fHost.State();
     DocumentScripts& scripts = ScriptsOf(document);
+    const bool arm = !fHost.fBudgetArmed;
+    if (!arm && fHost.RunStopped()) {
+        // Called from a native function of a script that is being stopped.
+        lua_pop(L, nArgs + 1);
+        lua_pushnil(L);
+        return LUA_ERRRUN;
+    }
     // Garbage counts against the account until it is collected: collect
     // before a call that would start near the limit.
     if (fHost.AccountBytes(scripts.account) > fMemoryBudget / 2)
         lua_gc(L, LUA_GCCOLLECT, 0);
-    const bool arm = !fHost.fBudgetArmed;
     if (arm)
-        fHost.ArmBudget(fMemoryBudget, fInstructionBudget, scripts.account);
+        fHost.ArmBudget(fMemoryBudget, fInstructionBudget, scripts.account, fTimeBudget);
     const int status = lua_pcall(L, nArgs, 0, errorHandler);
     const bool overBudget = fHost.fBudgetExceeded;
-    if (arm)
+    const bool outOfTime = fHost.RanOutOfTime();
+    if (arm) {
+        if (fHost.RunStopped() && !fHost.fStopReported)
+            KW_LuaConsolePrintAlert(fHost.StopMessage());
         fHost.DisarmBudget();
+    }
     if (status == LUA_ERRMEM) {
         // Lua raises a memory error without calling the handler. What the
         // scripts keep is measured once the garbage is gone.
@@ -401,6 +837,8 @@ int KW_LuaSandbox::CallBudgeted(const void* document, int nArgs, int errorHandle
             KW_LuaConsolePrintAlert("Script stopped: not enough memory.");
         }
     }
+    if (arm && outOfTime)
+        StopDocument(document);
     return status;
 }
 
@@ -428,13 +866,11 @@ int KW_LuaSandbox::RunLoaded(const void* document, int top)
         KW_LuaConsolePrintAlert(lua_tostring(L, -1));
         result = -5;
     } else {
-        const int status = CallBudgeted(document, 0, 0);
-        if (status != 0) {
-            // A memory error has been reported by CallBudgeted.
-            if (status != LUA_ERRMEM && lua_isstring(L, -1))
-                KW_LuaConsolePrintAlert(lua_tostring(L, -1));
+        lua_pushcfunction(L, ReportLayerScriptError);
+        lua_insert(L, -2);
+        // The handler reports a script error; CallBudgeted the others.
+        if (CallBudgeted(document, 0, lua_gettop(L) - 1) != 0)
             result = -5;
-        }
     }
     lua_settop(L, top);
     return result;
@@ -522,6 +958,10 @@ int KW_LuaSandbox::BeginGlobalCall(const void* document, const char* function)
         return -3;
     }
     lua_State* L = fHost.State();
+    // The host's set-up left the handler's slot on top.
+    lua_pushcfunction(L, ReportLayerScriptError);
+    lua_replace(L, -2);
+    fHost.fErrorHandlerIndex = lua_gettop(L);
     PushEnvironment(document);
     lua_pushstring(L, function != nullptr ? function : "");
     lua_rawget(L, -2);

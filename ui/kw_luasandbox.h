@@ -19,8 +19,10 @@
 // Files: a script file is read only when it is an ordinary file of at most
 // 4 MiB (a device, a pipe or a folder is refused at once, with one line).
 // loadfile and dofile read only Lua files ("name.lua", no folder) beside the
-// file whose code calls them, under the same rules; their messages never
-// show the content of a file that is not such a Lua file.
+// file whose code calls them, under the same rules; a symbolic link there is
+// followed only to a file in that same folder (the file read is checked to be
+// that folder's entry). Their messages never show the content of a file
+// that is not such a Lua file.
 //
 // The sandbox also wraps string.rep, find, match, gmatch and gsub of the
 // shared string library (strings reach it through their metatable): an
@@ -28,15 +30,23 @@
 // script runs a pattern longer than 512 characters is refused (the matcher
 // recurses on the C stack once per pattern item) and the matching itself
 // counts its steps against the instruction budget (kw_luapattern.h). Tool
-// scripts get the same results as before.
+// scripts get the same results as before. In the environment's own copies,
+// unpack and math.random take their counts without int overflow, and the
+// loops of table.insert, remove, foreachi and sort count against the
+// instruction budget; xpcall runs its handler under the budget, and
+// coroutine.create, resume and wrap keep every coroutine under it. They
+// answer as the library's functions do for every range those handle.
 //
 // Each run and call runs under a budget of instructions (pattern-matching
-// steps included) and of memory: a call may not allocate more than the
+// steps and the native loops above included), of time (kDefaultTimeBudget,
+// native work included) and of memory: a call may not allocate more than the
 // memory budget, and the memory that a document's scripts hold, counted
 // across all their calls, may not pass it either. Past a budget the chunk
-// stops with one line on the Lua console and the interpreter stays usable;
-// scripts that keep more than the budget from call to call are stopped for
-// good (their environment is emptied, later runs and calls do nothing).
+// stops with one line on the Lua console (through error handlers, pcall,
+// xpcall and coroutines alike) and the interpreter stays usable; scripts
+// that keep more than the memory budget from call to call, or whose call
+// takes longer than the time budget, are stopped for good (their
+// environment is emptied, later runs and calls do nothing).
 //
 // Threads: every operation takes the host's lock (see kw_luahost.h).
 #ifndef TAVU_UI_KW_LUASANDBOX_H
@@ -44,6 +54,7 @@
 
 #include "ui/kw_luahost.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -52,9 +63,16 @@ class KW_LuaSandbox {
 public:
     static constexpr size_t kDefaultMemoryBudget = 32u * 1024u * 1024u;
     static constexpr int64_t kDefaultInstructionBudget = 20000000;
+    // The longest a run or call may take, native work included. The
+    // instruction budget ends a script's own loops in well under a second;
+    // this bounds the native work it asks for (a loop of slow native calls),
+    // with room for a build with sanitizers, several times slower, on a
+    // loaded machine.
+    static constexpr std::chrono::milliseconds kDefaultTimeBudget = std::chrono::seconds(10);
 
     explicit KW_LuaSandbox(KW_LuaHost& host, size_t memoryBudget = kDefaultMemoryBudget,
-                           int64_t instructionBudget = kDefaultInstructionBudget);
+                           int64_t instructionBudget = kDefaultInstructionBudget,
+                           std::chrono::milliseconds timeBudget = kDefaultTimeBudget);
     ~KW_LuaSandbox();
 
     KW_LuaSandbox(const KW_LuaSandbox&) = delete;
@@ -113,6 +131,7 @@ private:
     KW_LuaHost& fHost;
     size_t fMemoryBudget;
     int64_t fInstructionBudget;
+    std::chrono::milliseconds fTimeBudget;
     std::map<const void*, DocumentScripts> fDocuments;
     const void* fCallDocument = nullptr; // of the prepared call
 };
