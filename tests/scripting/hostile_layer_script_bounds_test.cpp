@@ -22,6 +22,7 @@
 #include "lib_tavu/grouplayer.h"
 #include "lib_tavu/tavudoc.h"
 #include "scripting/scriptinterface.h"
+#include "tests/test_support/hostile_time.h"
 #include "tests/scripting/script_session_fixture.h"
 #include "tests/test_support/files.h"
 #include "tests/test_support/temp_folder.h"
@@ -52,16 +53,6 @@ int CountAllLayers(TavuDoc& doc)
         n += count(doc.Layer(i));
     return n;
 }
-
-// How long the frames of one hostile case may take at most: far beyond the
-// scripts' own budgets, far below a script that is not stopped (or a read
-// that waits for ever). The sanitizer build
-// runs several times slower, and more so on a loaded machine.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr std::chrono::seconds kCaseTimeLimit(12);
-#else
-constexpr std::chrono::seconds kCaseTimeLimit(3);
-#endif
 
 size_t Occurrences(const std::string& text, const std::string& part)
 {
@@ -131,7 +122,7 @@ TEST_F(HostileLayerScriptBoundsTest, EachCaseStopsAtOnceWithOneLineAndTheLayerSt
                 EXPECT_NEAR(MovedX(*doc), frame / 10.0f, 1e-6);
             }
         }
-        EXPECT_LT(std::chrono::steady_clock::now() - start, kCaseTimeLimit);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, test_support::kHostileCaseTimeLimit);
         EXPECT_GE(Occurrences(fConsole, c.line), 1u) << fConsole;
         if (c.lastFrame > c.movedAtFrame) { // the stop is final: one line, however many frames follow
             EXPECT_EQ(Occurrences(fConsole, c.line), 1u) << fConsole;
@@ -146,7 +137,7 @@ TEST_F(HostileLayerScriptBoundsTest, NativeLoopsKeepTheReadersLimits)
     const auto start = std::chrono::steady_clock::now();
     doc->SetCurrentFrame(1);
     doc->SetCurrentFrame(2);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, kCaseTimeLimit);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, test_support::kHostileCaseTimeLimit);
     EXPECT_NEAR(MovedX(*doc), 0.2f, 1e-6);
     EXPECT_NE(fConsole.find("particles 100000 100000 lifetime 100000"), std::string::npos) << fConsole;
     EXPECT_NE(fConsole.find("solved"), std::string::npos) << fConsole;
@@ -177,7 +168,7 @@ TEST_F(HostileLayerScriptBoundsTest, ScriptsReadOnlyLuaFilesBesideThemAndNothing
         const auto start = std::chrono::steady_clock::now();
         named->SetCurrentFrame(3);
         named->SetCurrentFrame(4);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, kCaseTimeLimit);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, test_support::kHostileCaseTimeLimit);
         EXPECT_EQ(fConsole, "Layer script \"" + path + "\" not read: not a regular file.\n");
         EXPECT_EQ(MovedX(*named), 0.0f);
     }
@@ -224,7 +215,7 @@ TEST_F(HostileLayerScriptBoundsTest, CommandLineRenderReportsTheStopAndRenders)
     const std::string errors = testing::internal::GetCapturedStderr();
     fclose(printed);
     EXPECT_EQ(status, 0);
-    EXPECT_LT(took, kCaseTimeLimit);
+    EXPECT_LT(took, test_support::kHostileCaseTimeLimit);
     EXPECT_NE(errors.find("ran longer than a layer script may run"), std::string::npos) << errors;
     EXPECT_TRUE(test_support::ReadWholeFile(fFolder.Path("frame0002.png")).size() > 0);
 }

@@ -16,6 +16,7 @@
 #include "foundation/kw_filestream.h"
 #include "lib_tavu/tavudoc.h"
 #include "lib_tavu/tavulayer.h"
+#include "tests/test_support/hostile_time.h"
 #include "tests/scripting/script_session_fixture.h"
 #include "tests/test_support/files.h"
 #include "ui/kw_luasandbox.h"
@@ -26,15 +27,6 @@ std::string HostileScripts(const std::string& name)
 {
     return std::string(TAVU_TEST_DATA) + "/docs/hostile_scripts/" + name;
 }
-
-// How long the frames of one case may take beyond the budgets it runs into.
-// The sanitizer build runs several times slower, and more so on a loaded
-// machine.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr std::chrono::seconds kCaseTimeLimit(12);
-#else
-constexpr std::chrono::seconds kCaseTimeLimit(3);
-#endif
 
 size_t Occurrences(const std::string& text, const std::string& part)
 {
@@ -93,7 +85,7 @@ TEST_F(HostileLayerScriptSandboxTest, EachCaseEndsAtOnceAndTheLayerStillMoves)
         const auto start = std::chrono::steady_clock::now();
         for (int frame = 1; frame <= c.lastFrame; frame++)
             doc->SetCurrentFrame(frame);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, kCaseTimeLimit);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, test_support::kHostileCaseTimeLimit);
         EXPECT_NEAR(MovedX(*doc), c.lastFrame / 10.0f, 1e-6);
         EXPECT_GE(Occurrences(fConsole, c.line), static_cast<size_t>(c.lastFrame)) << fConsole;
         EXPECT_EQ(Occurrences(fConsole, "\n"), Occurrences(fConsole, c.line)) << fConsole;
@@ -110,7 +102,7 @@ TEST_F(HostileLayerScriptSandboxTest, NativeWorkPastTheTimeBudgetStopsTheScripts
     doc->SetCurrentFrame(1);
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_GE(took, KW_LuaSandbox::kDefaultTimeBudget);
-    EXPECT_LT(took, KW_LuaSandbox::kDefaultTimeBudget + kCaseTimeLimit);
+    EXPECT_LT(took, KW_LuaSandbox::kDefaultTimeBudget + test_support::kHostileCaseTimeLimit);
     for (int frame = 2; frame <= 4; frame++)
         doc->SetCurrentFrame(frame);
     EXPECT_EQ(MovedX(*doc), 0.0f);

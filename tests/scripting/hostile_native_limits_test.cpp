@@ -20,6 +20,7 @@
 #include "lib_tavu/tavudoc.h"
 #include "scripting/scriptinterface.h"
 #include "scripting/scriptlimits.h"
+#include "tests/test_support/hostile_time.h"
 #include "tests/scripting/script_session_fixture.h"
 #include "tests/test_support/files.h"
 #include "tests/test_support/font_folder.h"
@@ -30,14 +31,6 @@ std::string HostileScripts(const std::string& name)
 {
     return std::string(TAVU_TEST_DATA) + "/docs/hostile_scripts/" + name;
 }
-
-// Far beyond what a refused case takes, far below a case that is not
-// stopped. The sanitizer build runs several times slower.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr std::chrono::seconds kCaseTimeLimit(20);
-#else
-constexpr std::chrono::seconds kCaseTimeLimit(4);
-#endif
 
 size_t Occurrences(const std::string& text, const std::string& part)
 {
@@ -86,7 +79,7 @@ protected:
         const auto start = std::chrono::steady_clock::now();
         for (int frame = 1; frame <= last; frame++)
             doc.SetCurrentFrame(frame);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, kCaseTimeLimit);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, test_support::kHostileCaseTimeLimit);
         ASSERT_NE(Moved(doc), nullptr);
         EXPECT_NEAR(Moved(doc)->fTranslation.value.x, last / 10.0f, 1e-6);
     }
@@ -259,7 +252,7 @@ TEST_F(HostileNativeLimitsTest, SetCurFrameMovesOnlyTheScriptsFrame)
         fConsole.clear();
         const auto start = std::chrono::steady_clock::now();
         doc->SetCurrentFrame(1);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, kCaseTimeLimit);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, test_support::kHostileCaseTimeLimit);
         // (Each update sets the layers that moved before back to their keys;
         // the last one evaluated keeps its move.)
         EXPECT_NEAR(group->Layer(3)->fTranslation.value.x, 0.1f, 1e-6);

@@ -16,6 +16,7 @@ extern "C" {
 #include <lua.h>
 }
 
+#include "tests/test_support/hostile_time.h"
 #include "tests/test_support/files.h"
 #include "tests/test_support/temp_folder.h"
 #include "ui/kw_luaconsole.h"
@@ -23,15 +24,6 @@ extern "C" {
 #include "ui/kw_luasandbox.h"
 
 namespace {
-
-// How long one stopped chunk may take at most: far beyond the budgets of
-// the sandboxes below, far below a chunk that is not stopped. The sanitizer
-// build runs several times slower, and more so on a loaded machine.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr std::chrono::seconds kStopTimeLimit(10);
-#else
-constexpr std::chrono::seconds kStopTimeLimit(3);
-#endif
 
 // A table whose length (#t) is 2^29 though it holds 30 keys: the keys are
 // the powers of two, stored from the largest down so that none of them
@@ -61,7 +53,7 @@ protected:
         fLines.clear();
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(-5, RunLayer(chunk));
-        EXPECT_LT(std::chrono::steady_clock::now() - start, kStopTimeLimit);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, test_support::kHostileCaseTimeLimit);
         ASSERT_EQ(1u, fLines.size()) << Printed();
         EXPECT_NE(fLines[0].find("ran longer than a layer script may run"), std::string::npos) << fLines[0];
     }
@@ -294,7 +286,7 @@ TEST_F(LuaSandboxHostileTest, ACallPastTheTimeBudgetStopsTheDocumentsScripts)
         const auto start = std::chrono::steady_clock::now();
         ASSERT_EQ(0, quick.BeginGlobalCall(&document, "spin"));
         quick.Call();
-        EXPECT_LT(std::chrono::steady_clock::now() - start, kStopTimeLimit);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, test_support::kHostileCaseTimeLimit);
         ASSERT_EQ(1u, fLines.size()) << Printed();
         EXPECT_EQ("Layer scripts stopped: a call took longer than a layer script may take.", fLines[0]);
         EXPECT_TRUE(quick.Stopped(&document));
