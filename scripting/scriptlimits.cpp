@@ -189,8 +189,8 @@ void ScriptChargeWork(lua_State* L, int64_t steps)
     auto* host = static_cast<KW_LuaHost*>(ud);
     if (host == nullptr || !host->BudgetArmed() || steps <= 0)
         return;
-    if (!host->ChargeWork(steps))
-        luaL_error(L, "script stopped: it ran longer than a layer script may run");
+    if (!host->ChargeWork(L, steps))
+        host->RaiseStop(L);
 }
 
 int LayerLevel(const TavuLayer* layer)
