@@ -23,18 +23,13 @@
 #include "lib_tavu/tavudoc.h"
 #include "scripting/scriptinterface.h"
 #include "tests/test_support/hostile_time.h"
-#include "tests/scripting/script_session_fixture.h"
+#include "tests/scripting/hostile_script_fixture.h"
 #include "tests/test_support/files.h"
 #include "tests/test_support/temp_folder.h"
 #include "ui/core/kw_message.h"
 #include "ui/kw_luaconsole.h"
 
 namespace {
-
-std::string HostileScripts(const std::string& name)
-{
-    return std::string(TAVU_TEST_DATA) + "/docs/hostile_scripts/" + name;
-}
 
 // Every layer of the document, descendants included.
 int CountAllLayers(TavuDoc& doc)
@@ -54,46 +49,7 @@ int CountAllLayers(TavuDoc& doc)
     return n;
 }
 
-size_t Occurrences(const std::string& text, const std::string& part)
-{
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-        n++;
-    return n;
-}
-
-class HostileLayerScriptBoundsTest : public ScriptSessionFixture<QuietScriptServices> {
-protected:
-    // The test document (one vector layer "Moved") naming the script, as
-    // the program reads it from a file.
-    std::string DocumentText(const std::string& scriptPath)
-    {
-        std::string text = test_support::ReadWholeFile(HostileScripts("scripted_layer.tavu"));
-        const std::string mark = "SCRIPT_PATH";
-        const size_t at = text.find(mark);
-        EXPECT_NE(at, std::string::npos);
-        if (at != std::string::npos)
-            text.replace(at, mark.size(), scriptPath);
-        return text;
-    }
-    std::unique_ptr<TavuDoc> OpenDocument(const std::string& scriptPath)
-    {
-        const std::string path = fFolder.Path("doc" + std::to_string(fDocuments++) + ".tavu");
-        test_support::WriteWholeFile(path, DocumentText(scriptPath));
-        KW_FileStream stream;
-        EXPECT_EQ(stream.Open(path.c_str(), true), 0);
-        auto doc = std::make_unique<TavuDoc>(&stream);
-        EXPECT_FALSE(doc->HasReadError()) << stream.Error().Text();
-        return doc;
-    }
-    float MovedX(TavuDoc& doc)
-    {
-        TavuLayer* moved = doc.LayerByName("Moved");
-        return moved != nullptr ? moved->fTranslation.value.x : -1.0f;
-    }
-
-    int fDocuments = 0;
-};
+class HostileLayerScriptBoundsTest : public HostileScriptFixture {};
 
 TEST_F(HostileLayerScriptBoundsTest, EachCaseStopsAtOnceWithOneLineAndTheLayerStillMoves)
 {

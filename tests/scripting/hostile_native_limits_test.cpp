@@ -21,24 +21,11 @@
 #include "scripting/scriptinterface.h"
 #include "scripting/scriptlimits.h"
 #include "tests/test_support/hostile_time.h"
-#include "tests/scripting/script_session_fixture.h"
+#include "tests/scripting/hostile_script_fixture.h"
 #include "tests/test_support/files.h"
 #include "tests/test_support/font_folder.h"
 
 namespace {
-
-std::string HostileScripts(const std::string& name)
-{
-    return std::string(TAVU_TEST_DATA) + "/docs/hostile_scripts/" + name;
-}
-
-size_t Occurrences(const std::string& text, const std::string& part)
-{
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-        n++;
-    return n;
-}
 
 // Levels of groups below the top level down to the deepest layer.
 int DeepestLevel(TavuDoc& doc)
@@ -52,25 +39,12 @@ int DeepestLevel(TavuDoc& doc)
     return deepest;
 }
 
-class HostileNativeLimitsTest : public ScriptSessionFixture<QuietScriptServices> {
+class HostileNativeLimitsTest : public HostileScriptFixture {
 protected:
-    // The test document (one vector layer "Moved") running the script, as
-    // the program reads it from a file.
-    std::unique_ptr<TavuDoc> OpenDocument(const std::string& script)
+    // The test document running the script of that name.
+    std::unique_ptr<TavuDoc> OpenScript(const std::string& script)
     {
-        std::string text = test_support::ReadWholeFile(HostileScripts("scripted_layer.tavu"));
-        const std::string mark = "SCRIPT_PATH";
-        const size_t at = text.find(mark);
-        EXPECT_NE(at, std::string::npos);
-        if (at != std::string::npos)
-            text.replace(at, mark.size(), HostileScripts(script));
-        const std::string path = fFolder.Path("doc" + std::to_string(fDocuments++) + ".tavu");
-        test_support::WriteWholeFile(path, text);
-        KW_FileStream stream;
-        EXPECT_EQ(stream.Open(path.c_str(), true), 0);
-        auto doc = std::make_unique<TavuDoc>(&stream);
-        EXPECT_FALSE(doc->HasReadError()) << stream.Error().Text();
-        return doc;
+        return OpenDocument(HostileScripts(script));
     }
     static MeshLayer* Moved(TavuDoc& doc) { return static_cast<MeshLayer*>(doc.LayerByName("Moved")); }
     // Evaluates frames 1..last within the time limit; the layer has moved.
@@ -89,15 +63,13 @@ protected:
         EXPECT_EQ(Occurrences(fConsole, "Layer script \"" + HostileScripts(script) + "\": " + what), 1u)
             << fConsole;
     }
-
-    int fDocuments = 0;
 };
 
 TEST_F(HostileNativeLimitsTest, KeysStopAtTheChannelsAndTheDocumentsLimits)
 {
     {
         SCOPED_TRACE("appended");
-        std::unique_ptr<TavuDoc> doc = OpenDocument("native_keys_appended.lua");
+        std::unique_ptr<TavuDoc> doc = OpenScript("native_keys_appended.lua");
         Evaluate(*doc, 1);
         ExpectRefusal("native_keys_appended.lua", "a channel may hold at most 1000000 keys");
         EXPECT_EQ(Moved(*doc)->fAlpha.CountKeys(), ScriptLimits::kMaxChannelKeys);
@@ -107,7 +79,7 @@ TEST_F(HostileNativeLimitsTest, KeysStopAtTheChannelsAndTheDocumentsLimits)
         // the script's instruction budget, which stops it.
         SCOPED_TRACE("in front");
         fConsole.clear();
-        std::unique_ptr<TavuDoc> doc = OpenDocument("native_keys_in_front.lua");
+        std::unique_ptr<TavuDoc> doc = OpenScript("native_keys_in_front.lua");
         Evaluate(*doc, 2);
         EXPECT_GE(Occurrences(fConsole, "ran longer than a layer script may run"), 1u) << fConsole;
         EXPECT_GT(Moved(*doc)->fAlpha.CountKeys(), 1000);
@@ -119,7 +91,7 @@ TEST_F(HostileNativeLimitsTest, KeysStopAtTheChannelsAndTheDocumentsLimits)
     for (const char* script : {"native_text_keys.lua", "native_text_copies.lua"}) {
         SCOPED_TRACE(script);
         fConsole.clear();
-        std::unique_ptr<TavuDoc> doc = OpenDocument(script);
+        std::unique_ptr<TavuDoc> doc = OpenScript(script);
         Evaluate(*doc, 2);
         ExpectRefusal(script, "the layer scripts of a document may add at most 128 MiB of keys");
         TavuLayer* layer = doc->Layer(0) != Moved(*doc) ? doc->Layer(0) : doc->Layer(1);
@@ -134,7 +106,7 @@ TEST_F(HostileNativeLimitsTest, ActionsStopAtTheLayersLimitAndDoublingAtTheChann
 {
     {
         SCOPED_TRACE("new names");
-        std::unique_ptr<TavuDoc> doc = OpenDocument("native_actions.lua");
+        std::unique_ptr<TavuDoc> doc = OpenScript("native_actions.lua");
         Evaluate(*doc, 2);
         ExpectRefusal("native_actions.lua", "a layer may have at most 1000 actions");
         EXPECT_EQ(Moved(*doc)->CountPoses(), ScriptLimits::kMaxLayerActions);
@@ -142,7 +114,7 @@ TEST_F(HostileNativeLimitsTest, ActionsStopAtTheLayersLimitAndDoublingAtTheChann
     {
         SCOPED_TRACE("doubling");
         fConsole.clear();
-        std::unique_ptr<TavuDoc> doc = OpenDocument("native_insert_action.lua");
+        std::unique_ptr<TavuDoc> doc = OpenScript("native_insert_action.lua");
         Evaluate(*doc, 2);
         ExpectRefusal("native_insert_action.lua", "a channel may hold at most 1000000 keys");
         AnimChannel& alpha = Moved(*doc)->fAlpha;
@@ -157,7 +129,7 @@ TEST_F(HostileNativeLimitsTest, PointWorkIsChargedAndTextIsBounded)
         // Every point added tidies the whole mesh: the work stops the
         // script long before the points run out.
         SCOPED_TRACE("appended");
-        std::unique_ptr<TavuDoc> doc = OpenDocument("native_points.lua");
+        std::unique_ptr<TavuDoc> doc = OpenScript("native_points.lua");
         Evaluate(*doc, 2);
         EXPECT_GE(Occurrences(fConsole, "ran longer than a layer script may run"), 1u) << fConsole;
         EXPECT_GT(Moved(*doc)->Mesh()->GetNumPoints(), 1000);
@@ -167,7 +139,7 @@ TEST_F(HostileNativeLimitsTest, PointWorkIsChargedAndTextIsBounded)
         // A large mesh of the document's own: each selection walk is charged.
         SCOPED_TRACE("select all");
         fConsole.clear();
-        std::unique_ptr<TavuDoc> doc = OpenDocument("native_select_all.lua");
+        std::unique_ptr<TavuDoc> doc = OpenScript("native_select_all.lua");
         T_Mesh* mesh = Moved(*doc)->Mesh();
         mesh->EnableCleanUp(false);
         KW_Vector2 at(0.0f, 0.0f);
@@ -181,7 +153,7 @@ TEST_F(HostileNativeLimitsTest, PointWorkIsChargedAndTextIsBounded)
         SCOPED_TRACE("text");
         test_support::UseFontFolder();
         fConsole.clear();
-        std::unique_ptr<TavuDoc> doc = OpenDocument("native_insert_text.lua");
+        std::unique_ptr<TavuDoc> doc = OpenScript("native_insert_text.lua");
         Evaluate(*doc, 2);
         ExpectRefusal("native_insert_text.lua",
                       "a text of 90000 bytes is refused; InsertText builds at most 1024.");
@@ -194,7 +166,7 @@ TEST_F(HostileNativeLimitsTest, PointWorkIsChargedAndTextIsBounded)
 
 TEST_F(HostileNativeLimitsTest, GroupsNestNoDeeperThanTheReaderReads)
 {
-    std::unique_ptr<TavuDoc> doc = OpenDocument("native_nesting.lua");
+    std::unique_ptr<TavuDoc> doc = OpenScript("native_nesting.lua");
     Evaluate(*doc, 2);
     ExpectRefusal("native_nesting.lua", "groups nest at most 256 levels deep");
     EXPECT_EQ(DeepestLevel(*doc), GroupLayer::kMaxNesting);
@@ -218,7 +190,7 @@ TEST_F(HostileNativeLimitsTest, SetCurFrameMovesOnlyTheScriptsFrame)
         // Four layers running the script: moving the document would run all
         // four again from inside each.
         SCOPED_TRACE("every layer");
-        std::unique_ptr<TavuDoc> doc = OpenDocument("native_set_frame.lua");
+        std::unique_ptr<TavuDoc> doc = OpenScript("native_set_frame.lua");
         for (int i = 0; i < 3; i++)
             doc->InsertLayer(CopyLayer(Moved(*doc), doc.get()).release(), nullptr, true);
         Evaluate(*doc, 2);
@@ -231,7 +203,7 @@ TEST_F(HostileNativeLimitsTest, SetCurFrameMovesOnlyTheScriptsFrame)
     {
         SCOPED_TRACE("wound back");
         fConsole.clear();
-        std::unique_ptr<TavuDoc> doc = OpenDocument("native_frame_wind_back.lua");
+        std::unique_ptr<TavuDoc> doc = OpenScript("native_frame_wind_back.lua");
         Evaluate(*doc, 2);
         EXPECT_EQ(doc->CurrentFrame(), 2);
         ExpectRefusal("native_frame_wind_back.lua", "SetCurFrame(-2147483648) does not move the document");
@@ -241,7 +213,7 @@ TEST_F(HostileNativeLimitsTest, SetCurFrameMovesOnlyTheScriptsFrame)
         // but runs no layer script of the document while one runs.
         SCOPED_TRACE("group brought up to date");
         fConsole.clear();
-        std::unique_ptr<TavuDoc> doc = OpenDocument("native_reentry.lua");
+        std::unique_ptr<TavuDoc> doc = OpenScript("native_reentry.lua");
         TavuLayer* moved = Moved(*doc);
         doc->RemoveLayer(moved);
         auto* group = new GroupLayer();
@@ -264,7 +236,7 @@ TEST_F(HostileNativeLimitsTest, SetCurFrameMovesOnlyTheScriptsFrame)
     {
         // A tool or menu script (no limits) still moves the document.
         fConsole.clear();
-        std::unique_ptr<TavuDoc> doc = OpenDocument("native_set_frame.lua");
+        std::unique_ptr<TavuDoc> doc = OpenScript("native_set_frame.lua");
         ScriptInterface si(doc.get(), nullptr);
         si.SetCurFrame(7);
         EXPECT_EQ(doc->CurrentFrame(), 7);
