@@ -37,11 +37,12 @@ if [ "$check" -eq 0 ]; then
   exit 0
 fi
 
-unformatted=0
-for f in "${sources[@]}"; do
-  if ! "$formatter" --style=file --dry-run --Werror -- "$f" >/dev/null 2>&1; then
-    echo "$f"
-    unformatted=1
-  fi
-done
-exit "$unformatted"
+# One formatter for every file (a process per file took minutes on two
+# cores); each place it would change names its file.
+if report="$("$formatter" --style=file --dry-run --Werror -- "${sources[@]}" 2>&1 >/dev/null)"; then
+  exit 0
+fi
+files="$(printf '%s\n' "$report" | sed -n 's/^\(.*\):[0-9]*:[0-9]*: error: code should be clang-formatted.*/\1/p' | sort -u)"
+# Anything else the formatter said (a broken style file) is shown as it is.
+if [ -n "$files" ]; then echo "$files"; else echo "$report"; fi
+exit 1
