@@ -68,7 +68,14 @@ public:
     // this bounds the native work it asks for (a loop of slow native calls),
     // with room for a build with sanitizers, several times slower, on a
     // loaded machine.
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer build runs our native code (Debug, instrumented) many
+    // times slower than the interpreter: the instruction budget must still
+    // come first where it comes first in the program.
+    static constexpr std::chrono::milliseconds kDefaultTimeBudget = std::chrono::seconds(40);
+#else
     static constexpr std::chrono::milliseconds kDefaultTimeBudget = std::chrono::seconds(10);
+#endif
 
     explicit KW_LuaSandbox(KW_LuaHost& host, size_t memoryBudget = kDefaultMemoryBudget,
                            int64_t instructionBudget = kDefaultInstructionBudget,
@@ -78,7 +85,10 @@ public:
     KW_LuaSandbox(const KW_LuaSandbox&) = delete;
     KW_LuaSandbox& operator=(const KW_LuaSandbox&) = delete;
 
-    KW_LuaHost& Host() const { return fHost; }
+    KW_LuaHost& Host() const
+    {
+        return fHost;
+    }
 
     // Runs a script file (text only) in the document's environment: 0, or
     // -5 when it cannot be loaded or fails (the message has gone to
