@@ -21,7 +21,8 @@ TEST_F(DisplayAskedForInSetUp, TheDisplayStaysHeldSharedInTheTestsBody)
     const int other = open(DisplayLock::Path().c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(other, 0);
     EXPECT_NE(0, flock(other, LOCK_EX | LOCK_NB)) << "a test that types could start beside this one";
-    EXPECT_EQ(0, flock(other, LOCK_SH | LOCK_NB)) << "tests that only show windows could not run side by side";
+    EXPECT_EQ(0, flock(other, LOCK_SH | LOCK_NB))
+        << "tests that only show windows could not run side by side";
     close(other);
 }
 
