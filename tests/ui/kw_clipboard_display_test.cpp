@@ -94,6 +94,11 @@ struct Fields {
     }
     ~Fields()
     {
+        // Ends a clipboard service that xclip may still run (the test ended
+        // before taking the clipboard back): it would outlive the test.
+        GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+        gtk_clipboard_set_text(clipboard, "", 0);
+        gtk_clipboard_clear(clipboard);
         if (KW_Wnd::IsLive(wnd))
             wnd->Close();
         Pump(10);
@@ -168,7 +173,9 @@ TEST(ClipboardOnScreen, CutCopyAndPasteBetweenFieldsAndWithAnotherProgram)
     test_support::TempFolder folder;
     const std::string file = folder.File("clip.txt");
     test_support::WriteWholeFile(file, "from another program");
-    ASSERT_TRUE(RunWithLoop({"xclip", "-selection", "clipboard", "-i", file}));
+    // Its output goes nowhere: the part that stays would keep the test's
+    // output open, and whoever reads it to its end would wait for it.
+    ASSERT_TRUE(RunWithLoop({"xclip", "-selection", "clipboard", "-i", file}, 5000, kQuiet));
     ASSERT_TRUE(PumpUntil([] { return ClipboardOffers("from another program"); }))
         << "xclip did not take the clipboard" << w.State();
     ASSERT_TRUE(w.ClickInto(w.first));

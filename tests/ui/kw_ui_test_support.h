@@ -293,17 +293,22 @@ inline bool GiveKeyboard(KW_Wnd* w)
 
 // Runs a command without a shell and waits while the main loop keeps
 // running, so that the events it causes are handled; true when it ended
-// with status 0.
-inline bool RunWithLoop(const std::vector<std::string>& args, int timeoutMs = 5000)
+// with status 0. Quiet, its output and errors go nowhere.
+enum Output {
+    kShown,
+    kQuiet
+};
+inline bool RunWithLoop(const std::vector<std::string>& args, int timeoutMs = 5000, Output output = kShown)
 {
     std::vector<gchar*> argv;
     for (const std::string& a : args)
         argv.push_back(const_cast<gchar*>(a.c_str()));
     argv.push_back(nullptr);
     GPid pid = 0;
+    const int quiet = output == kQuiet ? G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL : 0;
     if (!g_spawn_async(nullptr, argv.data(), nullptr,
-                       (GSpawnFlags)(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr, nullptr, &pid,
-                       nullptr))
+                       (GSpawnFlags)(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD | quiet), nullptr,
+                       nullptr, &pid, nullptr))
         return false;
     int status = -1;
     bool done = false;
