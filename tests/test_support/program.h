@@ -180,18 +180,35 @@ protected:
         if (!modifier.empty()) {
             ASSERT_TRUE(Do({"keydown", modifier}));
         }
+        // The modifier and the button are let go however the drag ends: held,
+        // they would stay held on the display for every later test.
+        struct Release {
+            ProgramDriver* driver;
+            std::string modifier;
+            bool down = false;
+            ~Release()
+            {
+                if (down)
+                    driver->Do({"mouseup", "1"});
+                if (!modifier.empty())
+                    driver->Do({"keyup", modifier});
+            }
+        } release{this, modifier};
         for (size_t i = 0; i < path.size(); i++) {
             ASSERT_TRUE(Do({"mousemove", std::to_string(fCentreX + path[i].first),
                             std::to_string(fCentreY + path[i].second)}));
             kwtest::Pump(40);
             if (i == 0) {
+                release.down = true;
                 ASSERT_TRUE(Do({"mousedown", "1"}));
                 kwtest::Pump(40);
             }
         }
+        release.down = false;
         ASSERT_TRUE(Do({"mouseup", "1"}));
         kwtest::Pump(80);
         if (!modifier.empty()) {
+            release.modifier.clear();
             ASSERT_TRUE(Do({"keyup", modifier}));
         }
     }
@@ -276,8 +293,10 @@ protected:
     // file back.
     void SaveAndRead(const std::string& path, std::unique_ptr<TavuDoc>& doc)
     {
-        Key("ctrl+s");
-        kwtest::Pump(800);
+        ASSERT_NO_FATAL_FAILURE(Key("ctrl+s"));
+        // Keys typed before the dialog holds the keyboard would reach the
+        // canvas as tool keys.
+        ASSERT_FALSE(WaitForWindow("^Save As$").empty()) << "no Save As dialog";
         Key("ctrl+a"); // the proposed name goes
         ASSERT_TRUE(Do({"type", "--delay", "20", path}));
         Key("Return");

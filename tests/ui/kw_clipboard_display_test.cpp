@@ -56,7 +56,18 @@ bool OutputWithLoop(const std::vector<std::string>& args, std::string* out, int 
     return done && status == 0;
 }
 
-// Two fields in a shown window, the pointer and keys moved by xdotool.
+// True when the clipboard, whoever owns it, offers the text: a copy or
+// another program has taken it and serves it.
+bool ClipboardOffers(const std::string& text)
+{
+    gchar* held = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+    const bool same = held != nullptr && text == held;
+    g_free(held);
+    return same;
+}
+
+// Two fields in a shown window that has the keyboard, the pointer and keys
+// moved by xdotool.
 struct Fields {
     DisplayLock displayLock;
     KW_Wnd* wnd = nullptr;
@@ -79,12 +90,15 @@ struct Fields {
         pane->AddView(second);
         wnd->MoveTo(700, 120);
         wnd->Show();
-        ready = WaitMapped(wnd, 260, 100);
-        gdk_window_raise(GTK_WIDGET(wnd->GtkWindow())->window);
-        Pump(20);
+        ready = WaitMapped(wnd, 260, 100) && GiveKeyboard(wnd);
     }
     ~Fields()
     {
+        // Ends a clipboard service that xclip may still run (the test ended
+        // before taking the clipboard back): it would outlive the test.
+        GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+        gtk_clipboard_set_text(clipboard, "", 0);
+        gtk_clipboard_clear(clipboard);
         if (KW_Wnd::IsLive(wnd))
             wnd->Close();
         Pump(10);
@@ -99,6 +113,12 @@ struct Fields {
         // A synchronous move waits for the pointer to move: start elsewhere.
         return RunWithLoop({"xdotool", "mousemove", "0", "0", "mousemove", "--sync", x, y, "click", "1"}) &&
                PumpUntil([&] { return field->IsFocused(); });
+    }
+    // Whether the window has the keyboard, for a failure's message.
+    std::string State() const
+    {
+        return std::string("; keyboard ") +
+               (gtk_window_has_toplevel_focus(wnd->GtkWindow()) ? "here" : "elsewhere");
     }
     bool Keys(const std::vector<std::string>& keys)
     {
@@ -121,10 +141,11 @@ TEST(ClipboardOnScreen, CutCopyAndPasteBetweenFieldsAndWithAnotherProgram)
     // Copy in one field, paste into the other: the copied field keeps its text.
     ASSERT_TRUE(w.ClickInto(w.first));
     ASSERT_TRUE(w.Keys({"ctrl+a", "ctrl+c"}));
+    ASSERT_TRUE(PumpUntil([] { return ClipboardOffers("first words"); })) << "the copy" << w.State();
     ASSERT_TRUE(w.ClickInto(w.second));
     ASSERT_TRUE(w.Keys({"ctrl+v"}));
     ASSERT_TRUE(PumpUntil([&] { return std::string(w.second->Value()) == "first words"; }))
-        << "second field: " << w.second->Value();
+        << "second field: " << w.second->Value() << w.State();
     EXPECT_STREQ("first words", w.first->Value());
 
     // Cut a part: the field loses it, a paste puts it back elsewhere.
@@ -132,11 +153,12 @@ TEST(ClipboardOnScreen, CutCopyAndPasteBetweenFieldsAndWithAnotherProgram)
     ASSERT_TRUE(
         w.Keys({"End", "shift+Left", "shift+Left", "shift+Left", "shift+Left", "shift+Left", "ctrl+x"}));
     ASSERT_TRUE(PumpUntil([&] { return std::string(w.first->Value()) == "first "; }))
-        << "first field: " << w.first->Value();
+        << "first field: " << w.first->Value() << w.State();
+    ASSERT_TRUE(PumpUntil([] { return ClipboardOffers("words"); })) << "the cut" << w.State();
     ASSERT_TRUE(w.ClickInto(w.second));
     ASSERT_TRUE(w.Keys({"Home", "ctrl+v", "space"}));
     ASSERT_TRUE(PumpUntil([&] { return std::string(w.second->Value()) == "words first words"; }))
-        << "second field: " << w.second->Value();
+        << "second field: " << w.second->Value() << w.State();
 
     if (!HaveProgram("xclip"))
         GTEST_SKIP() << "xclip not installed: the clipboard with other programs is not tried";
@@ -146,15 +168,20 @@ TEST(ClipboardOnScreen, CutCopyAndPasteBetweenFieldsAndWithAnotherProgram)
     EXPECT_EQ("words", read);
 
     // Another program's text is pasted (xclip serves it in the background
-    // until a later copy takes the clipboard).
+    // until a later copy takes the clipboard; the part that stays may take
+    // it only after the command has ended).
     test_support::TempFolder folder;
     const std::string file = folder.File("clip.txt");
     test_support::WriteWholeFile(file, "from another program");
-    ASSERT_TRUE(RunWithLoop({"xclip", "-selection", "clipboard", "-i", file}));
+    // Its output goes nowhere: the part that stays would keep the test's
+    // output open, and whoever reads it to its end would wait for it.
+    ASSERT_TRUE(RunWithLoop({"xclip", "-selection", "clipboard", "-i", file}, 5000, kQuiet));
+    ASSERT_TRUE(PumpUntil([] { return ClipboardOffers("from another program"); }))
+        << "xclip did not take the clipboard" << w.State();
     ASSERT_TRUE(w.ClickInto(w.first));
     ASSERT_TRUE(w.Keys({"ctrl+a", "ctrl+v"}));
     ASSERT_TRUE(PumpUntil([&] { return std::string(w.first->Value()) == "from another program"; }))
-        << "first field: " << w.first->Value();
+        << "first field: " << w.first->Value() << w.State();
     // Taking the clipboard back ends that program's service.
     ASSERT_TRUE(w.Keys({"ctrl+a", "ctrl+c"}));
     read.clear();

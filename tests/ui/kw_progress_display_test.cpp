@@ -56,6 +56,14 @@ TEST(ProgressBarOnScreen, RedrawsWhileAWorkerFeedsItUnderTheWindowLock)
         wnd->Unlock();
         ticks++;
         Pump(1);
+        // Between frames GTK's loop waits with the GDK lock let go; so does
+        // this one, until the worker has fed the bar once more or ended (a
+        // lock only let go for an instant starves the worker on a busy
+        // machine).
+        const int fed = stored.load();
+        GdkReleased released;
+        for (int waited = 0; stored.load() == fed && !done && waited < 1000; waited++)
+            g_usleep(1000);
     }
     worker.join();
     EXPECT_GT(stored.load(), 0);

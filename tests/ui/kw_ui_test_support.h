@@ -35,10 +35,18 @@
 
 namespace kwtest {
 
+// Whether this process has opened the display: 0 not tried, 1 ready, -1 no
+// display.
+inline int& ToolkitState()
+{
+    static int state = 0;
+    return state;
+}
+
 // Opens the display once; false (the test skips) without one.
 inline bool EnsureToolkit()
 {
-    static int state = 0; // 0 not tried, 1 ready, -1 no display
+    int& state = ToolkitState();
     if (state == 0) {
         const char* display = std::getenv("DISPLAY");
         if (display == nullptr || *display == 0) {
@@ -199,8 +207,15 @@ public:
     {
         State& s = ProcessState();
         int& count = fMode == kExclusive ? s.exclusive : s.shared;
-        if (--count == 0 && (fMode == kExclusive || s.exclusive == 0))
+        if (--count == 0 && (fMode == kExclusive || s.exclusive == 0)) {
+            // What this process asked of the display (windows closed, the
+            // keyboard given back) is done before another process may type:
+            // sent only, it could wait in our buffer while this process
+            // waits for the lock again, its window keeping the keyboard.
+            if (ToolkitState() > 0)
+                gdk_flush();
             Take(s);
+        }
     }
     DisplayLock(const DisplayLock&) = delete;
     DisplayLock& operator=(const DisplayLock&) = delete;
@@ -263,19 +278,37 @@ inline void HoldDisplayForTheTest()
     TestLongDisplayHolds::Add();
 }
 
+// Gives the window the keyboard as a window manager would: the X input
+// focus on it, so that keys typed through the server reach it wherever the
+// pointer is and whatever other windows are shown; waits until the toolkit
+// has taken it.
+inline bool GiveKeyboard(KW_Wnd* w)
+{
+    GtkWindow* top = w->GtkWindow();
+    gdk_window_raise(GTK_WIDGET(top)->window);
+    gdk_window_focus(GTK_WIDGET(top)->window, GDK_CURRENT_TIME);
+    gdk_flush();
+    return PumpUntil([&] { return gtk_window_has_toplevel_focus(top) != FALSE; });
+}
+
 // Runs a command without a shell and waits while the main loop keeps
 // running, so that the events it causes are handled; true when it ended
-// with status 0.
-inline bool RunWithLoop(const std::vector<std::string>& args, int timeoutMs = 5000)
+// with status 0. Quiet, its output and errors go nowhere.
+enum Output {
+    kShown,
+    kQuiet
+};
+inline bool RunWithLoop(const std::vector<std::string>& args, int timeoutMs = 5000, Output output = kShown)
 {
     std::vector<gchar*> argv;
     for (const std::string& a : args)
         argv.push_back(const_cast<gchar*>(a.c_str()));
     argv.push_back(nullptr);
     GPid pid = 0;
+    const int quiet = output == kQuiet ? G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL : 0;
     if (!g_spawn_async(nullptr, argv.data(), nullptr,
-                       (GSpawnFlags)(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr, nullptr, &pid,
-                       nullptr))
+                       (GSpawnFlags)(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD | quiet), nullptr,
+                       nullptr, &pid, nullptr))
         return false;
     int status = -1;
     bool done = false;

@@ -254,7 +254,7 @@ TEST(WndInput, RealPointerKeysAndWheelThroughTheServer)
     DisplayLock displayLock;
     InputWindow iw(500, 400, 160, 120);
     ASSERT_TRUE(iw.ready);
-    gdk_window_raise(GTK_WIDGET(iw.wnd->GtkWindow())->window);
+    ASSERT_TRUE(GiveKeyboard(iw.wnd));
     const KW_Point o = ScreenOrigin(iw.wnd);
     const std::string x = std::to_string(o.x + 20), y = std::to_string(o.y + 30);
 
