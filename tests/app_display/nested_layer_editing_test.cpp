@@ -292,10 +292,11 @@ TEST_F(NestedLayerEditingTest, TheSelectedPointsOfALayerInsideAnotherAreDrawnWit
         };
         EXPECT_TRUE(PumpUntil([&] { return markers() == 4; }, kWaitMs))
             << markers() << " of the 4 corner markers are in the selection colour";
-        if (c.boneShown == 1)
+        if (c.boneShown == 1) {
             EXPECT_GE(BoneInk(scene.upperBone), 2) << "the parent's bone is not drawn";
-        else if (c.boneShown == 0)
+        } else if (c.boneShown == 0) {
             EXPECT_EQ(0, BoneInk(scene.upperBone)) << "a bone is drawn for a layer outside its bone layer";
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 // script through the script host seam.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
@@ -660,8 +661,9 @@ TEST_F(LayerScript, NothingRunsWithoutAPathADocumentOrAHost)
 TEST_F(LayerScript, ADocumentThatGoesIsForgottenByTheHost)
 {
     auto doc = std::make_unique<TavuDoc>();
-    const TavuDoc* gone = doc.get();
+    // Only the address is compared: the document is gone when the host is told.
+    const auto gone = reinterpret_cast<std::uintptr_t>(doc.get());
     doc.reset();
     ASSERT_EQ(1u, host.forgotten.size());
-    EXPECT_EQ(gone, host.forgotten[0]);
+    EXPECT_EQ(gone, reinterpret_cast<std::uintptr_t>(host.forgotten[0]));
 }
