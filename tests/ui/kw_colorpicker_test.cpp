@@ -364,6 +364,10 @@ TEST(ColorSwatchOnScreen, ThePickerUpdatesTheSwatchLiveAndCancelRestoresIt)
                 w->DispatchMouseDown(at, MOUSE_LEFT, 0, &down);
                 w->DispatchMouseUp(at, MOUSE_LEFT, 0, &up);
                 whileOpen = swatch->Value();
+                // The swatch's window redraws from its own loop turn: what it
+                // shows is read once it has had the time to show the value.
+                const Rgb value{whileOpen.r, whileOpen.g, whileOpen.b};
+                PumpUntil([&] { return onScreen() == value; }, 2000);
                 shownWhileOpen = onScreen();
             },
             Key(c.key),
