@@ -202,3 +202,12 @@ void KW_RemovePartialFile(const char* path, const KW_FileBefore& before)
         return;
     unlink(path);
 }
+
+FILE* KW_OpenDescriptorCopy(int descriptor, const char* mode)
+{
+    const int copy = descriptor >= 0 ? dup(descriptor) : -1;
+    FILE* stream = copy >= 0 ? fdopen(copy, mode) : nullptr;
+    if (stream == nullptr && copy >= 0)
+        close(copy);
+    return stream;
+}

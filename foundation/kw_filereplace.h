@@ -22,6 +22,7 @@
 #define TAVU_FOUNDATION_KW_FILEREPLACE_H
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 
 class KW_FileReplacement {
@@ -78,6 +79,11 @@ private:
 // Makes the renames in the folder of target last across a crash (best
 // effort).
 void KW_SyncFolderOf(const char* target);
+
+// A stdio stream (mode as fdopen takes it) on a copy of the descriptor, so
+// that closing the stream leaves the descriptor open; null, with nothing
+// left open, when the copy or the stream cannot be made.
+FILE* KW_OpenDescriptorCopy(int descriptor, const char* mode);
 
 // For writers that write a file in place (image files): what was at a path
 // before a write, and the removal of what a failed write left there.

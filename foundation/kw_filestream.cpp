@@ -2,8 +2,8 @@
 
 #include <climits>
 #include <cstring>
-#include <unistd.h>
 
+#include "foundation/kw_filereplace.h"
 #include "foundation/kw_result.h"
 
 KW_FileStream::KW_FileStream() : fFile(nullptr)
@@ -43,13 +43,9 @@ int32_t KW_FileStream::OpenDescriptor(int descriptor, const char* path)
     SetReading(false);
     if (path == nullptr || strlen(path) > (size_t)kMaxPathLength)
         return KW_BAD_ARGUMENT;
-    const int copy = descriptor >= 0 ? dup(descriptor) : -1;
-    fFile = copy >= 0 ? fdopen(copy, "w+") : nullptr;
-    if (fFile == nullptr) {
-        if (copy >= 0)
-            close(copy);
+    fFile = KW_OpenDescriptorCopy(descriptor, "w+");
+    if (fFile == nullptr)
         return KW_CANNOT_OPEN;
-    }
     strcpy(fPath, path);
     fgetpos(fFile, &fSavedPosition);
     return 0;

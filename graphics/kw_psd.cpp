@@ -105,13 +105,9 @@ int PsdWriter::Open(const char* path)
     auto replacement = std::make_unique<KW_FileReplacement>(path);
     if (!replacement->Begin())
         return -5;
-    const int fd = dup(replacement->Descriptor());
-    fFile = fd >= 0 ? fdopen(fd, "wb") : nullptr;
-    if (!fFile) {
-        if (fd >= 0)
-            close(fd);
+    fFile = KW_OpenDescriptorCopy(replacement->Descriptor(), "wb");
+    if (!fFile)
         return -5;
-    }
     fReplacement = std::move(replacement);
     return 0;
 }

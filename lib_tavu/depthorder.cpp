@@ -3,8 +3,15 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <numeric>
 
 namespace {
+
+// Whether an item of depth d stops behind a neighbour of this depth.
+bool Stops(float d, float key)
+{
+    return !(d > key + kDepthSortTolerance);
+}
 
 // The sorted part of the insertion sort as a tree by position (a treap with
 // pseudo-random priorities): in-order it is the sequence; each node knows
@@ -77,9 +84,6 @@ private:
         z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
         return static_cast<uint32_t>(z ^ (z >> 31));
     }
-
-    // Whether an item of depth d stops behind a neighbour of this key.
-    static bool Stops(float d, float key) { return !(d > key + kDepthSortTolerance); }
 
     // How many items of the sequence stay left of an item of depth d.
     int StopPosition(float d) const
@@ -160,6 +164,16 @@ private:
 
 std::vector<int> InsertionDepthOrder(const std::vector<float>& depth)
 {
+    // The usual frame: nothing moves past its left neighbour, so the sort
+    // would move nothing at all.
+    size_t firstMove = 1;
+    while (firstMove < depth.size() && Stops(depth[firstMove], depth[firstMove - 1]))
+        firstMove++;
+    if (firstMove >= depth.size()) {
+        std::vector<int> order(depth.size());
+        std::iota(order.begin(), order.end(), 0);
+        return order;
+    }
     DepthSequence sequence(depth.size());
     for (size_t i = 0; i < depth.size(); i++)
         sequence.Insert(static_cast<int>(i), depth[i]);

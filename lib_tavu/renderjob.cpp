@@ -428,11 +428,8 @@ int RenderOutputQueue::EncodeBeside(Task& task)
     if (!file.Begin())
         return KW_WRITE_FAILED;
     // The file is written through its own descriptor, never reopened by name.
-    const int fd = dup(file.Descriptor());
-    FILE* stream = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+    FILE* stream = KW_OpenDescriptorCopy(file.Descriptor(), "wb");
     if (!stream) {
-        if (fd >= 0)
-            close(fd);
         file.Fail(EIO);
         return KW_WRITE_FAILED;
     }

@@ -230,11 +230,29 @@ void SetPos(T_Point* self, lua_State* L, KW_Vector2 pos, int frame)
 
 void SetCurvature(T_Point* self, lua_State* L, float curvature, int frame)
 {
-    for (int i = 0; i < self->GetNumCurves(); i++) {
-        int at = 0;
-        T_Curve* curve = self->GetCurve(i, at);
-        if (curve != nullptr && !MayKey(L, curve->CurvatureChannel(at), frame))
+    if (ScriptLimits* limits = ScriptLimitsOf(L)) {
+        // Every curve through the point gets its key, or none does: each
+        // channel's room is looked at before the new keys are charged.
+        int64_t newKeys = 0;
+        size_t keyBytes = 0;
+        int64_t moved = 0;
+        for (int i = 0; i < self->GetNumCurves(); i++) {
+            int at = 0;
+            T_Curve* curve = self->GetCurve(i, at);
+            AnimChannel* channel = curve != nullptr ? curve->CurvatureChannel(at) : nullptr;
+            if (channel == nullptr)
+                continue;
+            moved += 1 + channel->CountKeys() - channel->GetClosestKeyID(frame);
+            if (channel->HasKey(frame))
+                continue;
+            if (!limits->ChannelHasRoom(channel->CountKeys(), 1, frame))
+                return;
+            newKeys++;
+            keyBytes = ScriptLimits::kKeySlotBytes + ValueBytes(channel);
+        }
+        if (!limits->ChargeKeys(newKeys, keyBytes))
             return;
+        ScriptChargeWork(L, moved);
     }
     self->SetCurvature(curvature, frame);
 }
@@ -305,8 +323,9 @@ void ActivatePose(TavuLayer* self, lua_State* L, const char* name)
 
 void InsertPose(TavuLayer* self, lua_State* L, const char* name, int frame, bool asReference)
 {
-    ScriptLimits* limits = ScriptLimitsOf(L);
-    if (limits != nullptr && name != nullptr) {
+    if (name == nullptr || std::strcmp(self->CurrentPose(), name) == 0)
+        return; // the layer adds nothing for its current action
+    if (ScriptLimits* limits = ScriptLimitsOf(L)) {
         // The keys the call would add: a pose key per channel, or the
         // action's keys copied into each channel that has it.
         int64_t keys = 0;
@@ -330,8 +349,10 @@ void InsertPose(TavuLayer* self, lua_State* L, const char* name, int frame, bool
                 texts += ActionTexts(L, action);
         });
         ScriptChargeWork(L, 1 + channels);
-        if (!limits->ChannelHasRoom(fullest, mostAdded, frame) ||
-            !limits->ChargeKeys(keys, ScriptLimits::kKeySlotBytes + widest) || !limits->ChargeKeys(1, texts))
+        // The keys and the texts they copy are charged together: a refusal
+        // counts nothing.
+        const size_t bytes = static_cast<size_t>(keys) * (ScriptLimits::kKeySlotBytes + widest) + texts;
+        if (!limits->ChannelHasRoom(fullest, mostAdded, frame) || !limits->ChargeKeys(1, bytes))
             return;
         ScriptChargeWork(L, keys);
     }

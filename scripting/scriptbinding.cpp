@@ -485,23 +485,15 @@ void SetDepth(lua_State* L, int scope, int depth)
     lua_setfield(L, scope, "depth");
 }
 
-// Forgets the references in every layer identity table except those in the
-// set at index keep (0: none kept).
-void ForgetLayerReferences(lua_State* L, int scope, int keep)
+// Forgets the references in every layer identity table.
+void ForgetLayerReferences(lua_State* L, int scope)
 {
     lua_getfield(L, scope, "families");
     const int families = lua_gettop(L);
     const int n = lua_istable(L, families) ? static_cast<int>(lua_objlen(L, families)) : 0;
     for (int i = 1; i <= n; ++i) {
         lua_rawgeti(L, families, i);
-        bool kept = false;
-        if (keep != 0) {
-            lua_pushvalue(L, -1);
-            lua_rawget(L, keep);
-            kept = !lua_isnil(L, -1);
-            lua_pop(L, 1);
-        }
-        if (!kept && lua_istable(L, -1))
+        if (lua_istable(L, -1))
             ForgetReferencesIn(L, lua_gettop(L));
         lua_pop(L, 1);
     }
@@ -528,7 +520,7 @@ void KW_ScriptEndLayerScope(lua_State* L)
     const int depth = PushScope(L);
     SetDepth(L, top + 1, depth > 0 ? depth - 1 : 0);
     if (depth == 1) {
-        ForgetLayerReferences(L, top + 1, 0);
+        ForgetLayerReferences(L, top + 1);
         SetIdentityTables(L, top + 1, "trusted");
     }
     lua_settop(L, top);

@@ -149,8 +149,13 @@ bool ScriptLimits::MayNest(TavuLayer* layer, TavuLayer* group)
 
 void ScriptLimits::ChargeWork(int64_t steps)
 {
-    if (fState != nullptr)
-        ScriptChargeWork(fState, steps);
+    // Counted, never raised here: the state kept is the script's main one,
+    // and the refused call may come from one of its coroutines. Past the
+    // budget the host stops the chunk, and whichever thread runs raises the
+    // stop at its next instruction.
+    KW_LuaHost* host = fState != nullptr ? KW_LuaHost::ArmedHost(fState) : nullptr;
+    if (host != nullptr && steps > 0)
+        host->ChargeWork(fState, steps);
 }
 
 void ScriptLimits::RefuseFrameMove(int frame)
@@ -184,10 +189,8 @@ ScriptLimits* SetCurrentScriptLimits(lua_State* L, ScriptLimits* limits)
 
 void ScriptChargeWork(lua_State* L, int64_t steps)
 {
-    void* ud = nullptr;
-    lua_getallocf(L, &ud);
-    auto* host = static_cast<KW_LuaHost*>(ud);
-    if (host == nullptr || !host->BudgetArmed() || steps <= 0)
+    KW_LuaHost* host = KW_LuaHost::ArmedHost(L);
+    if (host == nullptr || steps <= 0)
         return;
     if (!host->ChargeWork(L, steps))
         host->RaiseStop(L);

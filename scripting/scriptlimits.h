@@ -30,7 +30,6 @@
 
 struct lua_State;
 class AnimChannel;
-class T_Mesh;
 class TavuLayer;
 
 class ScriptLimits {
@@ -87,7 +86,6 @@ public:
         fScript.Set(path != nullptr ? path : "");
         fState = state;
     }
-    const char* Script() const { return fScript.Text(); }
 
     // Whether count more layers may be added; counts them when they may.
     bool MayAddLayers(int count);
@@ -116,8 +114,10 @@ public:
     // Whether layer (with what it holds) may go into group: its deepest
     // layer would sit at most kMaxNesting levels down.
     bool MayNest(TavuLayer* layer, TavuLayer* group);
-    // Charges native work to the script's instruction budget (see
-    // ScriptChargeWork); nothing without a state.
+    // Counts native work against the script's instruction budget; past it
+    // the script stops at its next instruction, on whichever of its threads
+    // runs (ScriptChargeWork stops the calling one at once). Nothing without
+    // a state.
     void ChargeWork(int64_t steps);
     // A layer script moving its document to another frame: always refused
     // (the document is being evaluated at its frame).

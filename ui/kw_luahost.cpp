@@ -136,6 +136,15 @@ KW_LuaHost* KW_LuaHost::FromState(lua_State* state)
     return nullptr;
 }
 
+KW_LuaHost* KW_LuaHost::ArmedHost(lua_State* state)
+{
+    // Coroutines share the allocator, and so the host, of their state.
+    void* ud = nullptr;
+    lua_getallocf(state, &ud);
+    auto* host = static_cast<KW_LuaHost*>(ud);
+    return host != nullptr && host->fBudgetArmed ? host : nullptr;
+}
+
 bool KW_LuaHost::LayerScriptRunning(lua_State* state)
 {
     if (state == nullptr)

@@ -70,6 +70,9 @@ public:
 
     lua_State* State() const { return fState; }
     static KW_LuaHost* FromState(lua_State* state);
+    // The host of a state a host made (or of one of its coroutines) while
+    // a budget is armed in it; null otherwise. Called from inside a script.
+    static KW_LuaHost* ArmedHost(lua_State* state);
     static void SetMainWindow(KW_Wnd* window);
     static KW_Wnd* MainWindow();
 

@@ -55,10 +55,7 @@ void InitState(MatchState* ms, lua_State* L, const char* s, size_t length)
     ms->srcInit = s;
     ms->srcEnd = s + length;
     ms->L = L;
-    void* ud = nullptr;
-    lua_getallocf(L, &ud);
-    KW_LuaHost* host = static_cast<KW_LuaHost*>(ud);
-    ms->host = host != nullptr && host->BudgetArmed() ? host : nullptr;
+    ms->host = KW_LuaHost::ArmedHost(L);
     ms->steps = 0;
     ms->depth = 0;
     ms->level = 0;

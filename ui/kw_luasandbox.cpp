@@ -235,14 +235,14 @@ const struct {
     {"gsub", kw_luapattern::GSub},
 };
 
-// The host whose budget is armed for the running layer script; null when
-// none is (the functions below then answer as the library's own do).
-KW_LuaHost* ArmedHost(lua_State* L)
+// Calls the library's own function (upvalue 1) with the arguments of this
+// call for nResults results (LUA_MULTRET: all); answers how many are left.
+int CallLibraryFunction(lua_State* L, int nResults)
 {
-    void* ud = nullptr;
-    lua_getallocf(L, &ud);
-    KW_LuaHost* host = static_cast<KW_LuaHost*>(ud);
-    return host != nullptr && host->BudgetArmed() ? host : nullptr;
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, nResults);
+    return lua_gettop(L);
 }
 
 // string.find, match, gmatch and gsub (the shared ones too, reached through
@@ -251,17 +251,14 @@ KW_LuaHost* ArmedHost(lua_State* L)
 // kPatternFunctions at upvalue 2); otherwise the original (upvalue 1).
 int GuardedPatternFunction(lua_State* L)
 {
-    if (ArmedHost(L) != nullptr) {
+    if (KW_LuaHost::ArmedHost(L) != nullptr) {
         size_t length = 0;
         if (lua_type(L, 2) == LUA_TSTRING && (lua_tolstring(L, 2, &length), length > kMaxLayerPatternLength))
             return luaL_error(L, "pattern too long for a layer script (more than %d characters)",
                               static_cast<int>(kMaxLayerPatternLength));
         return kPatternFunctions[lua_tointeger(L, lua_upvalueindex(2))].bounded(L);
     }
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_insert(L, 1);
-    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
-    return lua_gettop(L);
+    return CallLibraryFunction(L, LUA_MULTRET);
 }
 
 // string.rep: an empty string or a count below 1 gives "" at once (the
@@ -275,10 +272,7 @@ int GuardedRep(lua_State* L)
         lua_pushliteral(L, "");
         return 1;
     }
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_insert(L, 1);
-    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
-    return lua_gettop(L);
+    return CallLibraryFunction(L, LUA_MULTRET);
 }
 
 // Wraps the functions of the shared string library once per state (the
@@ -322,7 +316,7 @@ struct WorkMeter {
     KW_LuaHost* host; // null when no budget is armed
     int64_t pending;
 
-    explicit WorkMeter(lua_State* state) : L(state), host(ArmedHost(state)), pending(0) {}
+    explicit WorkMeter(lua_State* state) : L(state), host(KW_LuaHost::ArmedHost(state)), pending(0) {}
     void Charge(int64_t steps)
     {
         pending += steps;
@@ -467,10 +461,7 @@ int SandboxTableSort(lua_State* L)
     WorkMeter meter(L);
     meter.Charge(static_cast<int64_t>(n) * static_cast<int64_t>(std::ceil(std::log2(n + 1.0))) + n);
     meter.Finish();
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_insert(L, 1);
-    lua_call(L, lua_gettop(L) - 1, 0);
-    return 0;
+    return CallLibraryFunction(L, 0);
 }
 
 // math.random: the library's version takes the width of an interval as
@@ -519,7 +510,7 @@ int SandboxXpcall(lua_State* L)
     lua_settop(L, 2);
     lua_pushvalue(L, 1);
     const int status = lua_pcall(L, 0, LUA_MULTRET, 0);
-    KW_LuaHost* host = ArmedHost(L);
+    KW_LuaHost* host = KW_LuaHost::ArmedHost(L);
     if (status != 0 && host != nullptr && host->RunStopped())
         return lua_error(L);
     if (!lua_checkstack(L, 2))
@@ -559,13 +550,10 @@ int SandboxResume(lua_State* L)
 {
     lua_State* co = lua_tothread(L, 1);
     luaL_argcheck(L, co != nullptr, 1, "coroutine expected");
-    KW_LuaHost* host = ArmedHost(L);
+    KW_LuaHost* host = KW_LuaHost::ArmedHost(L);
     if (host != nullptr)
         host->HookThread(co);
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_insert(L, 1);
-    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
-    return lua_gettop(L);
+    return CallLibraryFunction(L, LUA_MULTRET);
 }
 
 // coroutine.create (the library's at upvalue 1): a new thread's count starts
@@ -577,10 +565,7 @@ int SandboxCreate(lua_State* L)
     WorkMeter meter(L);
     meter.Charge(kThreadCharge);
     meter.Finish();
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_insert(L, 1);
-    lua_call(L, lua_gettop(L) - 1, 1);
-    return 1;
+    return CallLibraryFunction(L, 1);
 }
 
 // The function coroutine.wrap makes: resumes its coroutine (upvalue 1)
@@ -595,7 +580,7 @@ int SandboxWrapped(lua_State* L)
     lua_insert(L, 2);
     lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
     if (!lua_toboolean(L, 1)) {
-        KW_LuaHost* host = ArmedHost(L);
+        KW_LuaHost* host = KW_LuaHost::ArmedHost(L);
         // A stop of the budget goes on up as it was raised.
         if (lua_isstring(L, -1) && (host == nullptr || !host->RunStopped())) {
             luaL_where(L, 1);
@@ -612,9 +597,7 @@ int SandboxWrapped(lua_State* L)
 // resumed by its resume (upvalue 2).
 int SandboxWrap(lua_State* L)
 {
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_insert(L, 1);
-    lua_call(L, lua_gettop(L) - 1, 1);
+    CallLibraryFunction(L, 1);
     lua_pushvalue(L, lua_upvalueindex(2));
     lua_pushcclosure(L, SandboxWrapped, 2);
     return 1;
@@ -818,7 +801,7 @@ int KW_LuaSandbox::CallBudgeted(const void* document, int nArgs, int errorHandle
     const bool overBudget = fHost.fBudgetExceeded;
     const bool outOfTime = fHost.RanOutOfTime();
     if (arm) {
-        if (fHost.RunStopped() && !fHost.fStopReported)
+        if (fHost.RunStopped() && fHost.ReportFailureNow())
             KW_LuaConsolePrintAlert(fHost.StopMessage());
         fHost.DisarmBudget();
     }

@@ -53,7 +53,7 @@ const int kMaxBlurPixels = 256;
 const int kMaxOpacity = 100;
 const int kMaxOffsetPixels = 1024;
 const int kMaxExpansion = 30;
-const int kMaxMotionFrames = 1024;
+const int kMaxMotionFrames = TavuLayer::kMaxMotionBlurFrames;
 
 struct BlendItem {
     int string;

@@ -6,9 +6,6 @@
 // top level, inside a bone layer (whose bone is drawn with it), inside a
 // switch layer whose keys show another child, inside a group inside a bone
 // layer.
-#include <gdk/gdk.h>
-#include <gtk/gtk.h>
-
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -26,13 +23,13 @@
 #include "lib_tavu/grouplayer.h"
 #include "lib_tavu/meshlayer.h"
 #include "lib_tavu/switchlayer.h"
-#include "lib_tavu/t_bone.h"
 #include "lib_tavu/t_mesh.h"
 #include "lib_tavu/t_point.h"
 #include "lib_tavu/t_skeleton.h"
 #include "lib_tavu/tavudoc.h"
 #include "scripting/scripthost.h"
 #include "tests/lib_tavu/render_test_support.h"
+#include "tests/lib_tavu/t_skeleton_test_support.h"
 #include "tests/test_support/temp_folder.h"
 #include "tests/ui/kw_ui_test_support.h"
 #include "tests/ui/kw_widget_test_support.h"
@@ -50,27 +47,16 @@ namespace {
 const int kWaitMs = 15000;
 const float kHalfSide = 0.15f;
 
-// A bone along +x from base with the length; rest pose at frame 0.
-void AddBone(BoneLayer* layer, KW_Vector2 base, float length)
-{
-    T_Bone* b = layer->Skeleton()->AddBone(0);
-    b->fParent = -1;
-    b->fLength = length;
-    b->fAnimPos.SetValue(0, base);
-    b->fAnimAngle.SetValue(0, 0.0f);
-    b->fAnimScale.SetValue(0, 1.0f);
-}
-
 // The document: one blue square in each quarter of the frame, each at
 // another place in the tree, and two bones below the right-hand squares.
 struct Scene {
     std::string top, inBones, inSwitch, inGroup; // the squares' names
-    KW_Vector2 upperBone, lowerBone;             // the bones' middles
+    KW_Vector2 upperBone;                        // the upper bone's middle
 };
 
 Scene WriteScene(const std::string& path)
 {
-    Scene s{"Top", "Arm", "Mouth", "Hand", KW_Vector2(0.75f, 0.2f), KW_Vector2(0.75f, -0.8f)};
+    Scene s{"Top", "Arm", "Mouth", "Hand", KW_Vector2(0.75f, 0.2f)};
     const rgb_color blue = Rgba(0, 0, 255, 255);
     TavuDoc doc;
     doc.SetShape(320, 240);
@@ -80,7 +66,7 @@ Scene WriteScene(const std::string& path)
     bones->SetName("Upper bones");
     bones->Expand(true);
     doc.AddLayer(bones);
-    AddBone(bones, KW_Vector2(0.35f, 0.2f), 0.8f);
+    AddRestBone(*bones->Skeleton(), -1, KW_Vector2(0.35f, 0.2f), 0.0f, 0.8f); // along +x
     AddSquareLayer(&doc, bones, 0.75f, 0.55f, kHalfSide, blue, s.inBones.c_str());
 
     auto* mouths = new SwitchLayer();
@@ -95,7 +81,7 @@ Scene WriteScene(const std::string& path)
     lower->SetName("Lower bones");
     lower->Expand(true);
     doc.AddLayer(lower);
-    AddBone(lower, KW_Vector2(0.35f, -0.8f), 0.8f);
+    AddRestBone(*lower->Skeleton(), -1, KW_Vector2(0.35f, -0.8f), 0.0f, 0.8f);
     auto* group = new GroupLayer();
     group->SetName("Group");
     group->Expand(true);
@@ -180,17 +166,10 @@ protected:
         all.insert(all.end(), args.begin(), args.end());
         return RunWithLoop(all, kWaitMs);
     }
-    void Raise(KW_Wnd* window)
-    {
-        GtkWidget* top = GTK_WIDGET(window->GtkWindow());
-        gdk_window_raise(top->window);
-        gdk_window_focus(top->window, GDK_CURRENT_TIME);
-        gdk_flush();
-    }
     // Keys typed into the main window.
     void Type(const std::vector<std::string>& keys)
     {
-        Raise(fWindow);
+        ASSERT_TRUE(GiveKeyboard(fWindow));
         std::vector<std::string> args = {"key", "--delay", "20"};
         args.insert(args.end(), keys.begin(), keys.end());
         ASSERT_TRUE(Xdo(args));
@@ -207,7 +186,7 @@ protected:
         const int x = std::min(150, shown.Width() - 10);
         ASSERT_GT(x, 110) << "the panel is too narrow to click beside the pictures";
         const KW_Point at = OnScreen(list, KW_Point(x, (row.top + row.bottom) / 2));
-        Raise(panel);
+        ASSERT_TRUE(GiveKeyboard(panel));
         // A synchronous move waits for the pointer to move: come from aside.
         ASSERT_TRUE(Xdo({"mousemove", "--sync", std::to_string(at.x + 5), std::to_string(at.y)}));
         ASSERT_TRUE(Xdo({"mousemove", "--sync", std::to_string(at.x), std::to_string(at.y)}));

@@ -70,7 +70,7 @@ TEST_F(HostileNativeLimitsTest, KeysStopAtTheChannelsAndTheDocumentsLimits)
     {
         SCOPED_TRACE("appended");
         std::unique_ptr<TavuDoc> doc = OpenScript("native_keys_appended.lua");
-        Evaluate(*doc, 1);
+        ASSERT_NO_FATAL_FAILURE(Evaluate(*doc, 1));
         ExpectRefusal("native_keys_appended.lua", "a channel may hold at most 1000000 keys");
         EXPECT_EQ(Moved(*doc)->fAlpha.CountKeys(), ScriptLimits::kMaxChannelKeys);
     }
@@ -80,7 +80,7 @@ TEST_F(HostileNativeLimitsTest, KeysStopAtTheChannelsAndTheDocumentsLimits)
         SCOPED_TRACE("in front");
         fConsole.clear();
         std::unique_ptr<TavuDoc> doc = OpenScript("native_keys_in_front.lua");
-        Evaluate(*doc, 2);
+        ASSERT_NO_FATAL_FAILURE(Evaluate(*doc, 2));
         EXPECT_GE(Occurrences(fConsole, "ran longer than a layer script may run"), 1u) << fConsole;
         EXPECT_GT(Moved(*doc)->fAlpha.CountKeys(), 1000);
         EXPECT_LT(Moved(*doc)->fAlpha.CountKeys(), 100000);
@@ -92,7 +92,7 @@ TEST_F(HostileNativeLimitsTest, KeysStopAtTheChannelsAndTheDocumentsLimits)
         SCOPED_TRACE(script);
         fConsole.clear();
         std::unique_ptr<TavuDoc> doc = OpenScript(script);
-        Evaluate(*doc, 2);
+        ASSERT_NO_FATAL_FAILURE(Evaluate(*doc, 2));
         ExpectRefusal(script, "the layer scripts of a document may add at most 128 MiB of keys");
         TavuLayer* layer = doc->Layer(0) != Moved(*doc) ? doc->Layer(0) : doc->Layer(1);
         ASSERT_EQ(layer->LayerType(), LT_SWITCH);
@@ -107,7 +107,7 @@ TEST_F(HostileNativeLimitsTest, ActionsStopAtTheLayersLimitAndDoublingAtTheChann
     {
         SCOPED_TRACE("new names");
         std::unique_ptr<TavuDoc> doc = OpenScript("native_actions.lua");
-        Evaluate(*doc, 2);
+        ASSERT_NO_FATAL_FAILURE(Evaluate(*doc, 2));
         ExpectRefusal("native_actions.lua", "a layer may have at most 1000 actions");
         EXPECT_EQ(Moved(*doc)->CountPoses(), ScriptLimits::kMaxLayerActions);
     }
@@ -115,7 +115,7 @@ TEST_F(HostileNativeLimitsTest, ActionsStopAtTheLayersLimitAndDoublingAtTheChann
         SCOPED_TRACE("doubling");
         fConsole.clear();
         std::unique_ptr<TavuDoc> doc = OpenScript("native_insert_action.lua");
-        Evaluate(*doc, 2);
+        ASSERT_NO_FATAL_FAILURE(Evaluate(*doc, 2));
         ExpectRefusal("native_insert_action.lua", "a channel may hold at most 1000000 keys");
         AnimChannel& alpha = Moved(*doc)->fAlpha;
         for (int i = 0; i < alpha.CountActions(); i++)
@@ -130,7 +130,7 @@ TEST_F(HostileNativeLimitsTest, PointWorkIsChargedAndTextIsBounded)
         // script long before the points run out.
         SCOPED_TRACE("appended");
         std::unique_ptr<TavuDoc> doc = OpenScript("native_points.lua");
-        Evaluate(*doc, 2);
+        ASSERT_NO_FATAL_FAILURE(Evaluate(*doc, 2));
         EXPECT_GE(Occurrences(fConsole, "ran longer than a layer script may run"), 1u) << fConsole;
         EXPECT_GT(Moved(*doc)->Mesh()->GetNumPoints(), 1000);
         EXPECT_LT(Moved(*doc)->Mesh()->GetNumPoints(), ScriptLimits::kMaxAddedPoints);
@@ -146,7 +146,7 @@ TEST_F(HostileNativeLimitsTest, PointWorkIsChargedAndTextIsBounded)
         for (int i = 0; i < 20000; i++)
             mesh->AddPoint(at, -1, 0);
         mesh->EnableCleanUp(true);
-        Evaluate(*doc, 2);
+        ASSERT_NO_FATAL_FAILURE(Evaluate(*doc, 2));
         EXPECT_GE(Occurrences(fConsole, "ran longer than a layer script may run"), 1u) << fConsole;
     }
     {
@@ -154,7 +154,7 @@ TEST_F(HostileNativeLimitsTest, PointWorkIsChargedAndTextIsBounded)
         test_support::UseFontFolder();
         fConsole.clear();
         std::unique_ptr<TavuDoc> doc = OpenScript("native_insert_text.lua");
-        Evaluate(*doc, 2);
+        ASSERT_NO_FATAL_FAILURE(Evaluate(*doc, 2));
         ExpectRefusal("native_insert_text.lua",
                       "a text of 90000 bytes is refused; InsertText builds at most 1024.");
         // The lines that follow are charged for the points they tidy.
@@ -167,7 +167,7 @@ TEST_F(HostileNativeLimitsTest, PointWorkIsChargedAndTextIsBounded)
 TEST_F(HostileNativeLimitsTest, GroupsNestNoDeeperThanTheReaderReads)
 {
     std::unique_ptr<TavuDoc> doc = OpenScript("native_nesting.lua");
-    Evaluate(*doc, 2);
+    ASSERT_NO_FATAL_FAILURE(Evaluate(*doc, 2));
     ExpectRefusal("native_nesting.lua", "groups nest at most 256 levels deep");
     EXPECT_EQ(DeepestLevel(*doc), GroupLayer::kMaxNesting);
 
@@ -193,7 +193,7 @@ TEST_F(HostileNativeLimitsTest, SetCurFrameMovesOnlyTheScriptsFrame)
         std::unique_ptr<TavuDoc> doc = OpenScript("native_set_frame.lua");
         for (int i = 0; i < 3; i++)
             doc->InsertLayer(CopyLayer(Moved(*doc), doc.get()).release(), nullptr, true);
-        Evaluate(*doc, 2);
+        ASSERT_NO_FATAL_FAILURE(Evaluate(*doc, 2));
         EXPECT_EQ(doc->CurrentFrame(), 2);
         ExpectRefusal("native_set_frame.lua",
                       "SetCurFrame(1) does not move the document while its layers are evaluated");
@@ -204,7 +204,7 @@ TEST_F(HostileNativeLimitsTest, SetCurFrameMovesOnlyTheScriptsFrame)
         SCOPED_TRACE("wound back");
         fConsole.clear();
         std::unique_ptr<TavuDoc> doc = OpenScript("native_frame_wind_back.lua");
-        Evaluate(*doc, 2);
+        ASSERT_NO_FATAL_FAILURE(Evaluate(*doc, 2));
         EXPECT_EQ(doc->CurrentFrame(), 2);
         ExpectRefusal("native_frame_wind_back.lua", "SetCurFrame(-2147483648) does not move the document");
     }

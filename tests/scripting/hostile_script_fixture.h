@@ -10,9 +10,9 @@
 #include <memory>
 #include <string>
 
-#include "foundation/kw_filestream.h"
 #include "lib_tavu/tavudoc.h"
 #include "lib_tavu/tavulayer.h"
+#include "tests/lib_tavu/render_test_support.h"
 #include "tests/scripting/layer_script_docs.h"
 #include "tests/scripting/script_session_fixture.h"
 #include "tests/test_support/files.h"
@@ -40,11 +40,7 @@ protected:
     {
         const std::string path = fFolder.Path("doc" + std::to_string(fDocuments++) + ".tavu");
         test_support::WriteWholeFile(path, DocumentText(scriptPath));
-        KW_FileStream stream;
-        EXPECT_EQ(stream.Open(path.c_str(), true), 0);
-        auto doc = std::make_unique<TavuDoc>(&stream);
-        EXPECT_FALSE(doc->HasReadError()) << stream.Error().Text();
-        return doc;
+        return render_test::ReadDocument(path);
     }
     static float MovedX(TavuDoc& doc)
     {
