@@ -93,11 +93,12 @@ TEST_F(ScriptLimitsTest, ARefusalThatSpendsTheBudgetInACoroutineStopsTheCoroutin
 {
     lua_State* L = fHost.State();
     lua_register(L, "refuse", RefuseAFrameMove);
-    ASSERT_EQ(0, luaL_loadstring(L, "co = coroutine.create(function()\n"
-                                    "    for i = 1, 10 do refuse() end\n"
-                                    "end)\n"
-                                    "coroutine.resume(co)\n"
-                                    "while true do end\n"));
+    ASSERT_EQ(0, luaL_loadstring(L,
+                                 "co = coroutine.create(function()\n"
+                                 "    for i = 1, 10 do refuse() end\n"
+                                 "end)\n"
+                                 "coroutine.resume(co)\n"
+                                 "while true do end\n"));
     // Ten refusals spend twice the budget.
     fHost.ArmBudget(1u << 20, 5 * ScriptLimits::kRefusalWork);
     const int status = fHost.ProtectedCall(0, 0, 0);
