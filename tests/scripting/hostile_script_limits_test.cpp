@@ -25,7 +25,7 @@ namespace {
 
 using vector_mesh_test::BuildCurve;
 
-class ScriptLimitsTest : public ::testing::Test {
+class HostileScriptLimitsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -44,7 +44,7 @@ protected:
     ScriptLimits fLimits;
 };
 
-TEST_F(ScriptLimitsTest, ARefusedRequestCountsNothing)
+TEST_F(HostileScriptLimitsTest, ARefusedRequestCountsNothing)
 {
     // A curvature key: its slot and a float.
     const size_t curvatureKey = ScriptLimits::kKeySlotBytes + sizeof(float);
@@ -89,7 +89,7 @@ int RefuseAFrameMove(lua_State* L)
     return 0;
 }
 
-TEST_F(ScriptLimitsTest, ARefusalThatSpendsTheBudgetInACoroutineStopsTheCoroutineItself)
+TEST_F(HostileScriptLimitsTest, ARefusalThatSpendsTheBudgetInACoroutineStopsTheCoroutineItself)
 {
     lua_State* L = fHost.State();
     lua_register(L, "refuse", RefuseAFrameMove);
