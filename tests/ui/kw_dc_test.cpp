@@ -2,7 +2,9 @@
 // screen back), cursors, the screen helpers and folder listing.
 #include <sys/stat.h>
 
+#include <initializer_list>
 #include <set>
+#include <utility>
 
 #include "tests/ui/kw_ui_test_support.h"
 #include "ui/kw_dc.h"
@@ -54,6 +56,19 @@ struct ScreenWindow {
     Rgb At(int x, int y) const { return ScreenPixel(origin.x + x, origin.y + y); }
 };
 
+// Panes reach the screen in the loop's own turns: runs the loop until each
+// pixel shows its colour, or for a few seconds; the checks follow.
+void AwaitPixels(const ScreenWindow& sw, std::initializer_list<std::pair<KW_Point, Rgb>> pixels)
+{
+    PumpUntil([&] {
+        for (const auto& [at, colour] : pixels) {
+            if (!(sw.At(at.x, at.y) == colour))
+                return false;
+        }
+        return true;
+    });
+}
+
 const Rgb kGrey = {128, 128, 128};
 const Rgb kRed = {255, 0, 0};
 const Rgb kGreen = {0, 255, 0};
@@ -81,7 +96,7 @@ TEST(PaneOnScreen, PanesShowTheirImagesAndUpperPanesStayOnTop)
     KW_Rect spot(10, 10, 19, 19);
     g->FillRect(spot);
     lower->Refresh();
-    Pump(20);
+    AwaitPixels(sw, {{{25, 25}, kGreen}, {{35, 35}, kRed}, {{19, 19}, kGrey}, {{79, 59}, kGreen}});
     EXPECT_EQ(sw.At(25, 25), kGreen);
     EXPECT_EQ(sw.At(35, 35), kRed);   // pane (15, 15)
     EXPECT_EQ(sw.At(19, 19), kGrey);  // just outside
@@ -96,7 +111,7 @@ TEST(PaneOnScreen, PanesShowTheirImagesAndUpperPanesStayOnTop)
     upper->Refresh();
     FillPane(lower, 255, 0, 0);
     lower->Refresh();
-    Pump(20);
+    AwaitPixels(sw, {{{55, 35}, kBlue}, {{45, 35}, kRed}});
     EXPECT_EQ(sw.At(55, 35), kBlue);
     EXPECT_EQ(sw.At(45, 35), kRed);
 
@@ -110,20 +125,20 @@ TEST(PaneOnScreen, PanesShowTheirImagesAndUpperPanesStayOnTop)
     FillImage(&yellow, 255, 255, 0);
     dc->DrawImage(&yellow, 20, 20);
     lower->DeleteDC(dc);
-    Pump(20);
+    AwaitPixels(sw, {{{55, 35}, kBlue}, {{45, 35}, Rgb{255, 255, 0}}});
     EXPECT_EQ(sw.At(55, 35), kBlue);
     EXPECT_EQ(sw.At(45, 35), (Rgb{255, 255, 0}));
 
     // Moving a pane redraws what it uncovers.
     upper->MoveTo(100, 70);
-    Pump(20);
+    AwaitPixels(sw, {{{55, 35}, kRed}, {{105, 75}, kBlue}});
     EXPECT_EQ(sw.At(55, 35), kRed);
     EXPECT_EQ(sw.At(105, 75), kBlue);
 
     // Removing it shows the panes below again.
     sw.wnd->RemoveLayer(upper);
     delete upper;
-    Pump(20);
+    AwaitPixels(sw, {{{105, 75}, kGrey}});
     EXPECT_EQ(sw.At(105, 75), kGrey);
 }
 
@@ -143,7 +158,7 @@ TEST(PaneOnScreen, ContextClippedToTenByTenCopiesExactlyThatPart)
     dc->ClipTo(KW_Rect(30, 40, 39, 49));
     dc->DrawImage(&image, 10, 20);
     sw.wnd->DeleteDC(dc);
-    Pump(20);
+    AwaitPixels(sw, {{{30, 40}, kBlue}, {{39, 49}, kBlue}, {{29, 40}, kGrey}, {{40, 49}, kGrey}});
     int blue = 0;
     for (int y = 35; y < 55; y++) {
         for (int x = 25; x < 45; x++) {
@@ -163,7 +178,7 @@ TEST(PaneOnScreen, ContextClippedToTenByTenCopiesExactlyThatPart)
     FillImage(&small, 255, 0, 0);
     dc->DrawImage(&small, 60, 60);
     sw.wnd->DeleteDC(dc);
-    Pump(20);
+    AwaitPixels(sw, {{{60, 60}, kRed}, {{63, 63}, kRed}, {{64, 63}, kGrey}, {{59, 60}, kGrey}});
     EXPECT_EQ(sw.At(60, 60), kRed);
     EXPECT_EQ(sw.At(63, 63), kRed);
     EXPECT_EQ(sw.At(64, 63), kGrey);
@@ -181,7 +196,7 @@ TEST(PaneOnScreen, ContextClippedToTenByTenCopiesExactlyThatPart)
     dc->DrawImage(&indexed, 100, 10);
     dc->DrawImage(&deep16, 120, 10);
     sw.wnd->DeleteDC(dc);
-    Pump(20);
+    AwaitPixels(sw, {{{103, 13}, Rgb{255, 255, 255}}, {{123, 13}, kGrey}});
     EXPECT_EQ(sw.At(103, 13), (Rgb{255, 255, 255}));
     EXPECT_EQ(sw.At(123, 13), kGrey);
 }
