@@ -344,11 +344,11 @@ TEST(ColorSwatchOnScreen, ThePickerUpdatesTheSwatchLiveAndCancelRestoresIt)
         pane->AddView(swatch);
         pane->Draw();
         pane->Refresh();
-        Pump(20);
         auto onScreen = [&] {
             const KW_Point o = ScreenOrigin(wnd);
             return ScreenPixel(o.x + 34, o.y + 26);
         };
+        PumpUntil([&] { return onScreen() == Rgb{start.r, start.g, start.b}; });
         EXPECT_EQ(onScreen(), (Rgb{start.r, start.g, start.b}));
 
         rgb_color whileOpen = start;
@@ -384,7 +384,7 @@ TEST(ColorSwatchOnScreen, ThePickerUpdatesTheSwatchLiveAndCancelRestoresIt)
         EXPECT_EQ(shownWhileOpen, (Rgb{whileOpen.r, whileOpen.g, whileOpen.b}));
         const rgb_color after = swatch->Value();
         EXPECT_EQ(Str(after) != Str(start), c.changedAfter) << "live " << c.live << " key " << c.key;
-        Pump(20);
+        PumpUntil([&] { return onScreen() == Rgb{after.r, after.g, after.b}; });
         EXPECT_EQ(onScreen(), (Rgb{after.r, after.g, after.b}));
         wnd->Close();
         Pump(10);

@@ -213,7 +213,7 @@ TEST(WndLock, WorkerDrawsWhileTheMainLoopRuns)
 
     // The worker's last colour is on the screen.
     const KW_Point o = ScreenOrigin(w);
-    Pump(20);
+    PumpUntil([&] { return ScreenPixel(o.x + 60, o.y + 45) == Rgb{255, 0, 0}; });
     EXPECT_EQ(ScreenPixel(o.x + 60, o.y + 45), (Rgb{255, 0, 0}));
     w->Close();
     Pump(10);
