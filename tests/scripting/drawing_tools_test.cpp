@@ -490,6 +490,62 @@ TEST_F(DrawingToolsTest, TranslateMovesAndKeysTheSelectedPointsAtTheFrame)
     EXPECT_EQ(UndoSteps(), 1);
 }
 
+// Delete and Backspace remove every selected point in one undo step, with
+// nothing on the console, whichever point or drawing tool takes the key -
+// also when each deletion makes the mesh remove more (a closed curve left
+// with one point, an open curve below two points, and the points then on
+// no curve), so that the later point numbers no longer exist.
+TEST_F(DrawingToolsTest, DeleteRemovesEverySelectedPointHoweverTheMeshRepairs)
+{
+    struct Curve {
+        bool closed;
+        int points;
+        unsigned selected; // bit i: point i of the curve
+    };
+    struct Case {
+        const char* table;
+        int key;
+        std::vector<Curve> curves;
+        int pointsLeft;
+        int curvesLeft;
+    };
+    const unsigned kAll = ~0u;
+    const Case cases[] = {
+        {"KW_SelectPoints", -5, {{true, 4, kAll}, {true, 4, kAll}}, 0, 0},
+        {"KW_Rectangle", -5, {{true, 4, kAll}, {true, 4, kAll}, {true, 4, kAll}}, 0, 0},
+        {"KW_Oval", -4, {{true, 4, kAll}, {true, 4, kAll}, {true, 4, kAll}, {true, 4, kAll}}, 0, 0},
+        {"KW_Freehand", -5, {{true, 4, kAll}, {true, 4, 0}, {true, 4, kAll}}, 4, 1},
+        // Two of an open curve's three points: its last point goes with it.
+        {"KW_AddPoint", -4, {{true, 4, 0}, {false, 3, 0x5}}, 4, 1},
+        // Three of a square's four, two of the next: one open curve of two.
+        {"KW_TranslatePoints", -5, {{true, 4, 0x7}, {true, 4, 0x3}, {false, 3, kAll}}, 2, 1},
+    };
+    for (const Case& c : cases) {
+        NewDocument();
+        T_Mesh* mesh = AddVector()->Mesh();
+        float x = 0;
+        for (const Curve& curve : c.curves) {
+            const int first = mesh->GetNumPoints();
+            mesh->AddLonePoint(KW_Vector2(x, 0), 0);
+            for (int i = 1; i < curve.points; i++)
+                mesh->AppendPoint(KW_Vector2(x + (i == 1 || i == 2 ? 1.0f : 0.0f), i >= 2 ? 1.0f : 0.0f), 0);
+            mesh->GetCurve(mesh->GetNumCurves() - 1)->fClosed = curve.closed;
+            for (int i = 0; i < curve.points; i++)
+                mesh->GetPoint(first + i)->fSelected = (curve.selected >> i) & 1u;
+            x += 2;
+        }
+        const std::string before = LayerText();
+        fConsole.clear();
+        Key(Tool(c.table), c.key);
+        EXPECT_EQ(fConsole, "") << c.table;
+        EXPECT_EQ(mesh->GetNumPoints(), c.pointsLeft) << c.table;
+        EXPECT_EQ(mesh->GetNumCurves(), c.curvesLeft) << c.table;
+        EXPECT_TRUE(Selected(mesh).empty()) << c.table;
+        EXPECT_EQ(UndoSteps(), 1) << c.table;
+        EXPECT_EQ(LayerText(), before) << c.table;
+    }
+}
+
 TEST_F(DrawingToolsTest, ScaleAndRotateTurnAboutTheSelectionsCentre)
 {
     struct Case {

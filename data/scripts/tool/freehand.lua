@@ -1,7 +1,7 @@
 -- Freehand: drag to draw a curve that follows the mouse; the release makes
 -- it an outlined shape in the current style. Each point's line width is the
 -- Width option in pixels, times the pen's pressure when "Pressure" is on and
--- the device reports one.
+-- the device reports one. Delete and Backspace remove the selected points.
 ScriptName = "KW_Freehand"
 KW_Freehand = {}
 local tool = KW_Freehand
@@ -80,6 +80,10 @@ function tool:OnMouseUp(si, event)
     si:CreateShape(false, si.frame, false)
     K.Redraw(si, event.view)
     K.ShowRows(si)
+end
+
+function tool:OnKeyDown(si, event)
+    K.DeleteKey(si, event, kLabel)
 end
 
 function tool:DoLayout(si, layout)

@@ -475,10 +475,21 @@ function K.SelectCurve(curve)
     end
 end
 
--- Deletes the selected points (the mesh repairs curves and shapes).
+-- Deletes every selected point. A deletion can take more points with it
+-- (the mesh removes a curve left too short, then the points on no curve), so
+-- the walk reads the count again after each one: from the top down, every
+-- point above i is unselected, and a deletion only moves points down.
 function K.DeleteSelectedPoints(mesh)
-    for i = mesh:CountPoints() - 1, 0, -1 do
-        if mesh:Point(i).fSelected then mesh:DeletePoint(i) end
+    local i = mesh:CountPoints() - 1
+    while i >= 0 do
+        local count = mesh:CountPoints()
+        if i >= count then
+            i = count - 1
+        elseif mesh:Point(i).fSelected then
+            mesh:DeletePoint(i)
+        else
+            i = i - 1
+        end
     end
 end
 
@@ -669,7 +680,8 @@ end
 
 -- A figure tool: outline(a, b) gives the figure's points for the corners,
 -- with the given curvature; the release makes the closed curve and a filled
--- shape in the current style, one undo step.
+-- shape in the current style, one undo step. Delete removes the selected
+-- points.
 function K.MakeFigureTool(tool, label, description, curvature, outline)
     K.Describe(tool, label, description)
 
@@ -702,6 +714,10 @@ function K.MakeFigureTool(tool, label, description, curvature, outline)
         si:CreateShape(true, si.frame, false)
         K.Redraw(si, event.view)
         K.ShowRows(si)
+    end
+
+    function tool:OnKeyDown(si, event)
+        K.DeleteKey(si, event, label)
     end
 
     function tool:DrawMe(si, view)
