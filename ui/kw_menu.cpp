@@ -249,6 +249,7 @@ void KW_Menu::PopUp(KW_Wnd* window, KW_Point point)
     ResizeTo(fLayout.paneSize.x, fLayout.paneSize.y);
     fHighlighted = -1;
     fOpenSubmenu = nullptr;
+    fClickPending = false;
     fOpenedAt = Now();
     window->AddLayer(this);
 }
@@ -383,14 +384,19 @@ void KW_Menu::CloseOpenSubmenuChain()
     sub->TakeOutOfWindow();
 }
 
-void KW_Menu::MouseMoved(KW_Point point, int modifiers, KW_Message* message)
+void KW_Menu::StartClick(KW_Point pressInWindow)
 {
-    KW_Layer::MouseMoved(point, modifiers, message);
-    int i = ItemAt(point);
-    if (i == -1 && fHighlighted >= 0 && fSubmenus[fHighlighted])
-        i = fHighlighted;
-    if (i == fHighlighted)
-        return;
+    fClickPending = Window() != nullptr;
+    fClickPoint = pressInWindow;
+}
+
+int KW_Menu::ClickItem() const
+{
+    return ItemAt(WindowToLayer(fClickPoint));
+}
+
+void KW_Menu::HighlightItem(int i)
+{
     CloseOpenSubmenuChain();
     fHighlighted = i;
     DrawItems();
@@ -400,6 +406,20 @@ void KW_Menu::MouseMoved(KW_Point point, int modifiers, KW_Message* message)
         const KW_Rect r = ItemRect(i);
         fOpenSubmenu->PopUp(Window(), LayerToWindow(KW_Point(r.right, r.top)));
     }
+}
+
+void KW_Menu::MouseMoved(KW_Point point, int modifiers, KW_Message* message)
+{
+    KW_Layer::MouseMoved(point, modifiers, message);
+    int i = ItemAt(point);
+    // Moving onto another item than the press was on makes it a drag.
+    if (fClickPending && i != ClickItem())
+        fClickPending = false;
+    if (i == -1 && fHighlighted >= 0 && fSubmenus[fHighlighted])
+        i = fHighlighted;
+    if (i == fHighlighted)
+        return;
+    HighlightItem(i);
 }
 
 void KW_Menu::Blink(int item)
@@ -418,12 +438,33 @@ void KW_Menu::Blink(int item)
 void KW_Menu::MouseUp(KW_Point point, int button, int modifiers, KW_Message* message)
 {
     KW_Layer::MouseUp(point, button, modifiers, message);
-    if (fOpenSubmenu != nullptr && fOpenSubmenu->Window() != nullptr) {
-        const KW_Point inSub = fOpenSubmenu->WindowToLayer(LayerToWindow(point));
-        fOpenSubmenu->MouseUp(inSub, button, modifiers, message);
+    const KW_Point inWindow = LayerToWindow(point);
+    KW_Menu* const sub =
+        fOpenSubmenu != nullptr && fOpenSubmenu->Window() != nullptr ? fOpenSubmenu : nullptr;
+    // The innermost open menu under the release makes the choice.
+    if (sub != nullptr && sub->Frame().Contains(inWindow)) {
+        fClickPending = false;
+        sub->MouseUp(sub->WindowToLayer(inWindow), button, modifiers, message);
         return;
     }
     const int i = ItemAt(point);
+    const bool click = fClickPending && i == ClickItem();
+    fClickPending = false;
+    // A release on an item with a submenu shows that submenu and leaves the
+    // menus open.
+    if (i >= 0 && fSubmenus[i]) {
+        if (sub != fSubmenus[i].get())
+            HighlightItem(i);
+        return;
+    }
+    if (sub != nullptr) {
+        sub->MouseUp(sub->WindowToLayer(inWindow), button, modifiers, message);
+        return;
+    }
+    // The release of the press that opened the menu, on what was pressed:
+    // a click, which leaves the menu open for the choice.
+    if (click)
+        return;
     if (i >= 0) {
         Blink(i);
         const int32_t what = fMessages[i];
@@ -442,6 +483,13 @@ void KW_Menu::MouseDownOutside(KW_Point point, int button, int modifiers, KW_Mes
     const KW_Point inWindow = LayerToWindow(point);
     const bool onParent =
         fParent != nullptr && fParent->Window() != nullptr && fParent->Frame().Contains(inWindow);
+    if (onParent) {
+        // A press on the parent's item that shows this menu keeps both open:
+        // the parent takes the press (and its release) and this menu stays.
+        const int item = fParent->ItemAt(fParent->WindowToLayer(inWindow));
+        if (item >= 0 && fParent->fSubmenus[item].get() == this)
+            return;
+    }
     TakeOutOfWindow();
     // The bar hears first, so that a press on one of its titles opens that
     // menu with the bar tracking it.

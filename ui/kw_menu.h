@@ -9,7 +9,11 @@
 //
 // A press outside an open menu closes its chain and reaches what lies under
 // the pointer once, as a single click; a press on the pop-up button that
-// showed the menu thus closes it.
+// showed the menu thus closes it. A click (press and release on the same
+// item, or off the items) on the button or title that opens a menu leaves
+// it open; a second click or a drag released on an item chooses it. A
+// click on an item with a submenu shows the submenu and leaves the menus
+// open.
 //
 // Layout when it opens: items fill columns from the top; a column holds as
 // many items as fit in the window's height less 8 pixels, and always at
@@ -94,6 +98,12 @@ public:
     const KW_BitmapInfo& Icon() const { return fIcon; }
 
     void PopUp(KW_Wnd* window, KW_Point point);
+    // Tells an open menu the press that opened it (window coordinates): its
+    // release on the item it was pressed on (or off the items, when pressed
+    // there) is a click and leaves the menu open; moving onto another item
+    // first makes it a drag, whose release chooses as usual.
+    void StartClick(KW_Point pressInWindow);
+    bool IsClickPending() const { return fClickPending; }
     void Close();
     static void CloseWithSubmenus(KW_Menu* menu);
     void HandleShortcut(int key);
@@ -122,6 +132,11 @@ private:
     void InsertItem(int at, const char* label, char shortcut, int32_t message, KW_Menu* submenu);
     int AlphabeticalIndex(const char* label) const;
     void CloseOpenSubmenuChain();
+    // Highlights item i (-1: none), closing any open submenu chain and
+    // showing i's submenu when it has one.
+    void HighlightItem(int i);
+    // The item under the press that opened the menu.
+    int ClickItem() const;
     void TakeOutOfWindow();
     void Blink(int item);
     double Now() const;
@@ -138,6 +153,8 @@ private:
     KW_Menu* fOpenSubmenu = nullptr;
     KW_MenuLayout fLayout;
     double fOpenedAt = 0.0;
+    bool fClickPending = false;
+    KW_Point fClickPoint;
 
     std::vector<KW_String> fLabels;
     std::vector<char> fShortcuts;

@@ -100,8 +100,13 @@ void KW_MenuBar::MouseDown(KW_Point point, int, int, KW_Message*)
     const int i = MenuAt(point);
     if (Layer() != nullptr)
         Layer()->UpdateMenus();
-    if (i != fOpenMenu)
+    if (i != fOpenMenu) {
         OpenMenuAt(i);
+        if (i >= 0) {
+            ConvertToWindow(point);
+            fMenus[i]->StartClick(point);
+        }
+    }
     Redraw(true);
 }
 

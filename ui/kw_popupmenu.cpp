@@ -85,7 +85,7 @@ void KW_PopupMenu::MenuClosed()
     Redraw(true);
 }
 
-void KW_PopupMenu::MouseDown(KW_Point, int, int, KW_Message*)
+void KW_PopupMenu::MouseDown(KW_Point point, int, int, KW_Message*)
 {
     if (!IsEnabled())
         return;
@@ -103,6 +103,10 @@ void KW_PopupMenu::MouseDown(KW_Point, int, int, KW_Message*)
     KW_Point corner(Bounds().left, Bounds().bottom);
     ConvertToWindow(corner);
     fMenu->PopUp(Window(), corner);
+    // The release of this press leaves the menu open unless the pointer has
+    // moved onto an item first (the menu may lie over the button).
+    ConvertToWindow(point);
+    fMenu->StartClick(point);
 }
 
 void KW_PopupMenu::MouseUp(KW_Point point, int button, int modifiers, KW_Message* message)

@@ -405,6 +405,113 @@ TEST(PopupMenuOnScreen, RadioModeChecksTheChosenItemAndPassesItsMessageUp)
     }
 }
 
+// A click on an item that has a submenu shows the submenu and leaves the
+// menus open; the submenu's item is then chosen. A click on an item of the
+// open submenu's parent that has none still chooses it.
+TEST(MenuBarOnScreen, AClickOnASubmenusItemKeepsTheMenusOpen)
+{
+    if (!EnsureToolkit())
+        GTEST_SKIP() << "no display";
+    MenuWindow w(320, 240);
+    ASSERT_TRUE(w.ready);
+    w.Down(w.TitleCenter(0));
+    w.Up(w.TitleCenter(0));
+    const KW_Point recent = w.ItemCenter(w.file, 3);
+    for (bool hoveredFirst : {true, false}) {
+        w.clock.Advance(1.0);
+        if (hoveredFirst) {
+            w.Move(recent);
+            ASSERT_NE(nullptr, w.sub->Window());
+        }
+        w.Down(recent);
+        w.clock.Advance(1.0);
+        w.Up(recent);
+        EXPECT_NE(nullptr, w.file->Window()) << hoveredFirst;
+        EXPECT_NE(nullptr, w.sub->Window()) << hoveredFirst;
+        EXPECT_EQ(w.file->OpenSubmenu(), w.sub) << hoveredFirst;
+        EXPECT_TRUE(w.bar->IsTracking()) << hoveredFirst;
+        EXPECT_TRUE(w.pane->got.empty()) << hoveredFirst;
+        // Off the items: the next round starts with the submenu unhovered.
+        if (hoveredFirst) {
+            w.Move(w.ItemCenter(w.file, 0));
+            ASSERT_EQ(nullptr, w.sub->Window());
+        }
+    }
+    const KW_Point one = w.ItemCenter(w.sub, 0);
+    w.Move(one);
+    w.Down(one);
+    w.Up(one);
+    EXPECT_EQ(nullptr, w.sub->Window());
+    EXPECT_EQ(nullptr, w.file->Window());
+    EXPECT_FALSE(w.bar->IsTracking());
+    EXPECT_EQ((std::vector<int32_t>{110}), w.pane->got);
+}
+
+// A pop-up button near the window's bottom: its menu opens over it, so the
+// press lies on an item. The click (press and release there, however slow)
+// only opens the list; a second click on an item, or a press on the button
+// dragged onto another item and released there, chooses.
+TEST(PopupMenuOnScreen, AClickOpensTheListOverTheButtonAndLeavesItOpen)
+{
+    if (!EnsureToolkit())
+        GTEST_SKIP() << "no display";
+    MenuWindow w(320, 240);
+    ASSERT_TRUE(w.ready);
+    auto* button = new KW_PopupMenu(120, true, 3);
+    auto* menu = new KW_Menu("Format");
+    menu->AddItem("JPEG", 0, 1);
+    menu->AddItem("PNG", 0, 2);
+    menu->AddItem("Targa", 0, 3);
+    menu->SetChecked(1, true);
+    menu->SetClock(&w.clock);
+    menu->SetBlinkMs(0);
+    button->SetMenu(menu);
+    button->MoveTo(20, 240 - button->Size().y - 4);
+    w.pane->AddView(button);
+    const KW_Point press = button->Frame().TopLeft() + KW_Point(40, button->Size().y / 2);
+
+    struct Case {
+        bool dragToOther; // else a click, then a second click on PNG
+        double holdSeconds;
+    };
+    const Case cases[] = {{false, 0.1}, {false, 1.0}, {true, 1.0}};
+    for (const Case& c : cases) {
+        w.pane->got.clear();
+        w.Down(press);
+        ASSERT_NE(nullptr, menu->Window());
+        const int pressed = menu->ItemAt(menu->WindowToLayer(press));
+        ASSERT_GE(pressed, 0) << "the menu does not lie over the press";
+        const int other = pressed == 1 ? 0 : 1;
+        w.Move(press);
+        w.clock.Advance(c.holdSeconds);
+        if (c.dragToOther) {
+            const KW_Point to = w.ItemCenter(menu, other);
+            w.Move(to);
+            w.Up(to);
+            EXPECT_EQ(nullptr, menu->Window()) << c.holdSeconds;
+            EXPECT_EQ((std::vector<int32_t>{menu->ItemMessage(other)}), w.pane->got);
+            continue;
+        }
+        w.Up(press);
+        EXPECT_NE(nullptr, menu->Window()) << c.holdSeconds;
+        EXPECT_TRUE(button->IsOpen()) << c.holdSeconds;
+        EXPECT_TRUE(w.pane->got.empty()) << c.holdSeconds;
+        EXPECT_STREQ("JPEG", menu->FirstCheckedLabel());
+        const KW_Point png = w.ItemCenter(menu, 1);
+        w.Move(png);
+        w.Down(png);
+        w.Up(png);
+        EXPECT_EQ(nullptr, menu->Window()) << c.holdSeconds;
+        EXPECT_FALSE(button->IsOpen()) << c.holdSeconds;
+        EXPECT_EQ((std::vector<int32_t>{2}), w.pane->got);
+        EXPECT_STREQ("PNG", menu->FirstCheckedLabel());
+        menu->SetChecked(2, false);
+        menu->SetChecked(1, true);
+    }
+    w.pane->RemoveView(button);
+    delete button;
+}
+
 // A window with a recording pane under the real pointer: presses come
 // through the X server (xdotool).
 struct RealClickWindow {
