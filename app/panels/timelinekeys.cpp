@@ -466,6 +466,10 @@ int TimelineView::CommonInterpolation()
             if (!IsSelectedKey(fFlags[i][f]))
                 continue;
             for (AnimChannel* channel : channels) {
+                // A channel of the row without a key here has no kind of its
+                // own (it would answer the default one).
+                if (!channel->HasKey(f))
+                    continue;
                 const int kind = channel->GetKeyInterpType(f);
                 if (!found) {
                     found = true;

@@ -170,6 +170,8 @@ public:
     // remembers the frame; MoveCycleTargets follows the pointer.
     void StartCycleTargetDrag(int frame);
     void EndCycleTargetDrag() { fDraggingCycleTargets = false; }
+    // The interpolation kind of every key in the selected cells (the channels
+    // of a row without a key in a cell are passed over); -1 when they differ.
     int CommonInterpolation();
     void AverageNoise(float* amplitude, float* scale);
     void MoveCycleTargets(int frame);

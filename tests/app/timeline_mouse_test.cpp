@@ -8,6 +8,10 @@
 #include "app/dialogs/timelinedialogs.h"
 #include "lib_tavu/animbool.h"
 #include "lib_tavu/animval.h"
+#include "lib_tavu/animvec2.h"
+#include "lib_tavu/meshlayer.h"
+#include "lib_tavu/t_mesh.h"
+#include "lib_tavu/t_point.h"
 #include "tests/app/timeline_test_support.h"
 #include "ui/kw_button.h"
 #include "ui/kw_checkbox.h"
@@ -249,6 +253,52 @@ TEST_F(TimelineMouseTest, TheKeyframesMenuOffersWhatTheCellTakes)
     Send(MSG_TL_ADD_KEY);
     EXPECT_TRUE(layer->fTranslation.HasKey(30));
     EXPECT_TRUE(view->CellFlags(translation, 30) & CELL_KEY);
+}
+
+// The menu ticks the interpolation of the key under the pointer as it is
+// when the menu opens: after a command changed it, and in a row of several
+// channels of which only some have a key there (the point motion row, one
+// channel per point: the others have no key to compare).
+TEST_F(TimelineMouseTest, TheKeyframesMenuTicksTheKeyAsItNowIs)
+{
+    UseLayer(kVectorLayer);
+    T_Mesh* mesh = static_cast<MeshLayer*>(layer)->Mesh();
+    mesh->AddLonePoint(KW_Vector2(0, 0), 0);
+    mesh->AppendPoint(KW_Vector2(1, 0), 0);
+    mesh->AppendPoint(KW_Vector2(1, 1), 0);
+    AnimVec2& moved = mesh->GetPoint(1)->fAnimPos;
+    moved.SetValue(10, KW_Vector2(1, 0.5f));
+    moved.SetValue(20, KW_Vector2(1, 0.7f));
+    mesh->GetPoint(2)->fAnimPos.SetValue(20, KW_Vector2(1, 1.5f));
+    KeyInterp interp;
+    moved.GetKeyInterp(20, interp);
+    interp.kind = INTERP_LINEAR;
+    moved.SetKeyInterp(20, interp);
+    mesh->GetPoint(2)->fAnimPos.SetKeyInterp(20, interp);
+    ASSERT_EQ(moved.GetKeyInterpType(10), INTERP_SMOOTH);
+    Attach();
+    const int row = RowOf(10020);
+    ASSERT_GE(row, 0);
+    ASSERT_EQ(view->Row(row).channelCount, 3);
+    KW_Menu* menu = view->KeyframesMenu();
+    struct Step {
+        int frame;
+        int choose; // 0: nothing
+        int ticked;
+    };
+    const Step steps[] = {{10, MSG_TL_STEP, MSG_TL_SMOOTH},
+                          {10, MSG_TL_EASE, MSG_TL_STEP},
+                          {20, 0, MSG_TL_LINEAR},
+                          {10, 0, MSG_TL_EASE}};
+    for (const Step& s : steps) {
+        Click(Cell(row, s.frame), 2);
+        EXPECT_EQ(menu->FirstCheckedMsg(), s.ticked) << s.frame << " " << s.choose;
+        if (menu->Window() != nullptr)
+            menu->Close();
+        if (s.choose != 0)
+            Send(s.choose);
+    }
+    EXPECT_EQ(moved.GetKeyInterpType(10), INTERP_EASE);
 }
 
 TEST_F(TimelineMouseTest, TheKeyframesMenuCommandsSetInterpolationWithUndo)
