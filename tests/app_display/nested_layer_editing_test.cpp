@@ -5,7 +5,9 @@
 // four corner points in the selection colour wherever it stands - at the
 // top level, inside a bone layer (whose bone is drawn with it), inside a
 // switch layer whose keys show another child, inside a group inside a bone
-// layer.
+// layer. And a layer of four separate filled squares: Delete with Select
+// Points and Cut with the Rectangle tool remove all of their points, with
+// nothing on the Lua console.
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -34,6 +36,7 @@
 #include "tests/ui/kw_ui_test_support.h"
 #include "tests/ui/kw_widget_test_support.h"
 #include "ui/core/kw_settings_prefs.h"
+#include "ui/kw_luaconsole.h"
 #include "ui/kw_scrollview.h"
 
 using namespace kwtest;
@@ -277,6 +280,62 @@ TEST_F(NestedLayerEditingTest, TheSelectedPointsOfALayerInsideAnotherAreDrawnWit
             EXPECT_EQ(0, BoneInk(scene.upperBone)) << "a bone is drawn for a layer outside its bone layer";
         }
     }
+}
+
+// Every selected point goes, however many curves the selection spans (each
+// deletion can make the mesh remove more points), through the Delete key of
+// a point tool and through Edit > Cut with a drawing tool current; each is
+// one undo step, Cut copies first, and the console stays empty.
+TEST_F(NestedLayerEditingTest, DeleteAndCutRemoveTheSelectedPointsOfSeveralCurves)
+{
+    const std::string path = fFolder.Path("squares.tavu");
+    {
+        TavuDoc doc;
+        doc.SetShape(320, 240);
+        MeshLayer* layer =
+            AddSquareLayer(&doc, nullptr, -0.6f, 0.5f, kHalfSide, Rgba(0, 0, 255, 255), "Squares");
+        for (const KW_Vector2& c :
+             {KW_Vector2(0.6f, 0.5f), KW_Vector2(-0.6f, -0.5f), KW_Vector2(0.6f, -0.5f)})
+            render_test::AddSquare(*layer->Mesh(), c.x, c.y, kHalfSide, Rgba(0, 0, 255, 255));
+        doc.SetPath(path.c_str());
+        ASSERT_EQ(doc.Save(nullptr), 0);
+    }
+    std::string console;
+    const KW_ConsoleSink oldSink = KW_SetConsoleSink([&](const char* text, rgb_color) { console += text; });
+    struct RestoreSink {
+        const KW_ConsoleSink& sink;
+        ~RestoreSink() { KW_SetConsoleSink(sink); }
+    } restore{oldSink};
+
+    fWindow->OpenDocument(path.c_str());
+    ASSERT_TRUE(PumpUntil([&] { return Doc() != nullptr && Canvas() != nullptr; }, kWaitMs));
+    ASSERT_NO_FATAL_FAILURE(PickInPanel(Doc()->Layer(0)));
+    auto points = [&] {
+        TavuLayer* layer = Doc()->CurrentLayer();
+        return layer != nullptr && layer->LayerType() == LT_VECTOR
+                   ? static_cast<MeshLayer*>(layer)->Mesh()->GetNumPoints()
+                   : -1;
+    };
+    ASSERT_EQ(16, points());
+
+    struct Case {
+        const char* tool; // its shortcut key
+        const char* remove;
+        const char* toolName;
+    } cases[] = {{"s", "Delete", "KW_SelectPoints"}, {"q", "ctrl+x", "KW_Rectangle"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.remove);
+        ASSERT_NO_FATAL_FAILURE(Type({c.tool, "ctrl+a", c.remove}));
+        EXPECT_TRUE(PumpUntil([&] { return points() == 0; }, kWaitMs)) << points() << " points left";
+        EXPECT_STREQ(c.toolName, Doc()->CurrentToolName());
+        ASSERT_NO_FATAL_FAILURE(Type({"ctrl+z"}));
+        EXPECT_TRUE(PumpUntil([&] { return points() == 16; }, kWaitMs))
+            << "one undo step brings back " << points();
+    }
+    // What Cut took is on the point clipboard.
+    ASSERT_NO_FATAL_FAILURE(Type({"ctrl+v"}));
+    EXPECT_TRUE(PumpUntil([&] { return points() == 32; }, kWaitMs)) << points();
+    EXPECT_EQ("", console);
 }
 
 } // namespace
