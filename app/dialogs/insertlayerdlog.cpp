@@ -129,6 +129,12 @@ void LayerPreview::Draw()
     g.EndDraw();
 }
 
+void LayerPreview::Refresh()
+{
+    Draw();
+    KW_View::Refresh();
+}
+
 // --- InsertLayerDlog ----------------------------------------------------------------
 
 InsertLayerDlog::InsertLayerDlog(TavuDoc* target, TavuDoc* source, KW_Wnd* owner)

@@ -35,6 +35,8 @@ public:
     void SetLayer(TavuDoc* document, TavuLayer* layer);
     TavuLayer* Layer() const { return fLayer; }
     void Draw() override;
+    // Draws the layer again, then copies the view to the window.
+    void Refresh() override;
 
 private:
     TavuDoc* fDocument = nullptr; // not owned

@@ -199,4 +199,42 @@ TEST_F(InsertDialogs, InsertObjectPreviewDrawsAtItsOwnQuality)
     EXPECT_EQ(source.CountLayers(), 1);
 }
 
+// A layer that counts its drawings.
+class DrawCounter : public TavuLayer {
+public:
+    void Draw(TavuDoc*, XGraphics*, int*, TavuLayer*, RenderSettings*) override { draws++; }
+    int draws = 0;
+};
+
+// Choosing another line, with the keyboard as with the mouse, shows that
+// line's layer in the preview at once.
+TEST_F(InsertDialogs, InsertObjectPreviewDrawsTheSelectedLine)
+{
+    TavuDoc source;
+    auto* lower = new DrawCounter();
+    auto* upper = new DrawCounter();
+    source.AddLayer(lower);
+    source.AddLayer(upper);
+    int upperFirst = -1, lowerFirst = -1, lowerAfter = -1;
+    TavuLayer* shown = nullptr;
+    ModalScript script({
+        [&](KW_Wnd* w) {
+            auto* d = DialogOf<InsertLayerDlog>(w);
+            upperFirst = upper->draws;
+            lowerFirst = lower->draws;
+            d->List()->KeyDown(KEY_DOWN, 0);
+            lowerAfter = lower->draws;
+            shown = d->Preview()->Layer();
+            w->KeyDown(KEY_ESCAPE, 0);
+        },
+    });
+    auto* dialog = new InsertLayerDlog(doc.get(), &source, nullptr);
+    EXPECT_EQ(dialog->DoModal(), MSG_CANCEL);
+    EXPECT_TRUE(script.Done());
+    EXPECT_GT(upperFirst, 0);
+    EXPECT_EQ(lowerFirst, 0);
+    EXPECT_EQ(shown, lower);
+    EXPECT_GT(lowerAfter, 0);
+}
+
 } // namespace
