@@ -614,6 +614,48 @@ TEST(PopupMenuOnScreen, RealPressesOnTheButtonOpenAndCloseItsMenu)
     EXPECT_EQ(nullptr, menu->Window());
 }
 
+// A real click on a pop-up button whose list opens over it (the button near
+// the window's bottom) leaves the list open with nothing chosen; a second
+// real click on an item chooses it.
+TEST(PopupMenuOnScreen, ARealClickOnAButtonWhoseListCoversItChoosesNothing)
+{
+    KW_REQUIRE_DISPLAY();
+    if (!HaveProgram("xdotool"))
+        GTEST_SKIP() << "xdotool not installed";
+    RealClickWindow w;
+    ASSERT_TRUE(w.ready);
+    ASSERT_TRUE(RunWithLoop({"xdotool", "mousemove", "0", "0"}));
+    auto* button = new KW_PopupMenu(120, true, 3);
+    auto* menu = new KW_Menu("Save As");
+    for (const char* format : {"JPEG", "PNG", "BMP", "Targa"})
+        menu->AddItem(format, 0, 1 + menu->CountItems());
+    menu->SetChecked(1, true);
+    menu->SetBlinkMs(0);
+    button->SetMenu(menu);
+    button->MoveTo(20, 200 - button->Size().y - 4);
+    w.pane->AddView(button);
+    const KW_Point onButton(60, button->Frame().top + button->Size().y / 2);
+
+    // Click returns once the button's pane has seen the release.
+    ASSERT_TRUE(w.Click(onButton));
+    ASSERT_NE(nullptr, menu->Window());
+    const int pressed = menu->ItemAt(menu->WindowToLayer(onButton));
+    ASSERT_GE(pressed, 0) << "the list does not cover the button";
+    EXPECT_TRUE(button->IsOpen());
+    EXPECT_STREQ("JPEG", menu->FirstCheckedLabel());
+
+    // The second click (elsewhere: the pointer must move) reaches the list.
+    const int other = pressed == 1 ? 2 : 1;
+    const KW_Rect r = menu->ItemRect(other);
+    const KW_Point at = menu->LayerToWindow(KW_Point((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+    const KW_Point o = ScreenOrigin(w.wnd);
+    ASSERT_TRUE(RunWithLoop({"xdotool", "mousemove", "--sync", std::to_string(o.x + at.x),
+                             std::to_string(o.y + at.y), "click", "1"}));
+    EXPECT_TRUE(PumpUntil([&] { return menu->Window() == nullptr; }));
+    EXPECT_FALSE(button->IsOpen());
+    EXPECT_STREQ(menu->ItemLabelAt(other), menu->FirstCheckedLabel());
+}
+
 TEST(PopupDialogOnScreen, PostsItsMessageWhenTheDialogOpensAndWhenItCloses)
 {
     if (!EnsureToolkit())
