@@ -477,6 +477,13 @@ void KW_Menu::MouseUp(KW_Point point, int button, int modifiers, KW_Message* mes
     }
 }
 
+void KW_Menu::MouseDown(KW_Point point, int button, int modifiers, KW_Message* message)
+{
+    // A press on the menu itself is a second click: its release chooses.
+    fClickPending = false;
+    KW_Layer::MouseDown(point, button, modifiers, message);
+}
+
 void KW_Menu::MouseDownOutside(KW_Point point, int button, int modifiers, KW_Message* message)
 {
     KW_Wnd* window = Window();

@@ -62,6 +62,7 @@ public:
     ~KW_Menu() override;
 
     void Attached() override;
+    void MouseDown(KW_Point point, int button, int modifiers, KW_Message* message) override;
     void MouseDownOutside(KW_Point point, int button, int modifiers, KW_Message* message) override;
     void MouseMoved(KW_Point point, int modifiers, KW_Message* message) override;
     void MouseUp(KW_Point point, int button, int modifiers, KW_Message* message) override;
