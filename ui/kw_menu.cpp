@@ -491,11 +491,15 @@ void KW_Menu::MouseDownOutside(KW_Point point, int button, int modifiers, KW_Mes
     const bool onParent =
         fParent != nullptr && fParent->Window() != nullptr && fParent->Frame().Contains(inWindow);
     if (onParent) {
-        // A press on the parent's item that shows this menu keeps both open:
-        // the parent takes the press (and its release) and this menu stays.
+        // A press on an item of the parent that has a submenu keeps the
+        // parent open: it takes the press, and its release shows that
+        // submenu. This menu stays when it is that submenu.
         const int item = fParent->ItemAt(fParent->WindowToLayer(inWindow));
-        if (item >= 0 && fParent->fSubmenus[item].get() == this)
+        if (item >= 0 && fParent->fSubmenus[item]) {
+            if (fParent->fSubmenus[item].get() != this)
+                fParent->CloseOpenSubmenuChain();
             return;
+        }
     }
     TakeOutOfWindow();
     // The bar hears first, so that a press on one of its titles opens that

@@ -151,6 +151,7 @@ struct MenuWindow {
     KW_Menu* file = nullptr;
     KW_Menu* edit = nullptr;
     KW_Menu* sub = nullptr;
+    KW_Menu* other = nullptr;
     ManualClock clock;
     bool ready = false;
 
@@ -172,8 +173,11 @@ struct MenuWindow {
         sub = new KW_Menu("Recent");
         file->AddSubmenu("Recent", sub);
         sub->AddItem("One", 0, 110);
+        other = new KW_Menu("Export");
+        file->AddSubmenu("Export", other);
+        other->AddItem("Movie", 0, 120);
         edit->AddItem("Undo", 'Z', 200);
-        for (KW_Menu* m : {file, edit, sub}) {
+        for (KW_Menu* m : {file, edit, sub, other}) {
             m->SetClock(&clock);
             m->SetBlinkMs(0);
         }
@@ -437,6 +441,17 @@ TEST(MenuBarOnScreen, AClickOnASubmenusItemKeepsTheMenusOpen)
             ASSERT_EQ(nullptr, w.sub->Window());
         }
     }
+    // A click straight on the next submenu's item (no motion before it)
+    // swaps the submenus.
+    w.Down(w.ItemCenter(w.file, 4));
+    w.Up(w.ItemCenter(w.file, 4));
+    EXPECT_EQ(nullptr, w.sub->Window());
+    EXPECT_NE(nullptr, w.other->Window());
+    EXPECT_NE(nullptr, w.file->Window());
+    w.Down(recent);
+    w.Up(recent);
+    ASSERT_NE(nullptr, w.sub->Window());
+    EXPECT_EQ(nullptr, w.other->Window());
     const KW_Point one = w.ItemCenter(w.sub, 0);
     w.Move(one);
     w.Down(one);
