@@ -6,7 +6,6 @@
 #include <cstring>
 #include <vector>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "foundation/kw_bitmap.h"

@@ -426,6 +426,64 @@ TEST_F(Program, AFileSizeLimitFailsTheWriteAndKeepsTheOldFile)
     }
 }
 
+// An output that is a symbolic link replaces the file the link leads to
+// and the link stays; an output the user may not write is refused with
+// the reason and kept (run as an unprivileged user also under root).
+TEST_F(Program, LinkedOutputsAreFollowedAndReadOnlyOnesRefused)
+{
+    CopyDocument("two_frames.tavu");
+    ASSERT_EQ(0, mkdir(fWork.File("elsewhere").c_str(), 0755));
+    struct Case {
+        const char* format;
+        const char* output;
+        const char* linked; // the first frame (or the movie)
+    } cases[] = {
+        {"png", "out.png", "out0001.png"}, {"psd", "out.psd", "out0001.psd"}, {"swf", "out.swf", "out.swf"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        const std::string real = std::string("elsewhere/real.") + c.format;
+        WriteFile(fWork.File(real), "old");
+        const std::string hop = std::string("hop.") + c.format;
+        ASSERT_EQ(0, symlink(real.c_str(), fWork.File(hop).c_str()));
+        ASSERT_EQ(0, symlink(hop.c_str(), fWork.File(c.linked).c_str())); // a link to a link
+        const Result r = Run({"-r", "two_frames.tavu", "-f", c.format, "-o", c.output});
+        EXPECT_EQ(0, r.status) << r.out;
+        struct stat st;
+        ASSERT_EQ(0, lstat(fWork.File(c.linked).c_str(), &st));
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+        ASSERT_EQ(0, lstat(fWork.File(real).c_str(), &st));
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_GT(st.st_size, 100);
+        std::remove(fWork.File(c.linked).c_str());
+    }
+
+    std::vector<std::string> wrapper;
+    if (geteuid() == 0) {
+        if (access("/usr/bin/setpriv", X_OK) != 0)
+            GTEST_SKIP() << "no setpriv to run as an ordinary user";
+        wrapper = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+        for (const TempFolder* folder : {&fWork, &fHome, &fProgram})
+            ASSERT_EQ(0, chown(folder->Path().c_str(), 65534, 65534));
+        ASSERT_EQ(0, chown(fWork.File("two_frames.tavu").c_str(), 65534, 65534));
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        WriteFile(fWork.File(c.linked), "old");
+        ASSERT_EQ(0, chmod(fWork.File(c.linked).c_str(), 0444));
+        const Result r = Run({"-r", "two_frames.tavu", "-f", c.format, "-o", c.output}, {}, wrapper);
+        EXPECT_EQ(1, r.status) << r.out;
+        if (std::string(c.format) != "swf") {
+            EXPECT_NE(std::string::npos,
+                      r.out.find(std::string("The image could not be written to ") + c.linked +
+                                 ": The file may be marked read-only, or you may be trying "
+                                 "to save to a read-only disk.\n"))
+                << r.out;
+        }
+        EXPECT_EQ("old", ReadFile(fWork.File(c.linked)));
+        std::remove(fWork.File(c.linked).c_str());
+    }
+}
+
 // A render stopped by SIGTERM, SIGINT or SIGHUP while it writes its frames
 // ends with status 1 and leaves no temporary file; the frames it completed
 // stay whole.
