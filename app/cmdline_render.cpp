@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,8 +15,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/app_strings.h"
 #include "app/tavu.h"
 #include "foundation/kw_bitmap.h"
+#include "foundation/kw_filereplace.h"
 #include "foundation/kw_filestream.h"
 #include "foundation/kw_result.h"
 #include "foundation/kw_timer.h"
@@ -38,7 +41,7 @@ const char* const kDoneMessage = "Done!";
 const char* const kFrameNotAllocatedFormat = "The output image (%d x %d) could not be made.\n";
 const char* const kOutputFolderFormat = "The output folder cannot be written to: %s\n";
 const char* const kMovieNotWrittenFormat = "The movie could not be written to %s: %s\n";
-const char* const kImageNotWrittenFormat = "The image could not be written to %s\n";
+const char* const kImageNotWrittenFormat = "The image could not be written to %s: %s\n";
 const char* const kOutputOverDocumentFormat = "The output would replace the document: %s\n";
 const char* const kNoFrameImageFormat =
     "Frame %d could not be rendered: its output image could not be made.\n";
@@ -94,6 +97,16 @@ KW_String OutputFolder(const KW_Path& path)
     if (slash == 0)
         return KW_String("/");
     return KW_String(path.Left(slash));
+}
+
+// Why a file could not be written, in the words of the alerts where they
+// have them, else the system's own.
+const char* ReasonText(int error)
+{
+    const char* reason = SaveFailureReason(error);
+    if (reason != nullptr)
+        return reason;
+    return error != 0 ? std::strerror(error) : "the system gave no reason";
 }
 
 void PrintLine(FILE* out, const char* text)
@@ -298,6 +311,9 @@ int RenderFromCommandLine(Tavu*)
     // A file-size limit fails a write with its error (the output is then
     // reported and the old file kept) instead of ending the process.
     std::signal(SIGXFSZ, SIG_IGN);
+    // Stopped by SIGINT, SIGTERM or SIGHUP, the render leaves no temporary
+    // file behind (the frames already complete stay) and ends with status 1.
+    const KW_StopSignalCleanup stopCleanup;
     LoadBrushes();
     int status;
     KW_FileStream input;
@@ -431,7 +447,8 @@ int RenderDocumentFromCommandLine(const CommandLineRenderOptions& options, KW_Fi
     if (renderError != 0)
         status = 1;
     if (job->WriteError() != 0) {
-        std::fprintf(out, kImageNotWrittenFormat, job->WriteErrorFile().Text());
+        std::fprintf(out, kImageNotWrittenFormat, job->WriteErrorFile().Text(),
+                     ReasonText(job->WriteErrorReason()));
         status = 1;
     }
     if (settings.swfMovie || sound) {

@@ -1,7 +1,9 @@
 #include "app/tavuwnd.h"
 
 #include <algorithm>
+#include <cerrno>
 
+#include "app/app_strings.h"
 #include "app/mainlayer.h"
 #include "app/panels/defaultstyleshape.h"
 #include "app/panels/timelinewnd.h"
@@ -373,11 +375,21 @@ void TavuWnd::SaveDocument()
         return;
     if (!fDocument->HasPath()) {
         PostMessage(kMsgSaveAs);
-    } else if (fDocument->Save(SaveComment().Text()) != 0) {
-        Alert(this, ALERT_WARNING, String(kNotSaved), String(kReadOnly), nullptr, kOk, nullptr, nullptr);
+    } else if (!SaveToPath()) {
         return;
     }
     UpdateTitle();
+}
+
+bool TavuWnd::SaveToPath()
+{
+    if (fDocument->Save(SaveComment().Text()) == 0)
+        return true;
+    // The system's reason where it names one; else the read-only hint.
+    const char* reason = SaveFailureReason(errno);
+    Alert(this, ALERT_WARNING, String(kNotSaved), reason != nullptr ? reason : String(kReadOnly), nullptr,
+          kOk, nullptr, nullptr);
+    return false;
 }
 
 void TavuWnd::CloseDocument()
@@ -417,15 +429,18 @@ void TavuWnd::SaveAs(const char* path)
         name.Append(".");
         name.Append(kDocumentExtension);
     }
+    // A save that fails leaves the document as it was: its path (the next
+    // save goes where the last one went, or asks for a name), its name in
+    // the title and its modified state.
+    const KW_String previousPath(fDocument->Path());
     const KW_String previousName(fDocument->Name());
     fDocument->SetPath(name.Text());
-    SaveDocument();
-    if (fDocument != nullptr && fDocument->IsDirty()) {
-        // The next save asks for a name again; the window keeps showing the
-        // name it had.
-        fDocument->SetPath("");
-        fDocument->SetName(previousName.Text());
+    if (SaveToPath()) {
+        UpdateTitle();
+        return;
     }
+    fDocument->SetPath(previousPath.Text());
+    fDocument->SetName(previousName.Text());
 }
 
 void TavuWnd::AskForName()

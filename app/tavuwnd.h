@@ -170,8 +170,12 @@ private:
     // The document's name followed by " - Tavu", or "Tavu" without one.
     void UpdateTitle();
     // Save As with a chosen name: ".tavu" added unless the name ends in it
-    // (any letter case); a failed save leaves the document without a path.
+    // (any letter case); a failed save leaves the document's path, name and
+    // modified state as they were.
     void SaveAs(const char* path);
+    // Saves the document to its path; a failure is shown in the alert, with
+    // the system's reason where it names one. True when saved.
+    bool SaveToPath();
     // The save dialog, proposing the document's name in its folder.
     void AskForName();
 

@@ -1,28 +1,45 @@
 // KW_FileReplacement: writes a file so that it replaces an older one whole or
-// not at all. Documents, settings files, movies, layered image files and the
-// render job's numbered image files are saved through it.
+// not at all. Every writer that names a path (documents, settings files,
+// movies, image and layered image files, the render job's numbered files)
+// saves through it.
 //
-// Begin creates a new temporary file in the target's folder: a hidden
-// ".tavusave-" name with 16 random hexadecimal digits, created exclusively
-// and never through a symbolic link (a name that is taken, by a file or a
-// link, is passed over for another), so no one can foresee the name or
-// place anything under it beforehand. The caller writes the new content
-// through Write or by its own means on Descriptor (never by reopening
-// TemporaryPath, which only names the file). Complete then gives the file the
-// permissions of the file it replaces (when there is one), pushes the content
-// to the disk (fsync) and closes it; Commit completes it when the caller has
-// not, renames it over the target and syncs the folder so that the rename
-// lasts across a crash. Complete may run on another thread than Commit.
+// The target is the file a symbolic link at the given name leads to (links
+// to links followed too): that file is replaced and the link stays. A
+// target that exists and may not be written by this process is refused
+// (step kRefused, with the system's reason), as is a path that would follow
+// too many links. A device or pipe is written in place, never replaced.
+//
+// Otherwise Begin creates a new temporary file in the target's folder: a
+// hidden ".tavusave-" name with 16 random hexadecimal digits, created
+// exclusively, readable and writable by the owner alone, and never through
+// a symbolic link (a name that is taken, by a file or a link, is passed over
+// for another), so no one can foresee the name or place anything under it
+// beforehand. The caller writes the new content through Write or by its own
+// means on Descriptor (never by reopening TemporaryPath, which only names
+// the file). Complete gives the file the owner and group of the file it
+// replaces where this process may set them, then its permissions (the group
+// permissions dropped when the group could not be kept, so the new file is
+// never open to more people than the old one); a new file gets the usual
+// permissions less the process's umask. It then pushes the content to the
+// disk (fsync) and closes it; Commit completes it when the caller has not,
+// renames it over the target and syncs the folder so that the rename lasts
+// across a crash. Complete may run on another thread than Commit.
 //
 // The target stays as it was until the rename: on any failure, and when the
 // replacement is destroyed without a successful Commit, the temporary file is
 // removed. Failures keep the step that failed and its errno for the caller's
 // own result codes and messages. One thread at a time uses a replacement.
+//
+// The temporary files of all live replacements are known to the process:
+// KW_RemoveTemporaryFiles removes them (a program stopped by a signal, see
+// KW_StopSignalCleanup).
 #ifndef TAVU_FOUNDATION_KW_FILEREPLACE_H
 #define TAVU_FOUNDATION_KW_FILEREPLACE_H
 
 #include <cstddef>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
 
 class KW_FileReplacement {
@@ -30,9 +47,10 @@ public:
     // The step that failed first.
     enum Step {
         kNoFailure = 0,
-        kCreate, // the temporary file could not be made
-        kWrite,  // writing, flushing or closing it failed
-        kRename, // it could not take the target's place
+        kRefused, // the target may not be written, or its links lead too far
+        kCreate,  // the temporary file (or the device) could not be opened
+        kWrite,   // writing, flushing or closing it failed
+        kRename,  // it could not take the target's place
     };
 
     explicit KW_FileReplacement(const char* target);
@@ -59,6 +77,11 @@ public:
     bool Commit(bool syncFolder = true);
 
     const char* TemporaryPath() const { return fTemporary.c_str(); }
+    // The file replaced or written: the target with its links followed (once
+    // Begin has run).
+    const char* Target() const { return fTarget.c_str(); }
+    // Whether the target is a device or pipe written in place.
+    bool InPlace() const { return fInPlace; }
     int Descriptor() const { return fFd; }
     Step FailedStep() const { return fFailedStep; }
     int Error() const { return fError; } // errno of the failed step
@@ -70,6 +93,7 @@ private:
     std::string fTarget;
     std::string fTemporary;
     int fFd = -1;
+    bool fInPlace = false;
     bool fCompleted = false;
     bool fCommitted = false;
     Step fFailedStep = kNoFailure;
@@ -85,17 +109,37 @@ void KW_SyncFolderOf(const char* target);
 // left open, when the copy or the stream cannot be made.
 FILE* KW_OpenDescriptorCopy(int descriptor, const char* mode);
 
-// For writers that write a file in place (image files): what was at a path
-// before a write, and the removal of what a failed write left there.
-struct KW_FileBefore {
-    bool existed = false;
-    unsigned long long device = 0, inode = 0;
-    long long size = 0, modifiedSeconds = 0, modifiedNanoseconds = 0;
+// Writes the file at path through a replacement, with a stdio stream ("wb")
+// on its descriptor: write puts the content on the stream (it need not
+// flush) and answers whether that went well. True when path (the file its
+// links lead to) now holds the new content; false with errno the system's
+// reason (0 when none is known), the old file whole.
+bool KW_ReplaceFile(const char* path, const std::function<bool(FILE* stream)>& write);
+
+// Removes the temporary files of every live replacement and makes every
+// later Begin fail (ECANCELED): for a process that is about to end on a
+// signal. Safe to call from any thread; not from a signal handler.
+void KW_RemoveTemporaryFiles();
+
+// While one exists, SIGINT, SIGTERM and SIGHUP remove the temporary files
+// of every live replacement and end the process with status 1 (files
+// already renamed into place stay). The handlers only write the signal's
+// number to a pipe (async-signal-safe); a watcher thread does the rest. The
+// earlier handlers come back when it goes. One at a time per process.
+class KW_StopSignalCleanup {
+public:
+    KW_StopSignalCleanup();
+    ~KW_StopSignalCleanup();
+    KW_StopSignalCleanup(const KW_StopSignalCleanup&) = delete;
+    KW_StopSignalCleanup& operator=(const KW_StopSignalCleanup&) = delete;
+
+    // False when the pipe or the thread could not be made (the signals
+    // then keep their earlier handlers).
+    bool Active() const { return fState != nullptr; }
+
+private:
+    struct State;
+    std::unique_ptr<State> fState; // the pipe and the watcher thread
 };
-KW_FileBefore KW_NoteFileBefore(const char* path);
-// After a failed write to path: removes the regular file found there unless
-// it is the one noted before, untouched (the writer could not open it).
-// Devices and other non-regular files are never removed.
-void KW_RemovePartialFile(const char* path, const KW_FileBefore& before);
 
 #endif // TAVU_FOUNDATION_KW_FILEREPLACE_H

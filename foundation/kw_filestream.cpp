@@ -1,6 +1,7 @@
 #include "foundation/kw_filestream.h"
 
 #include <climits>
+#include <fcntl.h>
 #include <cstring>
 
 #include "foundation/kw_filereplace.h"
@@ -43,7 +44,9 @@ int32_t KW_FileStream::OpenDescriptor(int descriptor, const char* path)
     SetReading(false);
     if (path == nullptr || strlen(path) > (size_t)kMaxPathLength)
         return KW_BAD_ARGUMENT;
-    fFile = KW_OpenDescriptorCopy(descriptor, "w+");
+    // A device written in place may be open for writing alone.
+    const int flags = fcntl(descriptor, F_GETFL);
+    fFile = KW_OpenDescriptorCopy(descriptor, flags >= 0 && (flags & O_ACCMODE) == O_WRONLY ? "w" : "w+");
     if (fFile == nullptr)
         return KW_CANNOT_OPEN;
     strcpy(fPath, path);

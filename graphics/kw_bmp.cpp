@@ -13,6 +13,7 @@
 #include <jerror.h>
 
 #include "foundation/kw_bitmap.h"
+#include "foundation/kw_filereplace.h"
 #include "graphics/kw_image_input.h"
 
 namespace {
@@ -232,13 +233,7 @@ bool KW_WriteBmpFile(const char* path, const KW_BitmapInfo* source)
     int64_t rowSize = 0, fileSize = 0;
     if (!path || !BmpSizes(source, &rowSize, &fileSize))
         return false;
-    FILE* f = fopen(path, "wb");
-    if (!f)
-        return false;
-    bool ok = KW_WriteBmpStream(f, source);
-    if (fclose(f) != 0)
-        ok = false;
-    return ok;
+    return KW_ReplaceFile(path, [&](FILE* f) { return KW_WriteBmpStream(f, source); });
 }
 
 bool KW_WriteBmpStream(FILE* f, const KW_BitmapInfo* source)

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "foundation/kw_bitmap.h"
-#include "foundation/kw_filereplace.h"
 #include "foundation/kw_namedfile.h"
 #include "foundation/kw_numeric.h"
 #include "foundation/kw_path.h"
@@ -261,11 +260,9 @@ int SaveImage(const char* path, KW_BaseImage* image, int writer, int quality)
     if (!image)
         return KW_BAD_ARGUMENT;
     KW_BitmapInfo info = *image->BitmapInfo();
-    const KW_FileBefore before = KW_NoteFileBefore(path);
-    if (!module->write(local, path, &info, false, quality)) {
-        KW_RemovePartialFile(path, before);
+    // The writers replace the file whole (errno keeps their reason).
+    if (!module->write(local, path, &info, false, quality))
         return KW_WRITE_FAILED;
-    }
 
     const char* name = module->writerNames[local];
     const char* mime = nullptr;

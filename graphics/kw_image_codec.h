@@ -88,8 +88,10 @@ int LoadImage(const char* path, KW_BaseImage* image, int maxSize);
 // or shrunk to maxSize with a plain scaled blit) and fills it.
 int LoadImageInto(const char* path, KW_BaseImage* target, int maxSize);
 // Writes the image with the writer of that global index; quality 0..100 is
-// used by the JPEG writer. A write that fails removes what it had written
-// (a file the writer could not open at all is left as it was).
+// used by the JPEG writer. The file is replaced whole or not at all
+// (KW_FileReplacement: links followed, a file that may not be written
+// refused, devices and pipes written in place); a failed write (-7) leaves
+// the old file as it was, with errno the system's reason (0 none known).
 int SaveImage(const char* path, KW_BaseImage* image, int writer, int quality);
 // The same into a file the caller opened for writing (from its position;
 // the file stays open, flushed): 0, -7 when a write failed (what was written

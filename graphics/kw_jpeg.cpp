@@ -13,6 +13,7 @@
 #include <jerror.h>
 
 #include "foundation/kw_bitmap.h"
+#include "foundation/kw_filereplace.h"
 #include "graphics/kw_bmp.h"
 #include "graphics/kw_image_codec.h"
 #include "graphics/kw_image_input.h"
@@ -175,14 +176,7 @@ bool KW_WriteJpegFile(const char* path, const KW_BitmapInfo* source, int quality
 {
     if (!path || !KW_Is32BitImage(source))
         return false;
-    FILE* file = fopen(path, "wb");
-    if (!file)
-        return false;
-    bool ok = KW_WriteJpegStream(file, source, quality);
-    // Closing may still report a write that failed.
-    if (fclose(file) != 0)
-        ok = false;
-    return ok;
+    return KW_ReplaceFile(path, [&](FILE* file) { return KW_WriteJpegStream(file, source, quality); });
 }
 
 bool KW_WriteJpegStream(FILE* file, const KW_BitmapInfo* source, int quality)

@@ -30,6 +30,7 @@
 #include <zlib.h>
 
 #include "foundation/kw_bitmap.h"
+#include "foundation/kw_filereplace.h"
 #include "graphics/kw_image_codec.h"
 #include "graphics/kw_image_input.h"
 
@@ -133,13 +134,7 @@ bool KW_WritePngFile(const char* path, const KW_BitmapInfo* source)
 {
     if (!path || !KW_Is32BitImage(source))
         return false;
-    FILE* file = fopen(path, "wb");
-    if (!file)
-        return false;
-    bool ok = KW_WritePngStream(file, source);
-    if (fclose(file) != 0)
-        ok = false;
-    return ok;
+    return KW_ReplaceFile(path, [&](FILE* file) { return KW_WritePngStream(file, source); });
 }
 
 bool KW_WritePngStream(FILE* file, const KW_BitmapInfo* source)

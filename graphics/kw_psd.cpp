@@ -1,11 +1,11 @@
 // Layered PSD writer. All integers of the file are big-endian.
 #include "graphics/kw_psd.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "foundation/kw_bitmap.h"
@@ -77,10 +77,7 @@ void PsdWriter::Discard()
         return;
     fclose(fFile);
     fFile = nullptr;
-    if (fReplacement)
-        fReplacement.reset(); // removes the new file; the old one stays
-    else
-        KW_RemovePartialFile(fPath.c_str(), fBefore);
+    fReplacement.reset(); // removes the new file; the old one stays
 }
 
 int PsdWriter::Open(const char* path)
@@ -89,22 +86,18 @@ int PsdWriter::Open(const char* path)
     fHeaderWritten = false;
     fBadSize = false;
     fFailed = false;
+    fError = 0;
     fLayersAdded = fLayersWritten = 0;
     if (!path)
         return -5;
     fPath = path;
-    fBefore = KW_NoteFileBefore(path);
-    // A device or pipe is written in place (and never replaced); a file is
-    // written beside the one it replaces, which stays until Finish has the
-    // whole new file.
-    struct stat st;
-    if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
-        fFile = fopen(path, "wb");
-        return fFile ? 0 : -5;
-    }
+    // The file is written beside the one it replaces, which stays until
+    // Finish has the whole new file (a device or pipe is written in place).
     auto replacement = std::make_unique<KW_FileReplacement>(path);
-    if (!replacement->Begin())
+    if (!replacement->Begin()) {
+        errno = replacement->Error();
         return -5;
+    }
     fFile = KW_OpenDescriptorCopy(replacement->Descriptor(), "wb");
     if (!fFile)
         return -5;
@@ -112,24 +105,31 @@ int PsdWriter::Open(const char* path)
     return 0;
 }
 
+void PsdWriter::NoteFailure()
+{
+    if (!fFailed)
+        fError = errno != 0 ? errno : EIO;
+    fFailed = true;
+}
+
 void PsdWriter::Put(const void* data, size_t size)
 {
     if (fFile && fwrite(data, 1, size, fFile) != size)
-        fFailed = true;
+        NoteFailure();
 }
 
 int64_t PsdWriter::Tell()
 {
     const int64_t position = ftello(fFile);
     if (position < 0)
-        fFailed = true;
+        NoteFailure();
     return position;
 }
 
 void PsdWriter::Seek(int64_t position)
 {
     if (position < 0 || fseeko(fFile, position, SEEK_SET) != 0)
-        fFailed = true;
+        NoteFailure();
 }
 
 void PsdWriter::WriteByte(int value)
@@ -323,19 +323,20 @@ int PsdWriter::Finish()
         Seek(end);
         WriteMergedImage();
         if (fflush(fFile) != 0 || ferror(fFile))
-            fFailed = true;
+            NoteFailure();
         if (fFailed)
             result = -7;
     }
-    if (fclose(fFile) != 0 && result == 0)
+    if (fclose(fFile) != 0 && result == 0) {
+        NoteFailure();
         result = -7;
-    fFile = nullptr;
-    if (fReplacement) {
-        if (result == 0 && !fReplacement->Commit())
-            result = -7;
-        fReplacement.reset();
-    } else if (result != 0) {
-        KW_RemovePartialFile(fPath.c_str(), fBefore);
     }
+    fFile = nullptr;
+    if (result == 0 && !fReplacement->Commit()) {
+        fError = fReplacement->Error();
+        result = -7;
+    }
+    fReplacement.reset(); // a file that did not take its name is removed
+    errno = result == 0 ? 0 : fError;
     return result;
 }

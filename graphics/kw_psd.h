@@ -45,8 +45,9 @@ public:
     PsdWriter& operator=(const PsdWriter&) = delete;
 
     // Closes an open file (removing it: it was not finished) and creates a
-    // new one beside the file at path (a device is written in place); 0, or
-    // -5 when it cannot be created.
+    // new one beside the file at path (KW_FileReplacement: links followed, a
+    // device written in place); 0, or -5 when it cannot be created or the
+    // file may not be written (errno says why).
     int Open(const char* path);
     // Keeps the size, resets the layer counters and writes the header up to
     // the layer count. Nothing without a file. Sides outside 1..30000 (the
@@ -71,7 +72,8 @@ public:
     // was no file); -3 after a header of a bad size. The file is written
     // beside the one it replaces: on failure, and when the writer is
     // destroyed without finishing, the new file is removed and the old one
-    // stays as it was; no partly written file is left behind.
+    // stays as it was; no partly written file is left behind. errno holds
+    // the system's reason for a failure.
     int Finish();
 
     // The plain helpers: one byte, a big-endian 16-bit and 32-bit value, and
@@ -83,6 +85,8 @@ public:
     void WriteRawChannel(const KW_BitmapInfo* source, int channel);
 
 private:
+    // Marks the file as failed, keeping the errno of the first failure.
+    void NoteFailure();
     void Put(const void* data, size_t size);
     int64_t Tell();
     void Seek(int64_t position);
@@ -94,10 +98,9 @@ private:
     void Discard();
 
     FILE* fFile;
-    std::string fPath;     // of the open file
-    KW_FileBefore fBefore; // what was there before Open
-    // The new file beside the one it replaces (fFile writes to it); none
-    // when a device is written in place.
+    std::string fPath; // of the open file
+    // The new file beside the one it replaces, or the device written in
+    // place (fFile writes to it).
     std::unique_ptr<KW_FileReplacement> fReplacement;
     int32_t fWidth;
     int32_t fHeight;
@@ -108,6 +111,7 @@ private:
     int64_t* fChannelLengthPositions[4]; // channels -1, 0, 1, 2; per layer
     bool fHeaderWritten;
     bool fBadSize;
+    int fError = 0; // errno of the first failure (Finish leaves it in errno)
     bool fFailed;
 };
 

@@ -13,6 +13,7 @@
 #include <jerror.h>
 
 #include "foundation/kw_bitmap.h"
+#include "foundation/kw_filereplace.h"
 #include "graphics/kw_image_input.h"
 
 namespace {
@@ -263,13 +264,7 @@ bool KW_WriteTargaFile(const char* path, const KW_BitmapInfo* source)
 {
     if (!path || !TargaWritable(source))
         return false;
-    FILE* f = fopen(path, "wb");
-    if (!f)
-        return false;
-    bool ok = KW_WriteTargaStream(f, source);
-    if (fclose(f) != 0)
-        ok = false;
-    return ok;
+    return KW_ReplaceFile(path, [&](FILE* f) { return KW_WriteTargaStream(f, source); });
 }
 
 bool KW_WriteTargaStream(FILE* f, const KW_BitmapInfo* source)

@@ -9,7 +9,8 @@ struct KW_BitmapInfo;
 
 // Writes a 32-bit image as an uncompressed 32-bit Targa file, rows top
 // first, pixels B, G, R, A. False when the source is not 32-bit, a side
-// exceeds the format's 65535, the file cannot be created or a write fails.
+// exceeds the format's 65535, the file cannot be replaced
+// (KW_ReplaceFile) or a write fails.
 bool KW_WriteTargaFile(const char* path, const KW_BitmapInfo* source);
 // The same into a file open for writing, from its position; the file stays
 // open, flushed.

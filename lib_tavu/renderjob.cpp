@@ -22,7 +22,6 @@
 #include <vector>
 
 #include <sched.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "foundation/kw_color.h"
@@ -272,9 +271,9 @@ public:
     // Waits until every queued frame is written (or dropped behind a
     // failure) and ends the writer threads.
     void Finish();
-    // The first failed write in frame order (0 none) and its file; final
-    // once Finish has returned.
-    int Failure(KW_Path* file);
+    // The first failed write in frame order (0 none), its file and the
+    // system's reason (errno, 0 none known); final once Finish has returned.
+    int Failure(KW_Path* file, int* reason);
     RenderOutputStats Stats();
 
 private:
@@ -284,16 +283,17 @@ private:
         int format = 0;
         long sequence = 0;
         int result = 0;                           // SaveImage's answer
-        std::unique_ptr<KW_FileReplacement> file; // the new file beside name; none in place
-        bool inPlace = false; // the name is a device or pipe: written to itself, never renamed
+        int reason = 0;                           // errno of a failed write
+        std::unique_ptr<KW_FileReplacement> file; // the new file beside name (or the device)
     };
 
     void StartThreads();
     void WriterLoop();
     // Encodes one task taken from the queue (without the lock).
     void Encode(Task& task);
-    // Encodes it into a new file beside its name, on the disk once it
-    // answers 0; else SaveImage's code, and the new file is gone.
+    // Encodes it into a new file beside its name (a device or pipe in
+    // place), on the disk once it answers 0; else SaveImage's code with the
+    // reason in the task, and the new file is gone.
     static int EncodeBeside(Task& task);
     // Gives finished tasks their output names in frame order (lock held).
     void CommitInOrder();
@@ -314,7 +314,8 @@ private:
     long fFailedSequence = -1; // the earliest failed frame known so far
     int fError = 0;            // the first failure in frame order, once committed
     KW_Path fErrorFile;
-    KW_Path fRenamed; // the last file that took its name, until its folder is synced
+    int fErrorReason = 0; // its errno, 0 none known
+    KW_Path fRenamed;     // the last file that took its name, until its folder is synced
     bool fStopping = false;
     RenderOutputStats fStats;
     std::vector<std::thread> fThreads;
@@ -408,14 +409,7 @@ bool RenderOutputQueue::Add(const KW_BaseImage& frame, const KW_Path& name, int 
 void RenderOutputQueue::Encode(Task& task)
 {
     const double start = ThreadSeconds();
-    // A device or pipe is written in place (and never replaced, as a layered
-    // frame's); a file is written beside the one it replaces.
-    struct stat st;
-    task.inPlace = stat(task.name.Text(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
-    if (task.inPlace)
-        task.result = SaveImage(task.name.Text(), task.image.get(), task.format, kImageFileQuality);
-    else
-        task.result = EncodeBeside(task);
+    task.result = EncodeBeside(task);
     const double seconds = ThreadSeconds() - start;
     std::lock_guard<std::mutex> lock(fLock);
     fStats.encodeSeconds += seconds;
@@ -425,21 +419,33 @@ int RenderOutputQueue::EncodeBeside(Task& task)
 {
     task.file.reset(new KW_FileReplacement(task.name.Text()));
     KW_FileReplacement& file = *task.file;
-    if (!file.Begin())
+    if (!file.Begin()) {
+        task.reason = file.Error();
         return KW_WRITE_FAILED;
+    }
     // The file is written through its own descriptor, never reopened by name.
     FILE* stream = KW_OpenDescriptorCopy(file.Descriptor(), "wb");
     if (!stream) {
-        file.Fail(EIO);
+        task.reason = errno;
+        file.Fail(task.reason);
         return KW_WRITE_FAILED;
     }
+    errno = 0;
     int result = SaveImageToStream(stream, task.image.get(), task.format, kImageFileQuality);
-    if (fclose(stream) != 0 && result == 0)
+    task.reason = errno;
+    if (fclose(stream) != 0) {
+        if (result == 0 || task.reason == 0)
+            task.reason = errno;
         result = KW_WRITE_FAILED;
+    }
     if (result != 0)
-        file.Fail(EIO);
-    else if (!file.Complete())
+        file.Fail(task.reason != 0 ? task.reason : EIO);
+    else if (!file.Complete()) {
+        task.reason = file.Error();
         result = KW_WRITE_FAILED;
+    }
+    if (result == 0)
+        task.reason = 0;
     return result;
 }
 
@@ -476,15 +482,16 @@ void RenderOutputQueue::CommitInOrder()
             if (fError == 0) {
                 fError = task.result;
                 fErrorFile = task.name;
+                fErrorReason = task.reason;
             }
-        } else if (!task.inPlace) {
+        } else if (task.file && task.file->Commit(false)) {
             // The folder is synced once, when the job's files are all there.
-            if (task.file && task.file->Commit(false)) {
+            if (!task.file->InPlace())
                 fRenamed = task.name;
-            } else {
-                fError = KW_WRITE_FAILED;
-                fErrorFile = task.name;
-            }
+        } else {
+            fError = KW_WRITE_FAILED;
+            fErrorFile = task.name;
+            fErrorReason = task.file ? task.file->Error() : 0;
         }
         task.file.reset(); // a file that did not take its name is removed
         if (fError != 0 && fFailedSequence < 0)
@@ -516,11 +523,13 @@ void RenderOutputQueue::Finish()
         fStats.waitSeconds += SecondsBetween(start, Clock::now());
 }
 
-int RenderOutputQueue::Failure(KW_Path* file)
+int RenderOutputQueue::Failure(KW_Path* file, int* reason)
 {
     std::lock_guard<std::mutex> lock(fLock);
-    if (file && fError != 0)
+    if (fError != 0) {
         *file = fErrorFile;
+        *reason = fErrorReason;
+    }
     return fError;
 }
 
@@ -704,9 +713,10 @@ void RenderJob::FinishImageFiles()
         return;
     fOutput->Finish();
     KW_Path file;
-    const int error = fOutput->Failure(&file);
+    int reason = 0;
+    const int error = fOutput->Failure(&file, &reason);
     if (error != 0)
-        NoteWrite(error, file);
+        NoteWrite(error, file, reason);
 }
 
 void RenderJob::SetSettings(RenderSettings* settings)
@@ -718,6 +728,7 @@ void RenderJob::SetSettings(RenderSettings* settings)
     fSettings = settings;
     fWriteError = 0;
     fWriteErrorFile = "";
+    fWriteErrorReason = 0;
     fRenderError = 0;
     fUnallocatedWidth = 0;
     fUnallocatedHeight = 0;
@@ -794,8 +805,9 @@ bool RenderJob::EndJob()
         delete fSettings->aaGraphics;
         fSettings->aaGraphics = nullptr;
         if (fSettings->psdWriter) {
-            NoteWrite(fSettings->psdWriter->Finish(),
-                      NumberedFileName(fSettings->outputPath, OutputNumber()));
+            const int result = fSettings->psdWriter->Finish();
+            const int reason = errno;
+            NoteWrite(result, NumberedFileName(fSettings->outputPath, OutputNumber()), reason);
             delete fSettings->psdWriter;
             fSettings->psdWriter = nullptr;
         }
@@ -803,13 +815,14 @@ bool RenderJob::EndJob()
     return false;
 }
 
-bool RenderJob::NoteWrite(int result, const KW_Path& file)
+bool RenderJob::NoteWrite(int result, const KW_Path& file, int reason)
 {
     if (result >= 0)
         return false;
     if (fWriteError == 0) {
         fWriteError = result;
         fWriteErrorFile = file;
+        fWriteErrorReason = reason;
     }
     return true;
 }
@@ -991,8 +1004,9 @@ void RenderJob::BeginLayeredFile()
     PsdWriter* writer = new PsdWriter();
     const int opened = writer->Open(name.Text());
     if (opened != 0) {
+        const int reason = errno;
         delete writer;
-        NoteWrite(opened < 0 ? opened : -6, name);
+        NoteWrite(opened < 0 ? opened : -6, name, reason);
         return;
     }
     s->psdWriter = writer;
@@ -1176,9 +1190,10 @@ bool RenderJob::FinishFrame()
     } else if (s->format == kLayeredImageFormat) {
         if (s->psdWriter) {
             const int result = s->psdWriter->Finish();
+            const int reason = errno;
             delete s->psdWriter;
             s->psdWriter = nullptr;
-            if (NoteWrite(result, NumberedFileName(s->outputPath, OutputNumber())))
+            if (NoteWrite(result, NumberedFileName(s->outputPath, OutputNumber()), reason))
                 return EndJob();
         }
     } else if (s->format >= 0 && s->format < CountImageWriters() && !s->outputPath.IsEmpty()) {

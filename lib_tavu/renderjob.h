@@ -121,6 +121,8 @@ public:
     // it, and for certain once RenderStep has answered false.
     int WriteError() const { return fWriteError; }
     const KW_Path& WriteErrorFile() const { return fWriteErrorFile; }
+    // The system's reason for that failure (an errno), 0 when none is known.
+    int WriteErrorReason() const { return fWriteErrorReason; }
     // Why the job ended before rendering its frames, a failed write aside:
     // 0 none, KW_NO_IMAGE without a document or a 32-bit frame image,
     // KW_FAILED when the working image of a frame (the frame and its
@@ -142,8 +144,9 @@ private:
     bool QueueImageFile(const KW_Path& name);
     // Waits for the writer threads and notes their first failure.
     void FinishImageFiles();
-    // Keeps the first failed write; true when result is a failure.
-    bool NoteWrite(int result, const KW_Path& file);
+    // Keeps the first failed write and its errno; true when result is a
+    // failure.
+    bool NoteWrite(int result, const KW_Path& file, int reason);
     // Whether the layer takes part in the frame at all.
     static bool IsRendered(TavuLayer* layer);
     // Moves layerIndex to the first rendered layer at or after it; false
@@ -168,6 +171,7 @@ private:
     XGraphics fGraphics;
     int fWriteError; // first failed write, 0 = none
     KW_Path fWriteErrorFile;
+    int fWriteErrorReason = 0;
     bool fNewFrame;
     bool fLayerOffscreen;
     bool fFirstStep;

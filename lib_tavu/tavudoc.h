@@ -226,9 +226,11 @@ public:
     // follow the version line. Always 0.
     int WriteDocument(KW_IoStream* stream, const char* comment);
     // Writes the document to its path through a temporary file in the same
-    // folder that replaces the old file only when it was written completely.
-    // 0, or -7 when the file cannot be written (the old file, the dirty flag
-    // and the version are then unchanged).
+    // folder that replaces the old file only when it was written completely
+    // (KW_FileReplacement: links followed, owner, group and permissions
+    // kept, a file that may not be written refused). 0, or -7 when the file
+    // cannot be written, with errno the system's reason (the old file, the
+    // dirty flag and the version are then unchanged).
     int Save(const char* comment);
 
     // ---- the camera (script-visible under these names) -------------------------

@@ -96,14 +96,18 @@ void SetReadErrorWithoutNumber(KW_IoStream* stream)
     stream->SetError(text.Text());
 }
 
-// Pushes everything written so far out of the stream and closes it; false
-// when any write failed.
-bool FinishFile(KW_FileStream& stream)
+// Pushes everything written so far out of the stream and closes it; 0, or
+// the errno of the write that failed (EIO when none is known).
+int FinishFile(KW_FileStream& stream)
 {
     FILE* file = stream.File();
-    bool ok = file != nullptr && fflush(file) == 0 && ferror(file) == 0;
+    int error = 0;
+    if (file == nullptr)
+        error = EIO;
+    else if (fflush(file) != 0 || ferror(file) != 0)
+        error = errno != 0 ? errno : EIO;
     stream.Close();
-    return ok;
+    return error;
 }
 
 // Reads a file of format version 8 to 10 into doc through the older-format
@@ -249,23 +253,30 @@ std::array<TavuDoc::CameraChannel, 4> TavuDoc::CameraChannels()
 int TavuDoc::Save(const char* comment)
 {
     const char* path = fPath.Text();
-    if (path[0] == 0)
+    if (path[0] == 0) {
+        errno = ENOENT;
         return KW_WRITE_FAILED;
-    // A file that may not be written is not replaced either.
-    if (access(path, F_OK) == 0 && access(path, W_OK) != 0)
-        return KW_WRITE_FAILED;
-
+    }
+    // The replacement refuses a file that may not be written.
     KW_FileReplacement file(path);
-    if (!file.Begin())
+    if (!file.Begin()) {
+        errno = file.Error();
         return KW_WRITE_FAILED;
+    }
     KW_FileStream stream;
-    if (stream.OpenDescriptor(file.Descriptor(), path) != 0)
+    if (stream.OpenDescriptor(file.Descriptor(), path) != 0) {
+        errno = EIO;
         return KW_WRITE_FAILED;
+    }
+    errno = 0;
     WriteDocument(&stream, comment);
-    if (!FinishFile(stream))
-        file.Fail(EIO);
-    if (!file.Commit())
+    const int error = FinishFile(stream);
+    if (error != 0)
+        file.Fail(error);
+    if (!file.Commit()) {
+        errno = file.Error();
         return KW_WRITE_FAILED;
+    }
     KW_Path(path).SetMimeType(kDocumentType);
 
     fVersion = kFormatVersion;

@@ -1,6 +1,8 @@
 #include "app/dialogs/renderwnd.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "app/app_strings.h"
 #include "app/dialogs/renderview.h"
@@ -169,9 +171,12 @@ void RenderWnd::ChooseSaveFile(const char* proposedName, int message)
     KW_App::SaveFileDialog(this, AppString(kStringSaveAs, "Save As"), this, message, proposedName);
 }
 
-void RenderWnd::ReportSaveFailure(const char* path)
+void RenderWnd::ReportSaveFailure(const char* path, int reason)
 {
-    Alert(this, ALERT_WARNING, kImageNotSaved, path, nullptr, kOkLabel, nullptr, nullptr);
+    const char* why = SaveFailureReason(reason);
+    if (why == nullptr && reason != 0)
+        why = std::strerror(reason);
+    Alert(this, ALERT_WARNING, kImageNotSaved, path, why, kOkLabel, nullptr, nullptr);
 }
 
 void RenderWnd::HandleMessage(KW_Message* message)
@@ -198,8 +203,9 @@ void RenderWnd::HandleMessage(KW_Message* message)
         const int writer = what - MSG_RENDER_SAVE_AS_FIRST;
         const char* path = nullptr;
         if (message->FindString("path", &path)) {
+            // The image is replaced whole or not at all.
             if (SaveImage(path, fPane->View()->FrameImage(), writer, kSaveQuality) != 0)
-                ReportSaveFailure(path);
+                ReportSaveFailure(path, errno);
             return;
         }
         KW_String name(AppString(kStringUntitled, "Untitled"));

@@ -88,8 +88,9 @@ protected:
     // Opens the save-file dialog proposing the name; its answer comes back
     // as the message with "path". Tests replace it.
     virtual void ChooseSaveFile(const char* proposedName, int message);
-    // Tells the user that the frame could not be saved to the path.
-    virtual void ReportSaveFailure(const char* path);
+    // Tells the user that the frame could not be saved to the path, and why
+    // (reason: the system's errno, 0 when none is known).
+    virtual void ReportSaveFailure(const char* path, int reason);
 
 private:
     TavuDoc* fDocument;             // not owned

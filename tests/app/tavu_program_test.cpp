@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <csignal>
 #include <cstring>
 #include <map>
 #include <regex>
@@ -224,7 +225,10 @@ TEST_F(Program, AFrameThatCannotBeWrittenEndsTheRunWithItsReason)
     ASSERT_EQ(0, mkdir(fWork.File("out0002.png").c_str(), 0755));
     const Result r = Run({"-r", "two_frames.tavu", "-f", "png", "-o", "out.png", "-v"});
     EXPECT_EQ(1, r.status);
-    EXPECT_NE(std::string::npos, r.out.find("The image could not be written to out0002.png\n")) << r.out;
+    EXPECT_NE(
+        std::string::npos,
+        r.out.find("The image could not be written to out0002.png: A folder of that name is in the way.\n"))
+        << r.out;
     EXPECT_EQ(std::string::npos, r.out.find("Done!")) << r.out;
 }
 
@@ -403,8 +407,9 @@ TEST_F(Program, AFileSizeLimitFailsTheWriteAndKeepsTheOldFile)
         const char* written; // the file of the first frame (or the movie)
         const char* message;
     } cases[] = {
-        {"png", "out.png", "out0001.png", "The image could not be written to out0001.png\n"},
-        {"psd", "out.psd", "out0001.psd", "The image could not be written to out0001.psd\n"},
+        // The message itself meets the limit on its way out.
+        {"png", "out.png", "out0001.png", "The image could not be written to out0001.png: "},
+        {"psd", "out.psd", "out0001.psd", "The image could not be written to out0001.psd: "},
         {"swf", "out.swf", "out.swf", "The movie could not be written to out.swf: "},
     };
     CopyDocument("two_frames.tavu");
@@ -418,6 +423,133 @@ TEST_F(Program, AFileSizeLimitFailsTheWriteAndKeepsTheOldFile)
         EXPECT_EQ("old", ReadFile(fWork.File(c.written)));
         EXPECT_EQ(std::vector<std::string>({c.written, "two_frames.tavu"}), fWork.Files());
         std::remove(fWork.File(c.written).c_str());
+    }
+}
+
+// An output that is a symbolic link replaces the file the link leads to
+// and the link stays; an output the user may not write is refused with
+// the reason and kept (run as an unprivileged user also under root).
+TEST_F(Program, LinkedOutputsAreFollowedAndReadOnlyOnesRefused)
+{
+    CopyDocument("two_frames.tavu");
+    ASSERT_EQ(0, mkdir(fWork.File("elsewhere").c_str(), 0755));
+    struct Case {
+        const char* format;
+        const char* output;
+        const char* linked; // the first frame (or the movie)
+    } cases[] = {
+        {"png", "out.png", "out0001.png"}, {"psd", "out.psd", "out0001.psd"}, {"swf", "out.swf", "out.swf"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        const std::string real = std::string("elsewhere/real.") + c.format;
+        WriteFile(fWork.File(real), "old");
+        const std::string hop = std::string("hop.") + c.format;
+        ASSERT_EQ(0, symlink(real.c_str(), fWork.File(hop).c_str()));
+        ASSERT_EQ(0, symlink(hop.c_str(), fWork.File(c.linked).c_str())); // a link to a link
+        const Result r = Run({"-r", "two_frames.tavu", "-f", c.format, "-o", c.output});
+        EXPECT_EQ(0, r.status) << r.out;
+        struct stat st;
+        ASSERT_EQ(0, lstat(fWork.File(c.linked).c_str(), &st));
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+        ASSERT_EQ(0, lstat(fWork.File(real).c_str(), &st));
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_GT(st.st_size, 100);
+        std::remove(fWork.File(c.linked).c_str());
+    }
+
+    std::vector<std::string> wrapper;
+    if (geteuid() == 0) {
+        if (access("/usr/bin/setpriv", X_OK) != 0)
+            GTEST_SKIP() << "no setpriv to run as an ordinary user";
+        wrapper = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+        for (const TempFolder* folder : {&fWork, &fHome, &fProgram})
+            ASSERT_EQ(0, chown(folder->Path().c_str(), 65534, 65534));
+        ASSERT_EQ(0, chown(fWork.File("two_frames.tavu").c_str(), 65534, 65534));
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        WriteFile(fWork.File(c.linked), "old");
+        ASSERT_EQ(0, chmod(fWork.File(c.linked).c_str(), 0444));
+        const Result r = Run({"-r", "two_frames.tavu", "-f", c.format, "-o", c.output}, {}, wrapper);
+        EXPECT_EQ(1, r.status) << r.out;
+        if (std::string(c.format) != "swf") {
+            EXPECT_NE(std::string::npos,
+                      r.out.find(std::string("The image could not be written to ") + c.linked +
+                                 ": The file may be marked read-only, or you may be trying "
+                                 "to save to a read-only disk.\n"))
+                << r.out;
+        }
+        EXPECT_EQ("old", ReadFile(fWork.File(c.linked)));
+        std::remove(fWork.File(c.linked).c_str());
+    }
+}
+
+// A render stopped by SIGTERM, SIGINT or SIGHUP while it writes its frames
+// ends with status 1 and leaves no temporary file; the frames it completed
+// stay whole.
+TEST_F(Program, AStoppedRenderLeavesNoTemporaryFiles)
+{
+    std::string text = ReadFile(std::string(TAVU_TEST_DATA) + "/docs/cmdline/two_frames.tavu");
+    const size_t range = text.find("frame_range 1 2\n");
+    const size_t size = text.find("dimensions 200 100\n");
+    ASSERT_NE(std::string::npos, range);
+    ASSERT_NE(std::string::npos, size);
+    text.replace(range, 15, "frame_range 1 100000");
+    text.replace(size, 18, "dimensions 1600 1200");
+    WriteFile(fWork.File("long.tavu"), text);
+    ASSERT_EQ(0, mkdir(fWork.File("out").c_str(), 0755));
+
+    std::vector<std::string> argText = {ProgramPath(), "-r", "long.tavu", "-f", "png", "-o", "out/f.png"};
+    std::vector<char*> argv;
+    for (std::string& s : argText)
+        argv.push_back(&s[0]);
+    argv.push_back(nullptr);
+    const std::string home = "HOME=" + fHome.Path();
+    const std::string location = "TAVU_LOCATION=" + fProgram.Path() + "/tavu";
+    std::vector<std::string> envText = {home, location, "DISPLAY="};
+    if (const char* path = getenv("PATH"))
+        envText.push_back(std::string("PATH=") + path);
+    std::vector<char*> envp;
+    for (std::string& s : envText)
+        envp.push_back(&s[0]);
+    envp.push_back(nullptr);
+
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addchdir_np(&actions, fWork.Path().c_str());
+        pid_t pid = -1;
+        ASSERT_EQ(0, posix_spawn(&pid, argText[0].c_str(), &actions, nullptr, argv.data(), envp.data()));
+        posix_spawn_file_actions_destroy(&actions);
+        // Once a frame is complete and the next one is being written.
+        auto writing = [&] {
+            bool complete = false, temporary = false;
+            for (const std::string& name : FolderEntries(fWork.File("out"))) {
+                complete = complete || name == "f0001.png";
+                temporary = temporary || name.rfind(".tavusave-", 0) == 0;
+            }
+            return complete && temporary;
+        };
+        bool seen = false;
+        for (int i = 0; i < 60000 && !(seen = writing()); i++)
+            usleep(1000);
+        ASSERT_TRUE(seen) << "no frame was being written";
+        kill(pid, sig);
+        int status = 0;
+        ASSERT_EQ(pid, waitpid(pid, &status, 0));
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(1, WEXITSTATUS(status));
+        const std::vector<std::string> left = FolderEntries(fWork.File("out"));
+        ASSERT_FALSE(left.empty());
+        for (const std::string& name : left) {
+            EXPECT_NE(0u, name.rfind(".tavusave-", 0)) << name;
+            KW_BaseImage frame;
+            EXPECT_EQ(0, LoadImage(fWork.File("out/" + name).c_str(), &frame, 0)) << name;
+            EXPECT_EQ(1600, frame.Width()) << name;
+            std::remove(fWork.File("out/" + name).c_str());
+        }
     }
 }
 

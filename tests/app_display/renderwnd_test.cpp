@@ -3,6 +3,7 @@
 // modal run, a close during the render, Save As, and the drag's clamps.
 #include "app/dialogs/renderwnd.h"
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 #include "lib_tavu/renderjob.h"
 #include "lib_tavu/rendersettings.h"
 #include "tests/app_display/export_test_support.h"
+#include "tests/test_support/files.h"
 #include "ui/kw_dialog.h"
 #include "ui/kw_platformimage.h"
 #include "ui/kw_popupmenu.h"
@@ -29,6 +31,7 @@ public:
     std::string proposed;
     int proposedMessage = 0;
     std::string failedPath;
+    int failedReason = 0;
     static int sDoneMessages;
 
     void HandleMessage(KW_Message* message) override
@@ -44,7 +47,11 @@ protected:
         proposed = name;
         proposedMessage = message;
     }
-    void ReportSaveFailure(const char* path) override { failedPath = path; }
+    void ReportSaveFailure(const char* path, int reason) override
+    {
+        failedPath = path;
+        failedReason = reason;
+    }
 };
 int TestRenderWnd::sDoneMessages = 0;
 
@@ -262,6 +269,26 @@ TEST_F(RenderWndTest, EscapeClosesOnlyOnceDoneAndSaveAsWritesTheFrame)
     unwritable.AddString("path", folder.Path("missing/frame.png").c_str());
     window->HandleMessage(&unwritable);
     EXPECT_EQ(folder.Path("missing/frame.png"), window->failedPath);
+    EXPECT_EQ(ENOENT, window->failedReason);
+
+    // Over the image saved before, on a disk that fills up midway: the old
+    // image stays whole, the failure says why, and nothing is left beside.
+    const std::string before = test_support::ReadWholeFile(folder.Path("frame.png"));
+    for (const int writer : {JpegWriterIndex, BmpWriterIndex, TargaWriterIndex, PngWriterIndex}) {
+        SCOPED_TRACE(writer);
+        window->failedPath.clear();
+        KW_Message over(MSG_RENDER_SAVE_AS_FIRST + writer);
+        over.AddString("path", folder.Path("frame.png").c_str());
+        {
+            test_support::FullDiskAfter full(64);
+            ASSERT_TRUE(full.Active());
+            window->HandleMessage(&over);
+        }
+        EXPECT_EQ(folder.Path("frame.png"), window->failedPath);
+        EXPECT_EQ(EFBIG, window->failedReason);
+        EXPECT_EQ(before, test_support::ReadWholeFile(folder.Path("frame.png")));
+        EXPECT_EQ(std::vector<std::string>{"frame.png"}, folder.Files());
+    }
 
     window->Lock(-1);
     window->KeyDown(KEY_ESCAPE, 0);

@@ -545,6 +545,64 @@ TEST_F(MainWindow, SavingWritesTheHeaderCommentAndAFailedSaveStaysDirty)
     EXPECT_EQ("scene.tavu - Tavu", Title());
 }
 
+// A Save As that fails, for each reason the system gives, leaves the
+// document's path, name, title and modified state as they were, and the
+// alert says why.
+TEST_F(MainWindow, AFailedSaveAsLeavesTheDocumentAsItWas)
+{
+    Open();
+    TavuDoc* doc = fWindow->Document();
+    const std::string path = fFolder.File("scene.tavu");
+    ASSERT_EQ(0, mkdir(fFolder.File("taken.tavu").c_str(), 0755));
+    ASSERT_EQ(0, mkdir(fFolder.File("taken.tavu/inside").c_str(), 0755));
+    test_support::WriteWholeFile(fFolder.File("locked.tavu"), "kept");
+    ASSERT_EQ(0, chmod(fFolder.File("locked.tavu").c_str(), 0444));
+    const std::string readOnly =
+        "The file may be marked read-only, or you may be trying to save to a read-only disk.";
+    struct Case {
+        std::string name;   // what Save As is given
+        std::string reason; // the alert's second line
+        bool dirty;         // the document's state before
+        bool fullDisk;
+    };
+    std::vector<Case> cases = {
+        {fFolder.File("taken"), "A folder of that name is in the way.", false, false},
+        {fFolder.File("taken"), "A folder of that name is in the way.", true, false},
+        {fFolder.File("missing/scene"), readOnly, false, false},
+        {fFolder.File("other"), "There is not enough space left on the disk.", false, true},
+    };
+    if (geteuid() != 0) // root writes over read-only files
+        cases.push_back({fFolder.File("locked"), readOnly, false, false});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        doc->SetPath(path.c_str());
+        fWindow->SaveDocument();
+        ASSERT_FALSE(doc->IsDirty());
+        if (c.dirty)
+            doc->SetDirty();
+        const std::string title = Title();
+        std::vector<AlertSeen> seen;
+        {
+            std::unique_ptr<test_support::FullDiskAfter> full;
+            if (c.fullDisk)
+                full = std::make_unique<test_support::FullDiskAfter>(64);
+            ModalScript script({Answer(KEY_RETURN, &seen)});
+            KW_Message saveAs(kMsgSaveAs);
+            saveAs.AddString("path", c.name.c_str());
+            fWindow->HandleMessage(&saveAs);
+            EXPECT_TRUE(script.Done());
+        }
+        ASSERT_EQ(1u, seen.size());
+        EXPECT_EQ(std::vector<std::string>({"The document wasn't saved properly.", c.reason}), seen[0].lines);
+        EXPECT_EQ(path, doc->Path());
+        EXPECT_STREQ("scene.tavu", doc->Name());
+        EXPECT_EQ(title, Title());
+        EXPECT_EQ(c.dirty, doc->IsDirty());
+    }
+    EXPECT_EQ("kept", test_support::ReadWholeFile(fFolder.File("locked.tavu")));
+    EXPECT_EQ(std::vector<std::string>({"locked.tavu", "scene.tavu", "taken.tavu"}), fFolder.Files());
+}
+
 // A document without a path asks for a name; the name gets ".tavu" unless
 // it ends in it already.
 TEST_F(MainWindow, SaveAsAsksForANameThroughTheFileDialog)

@@ -224,8 +224,8 @@ TEST_F(ImageCodecTest, FailedWritesReportWriteFailure)
     }
 }
 
-// A write that fails part-way leaves no file behind, not even where an
-// older file was; a device written to stays.
+// A write that fails part-way leaves no file behind, and an older file
+// whole; a device written to stays.
 TEST_F(ImageCodecTest, FailedWritesLeaveNoPartialFile)
 {
     const Picture picture = TestPicture(64, 64);
@@ -244,7 +244,9 @@ TEST_F(ImageCodecTest, FailedWritesLeaveNoPartialFile)
             EXPECT_EQ(-7, SaveImage(older.c_str(), &image, writer, 90));
         }
         EXPECT_FALSE(FileExists(fresh));
-        EXPECT_FALSE(FileExists(older));
+        EXPECT_EQ("an older file", test_support::ReadWholeFile(older));
+        EXPECT_EQ(std::vector<std::string>{"older." + ext}, fDir.Files());
+        std::remove(older.c_str());
         EXPECT_EQ(-7, SaveImage("/dev/full", &image, writer, 90));
         EXPECT_TRUE(FileExists("/dev/full"));
     }

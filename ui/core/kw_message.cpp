@@ -2,6 +2,7 @@
 #include "ui/core/kw_message.h"
 
 #include "foundation/kw_color.h"
+#include "foundation/kw_filereplace.h"
 #include "foundation/kw_filestream.h"
 #include "foundation/kw_geometry.h"
 #include "foundation/kw_iostream.h"
@@ -405,13 +406,20 @@ void KW_Message::ReadFrom(KW_IoStream* stream, std::vector<std::string>* unread)
 
 void KW_Message::SaveToFile(const char* path) const
 {
-    if (fCount == 0)
+    if (fCount == 0 || path == nullptr || path[0] == 0)
+        return;
+    // The file is replaced whole or not at all.
+    KW_FileReplacement replacement(path);
+    if (!replacement.Begin())
         return;
     KW_FileStream file;
-    if (file.Open(path, false) != 0)
+    if (file.OpenDescriptor(replacement.Descriptor(), path) != 0)
         return;
     WriteTo(&file, false);
+    const bool written = fflush(file.File()) == 0 && ferror(file.File()) == 0;
     file.Close();
+    if (written)
+        replacement.Commit();
 }
 
 void KW_Message::LoadFromFile(const char* path)
