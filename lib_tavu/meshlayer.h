@@ -19,19 +19,23 @@
 #ifndef TAVU_LIB_TAVU_MESHLAYER_H
 #define TAVU_LIB_TAVU_MESHLAYER_H
 
+#include <vector>
+
 #include "foundation/kw_bitmap.h"
 #include "foundation/kw_typedlist.h"
 #include "foundation/kw_matrix.h"
+#include "foundation/kw_partsgeneration.h"
 #include "foundation/kw_path.h"
 #include "lib_tavu/t_mesh.h"
 #include "lib_tavu/tavulayer.h"
 
-#include <vector>
-
-#include "foundation/kw_partsgeneration.h"
-
 class SWF_Fill;
 class SWF_MovieClip;
+class SWF_Shape;
+struct SWF_FillDeleter;
+struct SWF_ShapeDeleter;
+class T_Shape;
+class T_Style;
 
 // Which shape edges get the seam strokes of a frame: for every curve
 // segment, the topmost filled shape that has it as an edge, so a shape asks
@@ -61,11 +65,6 @@ private:
     int fShapes = -1;                 // the shape count it was built for, -1 unbuilt
     KW_PartsGeneration::Stamp fParts; // the mesh's parts when it was built
 };
-class SWF_Shape;
-struct SWF_FillDeleter;
-struct SWF_ShapeDeleter;
-class T_Shape;
-class T_Style;
 
 class MeshLayer : public TavuLayer {
 public:

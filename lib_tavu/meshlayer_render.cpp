@@ -112,13 +112,14 @@ struct PassSegment {
 
 // The seam strokes of a shape: each of its edges that a higher filled
 // shape also has, when the segment is usable and not dangling.
-void CollectSeams(T_Mesh* mesh, const MeshSeamIndex& index, int item, std::vector<PassSegment>* out)
+void CollectSeams(T_Mesh* mesh, const MeshSeamIndex& index, T_Shape* shape, int item,
+                  std::vector<PassSegment>* out)
 {
     std::vector<int> edges;
     index.SeamEdges(mesh, item, &edges);
     for (int e : edges) {
         int curveID, seg;
-        mesh->GetShape(item)->GetEdge(e, curveID, seg);
+        shape->GetEdge(e, curveID, seg);
         PassSegment s;
         mesh->GetCurve(curveID)->GetControlPoints(seg, s.pts);
         out->push_back(s);
@@ -322,7 +323,7 @@ void CollectFillSegments(ItemContext* c, MeshSeamIndex* seamIndex)
     if (c->item != c->mesh->GetNumShapes() - 1) {
         if (!seamIndex->Matches(c->mesh))
             seamIndex->Build(c->mesh);
-        CollectSeams(c->mesh, *seamIndex, c->item, &c->seams);
+        CollectSeams(c->mesh, *seamIndex, c->shape, c->item, &c->seams);
     }
     for (int e = 0; e < c->shape->GetNumEdges(); e++) {
         int curveID, seg;
