@@ -6,9 +6,11 @@
 // and a full redraw at every zoom in graph mode with every row's curve shown (a worst case: each of
 // the 40 curves crosses most of the view's height on every frame).
 // The budget of a full redraw is 20 ms.
-// BM_TimelineVectorRows rebuilds the rows of a vector layer of 500 or 2,500
-// stars (10,000 or 50,000 points) with every point selected, as after
-// Select All: its time per point stays flat when the points grow fivefold.
+// BM_TimelineVectorRows rebuilds the rows of a vector layer of 500, 2,500 or
+// 5,000 stars (10,000, 50,000 or 100,000 points) with every point selected,
+// as after Select All: the time grows with the points (10,000 points' channels
+// still fit in the processor's cache, so the step from 50,000 to 100,000
+// shows the growth best).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -142,6 +144,6 @@ void BM_TimelineVectorRows(benchmark::State& state)
         view->RebuildRows(false);
     state.counters["points"] = points;
 }
-BENCHMARK(BM_TimelineVectorRows)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TimelineVectorRows)->Arg(10000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace
