@@ -558,6 +558,39 @@ AnimChannel* MeshLayer::Channel(int group, int sub, TavuDoc* doc)
     }
 }
 
+void MeshLayer::GroupChannels(int group, int count, TavuDoc* doc, std::vector<AnimChannel*>* out)
+{
+    const bool walked = group == kSelectedPointMotion || group == kSelectedLineWidth ||
+                        group == kPointCurvature || group == kSelectedPointCurvature;
+    if (!walked) {
+        TavuLayer::GroupChannels(group, count, doc, out);
+        return;
+    }
+    out->clear();
+    if (count <= 0)
+        return;
+    out->reserve((size_t)count);
+    const bool selectedOnly = group != kPointCurvature;
+    const size_t wanted = (size_t)count;
+    for (int i = 0; i < fLayerMesh.GetNumPoints() && out->size() < wanted; i++) {
+        T_Point* p = fLayerMesh.GetPoint(i);
+        if (selectedOnly && !p->fSelected)
+            continue;
+        if (group == kSelectedPointMotion) {
+            out->push_back(&p->fAnimPos);
+        } else if (group == kSelectedLineWidth) {
+            out->push_back(&p->fWidth);
+        } else {
+            for (int j = 0; j < p->GetNumCurves() && out->size() < wanted; j++) {
+                int index = 0;
+                T_Curve* curve = p->GetCurve(j, index);
+                out->push_back(curve ? curve->CurvatureChannel(index) : nullptr);
+            }
+        }
+    }
+    out->resize(wanted, nullptr);
+}
+
 bool MeshLayer::BeginRestPosePreview(TavuDoc* doc)
 {
     if (!doc || fCurFrame != 0 || !fParent || !fParent->IsBoneType() || fParentBone != -1)

@@ -19,9 +19,12 @@
 #ifndef TAVU_LIB_TAVU_MESHLAYER_H
 #define TAVU_LIB_TAVU_MESHLAYER_H
 
+#include <vector>
+
 #include "foundation/kw_bitmap.h"
 #include "foundation/kw_typedlist.h"
 #include "foundation/kw_matrix.h"
+#include "foundation/kw_partsgeneration.h"
 #include "foundation/kw_path.h"
 #include "lib_tavu/t_mesh.h"
 #include "lib_tavu/tavulayer.h"
@@ -33,6 +36,35 @@ struct SWF_FillDeleter;
 struct SWF_ShapeDeleter;
 class T_Shape;
 class T_Style;
+
+// Which shape edges get the seam strokes of a frame: for every curve
+// segment, the topmost filled shape that has it as an edge, so a shape asks
+// in constant time per edge whether a higher filled shape shares it. Built
+// from the mesh in one pass over the shapes' edges; it keeps no pointers,
+// only indexes, and a stale index only answers as the mesh stood.
+class MeshSeamIndex {
+public:
+    void Build(T_Mesh* mesh);
+    // The edges of shape item (indexes, in edge order) that a higher filled
+    // shape also has, when the segment is usable and not dangling: the
+    // edges that get a seam stroke under them.
+    void SeamEdges(T_Mesh* mesh, int item, std::vector<int>* out) const;
+    // Marks the index for building again before its next use.
+    void Invalidate();
+    // Whether the index was built (and not invalidated since) from a mesh
+    // with this one's shape and curve counts, no part freed since.
+    bool Matches(T_Mesh* mesh) const;
+
+private:
+    // The index of the topmost filled shape with the segment as an edge, -1
+    // for none or a segment the index does not know.
+    int TopmostFilled(int curveID, int seg) const;
+
+    std::vector<int> fCurveStart;     // curve c's first slot; one entry more than curves
+    std::vector<int> fTopmost;        // per segment slot, -1 for none
+    int fShapes = -1;                 // the shape count it was built for, -1 unbuilt
+    KW_PartsGeneration::Stamp fParts; // the mesh's parts when it was built
+};
 
 class MeshLayer : public TavuLayer {
 public:
@@ -76,6 +108,8 @@ public:
     int CountChannelGroups() override;
     void DescribeChannelGroup(int group, ChannelGroupInfo* out) override;
     AnimChannel* Channel(int group, int sub, TavuDoc* doc) override;
+    // The selected-point and curvature groups in one walk over the points.
+    void GroupChannels(int group, int count, TavuDoc* doc, std::vector<AnimChannel*>* out) override;
 
     // Never null; the layer owns it.
     T_Mesh* Mesh() { return &fLayerMesh; }
@@ -124,6 +158,10 @@ protected:
     KW_BaseImage fFillTextureImage; // loaded on first use
     KW_Path fLineTexture;
     KW_BaseImage fLineTextureImage; // loaded on first use
+    // The seam strokes' index: built for the first item of a frame and
+    // used by the items after it in order (meshlayer_render.cpp).
+    MeshSeamIndex fSeamIndex;
+    int fNextRenderItem = -1; // the item that continues the frame being rendered
 
     // ---- editing view (meshlayer_draw.cpp) ---------------------------------
 public:

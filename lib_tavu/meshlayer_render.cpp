@@ -111,33 +111,18 @@ struct PassSegment {
 };
 
 // The seam strokes of a shape: each of its edges that a higher filled
-// shape also has (searched from the topmost shape down, each shape's edges
-// from the last), when the segment is usable and not dangling.
-void CollectSeams(T_Mesh* mesh, T_Shape* shape, int item, std::vector<PassSegment>* out)
+// shape also has, when the segment is usable and not dangling.
+void CollectSeams(T_Mesh* mesh, const MeshSeamIndex& index, T_Shape* shape, int item,
+                  std::vector<PassSegment>* out)
 {
-    const int numShapes = mesh->GetNumShapes();
-    for (int e = 0; e < shape->GetNumEdges(); e++) {
+    std::vector<int> edges;
+    index.SeamEdges(mesh, item, &edges);
+    for (int e : edges) {
         int curveID, seg;
         shape->GetEdge(e, curveID, seg);
-        bool done = false;
-        for (int j = numShapes - 1; j > item && !done; j--) {
-            T_Shape* upper = mesh->GetShape(j);
-            if (!upper || !upper->fHasFill)
-                continue;
-            for (int ue = upper->GetNumEdges() - 1; ue >= 0 && !done; ue--) {
-                int c2, s2;
-                upper->GetEdge(ue, c2, s2);
-                if (c2 != curveID || s2 != seg)
-                    continue;
-                T_Curve* curve = UsableSegment(mesh, curveID, seg);
-                if (!curve || curve->IsSegmentDangling(seg))
-                    continue;
-                PassSegment s;
-                curve->GetControlPoints(seg, s.pts);
-                out->push_back(s);
-                done = true;
-            }
-        }
+        PassSegment s;
+        mesh->GetCurve(curveID)->GetControlPoints(seg, s.pts);
+        out->push_back(s);
     }
 }
 
@@ -333,10 +318,13 @@ bool DrawsDirectly(const ItemContext& c, bool textured)
 
 // The fill pass's segments: the seam strokes (unless the shape is the
 // topmost) and every usable segment that is not dangling.
-void CollectFillSegments(ItemContext* c)
+void CollectFillSegments(ItemContext* c, MeshSeamIndex* seamIndex)
 {
-    if (c->item != c->mesh->GetNumShapes() - 1)
-        CollectSeams(c->mesh, c->shape, c->item, &c->seams);
+    if (c->item != c->mesh->GetNumShapes() - 1) {
+        if (!seamIndex->Matches(c->mesh))
+            seamIndex->Build(c->mesh);
+        CollectSeams(c->mesh, *seamIndex, c->shape, c->item, &c->seams);
+    }
     for (int e = 0; e < c->shape->GetNumEdges(); e++) {
         int curveID, seg;
         c->shape->GetEdge(e, curveID, seg);
@@ -651,10 +639,94 @@ void RenderPassOffscreen(const ItemContext& c, const ItemPass& pass, KW_BitmapIn
 
 } // namespace
 
+// ---------------------------------------------------------------------------
+// The seam index
+
+void MeshSeamIndex::Build(T_Mesh* mesh)
+{
+    const int curves = mesh->GetNumCurves();
+    fCurveStart.assign((size_t)curves + 1, 0);
+    int64_t slots = 0;
+    for (int c = 0; c < curves; c++) {
+        fCurveStart[(size_t)c] = (int)std::min<int64_t>(slots, INT_MAX);
+        const T_Curve* curve = mesh->GetCurve(c);
+        slots += curve ? std::max(curve->GetNumPoints(), 0) : 0;
+    }
+    slots = std::min<int64_t>(slots, INT_MAX);
+    fCurveStart[(size_t)curves] = (int)slots;
+    fTopmost.assign((size_t)slots, -1);
+    const int shapes = mesh->GetNumShapes();
+    // Lower shapes first, so each segment ends with its topmost holder.
+    for (int j = 0; j < shapes; j++) {
+        const T_Shape* shape = mesh->GetShape(j);
+        if (!shape || !shape->fHasFill)
+            continue;
+        for (int e = 0; e < shape->GetNumEdges(); e++) {
+            int curveID, seg;
+            shape->GetEdge(e, curveID, seg);
+            if (curveID < 0 || curveID >= curves)
+                continue;
+            const int first = fCurveStart[(size_t)curveID];
+            if (seg < 0 || seg >= fCurveStart[(size_t)curveID + 1] - first)
+                continue;
+            fTopmost[(size_t)first + (size_t)seg] = j;
+        }
+    }
+    fShapes = shapes;
+    fParts = mesh->PartsGeneration().Current();
+}
+
+void MeshSeamIndex::Invalidate()
+{
+    fShapes = -1;
+}
+
+bool MeshSeamIndex::Matches(T_Mesh* mesh) const
+{
+    return fShapes == mesh->GetNumShapes() && (int)fCurveStart.size() == mesh->GetNumCurves() + 1 &&
+           fParts.IsCurrent();
+}
+
+int MeshSeamIndex::TopmostFilled(int curveID, int seg) const
+{
+    if (curveID < 0 || (size_t)curveID + 1 >= fCurveStart.size())
+        return -1;
+    const int first = fCurveStart[(size_t)curveID];
+    if (seg < 0 || seg >= fCurveStart[(size_t)curveID + 1] - first)
+        return -1;
+    return fTopmost[(size_t)first + (size_t)seg];
+}
+
+void MeshSeamIndex::SeamEdges(T_Mesh* mesh, int item, std::vector<int>* out) const
+{
+    out->clear();
+    const T_Shape* shape = item >= 0 && item < mesh->GetNumShapes() ? mesh->GetShape(item) : nullptr;
+    if (!shape)
+        return;
+    for (int e = 0; e < shape->GetNumEdges(); e++) {
+        int curveID, seg;
+        shape->GetEdge(e, curveID, seg);
+        if (TopmostFilled(curveID, seg) <= item)
+            continue;
+        T_Curve* curve = UsableSegment(mesh, curveID, seg);
+        if (!curve || curve->IsSegmentDangling(seg))
+            continue;
+        out->push_back(e);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Rendering
+
 void MeshLayer::RenderItem(TavuDoc* doc, XGraphics* graphics, KW_BitmapInfo* dest, KW_BitmapInfo* scratch,
                            int item, RenderSettings* settings)
 {
     T_Mesh* mesh = &fLayerMesh;
+    // A frame renders its items in order from the first: any other call
+    // starts afresh, so the seam index is built again before it is used.
+    if (item == 0 || item != fNextRenderItem)
+        fSeamIndex.Invalidate();
+    fNextRenderItem = item + 1;
     T_Shape* shape = mesh->GetShape(item);
     if (!shape || !doc)
         return;
@@ -699,7 +771,7 @@ void MeshLayer::RenderItem(TavuDoc* doc, XGraphics* graphics, KW_BitmapInfo* des
     // shape without a fill has only the outline.
     const bool hasFill = shape->fHasFill;
     if (hasFill)
-        CollectFillSegments(&c);
+        CollectFillSegments(&c, &fSeamIndex);
     const float lineWidth = c.style.lineWidth;
     const int passes = hasFill ? (lineWidth < 0.000001f ? 1 : 2) : (lineWidth > 0.000001f ? 1 : 0);
     for (int p = 0; p < passes; p++) {

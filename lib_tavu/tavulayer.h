@@ -29,6 +29,7 @@
 
 #include "graphics/kw_blit.h"
 #include <memory>
+#include <vector>
 
 #include "foundation/kw_typedlist.h"
 #include "foundation/kw_bitmap.h"
@@ -182,6 +183,11 @@ public:
     // Sub-channel sub of a group; the camera groups need a document. Null
     // for anything else.
     virtual AnimChannel* Channel(int group, int sub, TavuDoc* doc);
+    // Channel (group, n, doc) for every n from 0 to count - 1, in that order
+    // (null where Channel answers null) into out, which is cleared first.
+    // Kinds whose sub-channels are found by a walk (the n-th selected point)
+    // answer the whole group in one walk.
+    virtual void GroupChannels(int group, int count, TavuDoc* doc, std::vector<AnimChannel*>* out);
 
     // ---- kind tests -------------------------------------------------------
     bool IsGroupType() const; // 3 to 6: the layer has children
@@ -373,10 +379,11 @@ private:
 template <class F> void TavuLayer::ForEachChannel(F f)
 {
     ChannelGroupInfo info;
+    std::vector<AnimChannel*> channels;
     for (int g = CountChannelGroups() - 1; g >= 0; g--) {
         DescribeChannelGroup(g, &info);
-        for (int s = 0; s < info.channelCount; s++) {
-            AnimChannel* c = Channel(g, s, nullptr);
+        GroupChannels(g, info.channelCount, nullptr, &channels);
+        for (AnimChannel* c : channels) {
             if (c)
                 f(c);
         }

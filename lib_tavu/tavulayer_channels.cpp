@@ -137,6 +137,13 @@ AnimChannel* TavuLayer::Channel(int group, int sub, TavuDoc* doc)
     return nullptr;
 }
 
+void TavuLayer::GroupChannels(int group, int count, TavuDoc* doc, std::vector<AnimChannel*>* out)
+{
+    out->clear();
+    for (int n = 0; n < count; n++)
+        out->push_back(Channel(group, n, doc));
+}
+
 // ---------------------------------------------------------------------------
 // Walks over every channel
 

@@ -182,13 +182,14 @@ void ChannelGroupDlog::ForEachLayerChannel(TavuLayer* layer, bool everything, bo
     if (layer == nullptr)
         return;
     ChannelGroupInfo info;
+    std::vector<AnimChannel*> channels;
     const int count = layer->CountChannelGroups();
     for (int i = 0; i < count; i++) {
         layer->DescribeChannelGroup(i, &info);
         if (!GroupTakesPart(i, info, everything))
             continue;
-        for (int k = 0; k < info.channelCount; k++) {
-            AnimChannel* channel = layer->Channel(i, k, everything ? nullptr : fDocument);
+        layer->GroupChannels(i, info.channelCount, everything ? nullptr : fDocument, &channels);
+        for (AnimChannel* channel : channels) {
             if (channel != nullptr)
                 visit(channel);
         }

@@ -359,8 +359,9 @@ void TimelineView::AutoZoom()
     }
     float lo = kAutoSeedLow;
     float hi = kAutoSeedHigh;
-    for (int j = 0; j < fRows[r].channelCount; j++) {
-        AnimChannel* channel = layer->Channel(r, j, fDocument);
+    std::vector<AnimChannel*> channels;
+    layer->GroupChannels(r, fRows[r].channelCount, fDocument, &channels);
+    for (AnimChannel* channel : channels) {
         if (channel == nullptr)
             continue;
         if (channel->CountKeys() < 2) {

@@ -212,11 +212,8 @@ void TimelineView::RowChannels(int row, std::vector<AnimChannel*>* out)
     TavuLayer* layer = CurrentLayer();
     if (layer == nullptr || !HasRow(row))
         return;
-    for (int j = 0; j < fRows[row].channelCount; j++) {
-        AnimChannel* channel = layer->Channel(row, j, fDocument);
-        if (channel != nullptr)
-            out->push_back(channel);
-    }
+    layer->GroupChannels(row, fRows[row].channelCount, fDocument, out);
+    out->erase(std::remove(out->begin(), out->end(), nullptr), out->end());
 }
 
 int32_t TimelineView::CycleNumber(int frame, float p1, float p2)
@@ -278,10 +275,12 @@ void TimelineView::RebuildRows(bool keepSelection)
     if (layer == nullptr)
         return;
     fRowCount = std::min(std::max(layer->CountChannelGroups(), 0), kMaxRows);
+    std::vector<AnimChannel*> channels;
     for (int i = 0; i < fRowCount; i++) {
         layer->DescribeChannelGroup(i, &fRows[i]);
-        for (int j = 0; j < fRows[i].channelCount; j++)
-            FillRow(i, layer->Channel(i, j, fDocument));
+        layer->GroupChannels(i, fRows[i].channelCount, fDocument, &channels);
+        for (AnimChannel* channel : channels)
+            FillRow(i, channel);
     }
     UpdateScrollBars();
 }
@@ -332,12 +331,14 @@ void TimelineView::RefreshSelectionRows()
     TavuLayer* layer = CurrentLayer();
     if (layer == nullptr)
         return;
+    std::vector<AnimChannel*> channels;
     for (int i = 0; i < fRowCount; i++) {
         if (!refresh[i])
             continue;
         layer->DescribeChannelGroup(i, &fRows[i]);
-        for (int j = 0; j < fRows[i].channelCount; j++)
-            FillRow(i, layer->Channel(i, j, fDocument));
+        layer->GroupChannels(i, fRows[i].channelCount, fDocument, &channels);
+        for (AnimChannel* channel : channels)
+            FillRow(i, channel);
     }
 }
 

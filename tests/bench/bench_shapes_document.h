@@ -1,7 +1,8 @@
 // The benchmarks' fixed vector document: layers of curved closed shapes,
 // every one filled and outlined, at places drawn from a seeded generator
 // (the same shapes on every run), each layer moving by its translation over
-// the frames, the third layer at 80 percent opacity.
+// the frames, the third layer at 80 percent opacity; and a document of one
+// vector layer of many 20-point stars.
 #ifndef TAVU_TESTS_BENCH_BENCH_SHAPES_DOCUMENT_H
 #define TAVU_TESTS_BENCH_BENCH_SHAPES_DOCUMENT_H
 
@@ -60,6 +61,55 @@ inline TavuDoc* BuildShapesDocument(int width, int height, int layers, int shape
             layer->fAlpha.SetValue(0, 0.8f);
         doc->AddLayer(layer);
     }
+    doc->SetCurrentFrame(0);
+    return doc;
+}
+
+// A new document of width x height pixels (the caller owns it) at frame 0
+// with one vector layer of `stars` filled and outlined stars of 20 points
+// each (one closed curve and one shape per star), at places drawn from a
+// seeded generator, the layer moving by its translation over the frames.
+inline TavuDoc* BuildStarsDocument(int width, int height, int stars, int frames)
+{
+    const int kStarPoints = 20;
+    TavuDoc* doc = new TavuDoc();
+    doc->SetShape(width, height);
+    doc->SetBackColor(MakeColor(230, 235, 240, 255));
+    std::mt19937 rng(20261215);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    const float aspect = (float)width / (float)height;
+    MeshLayer* layer = new MeshLayer();
+    T_Mesh* mesh = layer->Mesh();
+    for (int s = 0; s < stars; s++) {
+        const float cx = (unit(rng) * 2.0f - 1.0f) * aspect * 0.95f;
+        const float cy = (unit(rng) * 2.0f - 1.0f) * 0.95f;
+        const float radius = 0.01f + 0.03f * unit(rng);
+        for (int p = 0; p < kStarPoints; p++) {
+            const float a = 6.2831853f * (float)p / (float)kStarPoints;
+            const float r = p % 2 == 0 ? radius : radius * 0.5f;
+            const KW_Vector2 pos(cx + r * std::cos(a), cy + r * std::sin(a));
+            if (p == 0)
+                mesh->AddLonePoint(pos, 0);
+            else
+                mesh->AppendPoint(pos, 0);
+        }
+        const int curve = mesh->GetNumCurves() - 1;
+        mesh->GetCurve(curve)->fClosed = true;
+        T_Shape* shape = new T_Shape(0);
+        shape->fHasFill = true;
+        shape->fHasOutline = true;
+        for (int e = 0; e < kStarPoints; e++)
+            shape->AddEdge(curve, e);
+        const rgb_color fill =
+            MakeColor((int)(unit(rng) * 255), (int)(unit(rng) * 255), (int)(unit(rng) * 255), 255);
+        shape->fMyStyle.fFillCol.SetValue(0, fill);
+        shape->fMyStyle.fLineCol.SetValue(0, MakeColor(20, 20, 20, 255));
+        shape->fMyStyle.fLineWidth = 0.002f;
+        mesh->AddShape(shape);
+    }
+    layer->fTranslation.SetValue(0, KW_Vector3(0, 0, 0));
+    layer->fTranslation.SetValue(frames, KW_Vector3(0.1f, 0.05f, 0));
+    doc->AddLayer(layer);
     doc->SetCurrentFrame(0);
     return doc;
 }

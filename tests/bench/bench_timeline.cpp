@@ -6,6 +6,11 @@
 // and a full redraw at every zoom in graph mode with every row's curve shown (a worst case: each of
 // the 40 curves crosses most of the view's height on every frame).
 // The budget of a full redraw is 20 ms.
+// BM_TimelineVectorRows rebuilds the rows of a vector layer of 500, 2,500 or
+// 5,000 stars (10,000, 50,000 or 100,000 points) with every point selected,
+// as after Select All: the time grows with the points (10,000 points' channels
+// still fit in the processor's cache, so the step from 50,000 to 100,000
+// shows the growth best).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -16,6 +21,7 @@
 #include "lib_tavu/animval.h"
 #include "lib_tavu/tavudoc.h"
 #include "lib_tavu/tavulayer.h"
+#include "tests/bench/bench_shapes_document.h"
 #include "ui/kw_app.h"
 #include "ui/kw_layer.h"
 
@@ -119,5 +125,25 @@ void BM_TimelineGraphRedraw(benchmark::State& state)
     state.counters["curves"] = curves;
 }
 BENCHMARK(BM_TimelineGraphRedraw)->Arg(8)->Arg(4)->Arg(2)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_TimelineVectorRows(benchmark::State& state)
+{
+    static const bool ready = KW_InitGlobals();
+    (void)ready;
+    const int points = (int)state.range(0);
+    std::unique_ptr<TavuDoc> doc(BuildStarsDocument(1920, 1080, points / 20, 24));
+    TavuLayer* layer = doc->Layer(0);
+    doc->SetCurrentLayer(layer);
+    static_cast<MeshLayer*>(layer)->Mesh()->SelectAll();
+    KW_Layer pane{0};
+    pane.ResizeTo(kWidth, 400);
+    TimelineView* view = new TimelineView(KW_Rect(0, 0, kWidth - 1, 399));
+    pane.AddView(view);
+    view->SetDocument(doc.get());
+    for (auto _ : state)
+        view->RebuildRows(false);
+    state.counters["points"] = points;
+}
+BENCHMARK(BM_TimelineVectorRows)->Arg(10000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -590,6 +590,37 @@ TEST_F(MeshLayerTest, CurvatureSubChannelsFollowEveryCurveThroughAPoint)
     EXPECT_EQ(layer->Channel(2, 2, nullptr), layer->Channel(3, 1, nullptr));
 }
 
+// A whole group at once is the group channel by channel, for every group,
+// over a point on two curves, a partial selection and a count beyond the
+// channels (nulls at its end).
+TEST_F(MeshLayerTest, GroupChannelsAreTheChannelsOneByOne)
+{
+    std::unique_ptr<MeshLayer> layer(LineLayer());
+    T_Mesh* mesh = layer->Mesh();
+    BuildCurve(*mesh, {KW_Vector2(2, 1), KW_Vector2(2, 2), KW_Vector2(3, 2)});
+    ASSERT_TRUE(mesh->WeldPoints(3, 1, 0));
+    AddShapeWithEdges(*mesh, {{0, 0}, {1, 0}});
+    mesh->SelectNone();
+    for (int selected : {1, 4})
+        mesh->GetPoint(selected)->fSelected = true;
+    mesh->GetShape(0)->fSelected = true;
+
+    std::vector<AnimChannel*> whole;
+    ChannelGroupInfo info;
+    for (int g = 0; g < layer->CountChannelGroups(); g++) {
+        layer->DescribeChannelGroup(g, &info);
+        for (int count : {0, info.channelCount, info.channelCount + 2}) {
+            layer->GroupChannels(g, count, nullptr, &whole);
+            ASSERT_EQ((size_t)count, whole.size()) << g;
+            for (int n = 0; n < count; n++)
+                EXPECT_EQ(layer->Channel(g, n, nullptr), whole[(size_t)n])
+                    << "group " << g << " channel " << n;
+        }
+    }
+    layer->DescribeChannelGroup(3, &info);
+    EXPECT_EQ(3, info.channelCount); // the junction's two curves and the last point's one
+}
+
 TEST_F(MeshLayerTest, SelectedColourGroupsUseTheSelectedShapeOrThePalette)
 {
     std::unique_ptr<MeshLayer> layer(LineLayer());

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,66 @@ std::unique_ptr<TavuDoc> AnchorSceneWithShapesOutside()
         shape->fMyStyle.fLineWidth = 0.004f;
         mesh.AddShape(shape);
     }
+    doc->AddLayer(layer);
+    doc->SetCurrentFrame(0);
+    return doc;
+}
+
+// Cells that share their edges: a grid of closed square curves, a filled
+// shape over each cell, and above them shapes (filled or not, opaque or
+// translucent) over edges taken from the cells' curves, so that many edges
+// are shared by several filled shapes, some only with lower ones; some
+// points dangle. The layer moves and turns over the frames. Its seam strokes
+// must stay those of a search through every higher shape.
+std::unique_ptr<TavuDoc> SeamScene()
+{
+    auto doc = std::make_unique<TavuDoc>();
+    doc->SetShape(320, 240);
+    MeshLayer* layer = new MeshLayer();
+    layer->SetName("seams");
+    T_Mesh& mesh = *layer->Mesh();
+    std::mt19937 rng(121);
+    const int columns = 6, rows = 4;
+    const float side = 0.3f;
+    for (int r = 0; r < rows; r++) {
+        for (int c = 0; c < columns; c++) {
+            const float x = -0.9f + side * (float)c, y = -0.6f + side * (float)r;
+            mesh.AddLonePoint(KW_Vector2(x, y), 0);
+            mesh.AppendPoint(KW_Vector2(x + side, y), 0);
+            mesh.AppendPoint(KW_Vector2(x + side, y + side), 0);
+            mesh.AppendPoint(KW_Vector2(x, y + side), 0);
+            T_Curve* curve = mesh.GetCurve(mesh.GetNumCurves() - 1);
+            curve->fClosed = true;
+            for (int i = 0; i < 4; i++)
+                curve->SetCurvature(i, (float)(rng() % 3) * 0.15f, 0);
+        }
+    }
+    const int cells = columns * rows;
+    auto addShape = [&](bool fill, int alpha, const std::vector<std::pair<int, int>>& edges) {
+        T_Shape* shape = new T_Shape(0);
+        shape->fHasFill = fill;
+        shape->fHasOutline = rng() % 3 == 0;
+        for (const auto& e : edges)
+            shape->AddEdge(e.first, e.second);
+        const rgb_color colour = MakeColor((int)(rng() % 256), (int)(rng() % 256), (int)(rng() % 256), alpha);
+        shape->fMyStyle.fFillCol.SetValue(0, colour);
+        shape->fMyStyle.fFillCol.value = colour;
+        shape->fMyStyle.fLineWidth = 0.003f;
+        mesh.AddShape(shape);
+    };
+    for (int k = 0; k < cells; k++)
+        addShape(true, 255, {{k, 0}, {k, 1}, {k, 2}, {k, 3}});
+    for (int k = 0; k < cells; k++) {
+        std::vector<std::pair<int, int>> edges;
+        for (int e = 0; e < 4; e++)
+            edges.push_back({(k + (int)(rng() % 3)) % cells, (int)(rng() % 4)});
+        addShape(rng() % 4 != 0, rng() % 3 == 0 ? 160 : 255, edges);
+    }
+    for (int p = 0; p < mesh.GetNumPoints(); p++)
+        mesh.GetPoint(p)->fDangling = rng() % 7 == 0;
+    layer->fTranslation.SetValue(0, KW_Vector3(0, 0, 0));
+    layer->fTranslation.SetValue(6, KW_Vector3(0.2f, 0.1f, 0));
+    layer->fRotationZ.SetValue(6, 0.3f);
     doc->AddLayer(layer);
     doc->SetCurrentFrame(0);
     return doc;
@@ -202,6 +263,12 @@ const std::vector<uint64_t> kScenePNG = {0xa335e91b1dfa1a48ull, 0x45d75cef3fcdbe
 const std::vector<uint64_t> kSceneTarga = {0x1efc49799d593b07ull, 0x8e08558156055edfull};
 const std::vector<uint64_t> kScenePNGWithoutEffects = {0x1035af1a0d1de688ull, 0x68fb6df47b84bda1ull};
 
+const std::vector<uint64_t> kSeamsPNG = {0x83fb285ed116cd37ull, 0xdc977c094ef7af70ull, 0xa3b79fda147fa8eaull,
+                                         0xdbdeff96fbd6e9c6ull, 0xa01f5dab19d9f8a7ull, 0x2550cf76443115d5ull};
+const std::vector<uint64_t> kSeamsTarga = {0x6cb31a6c95b7b59cull, 0x6bc42c383b1ea977ull,
+                                           0x781f6cbb74528545ull, 0x397dc56e48b5b67full,
+                                           0x0a9da448241d0328ull, 0x72889675850d3407ull};
+
 // Prints the digests as a table row, for taking new figures deliberately.
 std::string DigestList(const std::vector<uint64_t>& digests)
 {
@@ -269,6 +336,8 @@ TEST_F(RenderPixelIdentityTest, TestSceneFramesKeepTheirBytes)
         {"scene PNG", TestScene, 160, 120, PngWriterIndex, 1, 2, nullptr, kScenePNG},
         {"scene Targa", TestScene, 160, 120, TargaWriterIndex, 1, 2, nullptr, kSceneTarga},
         {"scene PNG without effects", TestScene, 160, 120, PngWriterIndex, 1, 2, EffectsOff, kScenePNGWithoutEffects},
+        {"seams PNG", SeamScene, 320, 240, PngWriterIndex, 1, 6, nullptr, kSeamsPNG},
+        {"seams Targa", SeamScene, 320, 240, TargaWriterIndex, 1, 6, nullptr, kSeamsTarga},
     };
     // clang-format on
     for (const IdentityCase& c : cases)
