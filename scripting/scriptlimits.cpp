@@ -151,6 +151,10 @@ int64_t& ScriptLimits::Held(ScriptHoldings& holdings, Kind kind)
 
 void ScriptLimits::BeginCall(TavuDoc* doc)
 {
+    fAdded = false;
+    if (fMeasured)
+        return;
+    fMeasured = true;
     ScriptHoldings holdings = MeasureHoldings(doc);
     for (Kind kind : kStanding)
         fOwn[kind] = Held(holdings, kind) - fUsed[kind];
@@ -158,6 +162,10 @@ void ScriptLimits::BeginCall(TavuDoc* doc)
 
 void ScriptLimits::EndCall(TavuDoc* doc)
 {
+    // A call that added nothing leaves what it removed to the next call
+    // that adds: measured then, it is given back then.
+    if (!fAdded)
+        return;
     ScriptHoldings holdings = MeasureHoldings(doc);
     for (Kind kind : kStanding)
         fUsed[kind] = std::max<int64_t>(0, Held(holdings, kind) - fOwn[kind]);
@@ -177,6 +185,7 @@ bool ScriptLimits::MayAddLayers(int count)
 {
     if (count <= kMaxAddedLayers - fUsed[kLayers]) {
         fUsed[kLayers] += count;
+        fAdded = true;
         return true;
     }
     char what[160];
@@ -213,6 +222,7 @@ bool ScriptLimits::ChargeKeys(int64_t keys, size_t keyBytes)
     const int64_t room = kMaxAddedKeyBytes - fUsed[kKeys];
     if (keyBytes <= static_cast<size_t>(room) && keys <= room / static_cast<int64_t>(keyBytes)) {
         fUsed[kKeys] += keys * static_cast<int64_t>(keyBytes);
+        fAdded = true;
         return true;
     }
     char what[200];
@@ -225,8 +235,10 @@ bool ScriptLimits::ChargeKeys(int64_t keys, size_t keyBytes)
 
 bool ScriptLimits::MayAddPoints(int64_t count, const char* call)
 {
-    if (count <= kMaxAddedPoints - fUsed[kPoints])
+    if (count <= kMaxAddedPoints - fUsed[kPoints]) {
+        fAdded = true;
         return true;
+    }
     char what[240];
     if (call != nullptr)
         std::snprintf(
@@ -268,6 +280,7 @@ bool ScriptLimits::MayAddAction(TavuLayer* layer, int channels)
         return false;
     }
     fUsed[kActions] += channels;
+    fAdded = true;
     return true;
 }
 

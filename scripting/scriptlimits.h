@@ -12,12 +12,12 @@
 // are far beyond what an ordinary document's scripts make and the reader's
 // own limits where there are some (nesting of groups).
 //
-// What the scripts added is counted as it stands: the document is measured
-// before and after each layer-script call (BeginCall, EndCall), so that what
-// a clear, a delete or a replace removed is given back, and what changed
-// between two calls (the editor, the document's own content) is not the
-// scripts'. Within a call each addition is counted as it is made. A script
-// that rebuilds its shape, keys or text on every frame so runs for ever.
+// What the scripts added is counted as it stands: what the document holds
+// beyond what it held when its scripts first ran. It is measured after
+// each layer-script call that added something (EndCall), so that what a
+// clear, a delete or a replace removed is given back; within a call each
+// addition is counted as it is made. A script that rebuilds its shape, keys
+// or text on every frame so runs for ever.
 //
 // Tool, menu and utility scripts (the user's own) have no limits: outside
 // a layer-script call ScriptLimitsOf answers null and the bindings do as
@@ -151,9 +151,9 @@ public:
 
     int64_t Used(Kind kind) const { return fUsed[kind]; }
 
-    // Around each layer-script call of the document: what it holds before
-    // the call and after it; the additions that stand after it are the
-    // scripts'.
+    // Around each layer-script call of the document: the first measures
+    // what the document holds of its own; after a call that added
+    // something, what stands beyond that is the scripts'.
     void BeginCall(TavuDoc* doc);
     void EndCall(TavuDoc* doc);
 
@@ -170,9 +170,10 @@ private:
     KW_String fScript;
     lua_State* fState = nullptr;
     int64_t fUsed[kKindCount] = {};
-    // What the document held at the start of the call running, less what of
-    // it the scripts had added.
+    // What the document held of its own when its scripts first ran.
     int64_t fOwn[kKindCount] = {};
+    bool fMeasured = false;
+    bool fAdded = false; // the running call added something
     bool fReported[kKindCount] = {};
 };
 

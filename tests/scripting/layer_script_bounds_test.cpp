@@ -54,9 +54,10 @@ TEST_F(LayerScriptBoundsTest, WorkRebuiltOnEveryFrameIsNeverRefused)
     test_support::UseFontFolder();
     struct Case {
         const char* script;
-        int frames;                                // evaluated in turn, the range 1..60 over and over
-        std::function<void(TavuDoc&)> setUp;       // before the first frame (may be empty)
-        std::function<void(TavuDoc&, int, int)> check; // after each frame: the points before the first frame and after it
+        int frames;                          // evaluated in turn, the range 1..60 over and over
+        std::function<void(TavuDoc&)> setUp; // before the first frame (may be empty)
+        std::function<void(TavuDoc&, int, int)>
+            check; // after each frame: the points before the first frame and after it
     };
     const Case cases[] = {
         // 501 points a frame (a curve's first call makes two): the
@@ -80,8 +81,7 @@ TEST_F(LayerScriptBoundsTest, WorkRebuiltOnEveryFrameIsNeverRefused)
          }},
         // A caption inserted once, its flag set: it was inserted again on
         // every frame (the stop came after the text was built).
-        {"frame_caption.lua", 5, nullptr,
-         CaptionOnce},
+        {"frame_caption.lua", 5, nullptr, CaptionOnce},
         // The same in a layer of 40,000 points of the document's own.
         {"frame_caption.lua", 5,
          [](TavuDoc& doc) {
@@ -94,8 +94,7 @@ TEST_F(LayerScriptBoundsTest, WorkRebuiltOnEveryFrameIsNeverRefused)
          },
          CaptionOnce},
         // The most text one call builds, in an empty layer.
-        {"frame_caption_long.lua", 3, nullptr,
-         CaptionOnce},
+        {"frame_caption_long.lua", 3, nullptr, CaptionOnce},
         // A caption rebuilt on every frame.
         {"frame_text_rebuilt.lua", 150, nullptr, [](TavuDoc& doc, int, int) { EXPECT_GT(Points(doc), 100); }},
     };
