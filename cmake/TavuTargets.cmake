@@ -36,7 +36,8 @@ endfunction()
 # hostile scripts) by --gtest_filter patterns ("Suite.*", "Suite.Test",
 # "*Hostile*"): they also carry the label "sanitize", and the program joins
 # the target tavu_sanitize_tests (made by the caller first), which ./test
-# builds with AddressSanitizer and UBSan and runs (`ctest -L sanitize`).
+# builds with AddressSanitizer and UBSan and runs (`ctest -L sanitize`), with
+# leak detection on.
 function(tavu_test_folder name dir)
   cmake_parse_arguments(ARG "" "" "LABELS;LINK;SANITIZE" ${ARGN})
   file(GLOB _srcs CONFIGURE_DEPENDS "${dir}/*.cpp")
@@ -78,7 +79,8 @@ function(tavu_test_folder name dir)
   set(_labels_script ${CMAKE_CURRENT_BINARY_DIR}/${name}_sanitize_labels.cmake)
   file(WRITE ${_labels_script}
     "foreach(_t IN LISTS ${name}_sanitize_tests)\n"
-    "  set_tests_properties(\"\${_t}\" PROPERTIES LABELS \"${ARG_LABELS};sanitize\")\n"
+    "  set_tests_properties(\"\${_t}\" PROPERTIES LABELS \"${ARG_LABELS};sanitize\"\n"
+    "    ENVIRONMENT \"ASAN_OPTIONS=detect_leaks=1\")\n"
     "endforeach()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_labels_script})
   add_dependencies(tavu_sanitize_tests ${name})

@@ -37,6 +37,14 @@ const char* AnimString::GetValue(int frame)
     return Ops::EvalStep(this, frame)->Text();
 }
 
+int64_t AnimString::KeyTextBytes() const
+{
+    int64_t bytes = 0;
+    for (int i = 0; i < CountKeys(); i++)
+        bytes += fValues[i].Length();
+    return bytes;
+}
+
 void AnimString::GetSurroundingValues(int frame, KW_String& from, KW_String& to, float& t)
 {
     from.Set("");

@@ -25,6 +25,9 @@ public:
     // other, for blending between two switch children.
     void GetSurroundingValues(int frame, KW_String& from, KW_String& to, float& t);
 
+    // The bytes of the texts its keys hold (its actions' not included).
+    int64_t KeyTextBytes() const;
+
     KW_String value; // the text at the current frame
 
 private:

@@ -17,6 +17,12 @@ std::shared_ptr<const KW_BaseImage> Decode(const char* path, int* result)
 
 } // namespace
 
+bool ImageCache::Expired(Entry& entry)
+{
+    std::unique_lock<std::mutex> decoding(entry.decoding, std::try_to_lock);
+    return decoding.owns_lock() && entry.pixels.expired();
+}
+
 std::shared_ptr<const KW_BaseImage> ImageCache::Load(const char* path, int* result)
 {
     *result = 0;
@@ -32,9 +38,10 @@ std::shared_ptr<const KW_BaseImage> ImageCache::Load(const char* path, int* resu
         std::lock_guard<std::mutex> lock(fLock);
         // Entries whose pixels everyone let go of are dropped on the way
         // (only those no other thread is looking at: entries are handed out
-        // under this lock, so a count of one stays one meanwhile).
+        // under this lock, so a count of one stays one meanwhile). An
+        // entry's pixels are read and written only under its own lock.
         for (auto it = fEntries.begin(); it != fEntries.end();) {
-            if (it->first != key && it->second.use_count() == 1 && it->second->pixels.expired())
+            if (it->first != key && it->second.use_count() == 1 && Expired(*it->second))
                 it = fEntries.erase(it);
             else
                 ++it;

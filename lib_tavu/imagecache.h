@@ -35,11 +35,16 @@ private:
     // Device, inode, size, modification seconds and nanoseconds.
     using FileKey = std::tuple<uint64_t, uint64_t, int64_t, int64_t, int64_t>;
     struct Entry {
-        std::mutex decoding; // held while the file is decoded
+        std::mutex decoding; // held while the file is decoded; guards pixels
         std::weak_ptr<const KW_BaseImage> pixels;
     };
+    // Whether no holder is left of the entry's pixels (false while another
+    // thread decodes or looks at them: it holds the entry's lock).
+    static bool Expired(Entry& entry);
 
-    std::mutex fLock; // guards fEntries (never held while decoding)
+    // Guards fEntries; taken before an entry's lock, never while one is
+    // held (an entry's lock is only tried under it).
+    std::mutex fLock;
     std::map<FileKey, std::shared_ptr<Entry>> fEntries;
 };
 

@@ -1,5 +1,7 @@
 #include "lib_tavu/t_mesh.h"
 
+#include <vector>
+
 #include <cmath>
 #include <cstdio>
 
@@ -595,10 +597,16 @@ void T_Mesh::FlagDanglingPoints(bool selectedOnly)
             p->fDangling = true;
     }
 
+    // The walks start from the points flagged so far only: a point a walk
+    // flags lies on that walk's run, which a walk from it would only cover
+    // again (once per point of a long open curve).
+    std::vector<int> starts;
     for (int i = 0; i < fNumPoints; i++) {
+        if (fPoints[i]->fDangling)
+            starts.push_back(i);
+    }
+    for (int i : starts) {
         T_Point* p = fPoints[i];
-        if (!p->fDangling)
-            continue;
         for (int r = 0; r < p->fNumCurveRefs; r++) {
             T_Curve* c = CurveAt(p->fCurveIDs[r]);
             if (!c)

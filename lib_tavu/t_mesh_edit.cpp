@@ -234,7 +234,9 @@ void T_Mesh::DeletePoint(int i)
         int k = p->fCurvePositions[0];
         T_Curve* curve = CurveAt(c);
         if (curve && k >= 0 && k < curve->fNumPoints) {
-            for (int q = 0; q < fNumPoints; q++) {
+            // Only the points after k on the curve move down: none after
+            // its last.
+            for (int q = 0; q < fNumPoints && k < curve->fNumPoints - 1; q++) {
                 T_Point* other = fPoints[q];
                 for (int r = 0; r < other->fNumCurveRefs; r++) {
                     if (other->fCurveIDs[r] == c && other->fCurvePositions[r] > k)

@@ -19,26 +19,6 @@
 
 namespace {
 
-// The bytes a key of the channel's kind holds for its value (a text key
-// also holds its text, counted by the caller).
-size_t ValueBytes(const AnimChannel* channel)
-{
-    switch (channel->ChannelType()) {
-    case CHANNEL_VAL:
-        return sizeof(float);
-    case CHANNEL_VEC2:
-        return sizeof(KW_Vector2);
-    case CHANNEL_COLOR:
-        return sizeof(KW_ColorVector);
-    case CHANNEL_BOOL:
-        return sizeof(bool);
-    case CHANNEL_STRING:
-        return sizeof(KW_String);
-    default:
-        return sizeof(KW_Vector3);
-    }
-}
-
 // The text a key of a text channel at the frame would copy: the current
 // text at the current frame, else the text the keys give there.
 size_t CopiedText(AnimChannel* channel, int frame)
@@ -52,21 +32,25 @@ size_t CopiedText(AnimChannel* channel, int frame)
     return at != nullptr ? std::strlen(at) : 0;
 }
 
-// The texts of an action's keys (what copying them copies); each key's
-// look-up is charged.
-size_t ActionTexts(lua_State* L, AnimChannel* action)
+// The texts of an action's keys (what copying them copies).
+size_t ActionTexts(AnimChannel* action)
 {
     if (action == nullptr || action->ChannelType() != CHANNEL_STRING)
         return 0;
-    ScriptChargeWork(L, action->CountKeys());
-    size_t bytes = 0;
-    for (int i = 0; i < action->CountKeys(); i++)
-        bytes += CopiedText(action, action->GetKeyWhen(i));
-    return bytes;
+    return static_cast<size_t>(static_cast<AnimString*>(action)->KeyTextBytes());
 }
 
-// Whether the running layer script may key the channel at the frame; the
-// keys a new key moves are charged as work.
+// The work of keying the channel at the frame: a look-up where a key
+// stands, else the keys the new one moves.
+int64_t KeyWork(AnimChannel* channel, int frame)
+{
+    if (channel->HasKey(frame))
+        return 1;
+    return 1 + channel->CountKeys() - channel->GetClosestKeyID(frame);
+}
+
+// Whether the running layer script may key the channel at the frame: the
+// channel and the document have room, and the budget the work.
 bool MayKey(lua_State* L, AnimChannel* channel, int frame, size_t extraBytes = 0)
 {
     if (channel == nullptr)
@@ -74,10 +58,8 @@ bool MayKey(lua_State* L, AnimChannel* channel, int frame, size_t extraBytes = 0
     ScriptLimits* limits = ScriptLimitsOf(L);
     if (limits == nullptr)
         return true;
-    if (!limits->MayKey(channel, frame, ValueBytes(channel), extraBytes))
-        return false;
-    ScriptChargeWork(L, 1 + channel->CountKeys() - channel->GetClosestKeyID(frame));
-    return true;
+    return ScriptChargeWork(L, KeyWork(channel, frame)) &&
+           limits->MayKey(channel, frame, ScriptKeyValueBytes(channel), extraBytes);
 }
 
 // Calls f on every channel that the layer's action operations visit: its
@@ -130,10 +112,8 @@ bool MayAddPoints(lua_State* L, T_Mesh* mesh, int count)
     ScriptLimits* limits = ScriptLimitsOf(L);
     if (limits == nullptr)
         return true;
-    if (!limits->MayAddPoints(count))
-        return false;
-    ScriptChargeWork(L, 1 + mesh->GetNumPoints() + mesh->GetNumCurves());
-    return true;
+    return ScriptChargeWork(L, 1 + mesh->GetNumPoints() + mesh->GetNumCurves()) &&
+           limits->MayAddPoints(count);
 }
 
 // Runs the addition and counts the points it made.
@@ -147,10 +127,11 @@ template <class F> void AddPoints(lua_State* L, T_Mesh* mesh, int most, F add)
         limits->ChargePoints(mesh->GetNumPoints() - before);
 }
 
-void ChargePointWalk(lua_State* L, T_Mesh* mesh)
+// Whether the running layer script's budget has room for a walk over the
+// mesh's points.
+bool MayWalkPoints(lua_State* L, T_Mesh* mesh)
 {
-    if (ScriptLimitsOf(L) != nullptr)
-        ScriptChargeWork(L, 1 + mesh->GetNumPoints());
+    return ScriptLimitsOf(L) == nullptr || ScriptChargeWork(L, 1 + mesh->GetNumPoints());
 }
 
 } // namespace
@@ -235,24 +216,23 @@ void SetCurvature(T_Point* self, lua_State* L, float curvature, int frame)
         // channel's room is looked at before the new keys are charged.
         int64_t newKeys = 0;
         size_t keyBytes = 0;
-        int64_t moved = 0;
+        int64_t work = 0;
         for (int i = 0; i < self->GetNumCurves(); i++) {
             int at = 0;
             T_Curve* curve = self->GetCurve(i, at);
             AnimChannel* channel = curve != nullptr ? curve->CurvatureChannel(at) : nullptr;
             if (channel == nullptr)
                 continue;
-            moved += 1 + channel->CountKeys() - channel->GetClosestKeyID(frame);
+            work += KeyWork(channel, frame);
             if (channel->HasKey(frame))
                 continue;
             if (!limits->ChannelHasRoom(channel->CountKeys(), 1, frame))
                 return;
             newKeys++;
-            keyBytes = ScriptLimits::kKeySlotBytes + ValueBytes(channel);
+            keyBytes = ScriptLimits::kKeySlotBytes + ScriptKeyValueBytes(channel);
         }
-        if (!limits->ChargeKeys(newKeys, keyBytes))
+        if (!ScriptChargeWork(L, work) || !limits->ChargeKeys(newKeys, keyBytes))
             return;
-        ScriptChargeWork(L, moved);
     }
     self->SetCurvature(curvature, frame);
 }
@@ -285,26 +265,26 @@ void AppendPoint(T_Mesh* self, lua_State* L, KW_Vector2 pos, int frame)
 
 void SelectNone(T_Mesh* self, lua_State* L)
 {
-    ChargePointWalk(L, self);
-    self->SelectNone();
+    if (MayWalkPoints(L, self))
+        self->SelectNone();
 }
 
 void SelectAll(T_Mesh* self, lua_State* L)
 {
-    ChargePointWalk(L, self);
-    self->SelectAll();
+    if (MayWalkPoints(L, self))
+        self->SelectAll();
 }
 
 void SelectInverse(T_Mesh* self, lua_State* L)
 {
-    ChargePointWalk(L, self);
-    self->SelectInverse();
+    if (MayWalkPoints(L, self))
+        self->SelectInverse();
 }
 
 void SelectConnected(T_Mesh* self, lua_State* L)
 {
-    ChargePointWalk(L, self);
-    self->SelectConnected();
+    if (MayWalkPoints(L, self))
+        self->SelectConnected();
 }
 
 void ActivatePose(TavuLayer* self, lua_State* L, const char* name)
@@ -313,7 +293,8 @@ void ActivatePose(TavuLayer* self, lua_State* L, const char* name)
         int channels = 0;
         ForEachActionChannel(self, [&channels](AnimChannel*) { channels++; });
         // Each channel looks the name up among its actions.
-        ScriptChargeWork(L, static_cast<int64_t>(1 + channels) * (1 + self->CountPoses()));
+        if (!ScriptChargeWork(L, static_cast<int64_t>(1 + channels) * (1 + self->CountPoses())))
+            return;
         if (name != nullptr && *name != '\0' && !LayerListsAction(self, name) &&
             !limits->MayAddAction(self, channels))
             return;
@@ -343,18 +324,20 @@ void InsertPose(TavuLayer* self, lua_State* L, const char* name, int frame, bool
                 mostAdded = adding;
             }
             keys += adding;
-            if (ValueBytes(c) > widest)
-                widest = ValueBytes(c);
+            if (ScriptKeyValueBytes(c) > widest)
+                widest = ScriptKeyValueBytes(c);
             if (!asReference)
-                texts += ActionTexts(L, action);
+                texts += ActionTexts(action);
         });
-        ScriptChargeWork(L, 1 + channels);
-        // The keys and the texts they copy are charged together: a refusal
-        // counts nothing.
-        const size_t bytes = static_cast<size_t>(keys) * (ScriptLimits::kKeySlotBytes + widest) + texts;
-        if (!limits->ChannelHasRoom(fullest, mostAdded, frame) || !limits->ChargeKeys(1, bytes))
+        // The walk, then the keys copied: the whole call is charged before
+        // anything is inserted. The keys and the texts they copy are counted
+        // together: a refusal counts nothing.
+        if (!ScriptChargeWork(L, 1 + channels) || !limits->ChannelHasRoom(fullest, mostAdded, frame) ||
+            !ScriptChargeWork(L, keys))
             return;
-        ScriptChargeWork(L, keys);
+        const size_t bytes = static_cast<size_t>(keys) * (ScriptLimits::kKeySlotBytes + widest) + texts;
+        if (!limits->ChargeKeys(1, bytes))
+            return;
     }
     self->InsertPose(name, frame, asReference);
 }

@@ -89,11 +89,15 @@ public:
         Document* document = fPending;
         fPending = nullptr;
         ScriptLimits* former = SetCurrentScriptLimits(L, document != nullptr ? &document->limits : nullptr);
-        if (document != nullptr)
+        if (document != nullptr) {
             document->calls++;
+            document->limits.BeginCall(document->doc);
+        }
         fSandbox.Call();
-        if (document != nullptr)
+        if (document != nullptr) {
+            document->limits.EndCall(document->doc);
             document->calls--;
+        }
         SetCurrentScriptLimits(L, former);
         KW_ScriptEndLayerScope(L);
     }
@@ -104,6 +108,7 @@ public:
         si->fLayer = layer;
         // Called under the host's lock (between BeginGlobalCall and Call).
         Document& document = fDocuments[doc];
+        document.doc = doc;
         document.limits.SetScript(layer != nullptr ? layer->LayerScript() : "", fSandbox.Host().State());
         si->fLimits = &document.limits;
         fPending = &document;
@@ -122,6 +127,7 @@ public:
 
 private:
     struct Document {
+        TavuDoc* doc = nullptr;
         ScriptLimits limits;
         int calls = 0; // layer-script calls of the document running now
     };

@@ -58,8 +58,13 @@ int CountLayersIn(TavuLayer* layer, int limit)
     return count;
 }
 
-// The points a byte of inserted text brings, about (a letter's outline).
-const int64_t kTextPointsPerByte = 16;
+// The work of building text, in a layer script's instructions (measured
+// against a Lua loop of the sandbox, about 4 ns an instruction): per point
+// made; per point or curve of the mesh that closing a contour walks; per
+// point, curve or shape of the mesh that a fill walks.
+const int64_t kTextStepsPerPoint = 8;
+const int64_t kContourStepsPerVisit = 1;
+const int64_t kFillStepsPerVisit = 12;
 // A fill needs more closed edges than this.
 const int kMinClosedEdgesOfFill = 2;
 // The bone index of a point that follows the weighted warp of all bones.
@@ -728,13 +733,25 @@ void ScriptInterface::InsertText(const char* text, const char* font, bool oneSha
         return;
     const int pointsBefore = mesh->GetNumPoints();
     if (fLimits != nullptr) {
-        const size_t bytes = std::strlen(text);
-        if (!fLimits->MayInsertText(bytes) || !fLimits->MayAddPoints(1))
+        // Decided before anything is built: the whole text, or nothing and
+        // one line naming the bound.
+        if (!fLimits->MayInsertText(std::strlen(text)))
             return;
-        // Each point the text adds tidies the whole mesh: the work grows
-        // with the points there are and the points the text brings.
-        const int64_t adding = static_cast<int64_t>(bytes) * kTextPointsPerByte;
-        fLimits->ChargeWork(adding * (pointsBefore + mesh->GetNumCurves() + adding / 2));
+        const TextShapeBuilder::Count count = TextShapeBuilder::CountText(font, text);
+        if (!fLimits->MayAddPoints(count.points, "InsertText"))
+            return;
+        // Each point is made once; closing a contour and each fill (one per
+        // glyph, or one for the line) walk the mesh as it then stands (on
+        // average half the text's points added); the mesh is tidied once.
+        const int64_t fills = oneShape ? 1 : count.glyphs;
+        const int64_t during = pointsBefore + mesh->GetNumCurves() + count.points / 2;
+        const int64_t fillVisits =
+            fills * (during + mesh->GetNumShapes() + count.glyphs) + during + count.points;
+        const int64_t steps = count.points * kTextStepsPerPoint +
+                              count.contours * during * kContourStepsPerVisit +
+                              fillVisits * kFillStepsPerVisit;
+        if (!fLimits->MayWork(steps, "InsertText"))
+            return;
     }
     TextShapeBuilder builder(mesh, fFrame);
     builder.BuildText(font, text, static_cast<int>(DocHeight()), oneShape, centred, line, nullptr);

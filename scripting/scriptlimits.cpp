@@ -1,7 +1,14 @@
 #include "scripting/scriptlimits.h"
 
 #include "lib_tavu/animchannel.h"
+#include "lib_tavu/animstring.h"
 #include "lib_tavu/grouplayer.h"
+#include "lib_tavu/meshlayer.h"
+#include "lib_tavu/t_curve.h"
+#include "lib_tavu/t_mesh.h"
+#include "lib_tavu/t_point.h"
+#include "lib_tavu/t_shape.h"
+#include "lib_tavu/tavudoc.h"
 #include "lib_tavu/tavulayer.h"
 #include "ui/kw_luahost.h"
 
@@ -10,6 +17,7 @@ extern "C" {
 #include <lua.h>
 }
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -23,7 +31,145 @@ namespace {
 // The registry entry naming the limits of the running layer-script call.
 const char kLimitsKey[] = "tavu.scriptLimits";
 
+// Adds what the channel holds - its keys, their texts, its actions - to the
+// holdings.
+void MeasureChannel(AnimChannel* channel, ScriptHoldings& holdings)
+{
+    if (channel == nullptr)
+        return;
+    const int64_t slot = static_cast<int64_t>(ScriptLimits::kKeySlotBytes + ScriptKeyValueBytes(channel));
+    auto keys = [&](AnimChannel* c) {
+        holdings.keyBytes += c->CountKeys() * slot;
+        if (c->ChannelType() == CHANNEL_STRING)
+            holdings.keyBytes += static_cast<AnimString*>(c)->KeyTextBytes();
+    };
+    keys(channel);
+    holdings.actionChannels += channel->CountActions();
+    for (int i = 0; i < channel->CountActions(); i++) {
+        if (AnimChannel* action = channel->Action(i))
+            keys(action);
+    }
+}
+
+// The channels of a mesh, walked as the mesh holds them (the layer's
+// channel groups look each curvature up from the first point).
+void MeasureMesh(T_Mesh* mesh, ScriptHoldings& holdings)
+{
+    holdings.points += mesh->GetNumPoints();
+    for (int i = 0; i < mesh->GetNumPoints(); i++) {
+        T_Point* p = mesh->GetPoint(i);
+        MeasureChannel(&p->fAnimPos, holdings);
+        MeasureChannel(&p->fWidth, holdings);
+    }
+    for (int c = 0; c < mesh->GetNumCurves(); c++) {
+        T_Curve* curve = mesh->GetCurve(c);
+        for (int i = 0; i < curve->GetNumPoints(); i++)
+            MeasureChannel(curve->CurvatureChannel(i), holdings);
+    }
+    for (int i = 0; i < mesh->GetNumShapes(); i++) {
+        T_Shape* shape = mesh->GetShape(i);
+        MeasureChannel(&shape->fMyStyle.fFillCol, holdings);
+        MeasureChannel(&shape->fMyStyle.fLineCol, holdings);
+    }
+}
+
+void MeasureLayer(TavuLayer* layer, ScriptHoldings& holdings)
+{
+    holdings.layers++;
+    auto* meshLayer = dynamic_cast<MeshLayer*>(layer);
+    if (meshLayer != nullptr)
+        MeasureMesh(meshLayer->Mesh(), holdings);
+    // The groups that follow the selection show channels of the others.
+    const int first = meshLayer != nullptr ? MeshLayer::kMeshChannelGroups : 0;
+    ChannelGroupInfo info;
+    for (int g = first; g < layer->CountChannelGroups(); g++) {
+        layer->DescribeChannelGroup(g, &info);
+        if (info.followsSelection)
+            continue;
+        for (int s = 0; s < info.channelCount; s++)
+            MeasureChannel(layer->Channel(g, s, nullptr), holdings);
+    }
+}
+
 } // namespace
+
+size_t ScriptKeyValueBytes(const AnimChannel* channel)
+{
+    switch (channel->ChannelType()) {
+    case CHANNEL_VAL:
+        return sizeof(float);
+    case CHANNEL_VEC2:
+        return sizeof(KW_Vector2);
+    case CHANNEL_COLOR:
+        return sizeof(KW_ColorVector);
+    case CHANNEL_BOOL:
+        return sizeof(bool);
+    case CHANNEL_STRING:
+        return sizeof(KW_String);
+    default:
+        return sizeof(KW_Vector3);
+    }
+}
+
+ScriptHoldings MeasureHoldings(TavuDoc* doc)
+{
+    ScriptHoldings holdings;
+    if (doc == nullptr)
+        return holdings;
+    // Every layer once, without recursion per level.
+    std::vector<TavuLayer*> pending;
+    for (int i = 0; i < doc->CountLayers(); i++)
+        pending.push_back(doc->Layer(i));
+    while (!pending.empty()) {
+        TavuLayer* layer = pending.back();
+        pending.pop_back();
+        if (layer == nullptr)
+            continue;
+        MeasureLayer(layer, holdings);
+        if (layer->IsGroupType()) {
+            auto* group = static_cast<GroupLayer*>(layer);
+            for (int i = 0; i < group->CountLayers(); i++)
+                pending.push_back(group->Layer(i));
+        }
+    }
+    return holdings;
+}
+
+int64_t& ScriptLimits::Held(ScriptHoldings& holdings, Kind kind)
+{
+    switch (kind) {
+    case kLayers:
+        return holdings.layers;
+    case kKeys:
+        return holdings.keyBytes;
+    case kPoints:
+        return holdings.points;
+    default:
+        return holdings.actionChannels;
+    }
+}
+
+void ScriptLimits::BeginCall(TavuDoc* doc)
+{
+    fAdded = false;
+    if (fMeasured)
+        return;
+    fMeasured = true;
+    ScriptHoldings holdings = MeasureHoldings(doc);
+    for (Kind kind : kStanding)
+        fOwn[kind] = Held(holdings, kind) - fUsed[kind];
+}
+
+void ScriptLimits::EndCall(TavuDoc* doc)
+{
+    // A call that added nothing leaves what it removed to the next call
+    // that adds: measured then, it is given back then.
+    if (!fAdded)
+        return;
+    ScriptHoldings holdings = MeasureHoldings(doc);
+    for (Kind kind : kStanding)
+        fUsed[kind] = std::max<int64_t>(0, Held(holdings, kind) - fOwn[kind]);
+}
 
 void ScriptLimits::Refuse(Kind kind, const char* what)
 {
@@ -39,6 +185,7 @@ bool ScriptLimits::MayAddLayers(int count)
 {
     if (count <= kMaxAddedLayers - fUsed[kLayers]) {
         fUsed[kLayers] += count;
+        fAdded = true;
         return true;
     }
     char what[160];
@@ -75,6 +222,7 @@ bool ScriptLimits::ChargeKeys(int64_t keys, size_t keyBytes)
     const int64_t room = kMaxAddedKeyBytes - fUsed[kKeys];
     if (keyBytes <= static_cast<size_t>(room) && keys <= room / static_cast<int64_t>(keyBytes)) {
         fUsed[kKeys] += keys * static_cast<int64_t>(keyBytes);
+        fAdded = true;
         return true;
     }
     char what[200];
@@ -85,14 +233,24 @@ bool ScriptLimits::ChargeKeys(int64_t keys, size_t keyBytes)
     return false;
 }
 
-bool ScriptLimits::MayAddPoints(int64_t count)
+bool ScriptLimits::MayAddPoints(int64_t count, const char* call)
 {
-    if (count <= kMaxAddedPoints - fUsed[kPoints])
+    if (count <= kMaxAddedPoints - fUsed[kPoints]) {
+        fAdded = true;
         return true;
-    char what[200];
-    std::snprintf(what, sizeof(what),
-                  "the layer scripts of a document may add at most %lld points; no more points are added.",
-                  static_cast<long long>(kMaxAddedPoints));
+    }
+    char what[240];
+    if (call != nullptr)
+        std::snprintf(
+            what, sizeof(what),
+            "%s would add %lld points; the layer scripts of a document may add at most %lld points, "
+            "and nothing is added.",
+            call, static_cast<long long>(count), static_cast<long long>(kMaxAddedPoints));
+    else
+        std::snprintf(
+            what, sizeof(what),
+            "the layer scripts of a document may add at most %lld points; no more points are added.",
+            static_cast<long long>(kMaxAddedPoints));
     Refuse(kPoints, what);
     return false;
 }
@@ -122,6 +280,7 @@ bool ScriptLimits::MayAddAction(TavuLayer* layer, int channels)
         return false;
     }
     fUsed[kActions] += channels;
+    fAdded = true;
     return true;
 }
 
@@ -147,15 +306,25 @@ bool ScriptLimits::MayNest(TavuLayer* layer, TavuLayer* group)
     return false;
 }
 
-void ScriptLimits::ChargeWork(int64_t steps)
+bool ScriptLimits::ChargeWork(int64_t steps)
 {
     // Counted, never raised here: the state kept is the script's main one,
     // and the refused call may come from one of its coroutines. Past the
     // budget the host stops the chunk, and whichever thread runs raises the
     // stop at its next instruction.
     KW_LuaHost* host = fState != nullptr ? KW_LuaHost::ArmedHost(fState) : nullptr;
-    if (host != nullptr && steps > 0)
-        host->ChargeWork(fState, steps);
+    return host == nullptr || steps <= 0 || host->ChargeWork(fState, steps);
+}
+
+bool ScriptLimits::MayWork(int64_t steps, const char* call)
+{
+    if (ChargeWork(steps))
+        return true;
+    char what[200];
+    std::snprintf(what, sizeof(what),
+                  "%s would pass the instructions a layer-script call may run; nothing is done.", call);
+    Refuse(kWork, what);
+    return false;
 }
 
 void ScriptLimits::RefuseFrameMove(int frame)
@@ -187,13 +356,13 @@ ScriptLimits* SetCurrentScriptLimits(lua_State* L, ScriptLimits* limits)
     return former;
 }
 
-void ScriptChargeWork(lua_State* L, int64_t steps)
+bool ScriptChargeWork(lua_State* L, int64_t steps)
 {
+    // The stop is raised by the budget's hook at the script's next
+    // instruction, once the binding has returned: a longjmp from here would
+    // pass the C++ frames between the binding and this call.
     KW_LuaHost* host = KW_LuaHost::ArmedHost(L);
-    if (host == nullptr || steps <= 0)
-        return;
-    if (!host->ChargeWork(L, steps))
-        host->RaiseStop(L);
+    return host == nullptr || steps <= 0 || host->ChargeWork(L, steps);
 }
 
 int LayerLevel(const TavuLayer* layer)

@@ -5,12 +5,19 @@
 // A layer script's Lua instructions and memory are budgeted by the sandbox
 // (ui/kw_luasandbox.h); what a binding makes in the document is not Lua
 // memory, so the bindings that make things ask these limits first. A
-// request past a limit is refused: the binding makes nothing (and answers
-// as when there is nothing to make), and the first refusal of each kind
-// prints one line on the Lua console naming the script and what was
-// refused; the script and the render go on. The limits are far beyond what
-// an ordinary document's scripts make and the reader's own limits where
-// there are some (nesting of groups).
+// request past a limit is refused before anything is made: the binding
+// makes nothing (and answers as when there is nothing to make), and the
+// first refusal of each kind prints one line on the Lua console naming the
+// script and what was refused; the script and the render go on. The limits
+// are far beyond what an ordinary document's scripts make and the reader's
+// own limits where there are some (nesting of groups).
+//
+// What the scripts added is counted as it stands: what the document holds
+// beyond what it held when its scripts first ran. It is measured after
+// each layer-script call that added something (EndCall), so that what a
+// clear, a delete or a replace removed is given back; within a call each
+// addition is counted as it is made. A script that rebuilds its shape, keys
+// or text on every frame so runs for ever.
 //
 // Tool, menu and utility scripts (the user's own) have no limits: outside
 // a layer-script call ScriptLimitsOf answers null and the bindings do as
@@ -30,20 +37,35 @@
 
 struct lua_State;
 class AnimChannel;
+class TavuDoc;
 class TavuLayer;
+
+// What a document holds of the things layer scripts may add: layers, bytes
+// of keys (actions' keys and texts included), points of meshes and action
+// channels.
+struct ScriptHoldings {
+    int64_t layers = 0;
+    int64_t keyBytes = 0;
+    int64_t points = 0;
+    int64_t actionChannels = 0;
+};
+ScriptHoldings MeasureHoldings(TavuDoc* doc);
+// The bytes a key of the channel's kind holds for its value (a text key
+// also holds its text).
+size_t ScriptKeyValueBytes(const AnimChannel* channel);
 
 class ScriptLimits {
 public:
     // Layers the scripts of a document may add (CreateNewLayer,
-    // DuplicateLayer with every layer it copies, ImportEPS).
+    // DuplicateLayer with every layer it copies, ImportEPS), as they stand.
     static constexpr int kMaxAddedLayers = 1000;
     // Keys one channel may hold after a script added one.
     static constexpr int kMaxChannelKeys = 1000000;
     // Bytes of keys (frame, interpolation, value, text) the scripts of a
-    // document may add over all channels.
+    // document may add over all channels, as they stand.
     static constexpr int64_t kMaxAddedKeyBytes = 128LL * 1024 * 1024;
     // Points the scripts of a document may add over all meshes (the points
-    // of inserted text included).
+    // of inserted text included), as they stand.
     static constexpr int64_t kMaxAddedPoints = 100000;
     // Actions one layer may list after a script added one, and action
     // channels (one per channel of the layer and its descendants for each
@@ -65,6 +87,7 @@ public:
         kText,
         kNesting,
         kFrame,
+        kWork,
         kKindCount
     };
 
@@ -90,7 +113,7 @@ public:
     // Whether count more layers may be added; counts them when they may.
     bool MayAddLayers(int count);
     // Whether a key at the frame may be added to the channel (no new key
-    // there, or room for one); charges its bytes (extraBytes: text it
+    // there, or room for one); counts its bytes (extraBytes: text it
     // copies) when it is new.
     bool MayKey(AnimChannel* channel, int frame, size_t valueBytes, size_t extraBytes);
     // Whether a channel holding keys may get adding more at the frame.
@@ -102,37 +125,55 @@ public:
     // interpolation.
     static constexpr size_t kKeySlotBytes = sizeof(int) + 3 * sizeof(float);
     // Whether count more points may be added (ChargePoints counts what the
-    // call then added).
-    bool MayAddPoints(int64_t count);
+    // call then added); what names the call in the refusal's line.
+    bool MayAddPoints(int64_t count, const char* what = nullptr);
     void ChargePoints(int64_t count);
     // Whether the layer may get the new action (it lists fewer than the
     // limit, and its channels fit in the document's action channels);
     // counts the channels when it may.
     bool MayAddAction(TavuLayer* layer, int channels);
-    // Whether a text of that many bytes may be built.
+    // Whether a text of that many bytes may be built (InsertText).
     bool MayInsertText(size_t bytes);
     // Whether layer (with what it holds) may go into group: its deepest
     // layer would sit at most kMaxNesting levels down.
     bool MayNest(TavuLayer* layer, TavuLayer* group);
-    // Counts native work against the script's instruction budget; past it
-    // the script stops at its next instruction, on whichever of its threads
-    // runs (ScriptChargeWork stops the calling one at once). Nothing without
-    // a state.
-    void ChargeWork(int64_t steps);
+    // Counts native work against the script's instruction budget: false
+    // when that spends it (the caller then does not do the work; the script
+    // stops at its next instruction, on whichever of its threads runs).
+    // True without a state.
+    bool ChargeWork(int64_t steps);
+    // Whether the budget has room for the steps of work the call (named in
+    // the refusal's line) would do; charges them when it has.
+    bool MayWork(int64_t steps, const char* call);
     // A layer script moving its document to another frame: always refused
     // (the document is being evaluated at its frame).
     void RefuseFrameMove(int frame);
 
     int64_t Used(Kind kind) const { return fUsed[kind]; }
 
+    // Around each layer-script call of the document: the first measures
+    // what the document holds of its own; after a call that added
+    // something, what stands beyond that is the scripts'.
+    void BeginCall(TavuDoc* doc);
+    void EndCall(TavuDoc* doc);
+
 private:
     // One line on the console for the first refusal of the kind; every
     // refusal is charged (kRefusalWork), which may stop the script there.
     void Refuse(Kind kind, const char* what);
 
+    // The counters of what stands, by kind, and the document's holdings of
+    // that kind.
+    static int64_t& Held(ScriptHoldings& holdings, Kind kind);
+    static constexpr Kind kStanding[] = {kLayers, kKeys, kPoints, kActions};
+
     KW_String fScript;
     lua_State* fState = nullptr;
     int64_t fUsed[kKindCount] = {};
+    // What the document held of its own when its scripts first ran.
+    int64_t fOwn[kKindCount] = {};
+    bool fMeasured = false;
+    bool fAdded = false; // the running call added something
     bool fReported[kKindCount] = {};
 };
 
@@ -143,10 +184,12 @@ ScriptLimits* ScriptLimitsOf(lua_State* L);
 // former ones, which the caller puts back after its call.
 ScriptLimits* SetCurrentScriptLimits(lua_State* L, ScriptLimits* limits);
 
-// Charges native work done for a layer script against its instruction
-// budget; past the budget the script stops with the budget's error (the
-// call does not return). Nothing outside a layer script.
-void ScriptChargeWork(lua_State* L, int64_t steps);
+// Charges native work that a layer script asks for against its instruction
+// budget before it is done: false when the budget is spent, and the caller
+// then leaves the work undone and returns to Lua, where the script stops at
+// its next instruction. Never raises (no error passes a C++ frame). True
+// outside a layer script.
+bool ScriptChargeWork(lua_State* L, int64_t steps);
 
 // Levels of groups above the layer (0 at the top level) and below it (0
 // for a layer that holds none).

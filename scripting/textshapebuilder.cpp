@@ -30,9 +30,11 @@ KW_Vector2 Mid(KW_Vector2 a, KW_Vector2 b)
     return KW_Vector2((a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f);
 }
 
-void SelectOnly(T_Mesh* mesh, int from)
+// Selects the points from `from` on and no others; those before `checked`
+// are known to be unselected.
+void SelectOnly(T_Mesh* mesh, int from, int checked = 0)
 {
-    for (int i = 0; i < mesh->GetNumPoints(); i++)
+    for (int i = std::max(0, checked); i < mesh->GetNumPoints(); i++)
         mesh->GetPoint(i)->fSelected = i >= from;
 }
 
@@ -152,7 +154,30 @@ void TextShapeBuilder::AddOutline(const FT_Outline* outline)
             i += n;
         }
     }
-    fMesh->EnableCleanUp(true);
+    if (!fHoldCleanUp)
+        fMesh->EnableCleanUp(true);
+}
+
+TextShapeBuilder::Count TextShapeBuilder::CountText(const char* fontName, const char* text)
+{
+    Count count;
+    std::unique_ptr<KW_Font> font(OpenFontByFamily(fontName));
+    FT_Face face = font != nullptr ? font->Face() : nullptr;
+    if (face == nullptr || text == nullptr)
+        return count;
+    // As BuildText walks each glyph: at most a point per outline point, and
+    // one closing each contour.
+    for (const char* c = text; *c != '\0'; c++) {
+        const FT_UInt glyph = FT_Get_Char_Index(face, static_cast<unsigned char>(*c));
+        if (FT_Load_Glyph(face, glyph, kGlyphLoadFlags) != 0)
+            continue;
+        count.glyphs++;
+        if (face->glyph->format != FT_GLYPH_FORMAT_OUTLINE || face->glyph->outline.n_points <= 1)
+            continue;
+        count.points += face->glyph->outline.n_points + face->glyph->outline.n_contours + 1;
+        count.contours += face->glyph->outline.n_contours;
+    }
+    return count;
 }
 
 void TextShapeBuilder::BuildText(const char* fontName, const char* text, int documentHeight, bool oneFill,
@@ -170,6 +195,10 @@ void TextShapeBuilder::BuildText(const char* fontName, const char* text, int doc
     SelectOnly(fMesh, fMesh->GetNumPoints());
     const int start = fMesh->GetNumPoints();
     int fillStart = start;
+    int selectedFrom = start; // the points before are unselected
+    // Tidied once at the end: each tidy walks the whole mesh.
+    fHoldCleanUp = true;
+    fMesh->EnableCleanUp(false);
     const float baseline = line > 0 ? -static_cast<float>(line) * static_cast<float>(face->height) : 0.0f;
     float penX = 0.0f;
     const bool kerning = FT_HAS_KERNING(face);
@@ -198,7 +227,8 @@ void TextShapeBuilder::BuildText(const char* fontName, const char* text, int doc
         }
         penX += static_cast<float>(face->glyph->advance.x);
         if (!oneFill) {
-            SelectOnly(fMesh, fillStart);
+            SelectOnly(fMesh, fillStart, selectedFrom);
+            selectedFrom = fillStart;
             FillSelection(fMesh, fFrame, documentHeight);
             fillStart = fMesh->GetNumPoints();
         }
@@ -228,6 +258,8 @@ void TextShapeBuilder::BuildText(const char* fontName, const char* text, int doc
         p->fSelected = true;
         p->SetPos(KW_Vector2(p->fPos.x - centre.x, p->fPos.y - centre.y), fFrame);
     }
+    fHoldCleanUp = false;
+    fMesh->EnableCleanUp(true);
     if (progress != nullptr)
         progress(true, 1.0f);
 }

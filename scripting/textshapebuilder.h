@@ -13,6 +13,8 @@
 
 #include "foundation/kw_geometry.h"
 
+#include <cstdint>
+
 class T_Mesh;
 
 using TextProgress = void (*)(bool done, float fraction);
@@ -31,9 +33,18 @@ public:
 
     // Builds the text at baseline -line face heights; one shape for the
     // line or one per character; centred on x = 0 when asked. The added
-    // points end up selected. progress may be null.
+    // points end up selected. progress may be null. The mesh is tidied
+    // once, when the text is built.
     void BuildText(const char* fontName, const char* text, int documentHeight, bool oneFill, bool centerH,
                    int line, TextProgress progress);
+    // The most points BuildText adds for the text in the font, the glyphs
+    // it builds and their contours (all 0 when the font is not found).
+    struct Count {
+        int64_t points = 0;
+        int64_t glyphs = 0;
+        int64_t contours = 0;
+    };
+    static Count CountText(const char* fontName, const char* text);
     // Walks the outline's contours into the mesh; the last stays open.
     void AddOutline(const FT_Outline* outline);
     void AddPoint(KW_Vector2 v, bool connect, bool corners);
@@ -51,7 +62,8 @@ private:
     KW_Vector2 fPenOffset;
     KW_Vector2 fContourStartPoint;
     int fFrame;
-    T_Mesh* fMesh; // not owned
+    T_Mesh* fMesh;             // not owned
+    bool fHoldCleanUp = false; // BuildText tidies the mesh once, at its end
 };
 
 #endif

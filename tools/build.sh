@@ -13,8 +13,10 @@
 # re-configures by itself when a CMakeLists.txt changed. ./run and ./test
 # source this file and call tavu_build in their own process.
 # Builds of one build folder take turns: a lock on the folder is held from
-# the check to the stamp, and a second caller waits for it with one line on
-# standard error, then finds the work done (or does what is still needed).
+# the check to the stamp (and by `cmake --build` itself, which inherits it: a
+# build whose caller was killed keeps it until it ends), and a second caller
+# waits for it with one line on standard error, then finds the work done (or
+# does what is still needed).
 #   --needs FILE   the build makes FILE: when it is missing, the stamp does not
 #                  count (a program removed by hand is built again)
 
@@ -112,7 +114,7 @@ tavu_build_locked() {
   # The list as it was before the build: a file changed while it runs is
   # newer than the stamp and is built the next time.
   printf '%s' "$TAVU_BUILD_INPUTS" > "$stamp.new"
-  cmake --build "$dir" -j "$jobs" "${targets[@]}" {lock}>&- || return
+  cmake --build "$dir" -j "$jobs" "${targets[@]}" || return
   mv "$stamp.new" "$stamp"
 }
 

@@ -3,22 +3,28 @@
 // that path; the documents that carry something from frame to frame or draw
 // from the process-wide random generator keep the single thread; numbered
 // files are the same bytes; a job destroyed mid-way leaves only whole files;
-// and a copy of a document read from its exact text is the document.
+// a copy of a document read from its exact text is the document; and the
+// image cache the workers share hands every worker its file's pixels
+// whatever order they load in.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "foundation/kw_filestream.h"
 #include "foundation/kw_memstream.h"
+#include "graphics/kw_image_codec.h"
+#include "lib_tavu/imagecache.h"
 #include "lib_tavu/particlelayer.h"
 #include "lib_tavu/renderframeworkers.h"
 #include "lib_tavu/renderjob.h"
 #include "tests/lib_tavu/render_test_support.h"
 #include "tests/test_support/files.h"
+#include "tests/test_support/temp_folder.h"
 
 using namespace render_test;
 
@@ -239,6 +245,49 @@ TEST_F(RenderJobWorkersTest, ACopyReadFromTheExactTextIsTheDocument)
     const std::string written(file.Data(), (size_t)file.Size());
     EXPECT_NE(written.find("0.777778"), std::string::npos);
     EXPECT_NE(text.find("0.7777777"), std::string::npos);
+}
+
+// Workers loading eight files each in its own order, letting go of the
+// pixels at once: one worker's decode and another's look at expired
+// entries meet on the same entries (ThreadSanitizer watches this test).
+TEST_F(RenderJobWorkersTest, WorkersLoadTheSharedImagesInAnyOrder)
+{
+    constexpr int kFiles = 8;
+    constexpr int kWorkers = 4;
+    constexpr int kRounds = 24;
+    TempFolder folder;
+    std::vector<std::string> paths;
+    for (int i = 0; i < kFiles; i++) {
+        KW_BaseImage image;
+        ASSERT_EQ(image.Allocate(i + 1, 2, 32), 0);
+        image.Fill(Rgba(static_cast<uint8_t>(i * 30), 0, 0, 255));
+        paths.push_back(folder.Path("image" + std::to_string(i) + ".png"));
+        ASSERT_EQ(SaveImage(paths.back().c_str(), &image, PngWriterIndex, 0), 0);
+    }
+    ImageCache cache;
+    // Widths each worker saw, by file; -1 for a failed load.
+    std::vector<std::vector<int>> widths(kWorkers);
+    std::vector<std::thread> workers;
+    for (int w = 0; w < kWorkers; w++) {
+        workers.emplace_back([&, w] {
+            for (int round = 0; round < kRounds; round++) {
+                for (int k = 0; k < kFiles; k++) {
+                    // Forwards from its own start, or backwards every other worker.
+                    const int file = (w % 2 == 0 ? w + k : w + kFiles - k) % kFiles;
+                    int result = 0;
+                    std::shared_ptr<const KW_BaseImage> pixels = cache.Load(paths[file].c_str(), &result);
+                    widths[w].push_back(pixels && result == 0 ? file * 1000 + pixels->Width() : -1);
+                }
+            }
+        });
+    }
+    for (std::thread& t : workers)
+        t.join();
+    for (int w = 0; w < kWorkers; w++) {
+        ASSERT_EQ(widths[w].size(), static_cast<size_t>(kRounds * kFiles));
+        for (int seen : widths[w])
+            EXPECT_EQ(seen % 1000, seen / 1000 + 1) << "worker " << w;
+    }
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // The limits of a layer script's native requests, called as the bindings
 // call them: a refused request counts nothing against the document's room,
-// and a refusal that spends the budget stops the script on the thread that
-// runs, a coroutine included.
+// a refusal that spends the budget stops the script on the thread that
+// runs, a coroutine included, and a call that would spend it does nothing
+// and returns to Lua before the stop (no longjmp passes its C++ frames).
 #include <gtest/gtest.h>
 
 extern "C" {
@@ -12,6 +13,8 @@ extern "C" {
 #include <functional>
 #include <string>
 
+#include "lib_tavu/animstring.h"
+#include "lib_tavu/switchlayer.h"
 #include "lib_tavu/t_curve.h"
 #include "lib_tavu/t_mesh.h"
 #include "lib_tavu/t_point.h"
@@ -115,6 +118,50 @@ TEST_F(HostileScriptLimitsTest, ARefusalThatSpendsTheBudgetInACoroutineStopsTheC
     lua_Debug ar;
     EXPECT_TRUE(lua_status(co) == LUA_ERRRUN || lua_getstack(co, 0, &ar) == 0);
     lua_settop(L, 0);
+}
+
+// Inserts the action "walk" into the layer of upvalue 1 and notes that the
+// binding came back.
+int InsertWalk(lua_State* L)
+{
+    auto* layer = static_cast<TavuLayer*>(lua_touserdata(L, lua_upvalueindex(1)));
+    InsertPose(layer, L, "walk", 5, false);
+    lua_pushboolean(L, 1);
+    lua_setglobal(L, "insertReturned");
+    return 0;
+}
+
+TEST_F(HostileScriptLimitsTest, ACallThatWouldSpendTheBudgetReturnsBeforeTheStop)
+{
+    // An action whose 200 text keys the call would copy: more than the
+    // budget left.
+    SwitchLayer layer;
+    layer.ActivatePose("walk", true);
+    for (int frame = 1; frame <= 200; frame++)
+        layer.SwitchValues()->SetValue(frame, "step");
+    layer.ActivatePose("", true);
+    ASSERT_STREQ(layer.CurrentPose(), "");
+    const int keys = layer.SwitchValues()->CountKeys();
+
+    lua_State* L = fHost.State();
+    lua_pushlightuserdata(L, &layer);
+    lua_pushcclosure(L, InsertWalk, 1);
+    lua_setglobal(L, "insertWalk");
+    ASSERT_EQ(0, luaL_loadstring(L, "insertWalk()\nafter = true\n"));
+    fHost.ArmBudget(1u << 20, 50);
+    const int status = fHost.ProtectedCall(0, 0, 0);
+    fHost.DisarmBudget();
+    lua_settop(L, 0);
+
+    // The binding returned (its frames unwound as C++ unwinds them), having
+    // inserted nothing; the script stopped at its next instruction.
+    EXPECT_NE(0, status);
+    lua_getglobal(L, "insertReturned");
+    EXPECT_TRUE(lua_toboolean(L, -1));
+    lua_getglobal(L, "after");
+    EXPECT_TRUE(lua_isnil(L, -1));
+    lua_settop(L, 0);
+    EXPECT_EQ(layer.SwitchValues()->CountKeys(), keys);
 }
 
 } // namespace

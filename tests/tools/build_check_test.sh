@@ -137,5 +137,24 @@ builds=$(grep -c -- --build "$log" || true)
 [ -f "$stamp" ] || fail "no stamp after two builds started together"
 [ -e "$stamp.new" ] && fail "a half-written stamp was left"
 
+
+# A build whose caller was killed goes on holding the lock: the next start
+# waits for that build instead of building the same folder beside it.
+age "$stamp"
+age "$root/app/main.cpp"
+: > "$log"
+touch "$work/hold"
+build > "$work/orphan.out" &
+orphaned=$!
+waitfor --build "$log" || fail "the build to be orphaned did not start"
+kill "$orphaned"
+wait "$orphaned" 2>/dev/null || true
+build > "$work/next.out" &
+next=$!
+waitfor "Waiting for another build" "$work/next.out" || fail "a start beside an orphaned build did not wait"
+touch "$work/go"
+wait "$next" || fail "the start after an orphaned build failed: $(cat "$work/next.out")"
+rm -f "$work/hold" "$work/go"
+
 if [ "$failures" -gt 0 ]; then exit 1; fi
 echo "build check: all cases passed"
