@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -43,11 +44,14 @@ template <class T> void DoubleList(T**& list, int& capacity, int minimum)
     ResizeList(list, capacity, n, capacity);
 }
 
+// Each item stands once in its list. Searched from the end: the items
+// just appended (a curve being built, its new points) are the ones looked
+// up most.
 template <class T> int IndexIn(T* const* list, int count, const T* item)
 {
     if (!item)
         return -1;
-    for (int i = 0; i < count; i++) {
+    for (int i = count - 1; i >= 0; i--) {
         if (list[i] == item)
             return i;
     }
@@ -580,12 +584,13 @@ bool T_Mesh::ArePointsAdjacent(int a, int b)
     return false;
 }
 
-void T_Mesh::FlagDanglingPoints(bool selectedOnly)
+void T_Mesh::FlagDanglingPoints(bool selectedOnly, int firstPoint)
 {
-    for (int i = 0; i < fNumPoints; i++)
+    const int first = std::max(0, firstPoint);
+    for (int i = first; i < fNumPoints; i++)
         fPoints[i]->fDangling = false;
 
-    for (int i = 0; i < fNumPoints; i++) {
+    for (int i = first; i < fNumPoints; i++) {
         T_Point* p = fPoints[i];
         if (p->fNumCurveRefs == 1) {
             T_Curve* c = CurveAt(p->fCurveIDs[0]);
@@ -601,7 +606,7 @@ void T_Mesh::FlagDanglingPoints(bool selectedOnly)
     // flags lies on that walk's run, which a walk from it would only cover
     // again (once per point of a long open curve).
     std::vector<int> starts;
-    for (int i = 0; i < fNumPoints; i++) {
+    for (int i = first; i < fNumPoints; i++) {
         if (fPoints[i]->fDangling)
             starts.push_back(i);
     }

@@ -92,7 +92,10 @@ public:
     KW_Vector2 SelectedCenter();
     void SelectedBounds(KW_Vector2& min, KW_Vector2& max);
     bool ArePointsAdjacent(int a, int b);
-    void FlagDanglingPoints(bool selectedOnly);
+    // Flags the points from firstPoint on; those must lie only on curves
+    // all of whose points lie from it on (points appended with their own
+    // curves). The points before keep their flags.
+    void FlagDanglingPoints(bool selectedOnly, int firstPoint = 0);
 
     // Interactive moves: they write fPos only.
     void PrepMovePoints();

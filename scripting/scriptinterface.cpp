@@ -1,5 +1,7 @@
 #include "scripting/scriptinterface.h"
 
+#include <algorithm>
+
 #include "foundation/kw_interp.h"
 #include "foundation/kw_matrix.h"
 #include "foundation/kw_services.h"
@@ -60,11 +62,17 @@ int CountLayersIn(TavuLayer* layer, int limit)
 
 // The work of building text, in a layer script's instructions (measured
 // against a Lua loop of the sandbox, about 4 ns an instruction): per point
-// made; per point or curve of the mesh that closing a contour walks; per
-// point, curve or shape of the mesh that a fill walks.
-const int64_t kTextStepsPerPoint = 8;
-const int64_t kContourStepsPerVisit = 1;
+// made (with its curvature channel); shape edges, group points or shape
+// flags walked a step (a compare or a store each); per point or curve of a
+// glyph that its fill walks; per point, curve, group or shape of the mesh
+// that each of the walks over the whole mesh visits (scattered objects:
+// cache misses).
+const int64_t kTextStepsPerPoint = 160;
+const int64_t kShortVisitsPerStep = 4;
 const int64_t kFillStepsPerVisit = 12;
+const int64_t kMeshStepsPerVisit = 24;
+// The whole mesh is walked to select, to flag dangling points and to tidy.
+const int64_t kWholeMeshWalks = 3;
 // A fill needs more closed edges than this.
 const int kMinClosedEdgesOfFill = 2;
 // The bone index of a point that follows the weighted warp of all bones.
@@ -157,7 +165,38 @@ void KeyFromFrame(AnimColor& channel, int frame)
     channel.SetValue(0, atZero);
 }
 
+// What deleting a point walks besides its curve: every shape's edges and
+// every group's points.
+int64_t PointDeletionVisits(T_Mesh* mesh)
+{
+    int64_t visits = 0;
+    for (int i = 0; i < mesh->GetNumShapes(); i++)
+        visits += mesh->GetShape(i)->GetNumEdges();
+    for (int i = 0; i < mesh->GetNumGroups(); i++)
+        visits += mesh->GetGroup(i)->GetNumPoints();
+    return visits;
+}
+
 } // namespace
+
+int64_t TextBuildWork(T_Mesh* mesh, int64_t points, int64_t glyphs, int64_t contours, bool oneShape)
+{
+    if (mesh == nullptr)
+        return 0;
+    // Each point is made once, its curve and itself looked up from the end
+    // of the mesh's lists. Closing a contour deletes its doubled last point,
+    // which walks the edges of every shape then standing (those of the
+    // letters filled before, at most one a point) and the groups. Each fill
+    // walks the points and curves of its own glyph (or of the text) a few
+    // times and clears every shape's selection.
+    const int64_t fills = oneShape ? 1 : glyphs;
+    const int64_t shapes = mesh->GetNumShapes() + fills;
+    const int64_t deletion = PointDeletionVisits(mesh) + (oneShape ? 0 : points);
+    const int64_t whole =
+        mesh->GetNumPoints() + mesh->GetNumCurves() + mesh->GetNumGroups() + shapes + points;
+    return points * kTextStepsPerPoint + (contours * deletion + fills * shapes) / kShortVisitsPerStep +
+           points * kFillStepsPerVisit + kWholeMeshWalks * whole * kMeshStepsPerVisit;
+}
 
 ScriptShapeQuestion SetScriptShapeQuestion(ScriptShapeQuestion question)
 {
@@ -168,12 +207,18 @@ ScriptShapeQuestion SetScriptShapeQuestion(ScriptShapeQuestion question)
 
 int CreateShapeFromSelection(bool fill, T_Mesh* mesh, int frame, float height)
 {
+    return CreateShapeFromSelection(fill, mesh, frame, height, AppendedSelection());
+}
+
+int CreateShapeFromSelection(bool fill, T_Mesh* mesh, int frame, float height, const AppendedSelection& from)
+{
     if (mesh == nullptr)
         return -1;
-    mesh->FlagDanglingPoints(false);
+    const int firstCurve = std::max(0, from.firstCurve);
+    mesh->FlagDanglingPoints(false, from.firstPoint);
     int selected = 0;
     int closed = 0;
-    for (int c = 0; c < mesh->GetNumCurves(); c++) {
+    for (int c = firstCurve; c < mesh->GetNumCurves(); c++) {
         T_Curve* curve = mesh->GetCurve(c);
         for (int s = 0; s < curve->GetNumSegments(); s++) {
             if (!curve->IsSegmentSelected(s))
@@ -184,7 +229,7 @@ int CreateShapeFromSelection(bool fill, T_Mesh* mesh, int frame, float height)
     }
     int result = -1;
     if (selected == 0 || (fill && closed <= kMinClosedEdgesOfFill)) {
-        mesh->FlagDanglingPoints(false);
+        mesh->FlagDanglingPoints(false, from.firstPoint);
         return result;
     }
 
@@ -202,7 +247,7 @@ int CreateShapeFromSelection(bool fill, T_Mesh* mesh, int frame, float height)
         KeyFromFrame(shape->fMyStyle.fFillCol, frame);
         KeyFromFrame(shape->fMyStyle.fLineCol, frame);
     }
-    for (int c = 0; c < mesh->GetNumCurves(); c++) {
+    for (int c = firstCurve; c < mesh->GetNumCurves(); c++) {
         T_Curve* curve = mesh->GetCurve(c);
         for (int s = 0; s < curve->GetNumSegments(); s++) {
             if (curve->IsSegmentSelected(s))
@@ -214,7 +259,9 @@ int CreateShapeFromSelection(bool fill, T_Mesh* mesh, int frame, float height)
 
     const bool mayAdd = !(gOpenOutline && fill);
     bool add = mayAdd;
-    for (int i = 0; i < mesh->GetNumShapes(); i++) {
+    // A twin has the same edges, so none stands before from.firstShape;
+    // when no shape may be added the first one decides.
+    for (int i = mayAdd ? std::max(0, from.firstShape) : 0; i < mesh->GetNumShapes(); i++) {
         T_Shape* older = mesh->GetShape(i);
         const bool twin = older->fHasFill && SameEdges(older, shape.get());
         if (!twin) {
@@ -235,7 +282,7 @@ int CreateShapeFromSelection(bool fill, T_Mesh* mesh, int frame, float height)
         mesh->AddShape(shape.release());
         result = mesh->GetNumShapes() - 1;
     }
-    mesh->FlagDanglingPoints(false);
+    mesh->FlagDanglingPoints(false, from.firstPoint);
     return result;
 }
 
@@ -740,16 +787,7 @@ void ScriptInterface::InsertText(const char* text, const char* font, bool oneSha
         const TextShapeBuilder::Count count = TextShapeBuilder::CountText(font, text);
         if (!fLimits->MayAddPoints(count.points, "InsertText"))
             return;
-        // Each point is made once; closing a contour and each fill (one per
-        // glyph, or one for the line) walk the mesh as it then stands (on
-        // average half the text's points added); the mesh is tidied once.
-        const int64_t fills = oneShape ? 1 : count.glyphs;
-        const int64_t during = pointsBefore + mesh->GetNumCurves() + count.points / 2;
-        const int64_t fillVisits =
-            fills * (during + mesh->GetNumShapes() + count.glyphs) + during + count.points;
-        const int64_t steps = count.points * kTextStepsPerPoint +
-                              count.contours * during * kContourStepsPerVisit +
-                              fillVisits * kFillStepsPerVisit;
+        const int64_t steps = TextBuildWork(mesh, count.points, count.glyphs, count.contours, oneShape);
         if (!fLimits->MayWork(steps, "InsertText"))
             return;
     }

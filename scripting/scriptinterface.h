@@ -72,6 +72,23 @@ ScriptShapeQuestion SetScriptShapeQuestion(ScriptShapeQuestion question);
 // document height in pixels: its index, the index of an older twin the user
 // chose to keep, or -1 (see ScriptInterface::CreateShape).
 int CreateShapeFromSelection(bool fill, T_Mesh* mesh, int frame, float height);
+// A selection of points just appended with their own curves: the points
+// from firstPoint on lie only on the curves from firstCurve on, which hold
+// no others; no point before firstPoint is selected; and no shape before
+// firstShape has an edge on those curves. The shape is then made looking
+// at those alone, and the points before firstPoint keep their dangling
+// flags (the caller flags the whole mesh again once it is done).
+struct AppendedSelection {
+    int firstPoint = 0;
+    int firstCurve = 0;
+    int firstShape = 0;
+};
+int CreateShapeFromSelection(bool fill, T_Mesh* mesh, int frame, float height, const AppendedSelection& from);
+
+// The work of building a text of the given points, glyphs and contours (see
+// TextShapeBuilder::CountText) into the mesh as it stands, in a layer
+// script's instructions: an upper bound that InsertText charges first.
+int64_t TextBuildWork(T_Mesh* mesh, int64_t points, int64_t glyphs, int64_t contours, bool oneShape);
 
 class ScriptInterface {
 public:

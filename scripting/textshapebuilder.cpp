@@ -38,9 +38,10 @@ void SelectOnly(T_Mesh* mesh, int from, int checked = 0)
         mesh->GetPoint(i)->fSelected = i >= from;
 }
 
-void FillSelection(T_Mesh* mesh, int frame, int documentHeight)
+// Fills the selected points appended from `from` on (see AppendedSelection).
+void FillSelection(T_Mesh* mesh, int frame, int documentHeight, const AppendedSelection& from)
 {
-    const int shape = CreateShapeFromSelection(true, mesh, frame, static_cast<float>(documentHeight));
+    const int shape = CreateShapeFromSelection(true, mesh, frame, static_cast<float>(documentHeight), from);
     if (shape >= 0 && mesh->GetShape(shape) != nullptr)
         mesh->GetShape(shape)->fHasOutline = false;
 }
@@ -194,7 +195,12 @@ void TextShapeBuilder::BuildText(const char* fontName, const char* text, int doc
         progress(false, 0.0f);
     SelectOnly(fMesh, fMesh->GetNumPoints());
     const int start = fMesh->GetNumPoints();
-    int fillStart = start;
+    // Each glyph's points come with curves of their own, appended after
+    // the mesh's: a fill looks at those alone, and the mesh's dangling
+    // flags are set again once, when the text is built.
+    const AppendedSelection whole = {start, fMesh->GetNumCurves(), fMesh->GetNumShapes()};
+    AppendedSelection glyphFrom = whole;
+    bool filled = false;
     int selectedFrom = start; // the points before are unselected
     // Tidied once at the end: each tidy walks the whole mesh.
     fHoldCleanUp = true;
@@ -227,10 +233,11 @@ void TextShapeBuilder::BuildText(const char* fontName, const char* text, int doc
         }
         penX += static_cast<float>(face->glyph->advance.x);
         if (!oneFill) {
-            SelectOnly(fMesh, fillStart, selectedFrom);
-            selectedFrom = fillStart;
-            FillSelection(fMesh, fFrame, documentHeight);
-            fillStart = fMesh->GetNumPoints();
+            SelectOnly(fMesh, glyphFrom.firstPoint, selectedFrom);
+            selectedFrom = glyphFrom.firstPoint;
+            FillSelection(fMesh, fFrame, documentHeight, glyphFrom);
+            filled = true;
+            glyphFrom = {fMesh->GetNumPoints(), fMesh->GetNumCurves(), fMesh->GetNumShapes()};
         }
         if (progress != nullptr)
             progress(false, static_cast<float>(i + 1) / static_cast<float>(length));
@@ -240,9 +247,12 @@ void TextShapeBuilder::BuildText(const char* fontName, const char* text, int doc
 
     const int end = fMesh->GetNumPoints();
     if (oneFill) {
-        SelectOnly(fMesh, start);
-        FillSelection(fMesh, fFrame, documentHeight);
+        SelectOnly(fMesh, start, selectedFrom);
+        FillSelection(fMesh, fFrame, documentHeight, whole);
+        filled = true;
     }
+    if (filled)
+        fMesh->FlagDanglingPoints(false);
     KW_Vector2 centre;
     if (centerH && end > start) {
         float lo = fMesh->GetPoint(start)->fPos.x;

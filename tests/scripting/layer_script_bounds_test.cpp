@@ -49,6 +49,17 @@ void CaptionOnce(TavuDoc& doc, int before, int first)
     EXPECT_EQ(Points(doc), first);
 }
 
+// 20,000 curves of two points each: a layer of 40,000 points.
+void AddLonePoints(TavuDoc& doc)
+{
+    T_Mesh* mesh = Moved(doc)->Mesh();
+    mesh->EnableCleanUp(false);
+    KW_Vector2 at(0.0f, 0.0f);
+    for (int i = 0; i < 20000; i++)
+        mesh->AddPoint(at, -1, 0);
+    mesh->EnableCleanUp(true);
+}
+
 TEST_F(LayerScriptBoundsTest, WorkRebuiltOnEveryFrameIsNeverRefused)
 {
     test_support::UseFontFolder();
@@ -83,16 +94,10 @@ TEST_F(LayerScriptBoundsTest, WorkRebuiltOnEveryFrameIsNeverRefused)
         // every frame (the stop came after the text was built).
         {"frame_caption.lua", 5, nullptr, CaptionOnce},
         // The same in a layer of 40,000 points of the document's own.
-        {"frame_caption.lua", 5,
-         [](TavuDoc& doc) {
-             T_Mesh* mesh = Moved(doc)->Mesh();
-             mesh->EnableCleanUp(false);
-             KW_Vector2 at(0.0f, 0.0f);
-             for (int i = 0; i < 20000; i++)
-                 mesh->AddPoint(at, -1, 0); // two points each
-             mesh->EnableCleanUp(true);
-         },
-         CaptionOnce},
+        {"frame_caption.lua", 5, AddLonePoints, CaptionOnce},
+        // A shape a letter in a layer of 40,000 points: each letter's fill
+        // walked the whole mesh, and the caption was refused.
+        {"frame_caption_letters.lua", 3, AddLonePoints, CaptionOnce},
         // The most text one call builds, in an empty layer.
         {"frame_caption_long.lua", 3, nullptr, CaptionOnce},
         // A caption rebuilt on every frame.
