@@ -13,6 +13,7 @@
 #include "lib_tavu/t_curve.h"
 #include "lib_tavu/t_mesh.h"
 #include "lib_tavu/t_point.h"
+#include "lib_tavu/t_shape.h"
 #include "scripting/textshapebuilder.h"
 #include "tests/test_support/font_folder.h"
 #include "ui/kw_fontlist.h"
@@ -135,6 +136,47 @@ TEST_F(TextShapeBuilderFont, ALetterWithAHoleIsOneShapeOfTwoClosedCurves)
     EXPECT_FALSE(mesh.GetShape(0)->fHasOutline);
     for (int i = 0; i < mesh.GetNumPoints(); i++)
         EXPECT_EQ(mesh.GetPoint(i)->fSelected, i >= before) << i;
+}
+
+// Each letter's fill looks only at what was appended for it: in a mesh with
+// a filled letter, an open curve and stale dangling flags, the letters get
+// the shapes they get alone (their curves numbered after the mesh's), the
+// older shape keeps its edges, and every point's dangling flag is right.
+TEST_F(TextShapeBuilderFont, LettersAfterTheMeshsOwnAreShapedAsAlone)
+{
+    TextShapeBuilder(&mesh, 0).BuildText(kFontName, "I", 240, false, false, 0, nullptr);
+    ASSERT_EQ(mesh.GetNumShapes(), 1);
+    const int olderEdges = mesh.GetShape(0)->GetNumEdges();
+    mesh.AddLonePoint(KW_Vector2(5.0f, 5.0f), 0);
+    mesh.AppendPoint(KW_Vector2(6.0f, 5.0f), 0);
+    mesh.AppendPoint(KW_Vector2(6.0f, 6.0f), 0);
+    for (int i = 0; i < mesh.GetNumPoints(); i++)
+        mesh.GetPoint(i)->fDangling = !mesh.GetPoint(i)->fDangling;
+    const int curvesBefore = mesh.GetNumCurves();
+    TextShapeBuilder(&mesh, 0).BuildText(kFontName, "Ob,8 e", 240, false, false, 0, nullptr);
+
+    T_Mesh alone;
+    TextShapeBuilder(&alone, 0).BuildText(kFontName, "Ob,8 e", 240, false, false, 0, nullptr);
+    ASSERT_EQ(mesh.GetNumShapes(), 1 + alone.GetNumShapes());
+    EXPECT_EQ(mesh.GetShape(0)->GetNumEdges(), olderEdges);
+    for (int s = 0; s < alone.GetNumShapes(); s++) {
+        const T_Shape* made = mesh.GetShape(1 + s);
+        const T_Shape* expected = alone.GetShape(s);
+        ASSERT_EQ(made->GetNumEdges(), expected->GetNumEdges()) << s;
+        for (int e = 0; e < expected->GetNumEdges(); e++) {
+            int mc = 0, ms = 0, ec = 0, es = 0;
+            made->GetEdge(e, mc, ms);
+            expected->GetEdge(e, ec, es);
+            EXPECT_EQ(mc, ec + curvesBefore) << s << " " << e;
+            EXPECT_EQ(ms, es) << s << " " << e;
+        }
+    }
+    std::vector<bool> flags;
+    for (int i = 0; i < mesh.GetNumPoints(); i++)
+        flags.push_back(mesh.GetPoint(i)->fDangling);
+    mesh.FlagDanglingPoints(false);
+    for (int i = 0; i < mesh.GetNumPoints(); i++)
+        EXPECT_EQ(flags[i], mesh.GetPoint(i)->fDangling) << i;
 }
 
 TEST_F(TextShapeBuilderFont, OneFillCentringAndLines)
