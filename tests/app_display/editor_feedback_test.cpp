@@ -247,10 +247,12 @@ TEST_F(EditorFeedbackTest, ReturnInThePaletteWidthFieldKeepsTheShapeSelected)
     GtkWidget* top = GTK_WIDGET(palette->GtkWindow());
     gdk_window_raise(top->window);
     gdk_window_focus(top->window, GDK_CURRENT_TIME);
+    // The raise reaches the server before the pointer's click does.
+    gdk_flush();
     ASSERT_NO_FATAL_FAILURE(MoveTo(at));
     ASSERT_TRUE(Xdo({"click", "1"}));
-    Pump(80);
-    ASSERT_TRUE(field->IsFocused());
+    // The click reaches the field once the server has raised the palette.
+    ASSERT_TRUE(PumpUntil([&] { return field->IsFocused(); }, 10000));
     ASSERT_NO_FATAL_FAILURE(Type({"ctrl+a", "5", "Return"}, palette));
 
     EXPECT_FLOAT_EQ(5.0f / static_cast<float>(Doc()->Height()), shape->fMyStyle.fLineWidth);
