@@ -263,14 +263,7 @@ bool KW_FileReplacement::Complete()
     if (fInPlace) {
         // A pipe or a terminal cannot be synced; closing still reports a
         // write that failed.
-        const int fd = fFd;
-        fFd = -1;
-        if (close(fd) != 0) {
-            Failed(kWrite, errno);
-            return false;
-        }
-        fCompleted = true;
-        return true;
+        return CloseCompleted();
     }
     struct stat old;
     if (stat(fTarget.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
@@ -295,6 +288,11 @@ bool KW_FileReplacement::Complete()
         Failed(kWrite, errno);
         return false;
     }
+    return CloseCompleted();
+}
+
+bool KW_FileReplacement::CloseCompleted()
+{
     const int fd = fFd;
     fFd = -1;
     if (close(fd) != 0) {

@@ -88,6 +88,8 @@ public:
 
 private:
     void Failed(Step step, int err);
+    // Closes the written descriptor; a close that fails is a failed write.
+    bool CloseCompleted();
     void Discard();
 
     std::string fTarget;

@@ -180,10 +180,11 @@ int AsSaver(const std::function<int()>& body)
 // saver may write it as its owner would.
 void GiveToSaver(const std::string& path, gid_t group = (gid_t)-1)
 {
-    if (IsRoot())
+    if (IsRoot()) {
         ASSERT_EQ(0, lchown(path.c_str(), kNobody, group == (gid_t)-1 ? kNobody : group)) << path;
-    else if (group != (gid_t)-1)
+    } else if (group != (gid_t)-1) {
         ASSERT_EQ(0, lchown(path.c_str(), (uid_t)-1, group)) << path;
+    }
 }
 
 // Targets of every kind through the one writer: what is replaced, what
