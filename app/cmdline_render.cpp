@@ -21,6 +21,7 @@
 #include "foundation/kw_filereplace.h"
 #include "foundation/kw_filestream.h"
 #include "foundation/kw_result.h"
+#include "foundation/kw_services.h"
 #include "foundation/kw_timer.h"
 #include "graphics/kw_image_codec.h"
 #include "graphics/kw_raster3d.h"
@@ -29,6 +30,7 @@
 #include "lib_tavu/swfsetup.h"
 #include "lib_tavu/t_brush.h"
 #include "lib_tavu/tavudoc.h"
+#include "lib_tavu/tavulayer.h"
 #include "swf/swf_api.h"
 #include "ui/core/kw_cmdline.h"
 
@@ -180,6 +182,59 @@ KW_Path OutputOverDocument(const RenderSettings& s, const KW_Path& inputPath)
 struct CommandLineRenderSettings : RenderSettings {
     ~CommandLineRenderSettings() { delete depthRaster; }
 };
+
+// The installed services with no script host: while they are in place,
+// layers evaluate without their scripts (and load them at their first
+// evaluation afterwards). Every other request goes to the services
+// installed before.
+class ServicesWithoutLayerScripts : public KW_Services {
+public:
+    explicit ServicesWithoutLayerScripts(KW_Services& base) : fBase(base) {}
+
+    void ConsolePrintError(const char* text) override { fBase.ConsolePrintError(text); }
+    const char* GetString(int id, const char* defaultText) override
+    {
+        return fBase.GetString(id, defaultText);
+    }
+    int DefaultInterpKind() override { return fBase.DefaultInterpKind(); }
+    KW_ScriptHostService* ScriptHost() override { return nullptr; }
+    bool AutoNaming() override { return fBase.AutoNaming(); }
+    bool HideControlledBones() override { return fBase.HideControlledBones(); }
+    bool EditShapeStyle(T_ShapeStyle* effect, const rgb_color& styleColor, const rgb_color& backColor,
+                        float lineWidth, KW_Wnd* owner, TavuDoc* doc) override
+    {
+        return fBase.EditShapeStyle(effect, styleColor, backColor, lineWidth, owner, doc);
+    }
+
+private:
+    KW_Services& fBase;
+};
+
+// Reads the document with its layer scripts held back. Reading evaluates
+// each layer as it is added, which would run its script before the reader
+// has finished; so the document comes back with the values of its file.
+std::unique_ptr<TavuDoc> ReadWithoutLayerScripts(KW_FileStream* input)
+{
+    struct Installed {
+        explicit Installed(KW_Services* services) : previous(KW_SetServices(services)) {}
+        ~Installed() { KW_SetServices(previous); }
+        KW_Services* previous;
+    };
+    ServicesWithoutLayerScripts services(KW_GetServices());
+    const Installed installed(&services);
+    return std::make_unique<TavuDoc>(input);
+}
+
+// The evaluation that reading makes of each top-level layer, at the
+// document's frame, with the scripts: they run here for the first time.
+// The layers are then sorted by depth again, as reading leaves them.
+void EvaluateLayersAsRead(TavuDoc* doc)
+{
+    const int frame = doc->CurrentFrame();
+    for (int i = 0; i < doc->CountLayers(); i++)
+        doc->Layer(i)->SetCurFrame(frame);
+    doc->DepthSort();
+}
 
 } // namespace
 
@@ -365,9 +420,19 @@ int RenderDocumentFromCommandLine(const CommandLineRenderOptions& options, KW_Fi
     // Everything below is freed on every way out, in the reverse order of
     // declaration: the job, the settings it reads (with the depth buffer),
     // the images and last the document they all point at.
-    auto doc = std::make_unique<TavuDoc>(input);
+    std::unique_ptr<TavuDoc> doc = ReadWithoutLayerScripts(input);
     if (doc->HasReadError())
         return Fail(out, kErrorLoadingDocumentFormat, input->Error().Text());
+    // The range and size the document was saved with are the render's,
+    // whatever its layer scripts do to the document from now on.
+    const int savedStart = doc->StartFrame();
+    const int savedEnd = doc->EndFrame();
+    const int savedStoredEnd = doc->StoredEndFrame();
+    int width = 0;
+    int height = 0;
+    doc->GetShape(&width, &height);
+    doc->HoldRangeAndShape(true);
+    EvaluateLayersAsRead(doc.get());
     input->Close();
     doc->SetPath(options.inputPath.Text());
 
@@ -395,8 +460,8 @@ int RenderDocumentFromCommandLine(const CommandLineRenderOptions& options, KW_Fi
     settings.extraSmooth = options.extraSmooth;
     settings.ntscSafe = options.ntscSafe;
     settings.noPremultiply = options.noPremultiply;
-    settings.startFrame = options.startFrame < 0 ? doc->StartFrame() : options.startFrame;
-    settings.endFrame = options.endFrame < 0 ? doc->EndFrame() : options.endFrame;
+    settings.startFrame = options.startFrame < 0 ? savedStart : options.startFrame;
+    settings.endFrame = options.endFrame < 0 ? savedEnd : options.endFrame;
     settings.outputPath = options.outputPath;
     settings.format = options.format;
 
@@ -407,14 +472,13 @@ int RenderDocumentFromCommandLine(const CommandLineRenderOptions& options, KW_Fi
     auto job = std::make_unique<RenderJob>();
     job->SetSettings(&settings);
 
-    int width = 0;
-    int height = 0;
-    doc->GetShape(&width, &height);
     if (settings.halfSize) {
         width /= 2;
         height /= 2;
-        doc->SetShape(width, height);
     }
+    // The render's own changes of the size: halved here, fitted for SWF.
+    doc->HoldRangeAndShape(false);
+    doc->SetShape(width, height);
     if (frame.Allocate(width, height, 32) != 0)
         return Fail(out, kFrameNotAllocatedFormat, width, height);
     frame.Fill(doc->BackColor());
@@ -424,6 +488,15 @@ int RenderDocumentFromCommandLine(const CommandLineRenderOptions& options, KW_Fi
     SWF_SoundStream* sound = nullptr;
     if (IsSwfFormat(settings.format))
         sound = SetUpSwfMovie(&settings);
+
+    // From here on the document keeps the saved range and the output frame's
+    // size, which SWF fitting may have made smaller (without a frame the job
+    // ends at its first step), whatever its layer scripts do.
+    doc->SetStartFrame(savedStart);
+    doc->SetEndFrame(savedStoredEnd);
+    if (frame.IsValid())
+        doc->SetShape(frame.Width(), frame.Height());
+    doc->HoldRangeAndShape(true);
 
     KW_Timer timer;
     timer.Start();

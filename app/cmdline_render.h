@@ -84,8 +84,12 @@ int RenderFromCommandLine(Tavu* app);
 // options say, printing "Error loading document: ..." when it cannot be
 // read and, verbose, the frame lines (CommandLineRenderProgress) and
 // "Done!". Frames go into numbered files beside the output path (the job's
-// naming); SWF output is one movie at the output path. The brushes are
-// loaded; the caller frees them afterwards. 0 when rendered, 1 otherwise.
+// naming); SWF output is one movie at the output path. The range (where
+// -start and -end do not choose) and the size are those the document was
+// saved with: its layer scripts first run once it has been read, and what
+// they do to its start frame, end frame or size is undone after every
+// evaluation. The brushes are loaded; the caller frees them afterwards. 0
+// when rendered, 1 otherwise.
 int RenderDocumentFromCommandLine(const CommandLineRenderOptions& options, KW_FileStream* input, FILE* out);
 
 // The verbose frame lines. After each render step, Step gets the

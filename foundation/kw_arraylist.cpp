@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <vector>
 
 namespace {
@@ -13,9 +14,10 @@ const int32_t kInitialCapacity = 4;
 
 void** NewArray(int32_t slots)
 {
-    // At least one slot so that malloc(0) never stands for an array.
+    // At least one slot, so that an empty array is a block too; through new,
+    // so that the memory ledger (kw_memoryledger.h) sees the arrays.
     size_t size = sizeof(void*) * static_cast<size_t>(slots > 0 ? slots : 1);
-    void** items = static_cast<void**>(std::malloc(size));
+    void** items = static_cast<void**>(::operator new(size, std::nothrow));
     if (items == nullptr)
         std::abort(); // out of memory
     return items;
@@ -27,7 +29,7 @@ KW_ArrayList::KW_ArrayList() : fCount(0), fCapacity(kInitialCapacity), fItems(Ne
 
 KW_ArrayList::~KW_ArrayList()
 {
-    std::free(fItems);
+    ::operator delete(fItems);
 }
 
 void KW_ArrayList::Grow()
@@ -37,7 +39,7 @@ void KW_ArrayList::Grow()
     void** items = NewArray(capacity);
     if (fCount > 0)
         std::memcpy(items, fItems, sizeof(void*) * static_cast<size_t>(fCount));
-    std::free(fItems);
+    ::operator delete(fItems);
     fItems = items;
     fCapacity = capacity;
 }
@@ -134,7 +136,7 @@ void KW_ArrayList::SetCapacity(int32_t n)
     void** items = NewArray(n);
     if (fCount > 0)
         std::memcpy(items, fItems, sizeof(void*) * static_cast<size_t>(fCount));
-    std::free(fItems);
+    ::operator delete(fItems);
     fItems = items;
     fCapacity = n;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include <sys/mman.h>
 
@@ -100,16 +101,26 @@ namespace {
 const size_t kHugePage = (size_t)2 << 20;
 const size_t kHugeFrom = (size_t)1 << 20;
 
-// Null when the memory is not there; freed with std::free.
-uint8_t* AllocatePixels(size_t bytes)
+// Null when the memory is not there; freed with FreePixels. Through new,
+// so that the memory ledger (kw_memoryledger.h) sees the pixels.
+uint8_t* AllocatePixels(size_t bytes, bool* hugePages)
 {
-    if (bytes < kHugeFrom)
-        return static_cast<uint8_t*>(std::malloc(bytes));
+    *hugePages = bytes >= kHugeFrom;
+    if (!*hugePages)
+        return static_cast<uint8_t*>(::operator new(bytes, std::nothrow));
     const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-    void* p = std::aligned_alloc(kHugePage, rounded);
+    void* p = ::operator new(rounded, std::align_val_t(kHugePage), std::nothrow);
     if (p)
         madvise(p, rounded, MADV_HUGEPAGE);
     return static_cast<uint8_t*>(p);
+}
+
+void FreePixels(uint8_t* pixels, bool hugePages)
+{
+    if (hugePages)
+        ::operator delete(pixels, std::align_val_t(kHugePage));
+    else
+        ::operator delete(pixels);
 }
 
 } // namespace
@@ -133,10 +144,12 @@ int KW_BaseImage::Allocate(int width, int height, int depth)
     if (rowBytes > INT32_MAX)
         return -1;
     const int64_t total = rowBytes * height; // below 2^62
-    uint8_t* buffer = AllocatePixels((size_t)total);
+    bool hugePages = false;
+    uint8_t* buffer = AllocatePixels((size_t)total, &hugePages);
     if (!buffer)
         return -1;
     fBuffer = buffer;
+    fHugePages = hugePages;
     fInfo.bits = buffer;
     fInfo.width = width;
     fInfo.height = height;
@@ -148,7 +161,7 @@ int KW_BaseImage::Allocate(int width, int height, int depth)
 
 void KW_BaseImage::Free()
 {
-    std::free(fBuffer);
+    FreePixels(fBuffer, fHugePages);
     fBuffer = nullptr;
     fInfo.bits = nullptr;
 }

@@ -82,6 +82,7 @@ public:
 protected:
     KW_BitmapInfo fInfo;
     uint8_t* fBuffer = nullptr;
+    bool fHugePages = false; // fBuffer is placed on whole huge pages
 };
 
 #endif // TAVU_FOUNDATION_KW_BITMAP_H

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -12,7 +13,8 @@ const int32_t kDefaultCapacity = 32;
 
 char* NewBuffer(int32_t size)
 {
-    char* buffer = static_cast<char*>(std::malloc(static_cast<size_t>(size)));
+    // Through new, so that the memory ledger (kw_memoryledger.h) sees texts.
+    char* buffer = static_cast<char*>(::operator new(static_cast<size_t>(size), std::nothrow));
     if (buffer == nullptr)
         std::abort(); // out of memory: there is no way to keep the text valid
     return buffer;
@@ -86,7 +88,7 @@ KW_String::KW_String(const char* text)
 
 KW_String::~KW_String()
 {
-    std::free(fBuffer);
+    ::operator delete(fBuffer);
 }
 
 KW_String& KW_String::operator=(const KW_String& other)
@@ -97,7 +99,7 @@ KW_String& KW_String::operator=(const KW_String& other)
 KW_String& KW_String::operator=(KW_String&& other) noexcept
 {
     if (this != &other) {
-        std::free(fBuffer);
+        ::operator delete(fBuffer);
         fLength = other.fLength;
         fCapacity = other.fCapacity;
         fBuffer = other.fBuffer;
@@ -124,7 +126,7 @@ void KW_String::SetBytes(const char* src, int32_t n)
         // Copy before freeing: src may point into the old buffer.
         char* buffer = NewBuffer(n + 1);
         std::memcpy(buffer, src, static_cast<size_t>(n));
-        std::free(fBuffer);
+        ::operator delete(fBuffer);
         fBuffer = buffer;
         fCapacity = n + 1;
     }
@@ -143,7 +145,7 @@ void KW_String::AppendBytes(const char* src, int32_t n)
         if (fBuffer != nullptr)
             std::memcpy(buffer, fBuffer, static_cast<size_t>(fLength));
         std::memcpy(buffer + fLength, src, static_cast<size_t>(n));
-        std::free(fBuffer);
+        ::operator delete(fBuffer);
         fBuffer = buffer;
         fCapacity = fLength + n + 1;
     }
@@ -199,7 +201,7 @@ KW_String& KW_String::Set(const short* text)
     for (int32_t i = 0; i < n; ++i)
         bytes[i] = static_cast<char>(text[i] & 0xFF);
     SetBytes(bytes, n);
-    std::free(bytes);
+    ::operator delete(bytes);
     return *this;
 }
 
@@ -208,7 +210,7 @@ void KW_String::Allocate(int32_t n)
     if (n < 0)
         n = 0;
     if (fBuffer == nullptr || n >= fCapacity) {
-        std::free(fBuffer);
+        ::operator delete(fBuffer);
         fBuffer = NewBuffer(n + 1);
         fCapacity = n + 1;
         fLength = 0;
@@ -225,14 +227,14 @@ void KW_String::Reserve(int32_t n)
     char* buffer = NewBuffer(n + 1);
     std::memcpy(buffer, Text(), static_cast<size_t>(fLength));
     buffer[fLength] = 0;
-    std::free(fBuffer);
+    ::operator delete(fBuffer);
     fBuffer = buffer;
     fCapacity = n + 1;
 }
 
 void KW_String::Release()
 {
-    std::free(fBuffer);
+    ::operator delete(fBuffer);
     fBuffer = nullptr;
     fLength = 0;
     fCapacity = 0;
@@ -407,7 +409,7 @@ void KW_String::InsertChar(int32_t i, char ch)
             std::memcpy(buffer + i + 1, fBuffer + i, static_cast<size_t>(fLength - i));
         }
         buffer[fLength + 1] = 0;
-        std::free(fBuffer);
+        ::operator delete(fBuffer);
         fBuffer = buffer;
         fCapacity = fLength + 2;
     }

@@ -38,8 +38,6 @@ const int kCheckStartFull = 117;
 const int kCheckActivation = 119;
 const int kCheckLayerType = 123;
 
-const int kDefaultCount = 100;
-
 // The "Particles On/Off" channel group, in front of the base groups.
 const int kActivationGroupId = 10050;
 const char* const kActivationGroupName = "Particles On/Off";
@@ -68,6 +66,29 @@ long long NestedParticleSteps(const TavuLayer* layer, long long counts, long lon
         worst = std::max(worst, NestedParticleSteps(group->Layer(i), counts, lifetime, limit));
     return worst;
 }
+
+// The particle layers on a path down the tree: the product of their counts
+// (at most limit + 1), the longest lifetime (at least 1) and how many there
+// are.
+struct SwarmPath {
+    long long counts = 1;
+    long long lifetime = 1;
+    int swarms = 0;
+
+    void Add(int count, int life, long long limit)
+    {
+        counts = std::min(limit + 1, counts * std::max(count, 0));
+        lifetime = std::max<long long>(lifetime, life);
+        swarms++;
+    }
+    // What a frame of them costs, at most limit + 1; a single swarm costs
+    // its start, which the simulation keeps within limit.
+    long long Steps(long long limit) const
+    {
+        const long long steps = std::min(limit + 1, counts * lifetime);
+        return swarms > 1 ? steps : std::min(steps, limit);
+    }
+};
 
 } // namespace
 
@@ -117,6 +138,62 @@ void ParticleLayer::SetNumParticles(int count, int preview)
 void ParticleLayer::SetLifetime(int frames)
 {
     fLifetime = std::min(frames, kMaxLifetime);
+}
+
+int64_t ParticleLayer::NewPoolBytes(int count) const
+{
+    count = std::clamp(count, 0, kMaxParticles);
+    if (static_cast<size_t>(count) <= fParticles.size())
+        return 0;
+    return static_cast<int64_t>(count) * static_cast<int64_t>(sizeof(ParticleRecord));
+}
+
+int64_t ParticleLayer::PoolBytes() const
+{
+    return static_cast<int64_t>(fParticles.size()) * static_cast<int64_t>(sizeof(ParticleRecord));
+}
+
+long long ParticleLayer::NestedStepsThrough(const TavuLayer* layer, const GroupLayer* parent,
+                                            std::optional<int> count, std::optional<int> lifetime)
+{
+    const long long limit = kMaxStartSteps;
+    // As the setters store them.
+    if (count)
+        count = std::clamp(*count, 0, kMaxParticles);
+    if (lifetime)
+        lifetime = std::min(*lifetime, kMaxLifetime);
+    auto add = [&](SwarmPath& path, const TavuLayer* l) {
+        if (l->LayerType() != LT_PARTICLE)
+            return;
+        const auto* particles = static_cast<const ParticleLayer*>(l);
+        const bool changed = l == layer;
+        path.Add(changed && count ? *count : particles->fCount,
+                 changed && lifetime ? *lifetime : particles->fLifetime, limit);
+    };
+
+    SwarmPath above;
+    for (const GroupLayer* up = parent; up != nullptr; up = up->Parent())
+        add(above, up);
+    if (layer == nullptr) {
+        above.Add(count.value_or(kDefaultCount), lifetime.value_or(kDefaultLifetime), limit);
+        return above.Steps(limit);
+    }
+    // Depth-first with the path of each layer: no recursion per level (a
+    // tool script may nest without the reader's limit).
+    long long worst = 0;
+    std::vector<std::pair<const TavuLayer*, SwarmPath>> pending(1, {layer, above});
+    while (!pending.empty() && worst <= limit) {
+        auto [l, path] = pending.back();
+        pending.pop_back();
+        add(path, l);
+        worst = std::max(worst, path.Steps(limit));
+        if (!l->IsGroupType())
+            continue;
+        const auto* group = static_cast<const GroupLayer*>(l);
+        for (int i = 0; i < group->CountLayers(); i++)
+            pending.emplace_back(group->Layer(i), path);
+    }
+    return worst;
 }
 
 void ParticleLayer::GetNumParticles(int* count, int* preview) const

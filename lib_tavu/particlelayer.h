@@ -21,6 +21,7 @@
 #ifndef TAVU_LIB_TAVU_PARTICLELAYER_H
 #define TAVU_LIB_TAVU_PARTICLELAYER_H
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -63,6 +64,9 @@ public:
     // one whose swarms nest deeper than this allows: a frame costs the
     // product of the counts down the tree times the longest lifetime.
     static constexpr long long kMaxStartSteps = 100000000LL;
+    // What a new layer starts with.
+    static constexpr int kDefaultCount = 100;
+    static constexpr int kDefaultLifetime = 24;
 
     // The defaults, a pool of 100 records, emission on at frame 0, and the
     // first state simulated.
@@ -135,6 +139,27 @@ public:
     bool FullSpeedStart() const { return fFullSpeedStart; }
     AnimBool* RunningTrack() { return &fActivation; }
 
+    // The bytes of the new pool that SetNumParticles(count, ...) would
+    // allocate: none when the pool holds that many records already.
+    int64_t NewPoolBytes(int count) const;
+    // The bytes of the pool as it stands.
+    int64_t PoolBytes() const;
+
+    // The particle steps a frame of nested swarms costs down the paths
+    // through layer (and its descendants) were it placed in parent (null:
+    // the top level), counted from the top-most particle layer above it:
+    // the particle counts on a path times the longest lifetime on it, at
+    // most kMaxStartSteps + 1 - what the reader bounds by kMaxStartSteps.
+    // A path with a single particle layer costs that layer's start, which
+    // the simulation keeps within kMaxStartSteps. Where layer is a particle
+    // layer, a count or lifetime given stands for its own (as the setters
+    // would store it); a null layer is a new particle layer with no
+    // children (the defaults where not given). For the script forms of the
+    // changes that nest swarms; parent is neither layer nor inside it.
+    static long long NestedStepsThrough(const TavuLayer* layer, const GroupLayer* parent,
+                                        std::optional<int> count = std::nullopt,
+                                        std::optional<int> lifetime = std::nullopt);
+
     // The pool, for tests and tools: the first count records are simulated.
     int CountParticles() const { return fCount; }
     const ParticleRecord& Particle(int i) const { return fParticles[static_cast<size_t>(i)]; }
@@ -179,7 +204,7 @@ private:
     KW_Matrix PlaceChild(ParticleRecord& p, int threshold);
     void CopyFrameRate();
 
-    int fCount = 100;
+    int fCount = kDefaultCount;
     int fPreviewCount = 20;
     std::vector<ParticleRecord> fParticles; // the pool; its size is the capacity
     KW_PartsGeneration fPool;               // in use while children are placed
@@ -187,7 +212,7 @@ private:
     int fWaitingPreview = 0;
     float fFrameRate = 24.0f;
     bool fReading = false;
-    int fLifetime = 24;
+    int fLifetime = kDefaultLifetime;
     int fSeed = 0;
     bool fOrient = true;
     bool fFreeFloating = true;

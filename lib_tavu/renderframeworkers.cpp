@@ -84,7 +84,7 @@ std::string RenderFrameWorkers::DocumentText(TavuDoc* doc)
 }
 
 std::unique_ptr<TavuDoc> RenderFrameWorkers::ReadCopy(const std::string& text, const KW_Path& path,
-                                                      const std::vector<bool>& visibility)
+                                                      const std::vector<bool>& visibility, bool held)
 {
     if (text.empty() || text.size() > (size_t)INT32_MAX)
         return nullptr;
@@ -92,6 +92,7 @@ std::unique_ptr<TavuDoc> RenderFrameWorkers::ReadCopy(const std::string& text, c
     if (stream.OpenRead(text.data(), (int32_t)text.size()) != 0)
         return nullptr;
     std::unique_ptr<TavuDoc> doc(new TavuDoc());
+    doc->HoldRangeAndShape(held);
     doc->SetPath(path.Text());
     doc->ReadDocument(&stream);
     if (doc->HasReadError())
@@ -147,7 +148,7 @@ void RenderFrameWorkers::Deliver(Frame frame)
 
 void RenderFrameWorkers::WorkerLoop()
 {
-    std::unique_ptr<TavuDoc> doc = ReadCopy(fPlan.text, fPlan.path, fPlan.visibility);
+    std::unique_ptr<TavuDoc> doc = ReadCopy(fPlan.text, fPlan.path, fPlan.visibility, fPlan.held);
     if (doc)
         doc->ShareImages(fPlan.images);
     if (!doc) {

@@ -65,6 +65,7 @@ public:
         int step = 1;
         int64_t count = 0;
         int threads = 1;
+        bool held = false; // the copies hold their range and size (TavuDoc::HoldRangeAndShape)
     };
 
     // Starts the threads; Threads() tells how many started (0 when none
@@ -96,7 +97,7 @@ public:
     // A copy of the document read from the text, its path and visibility
     // set; null when the text does not read.
     static std::unique_ptr<TavuDoc> ReadCopy(const std::string& text, const KW_Path& path,
-                                             const std::vector<bool>& visibility);
+                                             const std::vector<bool>& visibility, bool held = false);
 
 private:
     void WorkerLoop();

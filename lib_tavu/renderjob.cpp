@@ -621,9 +621,11 @@ void RenderJob::StartWorkers()
     plan.path = doc->Path();
     plan.images = doc->Images();
     plan.visibility = RenderFrameWorkers::VisibilityOf(doc);
+    plan.held = doc->RangeAndShapeHeld();
     // A copy must read back into the very text it was read from; a document
     // whose text does not stay the same keeps the single thread.
-    std::unique_ptr<TavuDoc> probe = RenderFrameWorkers::ReadCopy(plan.text, plan.path, plan.visibility);
+    std::unique_ptr<TavuDoc> probe =
+        RenderFrameWorkers::ReadCopy(plan.text, plan.path, plan.visibility, plan.held);
     if (!probe || RenderFrameWorkers::DocumentText(probe.get()) != plan.text)
         return;
     probe.reset();

@@ -11,6 +11,7 @@
 #include "foundation/kw_services.h"
 #include "lib_tavu/channelgroupicons.h"
 #include "lib_tavu/block_lines.h"
+#include "lib_tavu/loadbounds.h"
 #include "lib_tavu/meshlayer.h"
 #include "lib_tavu/t_mesh.h"
 #include "lib_tavu/t_point.h"
@@ -41,6 +42,18 @@ const int kMaxSwitchLine = 127;
 // Larger switch data files are not read (an hour of lip-sync keys takes a
 // few hundred kilobytes).
 const int64_t kMaxSwitchFileBytes = 4 * 1024 * 1024;
+
+// What reading a switch data file holds per line that makes a key, at the
+// most: the entry of the frame's line in the map of the lines read (a tree
+// node with a name of the default capacity), and the key: its slots in the
+// channel's frame, interpolation and value arrays (a name of the default
+// capacity each), which double as they grow, so up to twice the keys -
+// three times while an array is copied to grow. A name longer than a
+// default name holds is copied into a buffer of its own, in the map and in
+// the key.
+const int64_t kSwitchEntryBytes = 512;
+const int kShortNameBytes = 31;
+const int64_t kSwitchNameCopies = 2;
 
 // One line of f without its line end (LF, or CR LF), at most kMaxSwitchLine
 // characters kept; the rest of a longer line is read and dropped. False at
@@ -147,6 +160,30 @@ void SwitchLayer::LoadSwitchData()
     for (const auto& key : keys)
         fSwitchValues.SetValue(key.first, key.second.Text());
     SetCurFrame(fCurFrame);
+}
+
+int64_t SwitchDataLoadBytes(const char* path)
+{
+    KW_NamedFile named = KW_OpenNamedFile(path, kMaxSwitchFileBytes);
+    if (named.status != KW_NamedFileStatus::kOpened)
+        return 0;
+    KW_String line;
+    if (!ReadSwitchLine(named.file.get(), line) || !(line == SwitchLayer::kSwitchFileHeader))
+        return 0;
+    int64_t entries = 0;
+    int64_t longNames = 0;
+    while (ReadSwitchLine(named.file.get(), line)) {
+        int frame = 0;
+        KW_String name;
+        if (!ParseSwitchLine(line.Text(), &frame, name) || name.IsEmpty())
+            continue;
+        entries++;
+        if (name.Length() >= kShortNameBytes)
+            longNames += name.Length();
+    }
+    // Every line that makes a key is counted as a key of its own (a later
+    // line for the same frame only replaces a name).
+    return entries * kSwitchEntryBytes + longNames * kSwitchNameCopies;
 }
 
 // ---------------------------------------------------------------------------

@@ -11,7 +11,9 @@
 #include "foundation/kw_iostream.h"
 #include "foundation/kw_namedfile.h"
 #include "foundation/kw_services.h"
+#include "graphics/kw_image_size.h"
 #include "lib_tavu/defaultstyleshape.h"
+#include "lib_tavu/loadbounds.h"
 #include "lib_tavu/t_shape.h"
 #include "ui/core/kw_settings_prefs.h"
 
@@ -583,6 +585,122 @@ void T_Mesh3D::ImportMTL(const char* path)
             current->texturePath = ResolveReferencedFile(rest, path);
         }
     }
+}
+
+// ---------------------------------------------------------------------------
+// What an import makes
+
+namespace {
+
+// What an import holds per item at the most: the item, allocated on its
+// own, and its slot in the list, which doubles as it grows (up to twice
+// the items, three times while it is copied to grow). A point also has its
+// place among the projected points the layer keeps for drawing. A material
+// holds its name and texture path besides (their bytes counted apart).
+const int64_t kImportedPointBytes = 96;
+const int64_t kImportedTexturePointBytes = 64;
+const int64_t kImportedFaceBytes = 104;
+const int64_t kImportedMaterialBytes = 448;
+
+// The faces ImportFaceLine makes of the list: its first four indexes make
+// one, and every two after them another (a fan); three left at the end make
+// the last.
+int64_t CountFaces(const char* list)
+{
+    int64_t faces = 0;
+    int slots = 0;
+    const char* p = list;
+    for (;;) {
+        while (*p == ' ')
+            p++;
+        int index = 0;
+        if (!*p || !ScanIndex(p, index))
+            break;
+        const char* tokenEnd = std::strchr(p, ' ');
+        p = tokenEnd != nullptr ? tokenEnd : p + std::strlen(p);
+        if (++slots == 4) {
+            faces++;
+            slots = 2;
+        }
+    }
+    return slots >= 3 ? faces + 1 : faces;
+}
+
+// The bytes of the materials ImportMTL adds from the file, with the
+// textures the layer decodes for them (the last map_Kd of each), counted
+// onto bytes until they pass most.
+void CountMTL(const char* path, int64_t most, int64_t& bytes)
+{
+    KW_NamedFile named = KW_OpenNamedFile(path, kMaxImportFileBytes);
+    if (named.status != KW_NamedFileStatus::kOpened)
+        return;
+    char buffer[kImportLineLength + 1];
+    KW_String line, keyword, rest;
+    bool material = false;
+    KW_Path texture;
+    auto addTexture = [&]() {
+        if (!texture.IsEmpty())
+            bytes += KW_ImageLoadBytes(texture.Text());
+        texture = KW_Path();
+    };
+    while (bytes <= most && ReadImportLine(named.file.get(), buffer)) {
+        if (std::strlen(buffer) <= 1)
+            continue;
+        line.Set(buffer);
+        line.TrimLeft();
+        line.TrimRight();
+        if (!SplitKeyword(line, keyword, rest))
+            continue;
+        if (keyword == "newmtl") {
+            addTexture();
+            material = true;
+            bytes += kImportedMaterialBytes + rest.Length();
+        } else if (keyword == "map_Kd" && material) {
+            texture = ResolveReferencedFile(rest, path);
+            bytes += texture.Length();
+        }
+    }
+    addTexture();
+}
+
+} // namespace
+
+int64_t OBJImportBytes(const char* path, int64_t most)
+{
+    KW_NamedFile named = KW_OpenNamedFile(path, kMaxImportFileBytes);
+    if (named.status != KW_NamedFileStatus::kOpened)
+        return 0;
+    // Every point, texture point and face line counts, whether its numbers
+    // read or not; each MTL file named is counted as often as it is named,
+    // as it is read.
+    int64_t bytes = 0;
+    char buffer[kImportLineLength + 1];
+    KW_String line, keyword, rest;
+    while (bytes <= most && ReadImportLine(named.file.get(), buffer)) {
+        if (std::strlen(buffer) <= 1)
+            continue;
+        for (char* c = buffer; *c; c++)
+            if (*c == '\t')
+                *c = ' ';
+        line.Set(buffer);
+        line.TrimLeft();
+        line.TrimRight();
+        if (!SplitKeyword(line, keyword, rest))
+            continue;
+        if (keyword == "v") {
+            bytes += kImportedPointBytes;
+        } else if (keyword == "vt") {
+            bytes += kImportedTexturePointBytes;
+        } else if (keyword == "f") {
+            KW_String list(line.Text() + 1);
+            list.TrimLeft();
+            list.TrimRight();
+            bytes += CountFaces(list.Text()) * kImportedFaceBytes;
+        } else if (keyword == "mtllib") {
+            CountMTL(ResolveReferencedFile(rest, path).Text(), most, bytes);
+        }
+    }
+    return bytes;
 }
 
 // ---------------------------------------------------------------------------

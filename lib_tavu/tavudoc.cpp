@@ -141,6 +141,8 @@ void TavuDoc::GetShape(int* width, int* height) const
 
 void TavuDoc::SetShape(int width, int height)
 {
+    if (fRangeAndShapeHeld)
+        return;
     fWidth = width;
     fHeight = height;
 }

@@ -91,11 +91,25 @@ public:
     void SetShape(int width, int height);
     float AspectRatio() const;
     int StartFrame() const { return fStartFrame; }
-    void SetStartFrame(int frame) { fStartFrame = frame; }
+    void SetStartFrame(int frame)
+    {
+        if (!fRangeAndShapeHeld)
+            fStartFrame = frame;
+    }
     // The stored end frame when above 0, else AnimDuration.
     int EndFrame();
     int StoredEndFrame() const { return fEndFrame; }
-    void SetEndFrame(int frame) { fEndFrame = frame; }
+    void SetEndFrame(int frame)
+    {
+        if (!fRangeAndShapeHeld)
+            fEndFrame = frame;
+    }
+    // While held, SetShape, SetStartFrame and SetEndFrame change nothing (a
+    // file read into the document still sets them): a command-line render
+    // holds the range and size it renders against the document's layer
+    // scripts, and its workers' copies are read held.
+    void HoldRangeAndShape(bool hold) { fRangeAndShapeHeld = hold; }
+    bool RangeAndShapeHeld() const { return fRangeAndShapeHeld; }
     float Fps() const { return fFps; }
     void SetFps(float fps) { fFps = fps; }
     rgb_color BackColor() const { return fBackColor; }
@@ -289,6 +303,7 @@ private:
     int fHeight;
     int fStartFrame;
     int fEndFrame;
+    bool fRangeAndShapeHeld = false;
     float fFps;
     rgb_color fBackColor;
     int fNoiseGrain;

@@ -17,6 +17,7 @@
 #include "foundation/kw_namedfile.h"
 #include "foundation/kw_filestream.h"
 #include "lib_tavu/grouplayer.h"
+#include "lib_tavu/loadbounds.h"
 #include "lib_tavu/meshlayer.h"
 #include "lib_tavu/t_curve.h"
 #include "lib_tavu/t_point.h"
@@ -453,12 +454,118 @@ void EpsImporter::Paint(char kind)
         fMesh->AddShape(made.release());
     if (fCompoundDepth == 0)
         fShape = nullptr;
+    // Painting ends the path: a paint operator repeated without a new path
+    // paints nothing more (it added every edge of the path again each time).
+    fPathStart = -1;
+}
+
+// Counts what EpsImporter makes of the tokens, at the most, without making
+// it: the points (a path's first segment makes two more than a later one,
+// a Bezier segment one more than a line, a fill one to close the path), the
+// curves (one per path that gets a point) and the shapes (one per paint of
+// a path of three points or more).
+class EpsCounter {
+public:
+    void Token(const KW_String& asRead);
+
+    int64_t points = 0;
+    int64_t curves = 0;
+    int64_t shapes = 0;
+
+private:
+    // A segment that adds that many points after the first of a path.
+    void Segment(int64_t added);
+
+    bool fDrawing = true;
+    bool fPendingMove = false;
+    int64_t fPathPoints = -1; // the points of the path; -1 without one
+};
+
+void EpsCounter::Token(const KW_String& asRead)
+{
+    KW_String t(asRead);
+    t.ToLower();
+    const int n = t.Length();
+    if (t == "%%beginprolog" || t == "%%endprolog" || t == "%%beginsetup") {
+        fDrawing = false;
+    } else if (t == "%%endsetup") {
+        fDrawing = true;
+    } else if (n >= 2 && IsBlank(t.CharAt(n - 2))) {
+        if (!fDrawing)
+            return;
+        switch (t.CharAt(n - 1)) {
+        case 'm':
+            fPendingMove = true;
+            fPathPoints = 0;
+            break;
+        case 'l':
+            Segment(1);
+            break;
+        case 'c':
+        case 'v':
+        case 'y':
+            Segment(2);
+            break;
+        default:
+            break;
+        }
+    } else if (t == "s" || t == "f" || t == "b") {
+        if (fDrawing && fPathPoints >= 3) {
+            shapes++;
+            if (t != "s")
+                points++;
+            fPathPoints = -1;
+        }
+    }
+}
+
+void EpsCounter::Segment(int64_t added)
+{
+    if (fPendingMove) {
+        fPendingMove = false;
+        curves++;
+        added++;
+    } else if (points == 0) {
+        return; // no current point
+    }
+    points += added;
+    if (fPathPoints >= 0)
+        fPathPoints += added;
 }
 
 // Larger EPS files are not imported.
 const int64_t kMaxEpsFileBytes = 256 * 1024 * 1024;
 
+// What an import holds at the most per point (its position and width
+// channels, its place in its curve with the curvature channel, in the
+// mesh's lists and as an edge of its shape), per curve and per shape (its
+// style with its colour channels), and for the new layer.
+const int64_t kEpsPointBytes = 1600;
+const int64_t kEpsCurveBytes = 6144;
+const int64_t kEpsShapeBytes = 2048;
+const int64_t kEpsLayerBytes = 64 * 1024;
+
 } // namespace
+
+EpsImportBound EpsImportBounds(const char* path, int64_t most)
+{
+    EpsImportBound bound;
+    KW_FileStream file;
+    if (KW_CheckNamedFile(path, kMaxEpsFileBytes) != KW_NamedFileStatus::kOpened ||
+        file.Open(path, true) != 0)
+        return bound;
+    EpsCounter counter;
+    KW_String token;
+    auto bytes = [&counter]() {
+        return kEpsLayerBytes + counter.points * kEpsPointBytes + counter.curves * kEpsCurveBytes +
+               counter.shapes * kEpsShapeBytes;
+    };
+    while (bytes() <= most && ReadEpsToken(&file, token))
+        counter.Token(token);
+    bound.points = counter.points;
+    bound.bytes = counter.points > 0 ? bytes() : 0;
+    return bound;
+}
 
 void TavuDoc::ImportEPS(const char* path, EpsProgressFunc progress)
 {

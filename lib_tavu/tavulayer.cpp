@@ -1,5 +1,7 @@
 #include "lib_tavu/tavulayer.h"
 
+#include "graphics/kw_image_codec.h"
+
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -351,6 +353,12 @@ void TavuLayer::SetHsvImage(const char* path)
 {
     fHsvImage = path;
     fHsvCache.Free();
+}
+
+void TavuLayer::LoadHsvImage()
+{
+    if (!fHsvImage.IsEmpty() && !fHsvCache.IsValid())
+        LoadImage(fHsvImage.Text(), &fHsvCache, 0);
 }
 
 void TavuLayer::SetLayerScript(const char* path)

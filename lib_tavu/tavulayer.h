@@ -234,6 +234,9 @@ public:
     const char* HsvImage() const { return fHsvImage.Text(); }
     // Sets the path and frees the image loaded from the old one.
     void SetHsvImage(const char* path);
+    // Decodes the HSV image now if it is not yet (rendering does it when it
+    // first needs it): a layer script's call has it charged to its document.
+    void LoadHsvImage();
     const char* LayerScript() const { return fLayerScript.Text(); }
     // Sets the path; the script file is run again on its next use.
     void SetLayerScript(const char* path);

@@ -133,8 +133,7 @@ bool TavuLayer::RenderBegin(TavuDoc* doc, XGraphics* graphics, KW_BitmapInfo* fr
     const float blur = fBlur.value + DepthOfFieldAmount(doc);
     const float alpha = std::max(0.0f, std::min(255.0f, fAlpha.value * 255.0f));
 
-    if (!fHsvImage.IsEmpty() && !fHsvCache.IsValid())
-        LoadImage(fHsvImage.Text(), &fHsvCache, 0);
+    LoadHsvImage();
 
     if (!settings->layerEffects)
         return false;

@@ -19,6 +19,10 @@
 
 namespace {
 
+// What an action takes besides its name in the layer and in each channel:
+// the entry and an empty channel of keys, with room to spare.
+const int64_t kActionEntryBytes = 256;
+
 // The text a key of a text channel at the frame would copy: the current
 // text at the current frame, else the text the keys give there.
 size_t CopiedText(AnimChannel* channel, int frame)
@@ -295,9 +299,14 @@ void ActivatePose(TavuLayer* self, lua_State* L, const char* name)
         // Each channel looks the name up among its actions.
         if (!ScriptChargeWork(L, static_cast<int64_t>(1 + channels) * (1 + self->CountPoses())))
             return;
-        if (name != nullptr && *name != '\0' && !LayerListsAction(self, name) &&
-            !limits->MayAddAction(self, channels))
-            return;
+        if (name != nullptr && *name != '\0' && !LayerListsAction(self, name)) {
+            // A new action is an entry of the layer and of each channel,
+            // each with its own copy of the name.
+            const int64_t copies = static_cast<int64_t>(channels) + 1;
+            const int64_t bytes = copies * (static_cast<int64_t>(std::strlen(name)) + kActionEntryBytes);
+            if (!limits->MayAllocate(bytes, "ActivateAction") || !limits->MayAddAction(self, channels))
+                return;
+        }
     }
     self->ActivatePose(name, true);
 }

@@ -587,6 +587,18 @@ void ScriptInterface::AddPointKeyframe(int frame)
     }
 }
 
+// The segments a shape made of the mesh's selection would take at most.
+static int64_t SelectedSegments(T_Mesh* mesh)
+{
+    int64_t selected = 0;
+    for (int c = 0; c < mesh->GetNumCurves(); c++) {
+        T_Curve* curve = mesh->GetCurve(c);
+        for (int s = 0; s < curve->GetNumSegments(); s++)
+            selected += curve->IsSegmentSelected(s) ? 1 : 0;
+    }
+    return selected;
+}
+
 int ScriptInterface::CreateShape(bool fill, int frame, bool redraw)
 {
     T_Mesh* mesh = Mesh();
@@ -597,6 +609,8 @@ int ScriptInterface::CreateShape(bool fill, int frame, bool redraw)
         ScriptPostToMainWindow(kScriptMsgRedraw);
     if (frame < 0)
         frame = fFrame;
+    if (fLimits != nullptr && !fLimits->MayAddShapeEdges(SelectedSegments(mesh)))
+        return -1;
     const int index = CreateShapeFromSelection(fill, mesh, frame, DocHeight());
     if (index >= 0 && fDoc != nullptr)
         fDoc->SetDirty();

@@ -4,6 +4,7 @@
 #include "lib_tavu/animstring.h"
 #include "lib_tavu/grouplayer.h"
 #include "lib_tavu/meshlayer.h"
+#include "lib_tavu/particlelayer.h"
 #include "lib_tavu/t_curve.h"
 #include "lib_tavu/t_mesh.h"
 #include "lib_tavu/t_point.h"
@@ -20,6 +21,7 @@ extern "C" {
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 static_assert(ScriptLimits::kKeySlotBytes == sizeof(int) + sizeof(KeyInterp), "a key slot");
@@ -39,6 +41,7 @@ void MeasureChannel(AnimChannel* channel, ScriptHoldings& holdings)
         return;
     const int64_t slot = static_cast<int64_t>(ScriptLimits::kKeySlotBytes + ScriptKeyValueBytes(channel));
     auto keys = [&](AnimChannel* c) {
+        holdings.keys += c->CountKeys();
         holdings.keyBytes += c->CountKeys() * slot;
         if (c->ChannelType() == CHANNEL_STRING)
             holdings.keyBytes += static_cast<AnimString*>(c)->KeyTextBytes();
@@ -68,6 +71,7 @@ void MeasureMesh(T_Mesh* mesh, ScriptHoldings& holdings)
     }
     for (int i = 0; i < mesh->GetNumShapes(); i++) {
         T_Shape* shape = mesh->GetShape(i);
+        holdings.shapeEdges += shape->GetNumEdges();
         MeasureChannel(&shape->fMyStyle.fFillCol, holdings);
         MeasureChannel(&shape->fMyStyle.fLineCol, holdings);
     }
@@ -111,15 +115,13 @@ size_t ScriptKeyValueBytes(const AnimChannel* channel)
     }
 }
 
-ScriptHoldings MeasureHoldings(TavuDoc* doc)
+namespace {
+
+// Every layer of pending and its descendants once, without recursion per
+// level.
+ScriptHoldings MeasureLayers(std::vector<TavuLayer*> pending)
 {
     ScriptHoldings holdings;
-    if (doc == nullptr)
-        return holdings;
-    // Every layer once, without recursion per level.
-    std::vector<TavuLayer*> pending;
-    for (int i = 0; i < doc->CountLayers(); i++)
-        pending.push_back(doc->Layer(i));
     while (!pending.empty()) {
         TavuLayer* layer = pending.back();
         pending.pop_back();
@@ -135,6 +137,23 @@ ScriptHoldings MeasureHoldings(TavuDoc* doc)
     return holdings;
 }
 
+} // namespace
+
+ScriptHoldings MeasureHoldings(TavuDoc* doc)
+{
+    std::vector<TavuLayer*> layers;
+    if (doc != nullptr) {
+        for (int i = 0; i < doc->CountLayers(); i++)
+            layers.push_back(doc->Layer(i));
+    }
+    return MeasureLayers(std::move(layers));
+}
+
+ScriptHoldings MeasureHoldings(TavuLayer* layer)
+{
+    return MeasureLayers(std::vector<TavuLayer*>(1, layer));
+}
+
 int64_t& ScriptLimits::Held(ScriptHoldings& holdings, Kind kind)
 {
     switch (kind) {
@@ -144,6 +163,8 @@ int64_t& ScriptLimits::Held(ScriptHoldings& holdings, Kind kind)
         return holdings.keyBytes;
     case kPoints:
         return holdings.points;
+    case kShapeEdges:
+        return holdings.shapeEdges;
     default:
         return holdings.actionChannels;
     }
@@ -284,6 +305,36 @@ bool ScriptLimits::MayAddAction(TavuLayer* layer, int channels)
     return true;
 }
 
+bool ScriptLimits::MayAddShapeEdges(int64_t edges)
+{
+    if (edges <= kMaxAddedShapeEdges - fUsed[kShapeEdges]) {
+        fUsed[kShapeEdges] += std::max<int64_t>(0, edges);
+        fAdded = true;
+        return true;
+    }
+    char what[200];
+    std::snprintf(what, sizeof(what),
+                  "the layer scripts of a document may add shapes of at most %lld edges; no more shapes are "
+                  "made.",
+                  static_cast<long long>(kMaxAddedShapeEdges));
+    Refuse(kShapeEdges, what);
+    return false;
+}
+
+bool ScriptLimits::MayNestSwarms(long long steps, const char* call)
+{
+    if (steps <= ParticleLayer::kMaxStartSteps)
+        return true;
+    char what[400];
+    std::snprintf(what, sizeof(what),
+                  "%s would make nested particle layers cost more than %lld particle steps a frame (their "
+                  "counts multiplied down the layers, times the longest lifetime), which no document may; "
+                  "nothing is changed.",
+                  call, static_cast<long long>(ParticleLayer::kMaxStartSteps));
+    Refuse(kSwarms, what);
+    return false;
+}
+
 bool ScriptLimits::MayInsertText(size_t bytes)
 {
     if (bytes <= static_cast<size_t>(kMaxInsertedTextBytes))
@@ -327,6 +378,22 @@ bool ScriptLimits::MayWork(int64_t steps, const char* call)
     return false;
 }
 
+bool ScriptLimits::MayAllocate(int64_t bytes, const char* call)
+{
+    KW_LuaHost* host = fState != nullptr ? KW_LuaHost::ArmedHost(fState) : nullptr;
+    if (host == nullptr || bytes <= host->NativeRoom())
+        return true;
+    constexpr int64_t kMiB = 1024 * 1024;
+    char what[300];
+    std::snprintf(what, sizeof(what),
+                  "%s would take %lld MiB; the layer scripts of a document may hold at most %lld MiB of "
+                  "memory, and nothing is made.",
+                  call, static_cast<long long>((bytes + kMiB - 1) / kMiB),
+                  static_cast<long long>(host->NativeLimit() / kMiB));
+    Refuse(kMemory, what);
+    return false;
+}
+
 void ScriptLimits::RefuseFrameMove(int frame)
 {
     char what[200];
@@ -363,6 +430,12 @@ bool ScriptChargeWork(lua_State* L, int64_t steps)
     // pass the C++ frames between the binding and this call.
     KW_LuaHost* host = KW_LuaHost::ArmedHost(L);
     return host == nullptr || steps <= 0 || host->ChargeWork(L, steps);
+}
+
+bool ScriptMayAllocate(lua_State* L, int64_t bytes, const char* call)
+{
+    ScriptLimits* limits = ScriptLimitsOf(L);
+    return limits == nullptr || limits->MayAllocate(bytes, call);
 }
 
 int LayerLevel(const TavuLayer* layer)

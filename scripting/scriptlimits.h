@@ -45,11 +45,15 @@ class TavuLayer;
 // channels.
 struct ScriptHoldings {
     int64_t layers = 0;
+    int64_t keys = 0;
     int64_t keyBytes = 0;
     int64_t points = 0;
     int64_t actionChannels = 0;
+    int64_t shapeEdges = 0; // over all shapes: what a frame's fills and outlines walk
 };
 ScriptHoldings MeasureHoldings(TavuDoc* doc);
+// The same for a layer and its descendants.
+ScriptHoldings MeasureHoldings(TavuLayer* layer);
 // The bytes a key of the channel's kind holds for its value (a text key
 // also holds its text).
 size_t ScriptKeyValueBytes(const AnimChannel* channel);
@@ -63,7 +67,7 @@ public:
     static constexpr int kMaxChannelKeys = 1000000;
     // Bytes of keys (frame, interpolation, value, text) the scripts of a
     // document may add over all channels, as they stand.
-    static constexpr int64_t kMaxAddedKeyBytes = 128LL * 1024 * 1024;
+    static constexpr int64_t kMaxAddedKeyBytes = 64LL * 1024 * 1024;
     // Points the scripts of a document may add over all meshes (the points
     // of inserted text included), as they stand.
     static constexpr int64_t kMaxAddedPoints = 100000;
@@ -72,6 +76,10 @@ public:
     // new action) the scripts of a document may make.
     static constexpr int kMaxLayerActions = 1000;
     static constexpr int64_t kMaxActionChannels = 1000000;
+    // Edges of shapes the scripts of a document may add over all meshes, as
+    // they stand: a frame draws each shape's edges, so shapes made again and
+    // again over the same points cost every frame more.
+    static constexpr int64_t kMaxAddedShapeEdges = 200000;
     // Bytes of text one InsertText may build.
     static constexpr int kMaxInsertedTextBytes = 1024;
     // Levels of groups below the top level, as the document reader takes
@@ -88,6 +96,9 @@ public:
         kNesting,
         kFrame,
         kWork,
+        kMemory,
+        kShapeEdges,
+        kSwarms,
         kKindCount
     };
 
@@ -132,6 +143,13 @@ public:
     // limit, and its channels fit in the document's action channels);
     // counts the channels when it may.
     bool MayAddAction(TavuLayer* layer, int channels);
+    // Whether a shape of edges more edges may be made (CreateShape); counts
+    // them when it may.
+    bool MayAddShapeEdges(int64_t edges);
+    // Whether a change (named by call) may leave particle layers nested so
+    // that a frame costs steps particle steps: at most what the document
+    // reader reads (ParticleLayer::kMaxStartSteps).
+    bool MayNestSwarms(long long steps, const char* call);
     // Whether a text of that many bytes may be built (InsertText).
     bool MayInsertText(size_t bytes);
     // Whether layer (with what it holds) may go into group: its deepest
@@ -145,6 +163,12 @@ public:
     // Whether the budget has room for the steps of work the call (named in
     // the refusal's line) would do; charges them when it has.
     bool MayWork(int64_t steps, const char* call);
+    // Whether something of about bytes of native memory may be made: a
+    // binding told a count, a size or a file decides before it allocates,
+    // against the room that the native memory of the document's scripts
+    // has left (KW_LuaSandbox::kDefaultNativeBudget); call names the binding
+    // in the refusal's line. True without a state.
+    bool MayAllocate(int64_t bytes, const char* call);
     // A layer script moving its document to another frame: always refused
     // (the document is being evaluated at its frame).
     void RefuseFrameMove(int frame);
@@ -165,7 +189,7 @@ private:
     // The counters of what stands, by kind, and the document's holdings of
     // that kind.
     static int64_t& Held(ScriptHoldings& holdings, Kind kind);
-    static constexpr Kind kStanding[] = {kLayers, kKeys, kPoints, kActions};
+    static constexpr Kind kStanding[] = {kLayers, kKeys, kPoints, kActions, kShapeEdges};
 
     KW_String fScript;
     lua_State* fState = nullptr;
@@ -190,6 +214,10 @@ ScriptLimits* SetCurrentScriptLimits(lua_State* L, ScriptLimits* limits);
 // its next instruction. Never raises (no error passes a C++ frame). True
 // outside a layer script.
 bool ScriptChargeWork(lua_State* L, int64_t steps);
+
+// ScriptLimits::MayAllocate of the running layer-script call (true outside
+// one).
+bool ScriptMayAllocate(lua_State* L, int64_t bytes, const char* call);
 
 // Levels of groups above the layer (0 at the top level) and below it (0
 // for a layer that holds none).

@@ -1,5 +1,6 @@
 #include "ui/kw_luahost.h"
 
+#include "foundation/kw_memoryledger.h"
 #include "foundation/kw_numeric.h"
 #include "ui/core/kw_settings_colors.h"
 #include "ui/kw_luaconsole.h"
@@ -558,8 +559,24 @@ void KW_LuaHost::ArmBudget(size_t maxBytes, int64_t maxInstructions, uint32_t ac
 void KW_LuaHost::DisarmBudget()
 {
     fBudgetArmed = false;
+    fNativeLedger = nullptr;
     fArmedAccount = kNoMemoryAccount;
     lua_sethook(fState, nullptr, 0, 0);
+}
+
+void KW_LuaHost::ArmNativeBudget(const KW_MemoryLedger* ledger, int64_t limit, const char* stopLine)
+{
+    fNativeLedger = ledger;
+    fNativeLimit = limit;
+    fNativeStopLine = stopLine != nullptr ? stopLine : "";
+    fNativeCollected = false;
+}
+
+int64_t KW_LuaHost::NativeRoom() const
+{
+    if (fNativeLedger == nullptr)
+        return INT64_MAX;
+    return fNativeLimit - fNativeLedger->Bytes();
 }
 
 uint32_t KW_LuaHost::NewMemoryAccount()
@@ -638,6 +655,8 @@ bool KW_LuaHost::BudgetSpent()
         fStop = Stop::kInstructions;
     else if (std::chrono::steady_clock::now() > fDeadline)
         fStop = Stop::kTime;
+    else if (fNativeLedger != nullptr && fNativeLedger->Bytes() > fNativeLimit)
+        fStop = Stop::kNativeMemory;
     else
         return false;
     fBudgetExceeded = true;
@@ -678,9 +697,10 @@ bool KW_LuaHost::ChargeWork(lua_State* L, int64_t steps)
 
 int KW_LuaHost::RaiseStop(lua_State* L)
 {
-    // The time's stop ends every layer script of the document: no position.
-    if (fStop == Stop::kTime) {
-        lua_pushstring(L, kTimeStopMessage);
+    // The stops of time and of native memory end every layer script of the
+    // document: no position.
+    if (fStop == Stop::kTime || fStop == Stop::kNativeMemory) {
+        lua_pushstring(L, StopMessage());
         return lua_error(L);
     }
     return luaL_error(L, "%s", kInstructionStopMessage);
@@ -688,7 +708,14 @@ int KW_LuaHost::RaiseStop(lua_State* L)
 
 const char* KW_LuaHost::StopMessage() const
 {
-    return fStop == Stop::kTime ? kTimeStopMessage : kInstructionStopMessage;
+    switch (fStop) {
+    case Stop::kTime:
+        return kTimeStopMessage;
+    case Stop::kNativeMemory:
+        return fNativeStopLine;
+    default:
+        return kInstructionStopMessage;
+    }
 }
 
 bool KW_LuaHost::ReportFailureNow()
@@ -712,6 +739,13 @@ void KW_LuaHost::CountHook(lua_State* state, lua_Debug* ar)
     // instruction.
     if (ar->event == LUA_HOOKCOUNT)
         host->fInstructionCount += lua_gethookcount(state);
+    // The script's own objects that it dropped hold native memory until they
+    // are collected: once in a run, that garbage goes before it counts.
+    if (host->fStop == Stop::kNone && host->fNativeLedger != nullptr && !host->fNativeCollected &&
+        host->fNativeLedger->Bytes() > host->fNativeLimit) {
+        host->fNativeCollected = true;
+        lua_gc(state, LUA_GCCOLLECT, 0);
+    }
     if (!host->BudgetSpent())
         return;
     host->StopEveryThread(state);

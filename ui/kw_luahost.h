@@ -44,6 +44,7 @@
 #include <vector>
 
 struct lua_State;
+class KW_MemoryLedger;
 class KW_Wnd;
 
 // The openers of the class library's script packages. The scripting library
@@ -148,6 +149,17 @@ public:
     // Bytes held by blocks charged to the account.
     size_t AccountBytes(uint32_t account) const;
     void DisarmBudget();
+    // The native memory bound of the running restricted chunk, armed after
+    // ArmBudget until DisarmBudget: once the ledger (kw_memoryledger.h) holds
+    // more than limit bytes, the chunk stops as past its instructions, with
+    // stopLine (kept by the caller until the disarm) as its one line. Looked
+    // at with the instructions: every kInstructionStep of them and at every
+    // ChargeWork.
+    void ArmNativeBudget(const KW_MemoryLedger* ledger, int64_t limit, const char* stopLine);
+    // The bytes the armed ledger may still take (negative past the bound);
+    // INT64_MAX without one.
+    int64_t NativeRoom() const;
+    int64_t NativeLimit() const { return fNativeLimit; }
     // Counts steps of native work done for the running restricted chunk
     // (pattern matching, the loops of the table functions) on the thread L
     // against its instruction budget, and looks at the clock: false when the
@@ -166,6 +178,7 @@ public:
     // time (and so stops at every instruction).
     bool RunStopped() const { return fStop != Stop::kNone; }
     bool RanOutOfTime() const { return fStop == Stop::kTime; }
+    bool RanOutOfNativeMemory() const { return fStop == Stop::kNativeMemory; }
     // The line that reports the stop.
     const char* StopMessage() const;
     // Whether a failure of the running restricted chunk gets its line on the
@@ -212,12 +225,17 @@ private:
     enum class Stop {
         kNone,
         kInstructions,
-        kTime
+        kTime,
+        kNativeMemory
     };
     Stop fStop = Stop::kNone;
     bool fStopReported = false; // the stop's line is on the console
     int fHookStep = 0;          // instructions between two counts on every thread
     std::chrono::steady_clock::time_point fDeadline;
+    const KW_MemoryLedger* fNativeLedger = nullptr; // not owned; armed with the budget
+    int64_t fNativeLimit = 0;
+    const char* fNativeStopLine = "";
+    bool fNativeCollected = false; // the garbage went once past the bound
 };
 
 // The script functions "print" and "_ALERT".

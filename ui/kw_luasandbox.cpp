@@ -1,5 +1,6 @@
 #include "ui/kw_luasandbox.h"
 
+#include "foundation/kw_memoryledger.h"
 #include "foundation/kw_namedfile.h"
 #include "ui/kw_luapattern.h"
 
@@ -11,7 +12,9 @@ extern "C" {
 
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include <sys/stat.h>
@@ -710,11 +713,12 @@ int ReportLayerScriptError(lua_State* L)
 } // namespace
 
 KW_LuaSandbox::KW_LuaSandbox(KW_LuaHost& host, size_t memoryBudget, int64_t instructionBudget,
-                             std::chrono::milliseconds timeBudget)
+                             std::chrono::milliseconds timeBudget, int64_t nativeBudget)
     : fHost(host),
       fMemoryBudget(memoryBudget),
       fInstructionBudget(instructionBudget),
-      fTimeBudget(timeBudget)
+      fTimeBudget(timeBudget),
+      fNativeBudget(nativeBudget)
 {
     KW_ScopedLock<KW_LuaHost> lock(&fHost);
     GuardStringLibrary(fHost.State());
@@ -737,7 +741,8 @@ KW_LuaSandbox::DocumentScripts& KW_LuaSandbox::ScriptsOf(const void* document)
     PushNewEnvironment(L);
     scripts.envRef = luaL_ref(L, LUA_REGISTRYINDEX);
     scripts.account = fHost.NewMemoryAccount();
-    return fDocuments.emplace(document, scripts).first->second;
+    scripts.native = std::make_unique<KW_MemoryLedger>();
+    return fDocuments.emplace(document, std::move(scripts)).first->second;
 }
 
 void KW_LuaSandbox::ForgetDocument(const void* document)
@@ -755,6 +760,13 @@ bool KW_LuaSandbox::Stopped(const void* document) const
     KW_ScopedLock<KW_LuaHost> lock(&fHost);
     auto found = fDocuments.find(document);
     return found != fDocuments.end() && found->second.stopped;
+}
+
+int64_t KW_LuaSandbox::NativeMemoryKept(const void* document) const
+{
+    KW_ScopedLock<KW_LuaHost> lock(&fHost);
+    auto found = fDocuments.find(document);
+    return found != fDocuments.end() ? found->second.native->Bytes() : 0;
 }
 
 size_t KW_LuaSandbox::MemoryKept(const void* document) const
@@ -795,11 +807,19 @@ int KW_LuaSandbox::CallBudgeted(const void* document, int nArgs, int errorHandle
     // before a call that would start near the limit.
     if (fHost.AccountBytes(scripts.account) > fMemoryBudget / 2)
         lua_gc(L, LUA_GCCOLLECT, 0);
-    if (arm)
+    if (arm) {
         fHost.ArmBudget(fMemoryBudget, fInstructionBudget, scripts.account, fTimeBudget);
-    const int status = lua_pcall(L, nArgs, 0, errorHandler);
+        fNativeStopLine = NativeStopLine(L, nArgs);
+        fHost.ArmNativeBudget(scripts.native.get(), fNativeBudget, fNativeStopLine.c_str());
+    }
+    int status;
+    {
+        KW_MemoryCharge charge(scripts.native.get());
+        status = lua_pcall(L, nArgs, 0, errorHandler);
+    }
     const bool overBudget = fHost.fBudgetExceeded;
     const bool outOfTime = fHost.RanOutOfTime();
+    const bool outOfNativeMemory = fHost.RanOutOfNativeMemory();
     if (arm) {
         if (fHost.RunStopped() && fHost.ReportFailureNow())
             KW_LuaConsolePrintAlert(fHost.StopMessage());
@@ -822,7 +842,40 @@ int KW_LuaSandbox::CallBudgeted(const void* document, int nArgs, int errorHandle
     }
     if (arm && outOfTime)
         StopDocument(document);
+    if (arm && !scripts.stopped && (outOfNativeMemory || scripts.native->Bytes() > fNativeBudget)) {
+        // What only the script's garbage held is given back first.
+        lua_gc(L, LUA_GCCOLLECT, 0);
+        if (outOfNativeMemory || scripts.native->Bytes() > fNativeBudget) {
+            if (!outOfNativeMemory)
+                KW_LuaConsolePrintAlert(fNativeStopLine.c_str());
+            StopDocument(document);
+        }
+    }
     return status;
+}
+
+// The line that stops a document's scripts for the native memory they hold,
+// naming the script of the function below nArgs arguments on the stack.
+std::string KW_LuaSandbox::NativeStopLine(lua_State* L, int nArgs) const
+{
+    std::string script = "?";
+    lua_Debug ar;
+    lua_pushvalue(L, -(nArgs + 1));
+    if (lua_isfunction(L, -1) && lua_getinfo(L, ">S", &ar) != 0) {
+        // A file's chunks are named "@path"; a string's by its text.
+        script = ar.source != nullptr && ar.source[0] == '@' ? ar.source + 1 : ar.short_src;
+    } else {
+        lua_pop(L, 1);
+    }
+    const size_t kMaxNameBytes = 512;
+    if (script.size() > kMaxNameBytes)
+        script = "..." + script.substr(script.size() - kMaxNameBytes);
+    char bound[200];
+    std::snprintf(
+        bound, sizeof(bound),
+        "\": the layer scripts of a document may hold at most %lld MiB of memory; they are stopped.",
+        static_cast<long long>(fNativeBudget / (1024 * 1024)));
+    return "Layer script \"" + script + bound;
 }
 
 // The document's scripts run no more; their environment and what it holds go.

@@ -48,6 +48,16 @@
 // takes longer than the time budget, are stopped for good (their
 // environment is emptied, later runs and calls do nothing).
 //
+// The native work of a document's runs and calls - what the bindings make,
+// in the document or in objects of the script's own, whatever binding it is
+// - is charged to the document's KW_MemoryLedger (kw_memoryledger.h) and
+// handed back when it is freed. Once that holds more than the native budget
+// (kDefaultNativeBudget), looked at with the instruction count and after each
+// run or call (the script's garbage collected first), the document's scripts
+// are stopped for good with one line naming the script and the bound; what
+// they made stays. Bindings that are told a size can ask the host for the
+// room first (KW_LuaHost::NativeRoom).
+//
 // Threads: every operation takes the host's lock (see kw_luahost.h).
 #ifndef TAVU_UI_KW_LUASANDBOX_H
 #define TAVU_UI_KW_LUASANDBOX_H
@@ -58,6 +68,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <string>
+
+class KW_MemoryLedger;
 
 class KW_LuaSandbox {
 public:
@@ -77,9 +91,15 @@ public:
     static constexpr std::chrono::milliseconds kDefaultTimeBudget = std::chrono::seconds(10);
 #endif
 
+    // The native memory (kw_memoryledger.h) that what a document's scripts
+    // made may hold - in the document, in objects of their own, in caches -
+    // counted across all their runs and calls as it stands.
+    static constexpr int64_t kDefaultNativeBudget = 128LL * 1024 * 1024;
+
     explicit KW_LuaSandbox(KW_LuaHost& host, size_t memoryBudget = kDefaultMemoryBudget,
                            int64_t instructionBudget = kDefaultInstructionBudget,
-                           std::chrono::milliseconds timeBudget = kDefaultTimeBudget);
+                           std::chrono::milliseconds timeBudget = kDefaultTimeBudget,
+                           int64_t nativeBudget = kDefaultNativeBudget);
     ~KW_LuaSandbox();
 
     KW_LuaSandbox(const KW_LuaSandbox&) = delete;
@@ -120,6 +140,8 @@ public:
     bool Stopped(const void* document) const;
     // Bytes held by what the document's scripts allocated.
     size_t MemoryKept(const void* document) const;
+    // Native bytes held by what the document's scripts made.
+    int64_t NativeMemoryKept(const void* document) const;
 
     // Pushes the environment table of no document (for callers that read its
     // globals), or of the document.
@@ -130,6 +152,8 @@ private:
     struct DocumentScripts {
         int envRef = 0; // registry reference of the environment table
         uint32_t account = KW_LuaHost::kNoMemoryAccount;
+        // What the native work of the scripts' runs and calls made.
+        std::unique_ptr<KW_MemoryLedger> native;
         bool stopped = false;
     };
 
@@ -137,11 +161,14 @@ private:
     int CallBudgeted(const void* document, int nArgs, int errorHandler);
     void StopDocument(const void* document);
     int RunLoaded(const void* document, int top);
+    std::string NativeStopLine(lua_State* L, int nArgs) const;
 
     KW_LuaHost& fHost;
     size_t fMemoryBudget;
     int64_t fInstructionBudget;
     std::chrono::milliseconds fTimeBudget;
+    int64_t fNativeBudget;
+    std::string fNativeStopLine; // of the armed run or call
     std::map<const void*, DocumentScripts> fDocuments;
     const void* fCallDocument = nullptr; // of the prepared call
 };

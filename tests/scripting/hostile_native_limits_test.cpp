@@ -93,12 +93,12 @@ TEST_F(HostileNativeLimitsTest, KeysStopAtTheChannelsAndTheDocumentsLimits)
         fConsole.clear();
         std::unique_ptr<TavuDoc> doc = OpenScript(script);
         ASSERT_NO_FATAL_FAILURE(Evaluate(*doc, 2));
-        ExpectRefusal(script, "the layer scripts of a document may add at most 128 MiB of keys");
+        ExpectRefusal(script, "the layer scripts of a document may add at most 64 MiB of keys");
         TavuLayer* layer = doc->Layer(0) != Moved(*doc) ? doc->Layer(0) : doc->Layer(1);
         ASSERT_EQ(layer->LayerType(), LT_SWITCH);
         auto* switcher = static_cast<SwitchLayer*>(layer);
-        EXPECT_LE(switcher->SwitchValues()->CountKeys(), 129);
-        EXPECT_GE(switcher->SwitchValues()->CountKeys(), 100);
+        EXPECT_LE(switcher->SwitchValues()->CountKeys(), 65);
+        EXPECT_GE(switcher->SwitchValues()->CountKeys(), 50);
     }
 }
 

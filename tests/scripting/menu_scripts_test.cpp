@@ -18,6 +18,7 @@
 #include "scripting/scripthost.h"
 #include "scripting/scriptinterface.h"
 #include "tests/scripting/script_session_fixture.h"
+#include "tests/test_support/hostile_time.h"
 #include "tests/test_support/temp_folder.h"
 #include "ui/core/kw_message.h"
 #include "ui/kw_luaconsole.h"
@@ -27,7 +28,10 @@ extern "C" {
 #include <lua.h>
 }
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -408,6 +412,177 @@ TEST_F(MenuScriptsTest, BakeLayerScriptKeysWhatTheScriptMoves)
     fDoc = std::make_unique<TavuDoc>();
     fDoc->SetCurrentLayer(AddVector("Plain"));
     ExpectRefused("KW_BakeLayerScript", "the layer has no script, or its script moves none of its channels");
+}
+
+// Baking a long range. Every frame baked evaluates the whole document, its
+// layer scripts included: a run bakes from the start of the range up to a
+// bounded number of frames and, when that is short of the end, says up to
+// which frame it baked.
+class BakeLongRangeTest : public MenuScriptsTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(MenuScriptsTest::SetUp());
+        std::ofstream(fScript) << "function LayerScript(si)\n"
+                                  "    si.layer.fRotationZ.value = si.frame / 1000\n"
+                                  "end\n";
+    }
+    // A new document with the range start .. end whose current layer, a
+    // vector layer, turns by the frame through its script; the current
+    // frame is 7.
+    MeshLayer* ScriptedDocument(int start, int end, const std::string& script)
+    {
+        fDoc = std::make_unique<TavuDoc>();
+        fDoc->SetStartFrame(start);
+        fDoc->SetEndFrame(end);
+        MeshLayer* layer = AddVector("Scripted");
+        layer->SetLayerScript(script.c_str());
+        fDoc->SetCurrentLayer(layer);
+        fDoc->SetCurrentFrame(7);
+        return layer;
+    }
+    // Runs the bake as the Scripts menu does; the seconds it took. The
+    // console and the timeline's calls are those of this run.
+    double TimedBake()
+    {
+        fConsole.clear();
+        Told();
+        const auto began = std::chrono::steady_clock::now();
+        Run("KW_BakeLayerScript");
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    }
+    // The longest a run may take.
+    const double fSecondsAllowed = std::chrono::duration<double>(test_support::kHostileCaseTimeLimit).count();
+    // What the run said it baked, "baked frames <first> to <last> of
+    // <first> to <end>" ({0, 0, 0, 0} when it said no such thing).
+    struct Said {
+        int first = 0;
+        int last = 0;
+        int rangeFirst = 0;
+        int rangeEnd = 0;
+    };
+    Said BakedSaid() const
+    {
+        Said said;
+        const size_t at = fConsole.find("baked frames ");
+        if (at == std::string::npos ||
+            std::sscanf(fConsole.c_str() + at, "baked frames %d to %d of %d to %d", &said.first, &said.last,
+                        &said.rangeFirst, &said.rangeEnd) != 4)
+            return Said();
+        return said;
+    }
+    // The layer's rotation is keyed at frame 0 and at every frame of
+    // first .. last, none else, with what the script made of it.
+    static void ExpectTurnBaked(AnimVal& rotation, int first, int last)
+    {
+        const std::vector<int> keys = Keys(rotation);
+        ASSERT_EQ(keys.size(), static_cast<size_t>(last - first + 2));
+        EXPECT_EQ(keys.front(), 0);
+        EXPECT_EQ(keys[1], first);
+        EXPECT_EQ(keys.back(), last);
+        for (int f : {first, (first + last) / 2, last})
+            EXPECT_FLOAT_EQ(rotation.GetValue(f), f / 1000.0f) << f;
+    }
+
+    const std::string fScript = fFolder.Path("turn.lua");
+};
+
+// The widest range a document may have is frames 0 to a million (the
+// project settings' bounds).
+TEST_F(BakeLongRangeTest, TheWidestRangeIsBakedInPartWithinSecondsAndTheRunSaysHowFar)
+{
+    const int kWidest = 1000000;
+    struct Case {
+        int start;
+        int end;
+    } cases[] = {{0, kWidest}, {kWidest / 2, kWidest}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.start) + " to " + std::to_string(c.end));
+        MeshLayer* layer = ScriptedDocument(c.start, c.end, fScript);
+        EXPECT_LT(TimedBake(), fSecondsAllowed);
+        const Said said = BakedSaid();
+        const int first = std::max(c.start, 1);
+        ASSERT_EQ(said.first, first) << fConsole;
+        EXPECT_EQ(said.rangeFirst, first);
+        EXPECT_EQ(said.rangeEnd, c.end);
+        EXPECT_GE(said.last, first + 999) << "too little baked to be of use";
+        EXPECT_LT(said.last, c.end);
+        ExpectTurnBaked(layer->fRotationZ, first, said.last);
+        EXPECT_EQ(Told(), "rows");
+        EXPECT_EQ(fDoc->CurrentFrame(), 7);
+
+        // It tells how to bake on: from the next frame, as a start frame;
+        // that run bakes on from there.
+        const std::string next = std::to_string(said.last + 1);
+        EXPECT_NE(fConsole.find("set the start frame to " + next + " and run it again"), std::string::npos)
+            << fConsole;
+        fDoc->SetStartFrame(said.last + 1);
+        EXPECT_LT(TimedBake(), fSecondsAllowed);
+        int bakedOn = c.end;
+        if (fConsole != "") { // short of the end again
+            const Said then = BakedSaid();
+            EXPECT_EQ(then.first, said.last + 1) << fConsole;
+            EXPECT_EQ(then.rangeEnd, c.end);
+            EXPECT_EQ(then.last - then.first, said.last - said.first);
+            bakedOn = then.last;
+        }
+        ExpectTurnBaked(layer->fRotationZ, first, bakedOn);
+
+        // Each run is one undo step.
+        fDoc->Undo();
+        ExpectTurnBaked(fDoc->Layer(0)->fRotationZ, first, said.last);
+        fDoc->Undo();
+        EXPECT_EQ(Keys(fDoc->Layer(0)->fRotationZ), (std::vector<int>{0}));
+        EXPECT_FALSE(fDoc->CanUndo());
+    }
+}
+
+// Up to the most frames a run bakes, a range is baked whole and the run
+// says nothing, as ever; one frame more and it stops one short of the end.
+TEST_F(BakeLongRangeTest, ARangeUpToTheMostOneRunBakesIsBakedWholeWithoutAWord)
+{
+    ScriptedDocument(1, 1000000, fScript);
+    TimedBake();
+    const int most = BakedSaid().last;
+    ASSERT_GT(most, 0) << fConsole;
+
+    struct Case {
+        int start;
+        int end;
+        int bakedTo; // up to where it says it baked; 0: it says nothing
+    } cases[] = {
+        {1, 300, 0}, {1, most, 0}, {40, most + 39, 0}, {1, most + 1, most}, {40, most + 40, most + 39},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.start) + " to " + std::to_string(c.end));
+        MeshLayer* layer = ScriptedDocument(c.start, c.end, fScript);
+        TimedBake();
+        const int first = std::max(c.start, 1);
+        if (c.bakedTo == 0) {
+            EXPECT_EQ(fConsole, "");
+            ExpectTurnBaked(layer->fRotationZ, first, c.end);
+        } else {
+            const Said said = BakedSaid();
+            EXPECT_EQ(said.first, first) << fConsole;
+            EXPECT_EQ(said.last, c.bakedTo);
+            EXPECT_EQ(said.rangeEnd, c.end);
+            ExpectTurnBaked(layer->fRotationZ, first, c.bakedTo);
+        }
+        EXPECT_EQ(Told(), "rows");
+    }
+
+    // A script that moves nothing in the frames a run bakes: nothing is
+    // baked, and the run says in which frames it looked.
+    const std::string late = fFolder.Path("late.lua");
+    std::ofstream(late) << "function LayerScript(si)\n"
+                           "    if si.frame > "
+                        << most
+                        << " then si.layer.fRotationZ.value = 1 end\n"
+                           "end\n";
+    ScriptedDocument(1, most + 1, late);
+    ExpectRefused("KW_BakeLayerScript",
+                  "its script moves none of its channels in frames 1 to " + std::to_string(most));
+    EXPECT_EQ(Keys(fDoc->Layer(0)->fRotationZ), (std::vector<int>{0}));
 }
 
 } // namespace
