@@ -2,6 +2,7 @@
 
 #include "graphics/kw_image_size.h"
 #include "lib_tavu/loadbounds.h"
+#include "lib_tavu/imagelayer.h"
 #include "lib_tavu/mesh3dlayer.h"
 #include "lib_tavu/meshlayer.h"
 #include "lib_tavu/switchlayer.h"
@@ -40,6 +41,13 @@ void SetHsvImage(TavuLayer* self, lua_State* L, const char* path)
     // document's scripts made for as long as the layer keeps it.
     self->SetHsvImage(path);
     self->LoadHsvImage();
+}
+
+void SetSourceImage(ImageLayer* self, lua_State* L, const char* path)
+{
+    if (ScriptLimitsOf(L) != nullptr && !ScriptMayAllocate(L, KW_ImageLoadBytes(path), "SetSourceImage"))
+        return;
+    self->SetSourceImage(path);
 }
 
 void SetSourceFile(SwitchLayer* self, lua_State* L, const char* path)

@@ -257,6 +257,9 @@ TEST_F(LayerScriptFilesTest, HostileLoadsAreRefusedBeforeTheyAllocate)
          "    local layer = si:CreateNewLayer(8)\n"
          "    si:LayerAs3D(layer):SetSourceMesh([[" +
              triangle + "]])\n    layer:SetHsvImage([[" + picture + "]])\nend"},
+        // The same picture in new image layers, decoded when drawn.
+        {"SetSourceImage", true,
+         "for i = 1, 2 do si:LayerAsImage(si:CreateNewLayer(2)):SetSourceImage([[" + picture + "]]) end"},
         // 200,000 points and as many faces, some 30 MiB a model: the budget
         // is gone within a few frames.
         {"SetSourceMesh", false,
