@@ -183,33 +183,6 @@ struct CommandLineRenderSettings : RenderSettings {
     ~CommandLineRenderSettings() { delete depthRaster; }
 };
 
-// The installed services with no script host: while they are in place,
-// layers evaluate without their scripts (and load them at their first
-// evaluation afterwards). Every other request goes to the services
-// installed before.
-class ServicesWithoutLayerScripts : public KW_Services {
-public:
-    explicit ServicesWithoutLayerScripts(KW_Services& base) : fBase(base) {}
-
-    void ConsolePrintError(const char* text) override { fBase.ConsolePrintError(text); }
-    const char* GetString(int id, const char* defaultText) override
-    {
-        return fBase.GetString(id, defaultText);
-    }
-    int DefaultInterpKind() override { return fBase.DefaultInterpKind(); }
-    KW_ScriptHostService* ScriptHost() override { return nullptr; }
-    bool AutoNaming() override { return fBase.AutoNaming(); }
-    bool HideControlledBones() override { return fBase.HideControlledBones(); }
-    bool EditShapeStyle(T_ShapeStyle* effect, const rgb_color& styleColor, const rgb_color& backColor,
-                        float lineWidth, KW_Wnd* owner, TavuDoc* doc) override
-    {
-        return fBase.EditShapeStyle(effect, styleColor, backColor, lineWidth, owner, doc);
-    }
-
-private:
-    KW_Services& fBase;
-};
-
 // Reads the document with its layer scripts held back. Reading evaluates
 // each layer as it is added, which would run its script before the reader
 // has finished; so the document comes back with the values of its file.
@@ -220,7 +193,7 @@ std::unique_ptr<TavuDoc> ReadWithoutLayerScripts(KW_FileStream* input)
         ~Installed() { KW_SetServices(previous); }
         KW_Services* previous;
     };
-    ServicesWithoutLayerScripts services(KW_GetServices());
+    KW_ServicesWithScriptHost services(KW_GetServices(), nullptr);
     const Installed installed(&services);
     return std::make_unique<TavuDoc>(input);
 }

@@ -34,31 +34,6 @@ ScriptGrid RunSettingsGrid()
     return grid;
 }
 
-// The services in place before, with the script host added.
-class ScriptServices : public KW_Services {
-public:
-    ScriptServices(KW_Services& base, KW_ScriptHostService* host) : fBase(base), fHost(host) {}
-
-    void ConsolePrintError(const char* text) override { fBase.ConsolePrintError(text); }
-    const char* GetString(int id, const char* defaultText) override
-    {
-        return fBase.GetString(id, defaultText);
-    }
-    int DefaultInterpKind() override { return fBase.DefaultInterpKind(); }
-    KW_ScriptHostService* ScriptHost() override { return fHost; }
-    bool AutoNaming() override { return fBase.AutoNaming(); }
-    bool HideControlledBones() override { return fBase.HideControlledBones(); }
-    bool EditShapeStyle(T_ShapeStyle* effect, const rgb_color& styleColor, const rgb_color& backColor,
-                        float lineWidth, KW_Wnd* owner, TavuDoc* doc) override
-    {
-        return fBase.EditShapeStyle(effect, styleColor, backColor, lineWidth, owner, doc);
-    }
-
-private:
-    KW_Services& fBase;
-    KW_ScriptHostService* fHost; // not owned
-};
-
 // Entries made from the host's plug-ins, remade when the host has reloaded
 // since they were made (its generation changed).
 template <typename Entry> class HostEntries {
@@ -242,7 +217,7 @@ public:
         KW_SetServices(previousServices);
     }
 
-    ScriptServices services;
+    KW_ServicesWithScriptHost services;
     HostToolList toolList;
     HostMenuList menuList;
     HostInstalledScripts installed;

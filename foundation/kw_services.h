@@ -125,6 +125,34 @@ public:
                                 float lineWidth, KW_Wnd* owner, TavuDoc* doc);
 };
 
+// The services of base with another script host (null: none): what the
+// application installs over the services in place before with its script
+// host, and what a command-line render reads a document under, so that no
+// layer script runs while it is read.
+class KW_ServicesWithScriptHost : public KW_Services {
+public:
+    KW_ServicesWithScriptHost(KW_Services& base, KW_ScriptHostService* host) : fBase(base), fHost(host) {}
+
+    void ConsolePrintError(const char* text) override { fBase.ConsolePrintError(text); }
+    const char* GetString(int id, const char* defaultText) override
+    {
+        return fBase.GetString(id, defaultText);
+    }
+    int DefaultInterpKind() override { return fBase.DefaultInterpKind(); }
+    KW_ScriptHostService* ScriptHost() override { return fHost; }
+    bool AutoNaming() override { return fBase.AutoNaming(); }
+    bool HideControlledBones() override { return fBase.HideControlledBones(); }
+    bool EditShapeStyle(T_ShapeStyle* effect, const rgb_color& styleColor, const rgb_color& backColor,
+                        float lineWidth, KW_Wnd* owner, TavuDoc* doc) override
+    {
+        return fBase.EditShapeStyle(effect, styleColor, backColor, lineWidth, owner, doc);
+    }
+
+private:
+    KW_Services& fBase;
+    KW_ScriptHostService* fHost; // not owned
+};
+
 // The installed services; the built-in defaults when none is installed.
 KW_Services& KW_GetServices();
 // Installs services (not owned; must outlive their use). Null restores the

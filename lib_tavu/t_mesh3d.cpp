@@ -81,6 +81,29 @@ bool SplitKeyword(const KW_String& line, KW_String& keyword, KW_String& rest)
     return true;
 }
 
+// The next line of the file that has a keyword (an empty line or one
+// without a blank is passed over), trimmed and split; model files read
+// tabs as blanks. False at the end.
+bool ReadKeywordLine(std::FILE* f, char* buffer, bool tabsAsBlanks, KW_String& line, KW_String& keyword,
+                     KW_String& rest)
+{
+    while (ReadImportLine(f, buffer)) {
+        if (std::strlen(buffer) <= 1)
+            continue;
+        if (tabsAsBlanks) {
+            for (char* c = buffer; *c; c++)
+                if (*c == '\t')
+                    *c = ' ';
+        }
+        line.Set(buffer);
+        line.TrimLeft();
+        line.TrimRight();
+        if (SplitKeyword(line, keyword, rest))
+            return true;
+    }
+    return false;
+}
+
 using FileHandle = KW_StdioFile;
 
 // Larger model and material files are not read.
@@ -520,17 +543,7 @@ void T_Mesh3D::ImportOBJ(const char* path)
     int material = -1;
     char buffer[kImportLineLength + 1];
     KW_String line, keyword, rest;
-    while (ReadImportLine(f.get(), buffer)) {
-        if (std::strlen(buffer) <= 1)
-            continue;
-        for (char* c = buffer; *c; c++)
-            if (*c == '\t')
-                *c = ' ';
-        line.Set(buffer);
-        line.TrimLeft();
-        line.TrimRight();
-        if (!SplitKeyword(line, keyword, rest))
-            continue;
+    while (ReadKeywordLine(f.get(), buffer, true, line, keyword, rest)) {
 
         if (keyword == "v") {
             float x, y, z;
@@ -564,14 +577,7 @@ void T_Mesh3D::ImportMTL(const char* path)
     T_Material3D* current = nullptr;
     char buffer[kImportLineLength + 1];
     KW_String line, keyword, rest;
-    while (ReadImportLine(f.get(), buffer)) {
-        if (std::strlen(buffer) <= 1)
-            continue;
-        line.Set(buffer);
-        line.TrimLeft();
-        line.TrimRight();
-        if (!SplitKeyword(line, keyword, rest))
-            continue;
+    while (ReadKeywordLine(f.get(), buffer, false, line, keyword, rest)) {
 
         if (keyword == "newmtl") {
             current = new T_Material3D();
@@ -643,14 +649,7 @@ void CountMTL(const char* path, int64_t most, int64_t& bytes)
             bytes += KW_ImageLoadBytes(texture.Text());
         texture = KW_Path();
     };
-    while (bytes <= most && ReadImportLine(named.file.get(), buffer)) {
-        if (std::strlen(buffer) <= 1)
-            continue;
-        line.Set(buffer);
-        line.TrimLeft();
-        line.TrimRight();
-        if (!SplitKeyword(line, keyword, rest))
-            continue;
+    while (bytes <= most && ReadKeywordLine(named.file.get(), buffer, false, line, keyword, rest)) {
         if (keyword == "newmtl") {
             addTexture();
             material = true;
@@ -676,17 +675,7 @@ int64_t OBJImportBytes(const char* path, int64_t most)
     int64_t bytes = 0;
     char buffer[kImportLineLength + 1];
     KW_String line, keyword, rest;
-    while (bytes <= most && ReadImportLine(named.file.get(), buffer)) {
-        if (std::strlen(buffer) <= 1)
-            continue;
-        for (char* c = buffer; *c; c++)
-            if (*c == '\t')
-                *c = ' ';
-        line.Set(buffer);
-        line.TrimLeft();
-        line.TrimRight();
-        if (!SplitKeyword(line, keyword, rest))
-            continue;
+    while (bytes <= most && ReadKeywordLine(named.file.get(), buffer, true, line, keyword, rest)) {
         if (keyword == "v") {
             bytes += kImportedPointBytes;
         } else if (keyword == "vt") {

@@ -108,24 +108,6 @@ CopyMeasure MeasureCopy(TavuLayer* layer, int frame)
     return m;
 }
 
-// The layer and its descendants, counted up to most + 1 at most.
-int64_t CountLayers(TavuLayer* layer, int64_t most)
-{
-    std::vector<TavuLayer*> pending(1, layer);
-    int64_t count = 0;
-    while (!pending.empty() && count <= most) {
-        TavuLayer* l = pending.back();
-        pending.pop_back();
-        count++;
-        if (!l->IsGroupType())
-            continue;
-        auto* group = static_cast<GroupLayer*>(l);
-        for (int i = 0; i < group->CountLayers(); i++)
-            pending.push_back(group->Layer(i));
-    }
-    return count;
-}
-
 int64_t CopySteps(const CopyMeasure& m)
 {
     return m.holds.layers * kCopyStepsPerLayer + m.holds.points * kCopyStepsPerPoint +
@@ -215,7 +197,7 @@ TavuLayer* DuplicateLayer(ScriptInterface* self, lua_State* L, TavuLayer* layer)
     // A copy of more layers than the scripts may still add is refused by
     // the copy itself, before anything is measured.
     const int64_t room = ScriptLimits::kMaxAddedLayers - limits->Used(ScriptLimits::kLayers);
-    if (CountLayers(layer, room) > room)
+    if (CountLayersIn(layer, room) > room)
         return self->DuplicateLayer(layer);
 
     const int frame = self->fDoc->CurrentFrame();

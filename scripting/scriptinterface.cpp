@@ -42,24 +42,6 @@
 
 namespace {
 
-// The layer and its descendants, counted up to limit + 1 at most.
-int CountLayersIn(TavuLayer* layer, int limit)
-{
-    std::vector<TavuLayer*> pending(1, layer);
-    int count = 0;
-    while (!pending.empty() && count <= limit) {
-        TavuLayer* l = pending.back();
-        pending.pop_back();
-        count++;
-        if (!l->IsGroupType())
-            continue;
-        auto* group = static_cast<GroupLayer*>(l);
-        for (int i = 0; i < group->CountLayers(); i++)
-            pending.push_back(group->Layer(i));
-    }
-    return count;
-}
-
 // The work of building text, in a layer script's instructions (measured
 // against a Lua loop of the sandbox, about 4 ns an instruction): per point
 // made (with its curvature channel); shape edges, group points or shape
@@ -426,7 +408,8 @@ TavuLayer* ScriptInterface::CreateNewLayer(int type)
 
 TavuLayer* ScriptInterface::DuplicateLayer(TavuLayer* layer)
 {
-    if (layer == nullptr || fDoc == nullptr || !MayAddLayers(CountLayersIn(layer, kMaxScriptAddedLayers)))
+    if (layer == nullptr || fDoc == nullptr ||
+        !MayAddLayers(static_cast<int>(CountLayersIn(layer, kMaxScriptAddedLayers))))
         return nullptr;
     std::unique_ptr<TavuLayer> copy = CopyLayer(layer, fDoc);
     if (!copy)

@@ -446,6 +446,23 @@ int LayerLevel(const TavuLayer* layer)
     return level;
 }
 
+int64_t CountLayersIn(TavuLayer* layer, int64_t limit)
+{
+    std::vector<TavuLayer*> pending(1, layer);
+    int64_t count = 0;
+    while (!pending.empty() && count <= limit) {
+        TavuLayer* l = pending.back();
+        pending.pop_back();
+        count++;
+        if (!l->IsGroupType())
+            continue;
+        auto* group = static_cast<GroupLayer*>(l);
+        for (int i = 0; i < group->CountLayers(); i++)
+            pending.push_back(group->Layer(i));
+    }
+    return count;
+}
+
 int LayerHeight(TavuLayer* layer)
 {
     // Depth-first with explicit levels: no recursion per level.

@@ -222,6 +222,8 @@ bool ScriptMayAllocate(lua_State* L, int64_t bytes, const char* call);
 // Levels of groups above the layer (0 at the top level) and below it (0
 // for a layer that holds none).
 int LayerLevel(const TavuLayer* layer);
+// The layer and its descendants, counted up to limit + 1 at most.
+int64_t CountLayersIn(TavuLayer* layer, int64_t limit);
 int LayerHeight(TavuLayer* layer);
 
 #endif

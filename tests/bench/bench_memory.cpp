@@ -38,19 +38,22 @@ template <class Allocate, class Free> void Pairs(benchmark::State& state, Alloca
 
 void BM_MallocFree(benchmark::State& state)
 {
-    Pairs(state, [](size_t n) { return std::malloc(n); }, [](void* p) { std::free(p); });
+    Pairs(
+        state, [](size_t n) { return std::malloc(n); }, [](void* p) { std::free(p); });
 }
 
 void BM_NewDelete(benchmark::State& state)
 {
-    Pairs(state, [](size_t n) { return ::operator new(n); }, [](void* p) { ::operator delete(p); });
+    Pairs(
+        state, [](size_t n) { return ::operator new(n); }, [](void* p) { ::operator delete(p); });
 }
 
 void BM_NewDeleteCharged(benchmark::State& state)
 {
     KW_MemoryLedger ledger;
     KW_MemoryCharge charge(&ledger);
-    Pairs(state, [](size_t n) { return ::operator new(n); }, [](void* p) { ::operator delete(p); });
+    Pairs(
+        state, [](size_t n) { return ::operator new(n); }, [](void* p) { ::operator delete(p); });
 }
 
 BENCHMARK(BM_MallocFree)->Arg(24)->Arg(200)->Arg(4096)->Arg(640 * 480 * 4);

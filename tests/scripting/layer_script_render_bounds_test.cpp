@@ -235,4 +235,35 @@ TEST_F(LayerScriptRenderBoundsTest, WhatScriptsMakeStopsAtTheBoundAndTheRenderEn
     }
 }
 
+// Ordinary procedural scripts - a shape or text keys rebuilt on every frame -
+// render thousands of frames as before: what each frame replaces is given
+// back, so nothing is refused or stopped and the memory stays flat.
+TEST_F(LayerScriptRenderBoundsTest, OrdinaryScriptsRenderEveryFrameWithoutALine)
+{
+    const struct Ordinary {
+        const char* script; // of tests/data/docs/hostile_scripts
+        int frames;
+    } cases[] = {{"frame_wave.lua", 2000}, {"frame_text_keys.lua", 500}};
+    for (const Ordinary& c : cases) {
+        SCOPED_TRACE(c.script);
+        test_support::TempFolder folder("tavu_render");
+        std::string text = test_support::ReadWholeFile(std::string(TAVU_TEST_DATA) +
+                                                       "/docs/hostile_scripts/scripted_layer.tavu");
+        const std::string range = "frame_range 0 60";
+        ASSERT_NE(text.find(range), std::string::npos);
+        text.replace(text.find(range), range.size(), "frame_range 1 " + std::to_string(c.frames));
+        text.replace(text.find("SCRIPT_PATH"), 11,
+                     std::string(TAVU_TEST_DATA) + "/docs/hostile_scripts/" + c.script);
+        test_support::WriteWholeFile(folder.Path("case.tavu"), text);
+        const Render r = RenderDocument(folder, "case.tavu");
+        ASSERT_TRUE(r.ended) << r.err;
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(access(FrameFile(folder, c.frames).c_str(), F_OK), 0);
+#if !defined(__SANITIZE_ADDRESS__)
+        EXPECT_LT(r.peakKiB, 128L * 1024);
+#endif
+    }
+}
+
 } // namespace
