@@ -13,6 +13,10 @@ namespace kw_memory {
 struct Account {
     std::atomic<int64_t> bytes{0};
     std::atomic<int64_t> references{1};
+    // The watch (KW_MemoryLedger::Watch): read by the charged thread alone.
+    int64_t limit = 0;
+    void (*passed)(void* context) = nullptr;
+    void* context = nullptr;
 };
 
 } // namespace kw_memory
@@ -51,7 +55,14 @@ void* Stamp(void* user, size_t size)
     header->size = size;
     if (account != nullptr) {
         account->references.fetch_add(1, std::memory_order_relaxed);
-        account->bytes.fetch_add(static_cast<int64_t>(size + sizeof(BlockHeader)), std::memory_order_relaxed);
+        const int64_t cost = static_cast<int64_t>(size + sizeof(BlockHeader));
+        const int64_t before = account->bytes.fetch_add(cost, std::memory_order_relaxed);
+        if (account->passed != nullptr && before <= account->limit && before + cost > account->limit) {
+            // The watcher's own allocations are not the ledger's.
+            tCharged = nullptr;
+            account->passed(account->context);
+            tCharged = account;
+        }
     }
     return user;
 }
@@ -155,6 +166,13 @@ int64_t KW_MemoryLedger::Bytes() const
 int64_t KW_MemoryLedger::BlockCost(int64_t size)
 {
     return size + static_cast<int64_t>(sizeof(BlockHeader));
+}
+
+void KW_MemoryLedger::Watch(int64_t limit, void (*passed)(void* context), void* context)
+{
+    fAccount->limit = limit;
+    fAccount->passed = passed;
+    fAccount->context = context;
 }
 
 KW_MemoryCharge::KW_MemoryCharge(KW_MemoryLedger* ledger) : fFormer(tCharged)

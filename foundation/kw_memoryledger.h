@@ -45,6 +45,13 @@ public:
     // What a block of size bytes costs the ledger that it is charged to.
     static int64_t BlockCost(int64_t size);
 
+    // Calls passed(context) from the allocation that takes the ledger past
+    // limit bytes, on the thread that allocates, at once (before the block
+    // is handed back to its caller): the work can then be stopped at its
+    // next step however much one step allocates. 0 and null: no watch. Set
+    // while no charge of the ledger runs.
+    void Watch(int64_t limit, void (*passed)(void* context), void* context);
+
 private:
     friend class KW_MemoryCharge;
     kw_memory::Account* fAccount; // shared with the blocks charged to it

@@ -572,6 +572,17 @@ void KW_LuaHost::ArmNativeBudget(const KW_MemoryLedger* ledger, int64_t limit, c
     fNativeCollected = false;
 }
 
+void KW_LuaHost::NativeBoundPassed(void* context)
+{
+    auto* host = static_cast<KW_LuaHost*>(context);
+    if (host == nullptr || !host->fBudgetArmed || host->fStop != Stop::kNone)
+        return;
+    // Only fields of the state change here (as a signal handler may change
+    // them): the hook then comes before the next instruction.
+    host->fHookStep = 1;
+    lua_sethook(host->fState, &KW_LuaHost::CountHook, kBudgetHookMask, host->fHookStep);
+}
+
 int64_t KW_LuaHost::NativeRoom() const
 {
     if (fNativeLedger == nullptr)
@@ -746,8 +757,17 @@ void KW_LuaHost::CountHook(lua_State* state, lua_Debug* ar)
         host->fNativeCollected = true;
         lua_gc(state, LUA_GCCOLLECT, 0);
     }
-    if (!host->BudgetSpent())
+    if (!host->BudgetSpent()) {
+        // A look the ledger's watch asked for, and the bound holds again
+        // (the garbage went): back to the usual step.
+        if (host->fHookStep != kInstructionStep) {
+            host->fHookStep = kInstructionStep;
+            lua_sethook(state, &KW_LuaHost::CountHook, kBudgetHookMask, host->fHookStep);
+            if (state != host->fState)
+                lua_sethook(host->fState, &KW_LuaHost::CountHook, kBudgetHookMask, host->fHookStep);
+        }
         return;
+    }
     host->StopEveryThread(state);
     host->RaiseStop(state);
 }

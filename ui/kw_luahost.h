@@ -156,6 +156,10 @@ public:
     // at with the instructions: every kInstructionStep of them and at every
     // ChargeWork.
     void ArmNativeBudget(const KW_MemoryLedger* ledger, int64_t limit, const char* stopLine);
+    // The ledger's watch (KW_MemoryLedger::Watch) while the native bound is
+    // armed: the budget's hook runs before the chunk's next instruction,
+    // on whichever of its threads runs it.
+    static void NativeBoundPassed(void* host);
     // The bytes the armed ledger may still take (negative past the bound);
     // INT64_MAX without one.
     int64_t NativeRoom() const;

@@ -811,6 +811,7 @@ int KW_LuaSandbox::CallBudgeted(const void* document, int nArgs, int errorHandle
         fHost.ArmBudget(fMemoryBudget, fInstructionBudget, scripts.account, fTimeBudget);
         fNativeStopLine = NativeStopLine(L, nArgs);
         fHost.ArmNativeBudget(scripts.native.get(), fNativeBudget, fNativeStopLine.c_str());
+        scripts.native->Watch(fNativeBudget, &KW_LuaHost::NativeBoundPassed, &fHost);
     }
     int status;
     {
@@ -824,6 +825,7 @@ int KW_LuaSandbox::CallBudgeted(const void* document, int nArgs, int errorHandle
         if (fHost.RunStopped() && fHost.ReportFailureNow())
             KW_LuaConsolePrintAlert(fHost.StopMessage());
         fHost.DisarmBudget();
+        scripts.native->Watch(0, nullptr, nullptr);
     }
     if (status == LUA_ERRMEM) {
         // Lua raises a memory error without calling the handler. What the

@@ -4,6 +4,7 @@
 // capturing sink.
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -393,6 +394,65 @@ TEST_F(LuaSandboxTest, AStoppedCallReportsAndLeavesTheHostUsable)
     int big = 0;
     EXPECT_EQ(0, fHost.GetGlobalInt("big", &big));
     EXPECT_EQ(8 * 1024 * 1024, big);
+}
+
+// A native function that keeps a block of the size asked for in the vector
+// of its upvalue and answers how many it keeps; with no size it frees them.
+int KeepBlock(lua_State* L)
+{
+    auto* kept = static_cast<std::vector<std::unique_ptr<char[]>>*>(lua_touserdata(L, lua_upvalueindex(1)));
+    if (lua_isnumber(L, 1))
+        kept->emplace_back(new char[static_cast<size_t>(lua_tointeger(L, 1))]);
+    else
+        kept->clear();
+    lua_pushinteger(L, static_cast<lua_Integer>(kept->size()));
+    return 1;
+}
+
+// What the natives that a document's layer scripts call allocate is the
+// document's, as it stands: what they free is given back, and the allocation
+// that passes the bound stops the scripts before their next instruction,
+// however few instructions a loop of large allocations takes.
+TEST_F(LuaSandboxTest, NativeMemoryIsBoundedWhateverNativeMakesIt)
+{
+    const int64_t kBound = 1024 * 1024;
+    KW_LuaSandbox sandbox(fHost, 4u * 1024u * 1024u, 2000000, KW_LuaSandbox::kDefaultTimeBudget, kBound);
+    std::vector<std::unique_ptr<char[]>> kept;
+    int documents[2];
+    for (const int& document : documents) {
+        sandbox.PushEnvironment(&document);
+        lua_pushlightuserdata(fHost.State(), &kept);
+        lua_pushcclosure(fHost.State(), KeepBlock, 1);
+        lua_setfield(fHost.State(), -2, "keep");
+        lua_pop(fHost.State(), 1);
+    }
+
+    // Made and freed again, over and over: never more than a block stands.
+    EXPECT_EQ(0, sandbox.RunString(&documents[0], "for i = 1, 50 do keep(500000) keep() end", "=given back"));
+    EXPECT_TRUE(fLines.empty());
+    EXPECT_LT(sandbox.NativeMemoryKept(&documents[0]), 1024);
+
+    // Kept: eleven blocks pass the bound, and the twelfth is never made (a
+    // hundred such calls take some 400 instructions, fewer than the count
+    // between two looks at the budget).
+    EXPECT_EQ(-5, sandbox.RunString(&documents[1], "for i = 1, 100 do keep(100000) end", "=kept"));
+    EXPECT_EQ(kept.size(), 11u);
+    ASSERT_EQ(fLines.size(), 1u);
+    EXPECT_EQ(fLines[0].text,
+              "Layer script \"kept\": the layer scripts of a document may hold at most 1 MiB of "
+              "memory; they are stopped.");
+    // For good: their later runs make nothing; what they made stays theirs
+    // until it is freed.
+    EXPECT_TRUE(sandbox.Stopped(&documents[1]));
+    EXPECT_EQ(-5, sandbox.RunString(&documents[1], "keep(100000)", "=kept"));
+    EXPECT_EQ(kept.size(), 11u);
+    EXPECT_GT(sandbox.NativeMemoryKept(&documents[1]), kBound);
+    kept.clear();
+    EXPECT_LT(sandbox.NativeMemoryKept(&documents[1]), 1024);
+    // Another document's scripts run on.
+    EXPECT_EQ(0, sandbox.RunString(&documents[0], "keep(100000) keep()", "=given back"));
+    sandbox.ForgetDocument(&documents[0]);
+    sandbox.ForgetDocument(&documents[1]);
 }
 
 TEST_F(LuaSandboxTest, LayerGlobalsStayInTheirEnvironment)
