@@ -37,6 +37,11 @@ public:
     // construction curves hidden.
     Mesh3DLayer();
     ~Mesh3DLayer() override;
+    // (Re)loads the materials' textures for the depth (32 for a render):
+    // drawing does it when it first needs them; a layer script's model has
+    // it done within the call, so that the textures count as what the
+    // document's scripts made.
+    void LoadTextures(int depth);
 
     int LayerType() const override;
     // The layer block: the generic values, the model path, the edge offset,
@@ -87,8 +92,6 @@ private:
     // Mesh point i, moved by the skeleton (when there is one) in the
     // parent's space: out through L, warped, back through its inverse.
     KW_Vector3 DeformedPoint(int i, T_Skeleton* skeleton, const KW_Matrix& L, const KW_Matrix& inverse);
-    // (Re)loads the materials' textures for the depth.
-    void LoadTextures(int depth);
 
     KW_Path fModelPath;
     T_Mesh3D fMesh;

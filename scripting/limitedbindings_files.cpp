@@ -63,6 +63,10 @@ void SetSourceMesh(Mesh3DLayer* self, lua_State* L, const char* path)
         !ScriptMayAllocate(L, OBJImportBytes(path, MostWorthCounting(L)), "SetSourceMesh"))
         return;
     self->SetSourceMesh(path);
+    // The textures too within the call (a render's depth), so that they are
+    // charged as the model is.
+    if (ScriptLimitsOf(L) != nullptr)
+        self->LoadTextures(32);
 }
 
 void ImportEPS(ScriptInterface* self, lua_State* L, const char* path)

@@ -243,6 +243,10 @@ TEST_F(LayerScriptFilesTest, HostileLoadsAreRefusedBeforeTheyAllocate)
                                                     return "f " + std::to_string(i + 1) + " " +
                                                            std::to_string(i % 1000 + 1) + " 1\n";
                                                 }));
+    WriteBlankPng(fFolder.Path("skin.png"), 4096, 4096);
+    File("skin.mtl", "newmtl skin\nmap_Kd skin.png\n");
+    const std::string textured = File("textured.obj", "mtllib skin.mtl\nusemtl skin\n" + ObjVertices(3) +
+                                                          "vt 0 0\nvt 1 0\nvt 0 1\nf 1/1 2/2 3/3\n");
     const std::string drawing = File("drawing.eps", EpsPath(50000));
     const std::string lips = File("lips.dat", SwitchDataOfLimitSize());
 
@@ -264,6 +268,10 @@ TEST_F(LayerScriptFilesTest, HostileLoadsAreRefusedBeforeTheyAllocate)
         // is gone within a few frames.
         {"SetSourceMesh", false,
          "for i = 1, 2 do si:LayerAs3D(si:CreateNewLayer(8)):SetSourceMesh([[" + model + "]]) end"},
+        // A triangle whose texture takes 64 MiB in each layer that shows it:
+        // decoded within the call, it counts from the first layer on.
+        {"SetSourceMesh", true,
+         "for i = 1, 2 do si:LayerAs3D(si:CreateNewLayer(8)):SetSourceMesh([[" + textured + "]]) end"},
         // 50,000 points and some 70 MiB a drawing.
         {"ImportEPS", false, "for i = 1, 5 do si:ImportEPS([[" + drawing + "]]) end"},
         // Over 500,000 keys: a quarter of a gigabyte on the way.
