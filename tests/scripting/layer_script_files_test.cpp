@@ -496,7 +496,10 @@ protected:
         });
         EXPECT_GE(bound, ledger.Bytes());
         if (kMeasuresResidentMemory) {
-            EXPECT_GE(bound, peak);
+            // The resident size also moves with what the process does
+            // besides (a program of many tests: pages of freed blocks that
+            // the allocator keeps, other threads): a megabyte of slack.
+            EXPECT_GE(bound + kMiB, peak);
             EXPECT_LE(bound, 2 * peak + 2 * kMiB);
         }
         unload();

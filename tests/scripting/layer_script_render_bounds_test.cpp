@@ -11,13 +11,15 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,6 +50,19 @@ struct Render {
     std::string out;
     std::string err;
 };
+
+// The largest resident size the running process has had (VmHWM), 0 when it
+// has ended.
+long PeakResidentKiB(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::strtol(line.c_str() + 6, nullptr, 10);
+    }
+    return 0;
+}
 
 // Renders the document's frames to PNG files in its folder with the real
 // program (no display), and measures its peak memory.
@@ -86,9 +101,12 @@ Render RenderDocument(const test_support::TempFolder& folder, const std::string&
         return r;
     const auto deadline = std::chrono::steady_clock::now() + kRenderTimeLimit;
     int wstatus = 0;
-    rusage usage{};
     for (;;) {
-        const pid_t done = wait4(pid, &wstatus, WNOHANG, &usage);
+        // The high-water mark of the program's own memory, read while it
+        // runs (the rusage of a child counts what its parent had when it was
+        // started).
+        r.peakKiB = std::max(r.peakKiB, PeakResidentKiB(pid));
+        const pid_t done = waitpid(pid, &wstatus, WNOHANG);
         if (done == pid) {
             r.ended = true;
             break;
@@ -97,14 +115,13 @@ Render RenderDocument(const test_support::TempFolder& folder, const std::string&
             break;
         if (std::chrono::steady_clock::now() > deadline) {
             kill(pid, SIGKILL);
-            wait4(pid, &wstatus, 0, &usage);
+            waitpid(pid, &wstatus, 0);
             break;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     if (r.ended && WIFEXITED(wstatus))
         r.status = WEXITSTATUS(wstatus);
-    r.peakKiB = usage.ru_maxrss;
     r.out = test_support::ReadWholeFile(outPath);
     r.err = test_support::ReadWholeFile(errPath);
     return r;
