@@ -43,30 +43,6 @@ const int kActivationGroupId = 10050;
 const char* const kActivationGroupName = "Particles On/Off";
 const int kParticleGroups = 1;
 
-// The particle steps a frame of the layer's swarm can cost as it is drawn,
-// at most limit + 1: every particle sets its child to the particle's own
-// time, and a child that holds a swarm runs it there (every particle over
-// up to a lifetime of frames), so the counts multiply down the tree. The
-// largest product, over the paths down from the layer, of the particle
-// counts on the path and the longest lifetime on it (at least 1).
-long long NestedParticleSteps(const TavuLayer* layer, long long counts, long long lifetime, long long limit)
-{
-    if (layer->LayerType() == LT_PARTICLE) {
-        const auto* particles = static_cast<const ParticleLayer*>(layer);
-        int count = 0, preview = 0;
-        particles->GetNumParticles(&count, &preview);
-        counts = std::min(limit + 1, counts * count);
-        lifetime = std::max<long long>(lifetime, particles->Lifetime());
-    }
-    long long worst = std::min(limit + 1, counts * lifetime);
-    if (!layer->IsGroupType())
-        return worst;
-    const auto* group = static_cast<const GroupLayer*>(layer);
-    for (int i = 0; i < group->CountLayers() && worst <= limit; i++)
-        worst = std::max(worst, NestedParticleSteps(group->Layer(i), counts, lifetime, limit));
-    return worst;
-}
-
 // The particle layers on a path down the tree: the product of their counts
 // (at most limit + 1), the longest lifetime (at least 1) and how many there
 // are.
@@ -81,12 +57,12 @@ struct SwarmPath {
         lifetime = std::max<long long>(lifetime, life);
         swarms++;
     }
-    // What a frame of them costs, at most limit + 1; a single swarm costs
-    // its start, which the simulation keeps within limit.
-    long long Steps(long long limit) const
+    // What a frame of them costs, at most limit + 1; with capLone, a single
+    // swarm costs its start, which the simulation keeps within limit.
+    long long Steps(long long limit, bool capLone) const
     {
         const long long steps = std::min(limit + 1, counts * lifetime);
-        return swarms > 1 ? steps : std::min(steps, limit);
+        return swarms > 1 || !capLone ? steps : std::min(steps, limit);
     }
 };
 
@@ -154,7 +130,8 @@ int64_t ParticleLayer::PoolBytes() const
 }
 
 long long ParticleLayer::NestedStepsThrough(const TavuLayer* layer, const GroupLayer* parent,
-                                            std::optional<int> count, std::optional<int> lifetime)
+                                            std::optional<int> count, std::optional<int> lifetime,
+                                            bool capLoneSwarm)
 {
     const long long limit = kMaxStartSteps;
     // As the setters store them.
@@ -176,7 +153,7 @@ long long ParticleLayer::NestedStepsThrough(const TavuLayer* layer, const GroupL
         add(above, up);
     if (layer == nullptr) {
         above.Add(count.value_or(kDefaultCount), lifetime.value_or(kDefaultLifetime), limit);
-        return above.Steps(limit);
+        return above.Steps(limit, capLoneSwarm);
     }
     // Depth-first with the path of each layer: no recursion per level (a
     // tool script may nest without the reader's limit).
@@ -186,7 +163,7 @@ long long ParticleLayer::NestedStepsThrough(const TavuLayer* layer, const GroupL
         auto [l, path] = pending.back();
         pending.pop_back();
         add(path, l);
-        worst = std::max(worst, path.Steps(limit));
+        worst = std::max(worst, path.Steps(limit, capLoneSwarm));
         if (!l->IsGroupType())
             continue;
         const auto* group = static_cast<const GroupLayer*>(l);
@@ -441,7 +418,7 @@ bool ParticleLayer::Read(KW_IoStream* s)
 
     // The full-speed start runs count x lifetime particle steps at frame 0;
     // swarms nested in the particles' children multiply that work.
-    if (NestedParticleSteps(this, 1, 1, kMaxStartSteps) > kMaxStartSteps) {
+    if (NestedStepsThrough(this, nullptr, std::nullopt, std::nullopt, false) > kMaxStartSteps) {
         s->SetReadError(kCodeFile, kCheckLifetime);
         return false;
     }

@@ -150,15 +150,17 @@ public:
     // the top level), counted from the top-most particle layer above it:
     // the particle counts on a path times the longest lifetime on it, at
     // most kMaxStartSteps + 1 - what the reader bounds by kMaxStartSteps.
-    // A path with a single particle layer costs that layer's start, which
-    // the simulation keeps within kMaxStartSteps. Where layer is a particle
-    // layer, a count or lifetime given stands for its own (as the setters
-    // would store it); a null layer is a new particle layer with no
-    // children (the defaults where not given). For the script forms of the
-    // changes that nest swarms; parent is neither layer nor inside it.
+    // With capLoneSwarm, a path with a single particle layer costs that
+    // layer's start, which the simulation keeps within kMaxStartSteps (the
+    // script forms of the changes that nest swarms); without, its count
+    // times its lifetime (the reader, from the layer read down). Where layer
+    // is a particle layer, a count or lifetime given stands for its own (as
+    // the setters would store it); a null layer is a new particle layer
+    // with no children (the defaults where not given). parent is neither
+    // layer nor inside it.
     static long long NestedStepsThrough(const TavuLayer* layer, const GroupLayer* parent,
                                         std::optional<int> count = std::nullopt,
-                                        std::optional<int> lifetime = std::nullopt);
+                                        std::optional<int> lifetime = std::nullopt, bool capLoneSwarm = true);
 
     // The pool, for tests and tools: the first count records are simulated.
     int CountParticles() const { return fCount; }

@@ -164,16 +164,30 @@ private:
     T_Shape* fShape = nullptr; // owned by the mesh once added
 };
 
+// Whether the token (in lower case) starts or ends the parts of the file
+// that draw nothing (the prolog, the setup), which the importer and its
+// counter both follow; sets drawing when it does.
+bool SwitchesDrawing(const KW_String& t, bool* drawing)
+{
+    if (t == "%%beginprolog" || t == "%%endprolog" || t == "%%beginsetup") {
+        *drawing = false;
+        return true;
+    }
+    if (t == "%%endsetup") {
+        *drawing = true;
+        return true;
+    }
+    return false;
+}
+
 void EpsImporter::Token(const KW_String& asRead)
 {
     KW_String t(asRead);
     t.ToLower();
     const int n = t.Length();
 
-    if (t == "%%beginprolog" || t == "%%endprolog" || t == "%%beginsetup") {
-        fDrawing = false;
-    } else if (t == "%%endsetup") {
-        fDrawing = true;
+    if (SwitchesDrawing(t, &fDrawing)) {
+        // The prolog and the setup draw nothing.
     } else if (StartsWith(t, "%%+ procset adobe_cmykcolor")) {
         fCmyk = true;
     } else if (StartsWith(t, "%%boundingbox:")) {
@@ -486,10 +500,8 @@ void EpsCounter::Token(const KW_String& asRead)
     KW_String t(asRead);
     t.ToLower();
     const int n = t.Length();
-    if (t == "%%beginprolog" || t == "%%endprolog" || t == "%%beginsetup") {
-        fDrawing = false;
-    } else if (t == "%%endsetup") {
-        fDrawing = true;
+    if (SwitchesDrawing(t, &fDrawing)) {
+        // As the importer.
     } else if (n >= 2 && IsBlank(t.CharAt(n - 2))) {
         if (!fDrawing)
             return;

@@ -378,11 +378,8 @@ TEST_F(LayerScriptFilesTest, OutsideALayerScriptEveryLoadIsMade)
     EXPECT_EQ(fConsole, "");
 }
 
-// The headers of image files as the readers read them: the size a file
-// declares is what the bound counts, even where the pixels are missing (the
-// reader allocates the whole image before it finds that out), and a file
-// the reader refuses at once takes nothing.
-class ImageLoadBytesTest : public ::testing::Test {
+// Files made in a folder of the test's own, the image codecs installed.
+class FilesInFolderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -396,8 +393,14 @@ protected:
         test_support::WriteWholeFile(path, bytes);
         return path;
     }
-    test_support::TempFolder fFolder{"tavu_image_bytes"};
+    test_support::TempFolder fFolder{"tavu_files"};
 };
+
+// The headers of image files as the readers read them: the size a file
+// declares is what the bound counts, even where the pixels are missing (the
+// reader allocates the whole image before it finds that out), and a file
+// the reader refuses at once takes nothing.
+class ImageLoadBytesTest : public FilesInFolderTest {};
 
 std::string Be32(uint32_t v)
 {
@@ -471,20 +474,8 @@ TEST_F(ImageLoadBytesTest, DeclaredSizesCountAndRefusedFilesTakeNothing)
 // charged to a ledger, for the files that make the most per byte (one item
 // on each shortest line) and for ordinary ones; and not so far above that
 // ordinary loads would be refused for nothing.
-class LayerFileBoundsTest : public ::testing::Test {
+class LayerFileBoundsTest : public FilesInFolderTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(fFolder.Ok());
-        if (CountImageWriters() == 0)
-            InitImageCodecs();
-    }
-    std::string File(const std::string& name, const std::string& text)
-    {
-        const std::string path = fFolder.Path(name);
-        test_support::WriteWholeFile(path, text);
-        return path;
-    }
     // Runs the load under a ledger of its own, then lets it go.
     static void ExpectBounded(int64_t bound, const std::function<void()>& load,
                               const std::function<void()>& unload)
@@ -504,7 +495,6 @@ protected:
         }
         unload();
     }
-    test_support::TempFolder fFolder{"tavu_file_bounds"};
 };
 
 TEST_F(LayerFileBoundsTest, SwitchDataFiles)
