@@ -559,17 +559,21 @@ void KW_LuaHost::ArmBudget(size_t maxBytes, int64_t maxInstructions, uint32_t ac
 void KW_LuaHost::DisarmBudget()
 {
     fBudgetArmed = false;
+    if (fNativeLedger != nullptr)
+        fNativeLedger->Watch(0, nullptr, nullptr);
     fNativeLedger = nullptr;
     fArmedAccount = kNoMemoryAccount;
     lua_sethook(fState, nullptr, 0, 0);
 }
 
-void KW_LuaHost::ArmNativeBudget(const KW_MemoryLedger* ledger, int64_t limit, const char* stopLine)
+void KW_LuaHost::ArmNativeBudget(KW_MemoryLedger* ledger, int64_t limit, const char* stopLine)
 {
     fNativeLedger = ledger;
     fNativeLimit = limit;
     fNativeStopLine = stopLine != nullptr ? stopLine : "";
     fNativeCollected = false;
+    if (ledger != nullptr)
+        ledger->Watch(limit, &KW_LuaHost::NativeBoundPassed, this);
 }
 
 void KW_LuaHost::NativeBoundPassed(void* context)

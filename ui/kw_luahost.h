@@ -153,13 +153,10 @@ public:
     // ArmBudget until DisarmBudget: once the ledger (kw_memoryledger.h) holds
     // more than limit bytes, the chunk stops as past its instructions, with
     // stopLine (kept by the caller until the disarm) as its one line. Looked
-    // at with the instructions: every kInstructionStep of them and at every
-    // ChargeWork.
-    void ArmNativeBudget(const KW_MemoryLedger* ledger, int64_t limit, const char* stopLine);
-    // The ledger's watch (KW_MemoryLedger::Watch) while the native bound is
-    // armed: the budget's hook runs before the chunk's next instruction,
-    // on whichever of its threads runs it.
-    static void NativeBoundPassed(void* host);
+    // at with the instructions (every kInstructionStep of them and at every
+    // ChargeWork) and, through the ledger's watch, before the instruction
+    // after the allocation that passes the bound.
+    void ArmNativeBudget(KW_MemoryLedger* ledger, int64_t limit, const char* stopLine);
     // The bytes the armed ledger may still take (negative past the bound);
     // INT64_MAX without one.
     int64_t NativeRoom() const;
@@ -205,6 +202,9 @@ private:
     void EndCall();
     static void* Allocate(void* ud, void* block, size_t oldSize, size_t newSize);
     static void CountHook(lua_State* state, struct lua_Debug* ar);
+    // The ledger's watch (KW_MemoryLedger::Watch) while the native bound is
+    // armed: the budget's hook runs before the chunk's next instruction.
+    static void NativeBoundPassed(void* host);
     bool BudgetSpent();
     void StopEveryThread(lua_State* L);
 
@@ -236,7 +236,7 @@ private:
     bool fStopReported = false; // the stop's line is on the console
     int fHookStep = 0;          // instructions between two counts on every thread
     std::chrono::steady_clock::time_point fDeadline;
-    const KW_MemoryLedger* fNativeLedger = nullptr; // not owned; armed with the budget
+    KW_MemoryLedger* fNativeLedger = nullptr; // not owned; armed with the budget
     int64_t fNativeLimit = 0;
     const char* fNativeStopLine = "";
     bool fNativeCollected = false; // the garbage went once past the bound

@@ -809,9 +809,8 @@ int KW_LuaSandbox::CallBudgeted(const void* document, int nArgs, int errorHandle
         lua_gc(L, LUA_GCCOLLECT, 0);
     if (arm) {
         fHost.ArmBudget(fMemoryBudget, fInstructionBudget, scripts.account, fTimeBudget);
-        fNativeStopLine = NativeStopLine(L, nArgs);
+        NameNativeStop(L, nArgs);
         fHost.ArmNativeBudget(scripts.native.get(), fNativeBudget, fNativeStopLine.c_str());
-        scripts.native->Watch(fNativeBudget, &KW_LuaHost::NativeBoundPassed, &fHost);
     }
     int status;
     {
@@ -825,7 +824,6 @@ int KW_LuaSandbox::CallBudgeted(const void* document, int nArgs, int errorHandle
         if (fHost.RunStopped() && fHost.ReportFailureNow())
             KW_LuaConsolePrintAlert(fHost.StopMessage());
         fHost.DisarmBudget();
-        scripts.native->Watch(0, nullptr, nullptr);
     }
     if (status == LUA_ERRMEM) {
         // Lua raises a memory error without calling the handler. What the
@@ -857,18 +855,23 @@ int KW_LuaSandbox::CallBudgeted(const void* document, int nArgs, int errorHandle
 }
 
 // The line that stops a document's scripts for the native memory they hold,
-// naming the script of the function below nArgs arguments on the stack.
-std::string KW_LuaSandbox::NativeStopLine(lua_State* L, int nArgs) const
+// naming the script of the function below nArgs arguments on the stack;
+// made again only when that script is another than the last call's.
+void KW_LuaSandbox::NameNativeStop(lua_State* L, int nArgs)
 {
-    std::string script = "?";
+    const char* source = "?";
     lua_Debug ar;
     lua_pushvalue(L, -(nArgs + 1));
     if (lua_isfunction(L, -1) && lua_getinfo(L, ">S", &ar) != 0) {
         // A file's chunks are named "@path"; a string's by its text.
-        script = ar.source != nullptr && ar.source[0] == '@' ? ar.source + 1 : ar.short_src;
+        source = ar.source != nullptr && ar.source[0] == '@' ? ar.source + 1 : ar.short_src;
     } else {
         lua_pop(L, 1);
     }
+    if (!fNativeStopLine.empty() && fNativeStopSource == source)
+        return;
+    fNativeStopSource = source;
+    std::string script = source;
     const size_t kMaxNameBytes = 512;
     if (script.size() > kMaxNameBytes)
         script = "..." + script.substr(script.size() - kMaxNameBytes);
@@ -877,7 +880,7 @@ std::string KW_LuaSandbox::NativeStopLine(lua_State* L, int nArgs) const
         bound, sizeof(bound),
         "\": the layer scripts of a document may hold at most %lld MiB of memory; they are stopped.",
         static_cast<long long>(fNativeBudget / (1024 * 1024)));
-    return "Layer script \"" + script + bound;
+    fNativeStopLine = "Layer script \"" + script + bound;
 }
 
 // The document's scripts run no more; their environment and what it holds go.

@@ -161,14 +161,15 @@ private:
     int CallBudgeted(const void* document, int nArgs, int errorHandler);
     void StopDocument(const void* document);
     int RunLoaded(const void* document, int top);
-    std::string NativeStopLine(lua_State* L, int nArgs) const;
+    void NameNativeStop(lua_State* L, int nArgs);
 
     KW_LuaHost& fHost;
     size_t fMemoryBudget;
     int64_t fInstructionBudget;
     std::chrono::milliseconds fTimeBudget;
     int64_t fNativeBudget;
-    std::string fNativeStopLine; // of the armed run or call
+    std::string fNativeStopLine;   // of the armed run or call
+    std::string fNativeStopSource; // the script the line names
     std::map<const void*, DocumentScripts> fDocuments;
     const void* fCallDocument = nullptr; // of the prepared call
 };
