@@ -30,7 +30,6 @@
 #include "lib_tavu/swfsetup.h"
 #include "lib_tavu/t_brush.h"
 #include "lib_tavu/tavudoc.h"
-#include "lib_tavu/tavulayer.h"
 #include "swf/swf_api.h"
 #include "ui/core/kw_cmdline.h"
 
@@ -196,17 +195,6 @@ std::unique_ptr<TavuDoc> ReadWithoutLayerScripts(KW_FileStream* input)
     KW_ServicesWithScriptHost services(KW_GetServices(), nullptr);
     const Installed installed(&services);
     return std::make_unique<TavuDoc>(input);
-}
-
-// The evaluation that reading makes of each top-level layer, at the
-// document's frame, with the scripts: they run here for the first time.
-// The layers are then sorted by depth again, as reading leaves them.
-void EvaluateLayersAsRead(TavuDoc* doc)
-{
-    const int frame = doc->CurrentFrame();
-    for (int i = 0; i < doc->CountLayers(); i++)
-        doc->Layer(i)->SetCurFrame(frame);
-    doc->DepthSort();
 }
 
 } // namespace
@@ -405,7 +393,9 @@ int RenderDocumentFromCommandLine(const CommandLineRenderOptions& options, KW_Fi
     int height = 0;
     doc->GetShape(&width, &height);
     doc->HoldRangeAndShape(true);
-    EvaluateLayersAsRead(doc.get());
+    // The evaluation that reading makes, now with the scripts: they run here
+    // for the first time.
+    doc->UpdateCurFrame();
     input->Close();
     doc->SetPath(options.inputPath.Text());
 
